@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/base/shared.h"
+
+#include <array>
+#include <string>
+
+// Which mode runs and how its run ended. The main-menu thread writes these unless a field says otherwise.
+namespace nivora {
+
+/// Mode n has the menu letter 'A' + n.
+enum RxMode {
+    RX_MODE_WCW,
+    RX_MODE_CW,
+    RX_MODE_HSMS,
+    RX_MODE_SSB,
+    RX_MODE_FM,
+    RX_MODE_AM,
+    RX_MODE_QRSS,
+    RX_MODE_TXTEST,
+    RX_MODE_TEST,
+    RX_MODE_TUNE,
+    RX_MODE_RADAR,
+    RX_MODE_COUNT
+};
+
+struct RxModeNames {
+    const char* title;
+    const char* par_file;
+};
+
+inline constexpr std::array<RxModeNames, RX_MODE_COUNT> rx_mode_names{{
+    {"Weak signal CW", "par_wcw"},
+    {"Normal CW", "par_cw"},
+    {"Meteor scatter CW", "par_hsms"},
+    {"SSB", "par_ssb"},
+    {"FM", "par_fm"},
+    {"AM", "par_am"},
+    {"QRSS CW", "par_qrss"},
+    {"TX TEST", "par_txtest"},
+    {"SOUNDCARD TEST MODE", "par_test"},
+    {"ANALOG HARDWARE TUNE", "par_tune"},
+    {"RADAR", "par_radar"},
+}};
+
+inline RxMode rx_mode = RX_MODE_WCW;
+
+/// The parameter file of the recording being played, which also names its window files; or empty.
+inline std::string recording_par_file;
+
+/// What the main menu is to do after a run.
+enum ModeResult {
+    RESULT_OPEN_FAILED = -12, ///< a library or a device; the run has shown why
+    RESULT_RESTART = -6,      ///< at once; in TX TEST, with the second stage
+    RESULT_PARAMETERS_5 = -5, ///< the parameter screens, after a key
+    RESULT_POL_SETUP = -4,
+    RESULT_PARAMETERS_3 = -3, ///< the parameter screens, after a key
+    RESULT_SPUR_STORAGE_SHORT = -2,
+    RESULT_PARAMETERS = -1, ///< the parameter screens
+    RESULT_NONE = 0,        ///< nothing is amiss; the post-run menu follows
+    RESULT_MAIN_MENU = 1,
+    RESULT_OUT_OF_MEMORY = 2,
+    RESULT_ENDED = 3, ///< the post-run menu follows
+    RESULT_SAVE_UI = 4,
+};
+
+/// Written by whichever thread finds that the run cannot go on.
+inline Shared<ModeResult> mode_result = RESULT_NONE;
+
+/// Decides what the keys mean during a run.
+enum RunKind {
+    RUN_RECEIVE, ///< the receive modes and RADAR
+    RUN_TXTEST_SPECTRUM,
+    RUN_TXTEST_OSCILLOSCOPE,
+    RUN_SOUNDCARD_TEST,
+    RUN_IQ_CALIBRATION,
+    RUN_PULSE_ADJUSTMENT,
+    RUN_PULSE_COLLECTION,
+    RUN_HARDWARE_TUNE,
+};
+
+inline Shared<RunKind> run_kind = RUN_RECEIVE;
+
+/// Counts requests, from any thread, to restart the timing and load statistics.
+inline Shared<int> timing_reset_count;
+
+} // namespace nivora
