@@ -5,6 +5,7 @@ namespace nivora {
 
 /// ui.rx_ad_device_no, where it is not the number of a sound card.
 enum InputDevice {
+    DEV_EXTIO_CALLBACK = -4,
     DEV_NETWORK = -3,
     DEV_DISABLED = -2,
     DEV_NOT_DEFINED = -1,
