@@ -1,0 +1,27 @@
+#pragma once
+
+#include "streams/sound/snd.h"
+
+#include <string>
+
+// What the menus and the transmitter use of the sound set-up screens. Rows are text rows.
+namespace nivora {
+
+/// The two set-up screens; they run on the Sys thread.
+void set_rx_io();
+void set_tx_io();
+
+void ask_tx_enable();
+
+/// One line that names the receiver's input. With QMK hardware it also prepares the port polling.
+std::string rx_input_description();
+
+/// Lists the standard rates that a PortAudio device takes and returns the operator's choice.
+int pa_select_rate(int device, SoundRole role, int& row);
+
+/// Runs RXAD, RXDA or TXDA on a thread of its own, so that other devices are tried beside it.
+/// On failure it tells the operator, below `row`, and returns false.
+bool start_sound_test(int& row, SoundRole role);
+void end_sound_test(SoundRole role);
+
+} // namespace nivora

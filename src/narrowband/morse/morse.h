@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The Morse decoder's place in the baseband chain. Everything runs on the narrowband thread.
+namespace nivora {
+
+/// For each baseband sample: +n in the n-th sample of a key-down run, -n in a key-up run.
+/// Empty unless Morse decoding is enabled.
+inline std::span<std::int16_t> cw_runs;
+
+/// The baseband index at which the decoder's data begin.
+inline int cw_decode_start = 0;
+
+/// Makes the decoder anew, with memory of its own, once the baseband rings have been sized.
+void init_cw_decoder();
+
+/// Takes in what the second mixer has added.
+void cw_decode();
+
+} // namespace nivora
