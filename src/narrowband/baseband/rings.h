@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/base/ring.h"
+
+#include <complex>
+#include <span>
+
+// The baseband signal of the main channel: rings of baseb_size samples that share one write position.
+// The narrowband thread writes them, and replaces them only while the screen and output threads wait.
+namespace nivora {
+
+using ComplexRing = std::span<std::complex<float>>;
+
+inline Shared<float> baseband_sampling_speed; ///< Hz
+inline Shared<int> mix2_size;                 ///< points of the second mixer's transform
+inline Shared<int> mix2_new_points;           ///< samples that one step of the second mixer adds
+inline Shared<int> baseb_size = 1;
+inline Shared<int> baseb_mask;
+inline int baseb_fill_limit = 0;        ///< the farthest a reader may fall behind: 7/8 of the ring
+inline float baseb_response_points = 1; ///< the filter's response time in samples
+
+inline RingPos baseb_write_index;
+inline RingPos baseb_settled_index; ///< baseb_agc_input is final up to here
+
+inline ComplexRing baseb_raw;      ///< filtered, main polarization
+inline ComplexRing baseb_raw2;     ///< filtered, orthogonal polarization
+inline ComplexRing baseb_carrier;  ///< the unit phasor of the narrowly filtered signal
+inline ComplexRing baseb_coherent; ///< baseb_raw turned back by the carrier's phase
+inline ComplexRing baseb_wideband; ///< unfiltered; only with Morse decoding
+inline std::span<float> baseb_power;
+inline std::span<float> baseb_carrier_amp;
+
+// With AGC_TWIN these hold two floats for each sample.
+inline std::span<float> baseb_agc_input; ///< a quarter of the nearby peak power; also with Morse decoding
+inline std::span<float> baseb_agc_level; ///< the amplitude that the AGC reckons with; only with the AGC on
+
+/// Zeroes `count` samples of every ring from `first` on. The span must not pass the rings' end.
+void clear_baseband_buffers(int first, int count);
+
+} // namespace nivora

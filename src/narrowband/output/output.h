@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/base/ring.h"
+#include "core/params/run_state.h"
+
+// The audio output: what it plays, how loud, and how far it has read the baseband rings.
+namespace nivora {
+
+enum OutputMode {
+    OUTPUT_PLAIN,
+    OUTPUT_SIGNAL_AND_CARRIER,
+    OUTPUT_COHERENT_IQ, ///< the in-phase part on one channel, the quadrature part on the other
+    OUTPUT_COHERENT,    ///< one of the two parts alone
+};
+
+enum LimiterMode { LIMIT_MAGNITUDE, LIMIT_EXPAND, LIMIT_CLIP_ONLY };
+
+/// Whether the mode is heard through a beat oscillator.
+inline bool bfo_in_use() {
+    return rx_mode != RX_MODE_FM && rx_mode != RX_MODE_AM;
+}
+
+// The narrowband thread writes these; all but the gain and the limiter only while the output is parked.
+inline Shared<int> baseb_output_mode;    ///< OutputMode
+inline Shared<bool> baseb_delay_channel; ///< the signal on both channels, the first one delayed
+inline Shared<bool> baseb_xy_output;     ///< one polarization on each channel
+inline Shared<int> baseb_out_pairs = 1;  ///< complex signals in baseb_out: 1 or 2
+inline Shared<int> da_limiter_mode;      ///< LimiterMode
+inline Shared<float> da_output_gain;
+inline Shared<float> da_max_amplitude = 32000.0F; ///< where the output clips
+
+// The RX output thread writes these while it runs, the narrowband thread while it is parked.
+inline RingPos baseb_da_read_index;  ///< the first baseband sample that has not been played
+inline Shared<float> da_output_peak; ///< the largest amplitude since the level marker last took it
+inline Shared<int> squelch_open = 1; ///< 1 or 0; SQUELCH_UNKNOWN after the window was made
+inline constexpr int SQUELCH_UNKNOWN = -2;
+
+/// Puts the output's read position at the baseband write position, dropping whatever waits.
+void drop_unplayed_baseband();
+
+/// The body of THREAD_RXDA, which owns the output device during a run.
+void rx_da_thread();
+/// The body of THREAD_RXDB, which feeds a wave device. THREAD_RXDA starts and stops it.
+void rx_da_blocking_thread();
+
+} // namespace nivora
