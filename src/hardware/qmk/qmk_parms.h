@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+
+namespace nivora {
+
+/// Crystal corrections in Hz, for each channel or sub-band of each unit.
+struct QmkCorrections {
+    int a = 0;
+    std::array<int, 4> b{};
+    std::array<int, 5> c{};
+    std::array<int, 4> d{};
+    std::array<int, 5> e{};
+};
+
+/// par_qmk. Changed only by the menus.
+struct QmkParameters {
+    int parport = 0;         ///< base address; USB2LPT_ADDRESS; or 0 for none
+    int parport_pin = 0;     ///< the status pin that carries the acknowledge
+    int libusb_version = -1; ///< for the USB2LPT
+    QmkCorrections rx{
+        .b = {0, -100, 180, -60}, .c = {-230, -100, -100, -100, -300}, .d = {0, -50, -160, -130}};
+    QmkCorrections tx; ///< only kept in the file
+};
+
+inline QmkParameters qmk_parms;
+
+/// 0 when the file was read, else the error of read_par_ints; then `qmk_parms` is unchanged.
+int read_par_qmk();
+
+} // namespace nivora
