@@ -84,4 +84,34 @@ inline Shared<RunKind> run_kind = RUN_RECEIVE;
 /// Counts requests, from any thread, to restart the timing and load statistics.
 inline Shared<int> timing_reset_count;
 
+/// The calibration menu is in charge of the receive chain.
+inline bool calib_run_flag = false;
+
+/// The transmitter's set-up screens are in charge of the sound devices.
+inline Shared<bool> tx_setup_mode;
+
+/// The transmitter runs beside the receiver.
+inline bool tx_active = false;
+
+/// The mode hears its signal against a beat oscillator: every mode but FM and AM.
+inline bool nb_mode_flag = true;
+
+/// The threads of the run have all been started.
+inline Shared<bool> rx_threads_started;
+
+/// The wideband threads are to make waterfall lines.
+inline Shared<bool> waterfall_lines_on;
+
+/// Set by the thread that could not open the sound card for the receiver's output; the main menu explains.
+inline Shared<bool> rx_output_failed;
+
+/// 1 when the main menu started the mode by itself; the narrowband thread makes it 2 once it has tuned.
+inline Shared<int> autostart_tune;
+
+/// The centre frequency came with the recording or the network stream, so there is no frequency control.
+inline Shared<bool> freq_from_input_flag;
+
+/// A recording is played as fast as the processing allows. Toggled by the keyboard command thread.
+inline Shared<bool> fast_mode_flag;
+
 } // namespace nivora

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "streams/timf1.h"
+
+#include <array>
+
+// The step by which every input, whether sound card, receiver, recording or network, hands on its samples.
+namespace nivora {
+
+/// The block that the input thread is to fill next: snd[RXAD].block_bytes of timf1 from timf1_block_pos.
+std::span<std::uint8_t> rxin_block();
+
+/// Publishes the filled rxin_block(): stamps it, applies the test modes and the mute, and wakes its readers.
+/// Called by the one input thread of the run.
+void rx_input_block_done();
+
+/// Makes rx_input_block_done wake the screen ten times a second. An input thread calls it as it starts.
+void start_screen_pacing();
+
+/// Forgets the mute and the time stamp of the previous run.
+void reset_input_block_state();
+
+/// Blocks handed on; written by the input thread.
+inline Shared<unsigned> input_block_count;
+
+/// The time of the latest block in ms since midnight UTC; written by the input thread.
+inline Shared<int> block_time_ms;
+
+/// Frames a second as the input thread measures them.
+inline Shared<double> measured_ad_speed;
+
+// Test modes, set by the keyboard command thread.
+inline Shared<bool> test_signal_flag;
+inline Shared<int> test_signal_attenuation; ///< steps of 10 dB, 0 to 12
+inline Shared<int> added_noise_level;       ///< n > 0 adds noise of 2^((n - 1) / 2) units rms
+inline Shared<int> input_truncation_mask;   ///< the low bits that are taken from every sample
+
+/// The bits of a sample that input_truncation_mask leaves.
+int input_bits();
+
+/// The peaks below are measured and shown.
+inline Shared<bool> amplitude_margin_display;
+
+/// The largest magnitude of each A/D channel since the last timing reset; 32768 is full scale at any width.
+inline std::array<Shared<int>, 4> ad_peak;
+
+// The transmitter silences the input while it is keyed.
+inline Shared<int> cw_key_down;      ///< 1 or 0
+inline Shared<int> tx_mute_on_time;  ///< blocks from key down to silence; 0 never mutes
+inline Shared<int> tx_mute_off_time; ///< blocks from key up to sound
+
+} // namespace nivora

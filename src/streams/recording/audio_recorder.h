@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/base/little_endian.h"
+#include "core/base/shared.h"
+
+#include <string>
+
+// Records what the receiver plays into a WAV file. Any thread may call these.
+namespace nivora {
+
+struct AudioFormat {
+    int rate = 0; ///< Hz
+    int channels = 0;
+    int sample_bytes = 0;
+
+    bool operator==(const AudioFormat&) const = default;
+};
+
+inline Shared<bool> wav_record_flag;
+
+/// Only what passes an open squelch is recorded. Set before the recording starts.
+inline Shared<bool> wav_squelch_only;
+
+/// False when the file cannot be created.
+bool start_wav_recording(const std::string& path, AudioFormat format);
+
+/// Completes the header and closes the file, if one is open.
+void stop_wav_recording();
+
+/// Offers every block that the output has played; does nothing while no recording runs. The recording ends
+/// by itself when the disk is full, the file reaches 2 GiB or the format is no longer the header's.
+void wav_record_block(ByteView samples, AudioFormat format, bool squelch_open);
+
+} // namespace nivora
