@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/params/fg.h"
+
+// The frequency control window: the hardware's centre frequency and RF gain.
+namespace nivora {
+
+/// Reads par_<mode>_fg and places the spectrum on the dial.
+void init_fg();
+
+/// Makes the window and tunes the hardware.
+void open_fg();
+
+/// Writes par_<mode>_fg, except in a run whose frequency came with the input and which therefore never read
+/// it.
+void save_fg();
+
+void show_fg_gain();
+
+/// Moves the receiver to the transmit frequency.
+void fg_new_center_freq();
+
+} // namespace nivora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/base/hook.h"
+#include "core/base/ring.h"
+#include "core/base/shared.h"
+
+// The state of the coherent CW window and the two oscilloscopes that a restart of the baseband stage has to
+// reach. The narrowband thread writes it unless a comment says otherwise.
+namespace nivora {
+
+/// The middle of the matrix on the screen, and the end of the marker that shows the phase slope of a CW
+/// pulse.
+inline int cg_xcenter = 0;
+inline int cg_ycenter = 0;
+inline Shared<int> cg_marker_x;
+inline Shared<int> cg_marker_y;
+
+/// The read-outs' memories, which the screen thread accumulates. The count is negative while the long-term
+/// average is switched off.
+inline Shared<float> cg_peak_max;
+inline Shared<int> cg_long_avg_count = -1;
+inline Shared<float> cg_long_avg_sum;
+
+// The baseband oscilloscope, all in baseband samples.
+inline Shared<int> cg_oscill_width;  ///< shown at a time; set by the window
+inline Shared<int> cg_oscill_points; ///< new at each step; set by the window
+inline RingPos cg_oscill_pos;        ///< of the newest step; the screen thread advances it
+inline Shared<int> cg_oscill_delay;  ///< by which the picture trails `cg_oscill_pos`
+inline Shared<int> cg_oscill_inc;    ///< by which an arrow key moves the picture
+
+/// Erases the oscilloscope's traces and starts it afresh. Call it with the screen thread paused.
+inline Hook<void()> reset_cg_oscill;
+
+/// Where in timf3 its oscilloscope looks next. The screen thread advances it; a restart sets it to 0.
+inline RingPos timf3_oscill_pos;
+
+} // namespace nivora
