@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/params/par_file.h"
+#include "core/params/window_rect.h"
+
+// Each receive mode keeps one file for each kind of graph window: par_<mode>_<kind>.
+// The four edges come first in every file, so a window's field table begins after them.
+namespace nivora {
+
+enum GraphKind {
+    GRAPH_AG,
+    GRAPH_WG,
+    GRAPH_BG,
+    GRAPH_HG,
+    GRAPH_PG,
+    GRAPH_CG,
+    GRAPH_EG,
+    GRAPH_FG,
+    GRAPH_MG,
+    GRAPH_TG,
+    GRAPH_RG,
+    GRAPH_XG,
+};
+
+/// The recording's parameter file if it has one, or else the mode's: the stem of the window files.
+std::string graph_file_stem();
+std::string graph_file_name(GraphKind kind);
+
+/// The edges, then `others`.
+std::vector<Parameter> with_window_edges(WindowRect& rect, Parameters others);
+
+/// True when the file is whole and every value within its limits; otherwise the window takes its defaults.
+bool read_graph_file(GraphKind kind, WindowRect& rect, Parameters others);
+
+/// A file that cannot be written is a fatal error.
+void write_graph_file(GraphKind kind, WindowRect& rect, Parameters others);
+
+template <class Record>
+bool read_graph_file(GraphKind kind, Record& record, Fields<Record> fields) {
+    return read_graph_file(kind, static_cast<WindowRect&>(record), bind_fields(record, fields));
+}
+
+template <class Record>
+void write_graph_file(GraphKind kind, Record& record, Fields<Record> fields) {
+    write_graph_file(kind, static_cast<WindowRect&>(record), bind_fields(record, fields));
+}
+
+} // namespace nivora

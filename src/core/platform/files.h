@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/base/little_endian.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nivora {
+
+/// An open file, closed when it goes out of scope. A failed open gives a file that tests false.
+class File {
+public:
+    File() = default;
+    static File open(const std::string& path);   ///< a regular file, for reading
+    static File create(const std::string& path); ///< emptied, for writing
+
+    explicit operator bool() const { return stream_ != nullptr; }
+
+    /// Returns the bytes read: fewer than asked for at the end of the file or after an error.
+    std::size_t read(std::span<std::uint8_t> bytes);
+    bool write(ByteView bytes);
+    bool write(std::string_view text);
+    bool flush();
+    bool seek(std::int64_t position);
+    std::int64_t position() const;
+    std::int64_t size() const;
+    std::int64_t modified_utc_seconds() const;
+    /// Whether `path` leads to this very file, by whatever name.
+    bool is_same_as(const std::string& path) const;
+    /// False when the last data could not be written.
+    bool close();
+
+private:
+    struct Closer {
+        void operator()(std::FILE* stream) const { std::fclose(stream); }
+    };
+    explicit File(std::FILE* stream) : stream_(stream) {}
+    std::unique_ptr<std::FILE, Closer> stream_;
+};
+
+bool file_exists(const std::string& path);
+bool remove_file(const std::string& path);
+
+/// The first `max_bytes` of a file, or nothing when it cannot be opened.
+std::optional<std::string> read_text_file(const std::string& path, std::size_t max_bytes = 1 << 26);
+std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_bytes = 1 << 28);
+
+/// Writes beside `path` and renames over it, so that a kill or a full disk leaves the old file whole.
+bool replace_file(const std::string& path, ByteView content);
+bool replace_file(const std::string& path, std::string_view content);
+
+/// The names in a folder, sorted.
+std::vector<std::string> list_folder(const std::string& path);
+
+enum class Folder { RECORDINGS, EME, LIBRARIES };
+
+/// The user's folder for that purpose, ending in '/'. It is created when it is missing.
+std::string user_folder(Folder folder);
+
+/// The path of a file that comes with the program; one in the working directory goes first.
+std::string program_data_file(const std::string& name);
+
+/// `name` with `extension` (".wav") unless it has it, within `folder` unless it begins with '/'.
+std::string make_file_path(std::string name, std::string_view extension, const std::string& folder);
+
+} // namespace nivora

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Entry fields of the text screens, at a text column and row. They return when Enter is pressed.
+// When the program is killed they give an empty text or the minimum.
+namespace nivora {
+
+/// Up to 79 letters, digits and . / + - : \ _
+std::string enter_file_name(int column, int row);
+
+/// Up to 78 characters.
+std::string enter_text(int column, int row);
+
+/// The value is kept within the limits. F1 and '!' give the minimum and stay in `nvr_inkey`.
+int enter_int(int column, int row, int width, int minimum, int maximum);
+
+double enter_float(int column, int row, int width, double minimum, double maximum);
+
+} // namespace nivora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/base/hook.h"
+#include "core/base/shared.h"
+
+#include <functional>
+
+// The mouse thread only records what the mouse does. A press in a graph window is carried out by a
+// processing thread, between two blocks, so that no setting changes in the middle of a transform.
+namespace nivora {
+
+// Written by the mouse thread, in menus too.
+inline Shared<int> mouse_x;
+inline Shared<int> mouse_y;
+inline Shared<bool> left_button;
+inline Shared<bool> right_button;
+inline Shared<bool> mouse_middle_held;
+/// Counts releases of the left button, so that a screen that polls misses no click.
+inline Shared<int> left_click_count;
+
+/// A turn of the wheel during a mode run: +1 towards the operator, -1 away. Runs on the mouse thread.
+inline Hook<void(int direction, bool middle_held)> mouse_wheel_turned;
+
+enum class MouseButton { LEFT, RIGHT };
+
+struct MousePress {
+    MouseButton button;
+    int x;
+    int y;
+};
+
+/// What follows a press. `while_held` runs at every poll, the last time just before `at_release`.
+/// Either may be empty. If a window's entry field has been opened, the action lasts until that is done.
+struct MouseAction {
+    std::function<void()> while_held;
+    std::function<void()> at_release;
+};
+
+/// The wideband thread serves the window types up to 10, the narrowband thread the others.
+enum class MouseServer { WIDEBAND, NARROWBAND };
+
+/// Seconds between two calls of `serve_mouse`.
+inline constexpr double MOUSE_POLL_INTERVAL = 0.05;
+
+/// One of the server's windows has been pressed. Until this turns false it must poll rather than block.
+bool mouse_action_pending(MouseServer server);
+
+/// Takes the pending action one step on: the press, the drag, the release, or the finished entry.
+void serve_mouse(MouseServer server);
+
+/// Some window has been pressed and its action is not over.
+bool mouse_busy();
+
+/// A button that was pressed in a window is still held. Unlike `mouse_busy`, false while an entry is typed.
+bool mouse_dragging();
+
+/// Forgets any action and any open entry. Only while no mode runs.
+void reset_mouse_state();
+
+/// While set, presses are not dispatched.
+inline Shared<bool> mouse_help_active;
+
+} // namespace nivora

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/base/hook.h"
+
+#include <string>
+#include <string_view>
+
+namespace nivora {
+
+/// Writes a status line into the main waterfall window, `rows` text rows above its lower edge.
+inline Hook<void(std::string_view text, int rows)> wg_message;
+
+/// Says, from `row` on, that the file could not be written, and waits for a key.
+void file_create_error(const std::string& path, int row);
+
+/// For a listing that has reached the bottom: waits for a key, clears the screen and sets `row` to 0.
+void show_screen_too_small(int& row);
+
+/// When `row` has reached the last row, says so there and moves `row` back to the one above, cleared.
+void show_screen_too_low(int& row);
+
+} // namespace nivora

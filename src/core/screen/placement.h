@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/screen/graph_window.h"
+
+// The rules that keep a window on the screen and off the other windows.
+namespace nivora {
+
+/// Gives the window exactly that size.
+void fix_window_size(WindowRect& window, WindowSize size);
+
+/// Gives the window at least that size.
+void check_window_size(WindowRect& window, WindowSize min_size);
+
+/// Where the two overlap, draws back the edge of `window` that costs it the least area.
+void push_window_off(WindowRect& window, const WindowRect& other, WindowSize min_size);
+
+/// `check_window_size`, then `push_window_off` every other shown window.
+void place_window(WindowRect& window, WindowSize min_size);
+
+} // namespace nivora

@@ -1,0 +1,55 @@
+#pragma once
+
+// Numbered wake-up events. They are permanent and reset themselves when they wake a waiter. Two signals
+// may give one wake-up and a wait may end for no reason of the waiter's, so it tests its condition again.
+namespace nivora {
+
+enum EventNumber {
+    EV_NONE = -1,
+    EV_WDSP_WAKE = 0,
+    EV_NDSP_WAKE,
+    EV_RXDA_RESYNC,
+    EV_RXDA_WAKE,
+    EV_TF2_WAKE,
+    EV_FFT2_WAKE,
+    EV_SCREEN_WAKE,
+    EV_PERSEUS_WAKE,
+    EV_F1C1_WAKE,
+    EV_F1B_WAKE, ///< the first of six, one for each worker
+    EV_SEND_WAKE = 16,
+    EV_RXDB_WAKE,
+    EV_PA_RX_INPUT,
+    EV_WRAW_WAKE,
+    EV_SYS_COMMAND,
+    EV_KILL_ALL,
+    EV_TXDA_TICK = 23,
+    EV_KEYBOARD,
+    EV_EXTIO_BLOCK,
+    EV_SDR_CALLBACK = 27,
+    EV_MIC_BLOCK = 29,
+    rxin_data_ready, ///< from the Perseus or Excalibur callback to its input thread
+    EVENT_COUNT
+};
+
+constexpr EventNumber operator+(EventNumber first, int offset) {
+    return static_cast<EventNumber>(static_cast<int>(first) + offset);
+}
+
+/// Begins a new use of the event: a signal left over from the last one is forgotten.
+void nvr_create_event(EventNumber event);
+
+/// nvr_create_event for the events of a mode run, EV_WDSP_WAKE to EV_SEND_WAKE.
+void create_receive_events();
+
+void nvr_set_event(EventNumber event);
+
+/// Waits for a signal. Never blocks once `kill_all_flag` is set.
+void nvr_await_event(EventNumber event);
+
+/// The same with a time limit; false when no signal came.
+bool nvr_await_event(EventNumber event, double seconds);
+
+/// Lets every waiter look at `kill_all_flag`.
+void wake_all_waiters();
+
+} // namespace nivora
