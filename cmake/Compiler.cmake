@@ -5,6 +5,9 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 add_compile_options(-Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Werror)
 # Designated initialisers leave fields at their defaults on purpose, and the samples never set errno.
 add_compile_options(-Wno-missing-field-initializers -fno-math-errno)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fcx-limited-range) # complex products by the plain formula, so that they vectorise
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict) # GCC 12 warns falsely inside std::string (GCC bug 105329)
 endif()

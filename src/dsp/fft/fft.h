@@ -1,0 +1,68 @@
+#pragma once
+
+#include "dsp/complex.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace nivora {
+
+class SplitFft;
+
+/// A complex transform of one power-of-two size, in natural order and unscaled: a forward and an inverse
+/// transform in a row multiply by size(). Only making a plan allocates. A plan holds its own work area,
+/// so each thread needs its own.
+class Fft {
+public:
+    Fft(); ///< of size 0, to be assigned to
+    explicit Fft(int size);
+    Fft(Fft&&) noexcept;
+    Fft& operator=(Fft&&) noexcept;
+    ~Fft();
+
+    int size() const { return size_; }
+
+    /// X[k] = sum of x[t] e^(-j 2 pi k t / size), in place. `data` holds size() points, each of `channels`
+    /// values side by side, and every channel is transformed. Anything beyond is left alone.
+    void forward(std::span<Complex> data, int channels = 1);
+    /// The same with e^(+j 2 pi k t / size).
+    void inverse(std::span<Complex> data, int channels = 1);
+
+private:
+    int size_ = 0;
+    std::unique_ptr<SplitFft> engine_;
+};
+
+/// The transform in double precision, for set-up work. Unlike Fft's, its inverse divides by the size.
+class DoubleFft {
+public:
+    explicit DoubleFft(int size = 0);
+
+    int size() const { return size_; }
+    void forward(std::span<ComplexDouble> data) const;
+    void inverse(std::span<ComplexDouble> data) const;
+
+private:
+    int size_;
+    std::vector<ComplexDouble> twiddles_;
+};
+
+/// The forward transform of `count` real samples, at half the cost of a complex one.
+class RealFft {
+public:
+    RealFft() = default;
+    explicit RealFft(int count);
+
+    /// Writes X[0] to X[count / 2], which is count / 2 + 1 bins. Unscaled.
+    void forward(std::span<const float> samples, std::span<Complex> bins);
+
+private:
+    Fft half_;
+    std::vector<Complex> twiddles_;
+};
+
+/// Moves zero frequency from the start of a spectrum to its middle, or back.
+void fft_swap_halves(std::span<Complex> spectrum);
+
+} // namespace nivora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/base/hook.h"
+#include "core/base/ring.h"
+#include "dsp/complex.h"
+
+#include <span>
+
+// The power of the first FFT, summed for the waterfall and averaged for the spectrum below it.
+// fft1_postprocess writes all of this unless a field says otherwise.
+namespace nivora {
+
+/// A ring of entries of fft1_size floats: each bin's power, both RF channels together, summed over
+/// wg.avg1num transforms. In RADAR an entry is a single transform.
+inline std::span<float> fft1_sumsq;
+inline int fft1_sumsq_size = 0; ///< floats in the ring, a power of two
+inline int fft1_sumsq_mask = 0;
+inline int max_fft1_sumsq = 0;        ///< entries in the ring, less one
+inline RingPos fft1_sumsq_pos;        ///< where the entry being summed starts
+inline Shared<int> fft1_sumsq_count;  ///< transforms in that entry so far
+inline Shared<int> fft1_mask_counter; ///< entries completed, counted while the second FFT is on
+
+/// The sum of the last wg_sum_count entries. Guarded by LOCK_WG_SPECTRUM.
+inline std::span<float> fft1_avg_power;
+
+// The correlation spectrum: the same sums of 2 Z0 conj(Z1), and a long one in double precision.
+inline bool correlation_on = false;
+inline std::span<Complex> fft1_xsum;          ///< beside fft1_sumsq
+inline std::span<Complex> fft1_xavg;          ///< beside fft1_avg_power, under the same lock
+inline std::span<ComplexDouble> fft1_xlong;   ///< since the last reset, under the same lock
+inline Shared<int> fft1_xlong_count;          ///< transforms in it
+inline Shared<int> correlation_reset_counter; ///< requests for a reset, from any thread
+
+/// Takes the figure `count` off the main waterfall when the long sum starts again.
+inline Hook<void(int count)> erase_correlation_count;
+
+/// Corrects the transform at fft1_post_block, removes its spurs, adds it to the sums and moves on.
+void fft1_postprocess();
+
+} // namespace nivora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/base/ring.h"
+#include "dsp/cross_power.h"
+
+#include <cstdint>
+#include <span>
+
+// The spectra that the narrowband side works on: those of the second FFT when it is on, else those of the
+// first. Figures and views hold for the run.
+namespace nivora {
+
+inline int afc_fft_size = 0;   ///< bins
+inline int afc_fft_blocks = 0; ///< transforms in the ring
+inline int afc_fft_block_mask = 0;
+inline float afc_fft_interval = 0; ///< s between transforms
+inline float spur_hop_ratio = 0;   ///< the share of a transform that is new
+inline float afc_bins_per_hz = 0;
+
+/// The ring of transforms: one of the two is empty.
+inline std::span<float> afc_fft_float;
+inline std::span<std::int16_t> afc_fft_short;
+/// The ring of their powers, for one RF channel or for two. The first FFT has one only in fft1_afc_mode.
+inline std::span<float> afc_fft_power;
+inline std::span<CrossPower> afc_fft_xypower;
+
+/// The block after the newest finished transform: fft2_write_block or fft1_post_block.
+RingPos& afc_fft_write_block();
+/// The block that the first mixer takes next: fft2_read_block or fft1_read_block.
+RingPos& afc_fft_read_block();
+
+} // namespace nivora

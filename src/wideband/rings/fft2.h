@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/base/ring.h"
+#include "dsp/complex.h"
+#include "dsp/cross_power.h"
+
+#include <cstdint>
+#include <span>
+
+// The second FFT and the ring of its transforms, in the bin order and sign of the first.
+// compute_rx_sizes sets the figures; they hold for the run.
+namespace nivora {
+
+inline int fft2_n = 0;
+inline int fft2_size = 0;       ///< bins; 0 when the second FFT is off
+inline int fft2_fft1_ratio = 1; ///< its bins in one bin of the first FFT
+inline int fft2_interleave_points = 0;
+inline int fft2_new_points = 0;
+inline int fft2_timf2_step = 0; ///< timf2 values from one transform to the next
+inline float fft2_interleave_ratio = 0;
+inline float fft2_interval = 0;       ///< s between transforms
+inline float fft2_transform_rate = 0; ///< per second, before the overlap was fitted to the mixer's
+inline bool fft2_yield = false;
+
+inline int fft2_blocks = 0; ///< transforms in the ring, a power of two
+inline int fft2_block_mask = 0;
+inline int fft2_block_floats = 0; ///< values of one transform
+inline int fft2_ring_floats = 0;
+inline int fft2_ring_mask = 0;
+
+inline bool fft2_mmx = false; ///< a 16-bit version: fft2_short exists, not fft2_float
+inline std::span<float> fft2_float;
+inline std::span<std::int16_t> fft2_short;
+
+inline std::span<Complex> fft2_transform(int block) {
+    return as_complex(fft2_float.subspan(std::size_t(block) * fft2_block_floats, fft2_block_floats));
+}
+
+// The power of every bin of every block, and its sum since the last waterfall line: the first of each pair
+// with one RF channel, the second with two.
+inline std::span<float> fft2_power;
+inline std::span<CrossPower> fft2_xypower;
+inline std::span<float> fft2_power_sum;
+inline std::span<CrossPower> fft2_xypower_sum;
+
+inline RingPos fft2_write_block;      ///< by the second FFT
+inline RingPos fft2_read_block;       ///< by the first mixer
+inline Shared<int> fft2_valid_blocks; ///< transforms in the ring, at most fft2_block_mask
+
+// The strong-signal mask looks for the noise floor in segments of the first FFT.
+inline int strong_mask_seg_bins = 0;
+inline int strong_mask_segs = 0;
+
+} // namespace nivora

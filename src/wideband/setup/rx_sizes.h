@@ -1,0 +1,16 @@
+#pragma once
+
+namespace nivora {
+
+/// Derives every size and rate of the receive chain from `ui` and `genparm`, and rewinds its rings. The
+/// figures stand in the headers of wideband/rings/ and hold until the next call. A setting that asks for too
+/// much gets less, and `genparm` is changed where the mixer's bandwidth or the AFC's rows had to be.
+/// The receive buffers must not exist.
+void compute_rx_sizes();
+
+/// Brings the first FFT's rates up to date with ui.rx_ad_speed.
+void update_fft1_timing();
+
+inline float rxad_block_time = 0; ///< s; what an input block should last
+
+} // namespace nivora

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/base/hook.h"
+#include "core/base/shared.h"
+
+// The threads of the wideband chain. The mode run starts and stops THREAD_WDSP, and that thread the others.
+namespace nivora {
+
+inline constexpr int MAX_FFT1_WORKERS = 6;
+inline int fft1_b_threads = 0; ///< workers that share the first FFT; set by compute_rx_sizes
+
+inline Shared<bool> fft1_paused; ///< the input is dropped, so everything after it stands still
+inline Shared<bool> dsp_yield;   ///< processors are scarce: give way between the steps of long work
+
+/// Serves the mouse in the windows whose settings the wideband thread reads. Called between transforms.
+inline Hook<void()> wideband_mouse_poll;
+
+void wideband_dsp();
+void fft1_worker_thread(int worker);
+void fft1_post_thread();
+void timf2_thread();
+void fft2_thread();
+
+} // namespace nivora
