@@ -44,9 +44,4 @@ inline Shared<bool> amplitude_margin_display;
 /// The largest magnitude of each A/D channel since the last timing reset; 32768 is full scale at any width.
 inline std::array<Shared<int>, 4> ad_peak;
 
-// The transmitter silences the input while it is keyed.
-inline Shared<int> cw_key_down;      ///< 1 or 0
-inline Shared<int> tx_mute_on_time;  ///< blocks from key down to silence; 0 never mutes
-inline Shared<int> tx_mute_off_time; ///< blocks from key up to sound
-
 } // namespace nivora
