@@ -12,12 +12,12 @@ namespace nivora {
 inline Shared<int> rx_da_bytes = 2;    ///< 1: unsigned 8-bit samples; 2: signed 16-bit
 inline Shared<int> rx_da_channels = 1; ///< 1 or 2
 
-inline std::uint8_t daout_silence() {
-    return rx_da_bytes == 1 ? 0x80 : 0;
+constexpr std::uint8_t silence_byte(int sample_bytes) {
+    return sample_bytes == 1 ? 0x80 : 0;
 }
 
-/// A ring of frames in the device's format. It is replaced only while the RX output thread is parked,
-/// so a device callback may touch it only while that thread's status is THREAD_STATUS_RUNNING.
+/// A ring of frames in the device's format. It is replaced only while the device is closed. A callback
+/// may take blocks only while the RX output thread's status is THREAD_STATUS_RUNNING.
 inline std::span<std::uint8_t> daout_buf;
 inline Shared<int> daout_size = 1; ///< bytes, a power of two and at least eight device blocks
 inline Shared<int> daout_mask;

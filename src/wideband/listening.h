@@ -2,6 +2,7 @@
 
 #include "core/base/hook.h"
 #include "core/base/shared.h"
+#include "core/params/bg.h"
 
 #include <array>
 
@@ -24,9 +25,6 @@ inline std::array<Shared<int>, MAX_MIX1_CHANNELS> mix1_bin;
 /// The screen column of each row's marker in the main spectrum, and the column it was last drawn in.
 inline std::array<Shared<int>, MAX_MIX1_CHANNELS> wg_marker_x;
 inline std::array<Shared<int>, MAX_MIX1_CHANNELS> marker_shown_x;
-
-/// Counts the times the listening frequencies were settled anew; the narrowband chain restarts on a change.
-inline Shared<int> listen_change_counter;
 
 /// Told of every new main frequency, for a receiver that can optimise itself around it.
 inline Hook<void(double hz)> main_frequency_hook;

@@ -42,6 +42,5 @@ inline Shared<bool> smeter_full_redraw; ///< the filter has changed; the window 
 inline std::span<float> cw_spectrum;
 inline float cw_spectrum_weight = 0; ///< of the old average; the decoder sets it
 inline int cw_spectrum_count = 0;    ///< spectra added since the decoder last set this to 0
-inline int cw_decode_start = 0;      ///< the baseband sample at which the decoder's data begin
 
 } // namespace nivora

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 // The first mixer: the passband of each listened channel, from the first or second FFT into timf3.
 // Channel r's part of timf3 starts at r x timf3_size. Only the thread that runs the mixer calls these.
 namespace nivora {
@@ -21,9 +19,5 @@ bool timf3_has_room();
 
 /// Starts a channel afresh on `bin` with its phase at zero, as the AFC does when it begins a search.
 void restart_mix1_channel(int row, int bin);
-
-/// The weights of the mixer's bins: entry 0 is the edge of the passband, entry mix1.size / 2 its centre.
-/// The transmitter test puts its own shape here.
-std::span<float> mix1_taper();
 
 } // namespace nivora
