@@ -43,13 +43,14 @@ void create_receive_events();
 
 void nvr_set_event(EventNumber event);
 
-/// Waits for a signal. Never blocks once `kill_all_flag` is set.
+/// Waits for a signal. Does not block a thread that has been told to stop, nor any once the program is
+/// killed.
 void nvr_await_event(EventNumber event);
 
 /// The same with a time limit; false when no signal came.
 bool nvr_await_event(EventNumber event, double seconds);
 
-/// Lets every waiter look at `kill_all_flag`.
+/// Lets every waiter see whether it must stop.
 void wake_all_waiters();
 
 } // namespace nivora

@@ -69,6 +69,9 @@ void nvr_join_thread(ThreadSlot slot);
 /// Stopping a free slot is a fatal error, unless the program is being killed.
 void stop_thread(ThreadSlot slot);
 
+/// Stops every started slot but the Sys command thread's, in any order. For the program's end.
+void stop_all_threads();
+
 /// Started, and not yet stopped or joined.
 inline bool thread_started(ThreadSlot slot) {
     return thread_command_flag[slot] != THREAD_CMD_NONE;
@@ -115,6 +118,9 @@ public:
 inline bool stop_requested(ThreadSlot slot) {
     return kill_all_flag || thread_command_flag[slot] <= THREAD_CMD_NONE;
 }
+
+/// `stop_requested` for whichever slot the caller runs in; only the kill counts outside the slots.
+bool this_thread_must_stop();
 
 /// A controller is waiting for the thread to reach `keep_running`.
 bool pause_requested(ThreadSlot slot);

@@ -1,0 +1,135 @@
+#include "core/params/par_file.h"
+
+#include "core/base/format.h"
+#include "core/base/saturate.h"
+#include "core/platform/files.h"
+#include "core/version.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace nivora {
+
+namespace {
+
+template <class T>
+T plain_type_of(T*);
+template <class T>
+T plain_type_of(Shared<T>*);
+
+/// Calls `action` with the parameter's variable and a zero of the number type that it holds.
+template <class Action>
+auto with_variable(const Parameter& parameter, Action action) {
+    return std::visit([&](auto* variable) { return action(*variable, decltype(plain_type_of(variable)){}); },
+                      parameter.variable);
+}
+
+void assign(const Parameter& parameter, double value) {
+    with_variable(parameter, [&]<class T>(auto& variable, T) {
+        if constexpr (std::is_same_v<T, int>)
+            variable = saturate(value);
+        else
+            variable = static_cast<T>(value);
+    });
+}
+
+/// The number that `text` begins with, if it fits the parameter's type.
+std::optional<double> parse_number(std::string_view text, const Parameter& parameter) {
+    text.remove_prefix(std::min(text.find_first_not_of(" \t+"), text.size()));
+    return with_variable(parameter, [&](auto&, auto number) -> std::optional<double> {
+        if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc{})
+            return std::nullopt;
+        return std::isfinite(static_cast<double>(number)) ? std::optional<double>(number) : std::nullopt;
+    });
+}
+
+double lowest(const Limits& limits) {
+    return limits.exactly ? *limits.exactly : limits.min;
+}
+
+double highest(const Limits& limits) {
+    return limits.exactly ? *limits.exactly : limits.max;
+}
+
+} // namespace
+
+ParFileResult parse_parameters(std::string_view text, Parameters parameters) {
+    if (text.size() > PAR_FILE_MAX_BYTES)
+        return {ParFileResult::TOO_LARGE};
+
+    std::vector<double> values;
+    for (const Parameter& parameter : parameters) {
+        const int index = static_cast<int>(values.size());
+        const std::size_t start = text.find_first_not_of(" \r\n");
+        if (start == text.npos)
+            return {ParFileResult::PREMATURE_END, index};
+        const std::size_t end = text.find('\n', start);
+        const std::string_view line = text.substr(start, end - start);
+        const std::size_t bracket = line.find('[', std::string_view(parameter.key).size());
+        if (end == text.npos || !line.starts_with(parameter.key) || bracket == line.npos)
+            return {ParFileResult::BAD_LINE, index};
+        const auto value = parse_number(line.substr(bracket + 1), parameter);
+        if (!value)
+            return {ParFileResult::BAD_LINE, index};
+        values.push_back(*value);
+        text.remove_prefix(end);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        assign(parameters[i], values[i]);
+    return {};
+}
+
+ParFileResult read_par_file(const std::string& path, Parameters parameters) {
+    const auto text = read_text_file(path, PAR_FILE_MAX_BYTES + 1);
+    return text ? parse_parameters(*text, parameters) : ParFileResult{ParFileResult::MISSING};
+}
+
+double value_of(const Parameter& parameter) {
+    return with_variable(parameter,
+                         []<class T>(auto& variable, T) -> double { return static_cast<T>(variable); });
+}
+
+const Parameter* first_outside_limits(Parameters parameters) {
+    for (const Parameter& parameter : parameters) {
+        const double value = value_of(parameter);
+        if (!(value >= lowest(parameter.limits) && value <= highest(parameter.limits)))
+            return &parameter;
+    }
+    return nullptr;
+}
+
+void clamp_to_limits(Parameters parameters) {
+    while (const Parameter* parameter = first_outside_limits(parameters)) {
+        const double value = value_of(*parameter);
+        assign(*parameter, std::clamp(std::isnan(value) ? 0 : value, lowest(parameter->limits),
+                                      highest(parameter->limits)));
+        parameters = parameters.subspan(parameter - parameters.data() + 1);
+    }
+}
+
+std::string parameter_line(const Parameter& parameter) {
+    const double value = parameter.limits.exactly ? *parameter.limits.exactly : value_of(parameter);
+    return with_variable(parameter, [&]<class T>(auto&, T) {
+        if constexpr (std::is_same_v<T, int>)
+            return format("%s [%d]", parameter.key, static_cast<int>(value));
+        else
+            return format(std::is_same_v<T, float> ? "%s [%.15f]" : "%s [%.30f]", parameter.key, value);
+    });
+}
+
+std::string par_file_trailer() {
+    return format("\nChange only between brackets."
+                  "\nIf file has errors, Nivora will ignore file and use defaults"
+                  "\nor prompt for a complete set of new parameters\n"
+                  "\n%s",
+                  VERSION_TEXT);
+}
+
+bool write_par_file(const std::string& path, Parameters parameters, std::string heading) {
+    std::string text = std::move(heading);
+    for (const Parameter& parameter : parameters)
+        text += parameter_line(parameter) + "\n";
+    return replace_file(path, text + par_file_trailer());
+}
+
+} // namespace nivora

@@ -1,0 +1,163 @@
+#include "core/platform/native_window.h"
+
+#include "core/platform/native_keys.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace nivora {
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Cursor* cross_hair = nullptr;
+SDL_Surface* picture = nullptr;
+std::vector<SDL_Rect> stored_bands;
+std::deque<WindowEvent> ready_events;
+
+/// A waterfall in miniature: one trace drifting through blue noise.
+void set_icon() {
+    constexpr int SIDE = 32;
+    std::array<std::uint32_t, SIDE * SIDE> pixels;
+    for (int y = 0; y < SIDE; ++y)
+        for (int x = 0; x < SIDE; ++x) {
+            const int off_trace = std::abs(x - 12 - y * y / 110);
+            const std::uint32_t noise = 0x001050 + (x * 7 + y * 13 + x * y) % 5 * 0x000810;
+            pixels[y * SIDE + x] = off_trace == 0   ? 0xFFFF80
+                                   : off_trace == 1 ? 0xF04020
+                                   : off_trace == 2 ? 0x20A040
+                                                    : noise;
+        }
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), SIDE, SIDE, 32, 4 * SIDE, SDL_PIXELFORMAT_RGB888);
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+void queue_button(const SDL_MouseButtonEvent& event) {
+    if (event.button < SDL_BUTTON_LEFT || event.button > SDL_BUTTON_RIGHT)
+        return;
+    const auto kind = event.state == SDL_PRESSED ? WindowEvent::BUTTON_DOWN : WindowEvent::BUTTON_UP;
+    ready_events.push_back({kind, event.button - SDL_BUTTON_LEFT, event.x, event.y});
+}
+
+void queue_translation(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_USEREVENT: ready_events.push_back({WindowEvent::WAKE}); break;
+    case SDL_QUIT: ready_events.push_back({WindowEvent::CLOSE}); break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            ready_events.push_back({WindowEvent::EXPOSED});
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_ESCAPE) {
+            if (!event.key.repeat)
+                ready_events.push_back({WindowEvent::ESCAPE});
+        } else if (const int key = key_without_text(event.key.keysym.sym, event.key.keysym.mod)) {
+            ready_events.push_back({WindowEvent::KEY, key});
+        }
+        break;
+    case SDL_TEXTINPUT:
+        for (const int key : keys_of_text(event.text.text))
+            ready_events.push_back({WindowEvent::KEY, key});
+        break;
+    case SDL_MOUSEMOTION:
+        ready_events.push_back({WindowEvent::POINTER_MOVED, 0, event.motion.x, event.motion.y});
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: queue_button(event.button); break;
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.y != 0)
+            ready_events.push_back({WindowEvent::WHEEL, -event.wheel.y});
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+std::optional<PixelSize> open_desktop() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // copying a few rows is cheaper than any texture
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_Rect desktop;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GetDisplayUsableBounds(0, &desktop) != 0)
+        return std::nullopt;
+
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (driver == "offscreen" || driver == "dummy") {
+        SDL_SetError("there is no display");
+        return std::nullopt;
+    }
+    for (int display = 1; display < SDL_GetNumVideoDisplays(); ++display)
+        if (SDL_Rect further; SDL_GetDisplayUsableBounds(display, &further) == 0)
+            SDL_UnionRect(&desktop, &further, &desktop);
+    return PixelSize{desktop.w, desktop.h};
+}
+
+bool open_native_window(const std::string& title, PixelSize size) {
+    window = SDL_CreateWindow(title.c_str(), 0, 0, size.width, size.height, 0);
+    picture = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_RGB888);
+    if (!window || !picture)
+        return false;
+    set_icon();
+    cross_hair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+    SDL_SetCursor(cross_hair);
+    SDL_StartTextInput();
+    return true;
+}
+
+void close_native_window() {
+    SDL_FreeSurface(picture);
+    SDL_FreeCursor(cross_hair);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+std::string native_window_error() {
+    return SDL_GetError();
+}
+
+WindowEvent await_window_event() {
+    for (SDL_Event event; ready_events.empty();)
+        if (SDL_WaitEvent(&event))
+            queue_translation(event);
+    const WindowEvent next = ready_events.front();
+    ready_events.pop_front();
+    return next;
+}
+
+void wake_native_window() {
+    SDL_Event event{.type = SDL_USEREVENT};
+    SDL_PushEvent(&event); // the one SDL call that is made for use from other threads
+}
+
+void store_window_row(int y, std::span<const std::uint8_t> pixels, const DisplayPalette& palette) {
+    auto* row = static_cast<std::uint32_t*>(picture->pixels) + y * (picture->pitch / 4);
+    std::ranges::transform(pixels, row, [&](std::uint8_t index) { return palette[index]; });
+
+    if (!stored_bands.empty() && stored_bands.back().y + stored_bands.back().h == y)
+        ++stored_bands.back().h;
+    else
+        stored_bands.push_back({0, y, picture->w, 1});
+}
+
+void show_stored_rows() {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window); surface && !stored_bands.empty()) {
+        for (SDL_Rect& band : stored_bands) {
+            const SDL_Rect source = band;
+            SDL_BlitSurface(picture, &source, surface, &band); // clips `band` to the window
+        }
+        SDL_UpdateWindowSurfaceRects(window, stored_bands.data(), static_cast<int>(stored_bands.size()));
+    }
+    stored_bands.clear();
+}
+
+} // namespace nivora

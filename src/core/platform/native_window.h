@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+// The program's one window. Everything but `wake_native_window` is for the window thread alone.
+namespace nivora {
+
+struct PixelSize {
+    int width;
+    int height;
+};
+
+struct WindowEvent {
+    enum Kind { WAKE, EXPOSED, CLOSE, ESCAPE, KEY, POINTER_MOVED, BUTTON_DOWN, BUTTON_UP, WHEEL };
+    enum Button { LEFT, MIDDLE, RIGHT };
+
+    Kind kind;
+    int code = 0; ///< a key code, a Button, or wheel notches towards the operator
+    int x = 0;    ///< of the pointer; may lie outside the window
+    int y = 0;
+};
+
+/// 0xRRGGBB for each palette index.
+using DisplayPalette = std::array<std::uint32_t, 256>;
+
+/// Connects to the desktop and gives its size.
+std::optional<PixelSize> open_desktop();
+bool open_native_window(const std::string& title, PixelSize size);
+void close_native_window();
+
+/// Why one of the above failed.
+std::string native_window_error();
+
+WindowEvent await_window_event();
+
+/// Makes `await_window_event` give WAKE. From any thread.
+void wake_native_window();
+
+/// Stores row y of the picture; `show_stored_rows` puts it on the desktop.
+void store_window_row(int y, std::span<const std::uint8_t> pixels, const DisplayPalette& palette);
+void show_stored_rows();
+
+} // namespace nivora

@@ -1,0 +1,70 @@
+#include "core/threads/events.h"
+
+#include "core/threads/slots.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+namespace nivora {
+
+namespace {
+
+struct Event {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool signalled = false;
+
+    bool wait_is_over() const { return signalled || this_thread_must_stop(); }
+};
+
+std::array<Event, EVENT_COUNT> event_handle;
+
+} // namespace
+
+void nvr_create_event(EventNumber number) {
+    Event& event = event_handle[number];
+    const std::lock_guard lock(event.mutex);
+    event.signalled = false;
+}
+
+void create_receive_events() {
+    for (EventNumber event = EV_WDSP_WAKE; event <= EV_SEND_WAKE; event = event + 1)
+        nvr_create_event(event);
+}
+
+void nvr_set_event(EventNumber number) {
+    if (number == EV_NONE)
+        return;
+    Event& event = event_handle[number];
+    {
+        const std::lock_guard lock(event.mutex);
+        event.signalled = true;
+    }
+    event.changed.notify_all();
+}
+
+void nvr_await_event(EventNumber number) {
+    Event& event = event_handle[number];
+    std::unique_lock lock(event.mutex);
+    event.changed.wait(lock, [&] { return event.wait_is_over(); });
+    event.signalled = false;
+}
+
+bool nvr_await_event(EventNumber number, double seconds) {
+    Event& event = event_handle[number];
+    std::unique_lock lock(event.mutex);
+    event.changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [&] { return event.wait_is_over(); });
+    return std::exchange(event.signalled, false);
+}
+
+void wake_all_waiters() {
+    for (Event& event : event_handle) {
+        const std::lock_guard lock(event.mutex);
+        event.changed.notify_all();
+    }
+}
+
+} // namespace nivora

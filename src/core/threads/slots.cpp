@@ -1,0 +1,211 @@
+#include "core/threads/slots.h"
+
+#include "core/platform/clock.h"
+#include "core/threads/slot_table.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace nivora {
+
+namespace {
+
+constexpr int ERR_THREAD_START = 9871201;
+constexpr int ERR_STOP_OF_FREE_SLOT = 765934;
+constexpr int ERR_PAUSE_PENDING = 1224;
+
+/// What the command and status words cannot do alone: make a pause airtight, and join.
+struct Slot {
+    std::mutex mutex; // guards the fields down to `clock`
+    std::condition_variable changed;
+    std::thread::id holder; // of the ThreadPause, if there is one
+    int hold_depth = 0;
+    bool at_work = false; // the thread is somewhere between two visits to keep_running
+    ThreadClock clock;
+
+    std::mutex handle_mutex;
+    std::thread thread_handle;
+
+    /// Command words are written without the mutex, so every wait looks again now and then.
+    void doze(std::unique_lock<std::mutex>& lock) { changed.wait_for(lock, std::chrono::milliseconds(3)); }
+
+    ~Slot() {
+        if (thread_handle.joinable())
+            thread_handle.detach();
+    }
+};
+
+std::array<Slot, THREAD_COUNT> slots;
+thread_local std::optional<ThreadSlot> own_slot;
+
+void wake(ThreadSlot n) {
+    nvr_set_event(slot_traits(n).wake_event);
+    if (n == THREAD_RXDA)
+        nvr_set_event(EV_RXDA_WAKE);
+}
+
+void leave_work(ThreadSlot n, int status) {
+    const std::lock_guard lock(slots[n].mutex);
+    slots[n].at_work = false;
+    thread_status_flag[n] = status;
+    slots[n].changed.notify_all();
+}
+
+void begin_work(ThreadSlot n) {
+    Slot& slot = slots[n];
+    std::unique_lock lock(slot.mutex);
+    slot.clock = ThreadClock::of_this_thread();
+    while (slot.hold_depth > 0 && !stop_requested(n))
+        slot.doze(lock);
+    slot.at_work = true;
+}
+
+void run_slot(ThreadSlot n) {
+    own_slot = n;
+    set_thread_name(thread_name(n));
+    set_thread_priority(slot_traits(n).priority);
+    flush_denormals();
+    begin_work(n);
+    thread_entry[n]();
+    leave_work(n, THREAD_STATUS_RETURNED);
+}
+
+} // namespace
+
+void nvr_start_thread(ThreadSlot n) {
+    nvr_join_thread(n);
+    const std::lock_guard lock(slots[n].handle_mutex);
+    thread_status_flag[n] = THREAD_STATUS_STARTING;
+    thread_command_flag[n] = THREAD_CMD_RUN;
+    try {
+        slots[n].thread_handle = std::thread(run_slot, n);
+    } catch (const std::system_error&) {
+        thread_status_flag[n] = THREAD_STATUS_RETURNED;
+        nvrerr(ERR_THREAD_START);
+    }
+}
+
+void nvr_join_thread(ThreadSlot n) {
+    const std::lock_guard lock(slots[n].handle_mutex);
+    if (slots[n].thread_handle.joinable())
+        slots[n].thread_handle.join();
+    thread_command_flag[n] = THREAD_CMD_NONE;
+    thread_status_flag[n] = THREAD_STATUS_NONE;
+}
+
+void stop_thread(ThreadSlot n) {
+    if (!thread_started(n)) {
+        nvrerr(ERR_STOP_OF_FREE_SLOT);
+        return;
+    }
+    // Said again and again: another controller's last word may have crossed this one.
+    for (std::unique_lock lock(slots[n].mutex); thread_started(n) && !thread_returned(n);
+         slots[n].doze(lock)) {
+        if (const int command = thread_command_flag[n]; command != THREAD_CMD_NONE)
+            thread_command_flag[n].replace(command, THREAD_CMD_STOP);
+        wake(n);
+        wake_all_waiters();
+    }
+    nvr_join_thread(n);
+}
+
+void stop_all_threads() {
+    for (ThreadSlot n = THREAD_RXAD; n < THREAD_COUNT; n = n + 1)
+        if (n != THREAD_SYS && thread_started(n))
+            stop_thread(n);
+}
+
+bool thread_alive(ThreadSlot n) {
+    const int status = thread_status_flag[n];
+    return status != THREAD_STATUS_NONE && status != THREAD_STATUS_STARTING &&
+           status != THREAD_STATUS_RETURNED;
+}
+
+void pause_thread(ThreadSlot n) {
+    const auto gone = [n] { return stop_requested(n) || thread_returned(n); };
+    for (int polls = 0; !gone() && thread_command_flag[n] == THREAD_CMD_PAUSE; ++polls) {
+        if (polls == 100)
+            return nvrerr(ERR_PAUSE_PENDING);
+        nvr_sleep(5000);
+    }
+    std::unique_lock lock(slots[n].mutex);
+    if (const int command = thread_command_flag[n]; command > THREAD_CMD_NONE && !gone())
+        thread_command_flag[n].replace(command, THREAD_CMD_PAUSE);
+    for (; !gone() && thread_status_flag[n] != THREAD_STATUS_PAUSED; slots[n].doze(lock))
+        wake(n);
+}
+
+void resume_thread(ThreadSlot n) {
+    thread_command_flag[n].replace(THREAD_CMD_PAUSE, THREAD_CMD_RUN);
+    slots[n].changed.notify_all();
+}
+
+double nvr_thread_time(ThreadSlot n) {
+    const std::lock_guard lock(slots[n].mutex);
+    return slots[n].clock.seconds();
+}
+
+ThreadPause::ThreadPause(ThreadSlot n) : slot_(n) {
+    if (own_slot == n)
+        return;
+    Slot& slot = slots[n];
+    const auto self = std::this_thread::get_id();
+    std::unique_lock lock(slot.mutex);
+    while (slot.hold_depth > 0 && slot.holder != self)
+        slot.doze(lock);
+    slot.holder = self;
+    ++slot.hold_depth;
+    for (; slot.at_work; slot.doze(lock))
+        wake(n);
+    holds_ = true;
+}
+
+ThreadPause::~ThreadPause() {
+    if (!holds_)
+        return;
+    const std::lock_guard lock(slots[slot_].mutex);
+    if (--slots[slot_].hold_depth > 0)
+        return;
+    slots[slot_].changed.notify_all();
+    if (slot_ == THREAD_SCRE) // to show what has been drawn meanwhile
+        wake(slot_);
+}
+
+bool this_thread_must_stop() {
+    return own_slot ? stop_requested(*own_slot) : kill_all_flag.load();
+}
+
+bool pause_requested(ThreadSlot n) {
+    const std::lock_guard lock(slots[n].mutex);
+    return slots[n].hold_depth > 0 || thread_command_flag[n] == THREAD_CMD_PAUSE;
+}
+
+bool keep_running(ThreadSlot n) {
+    Slot& slot = slots[n];
+    std::unique_lock lock(slot.mutex);
+    while (!stop_requested(n) && (slot.hold_depth > 0 || thread_command_flag[n] == THREAD_CMD_PAUSE)) {
+        if (thread_status_flag[n].exchange(THREAD_STATUS_PAUSED) != THREAD_STATUS_PAUSED)
+            slot.changed.notify_all();
+        slot.at_work = false;
+        slot.doze(lock);
+    }
+    slot.at_work = true;
+    thread_status_flag[n] = THREAD_STATUS_RUNNING;
+    return !stop_requested(n);
+}
+
+bool await_wake(ThreadSlot n, EventNumber event) {
+    leave_work(n, THREAD_STATUS_WAITING);
+    nvr_await_event(event);
+    return keep_running(n);
+}
+
+bool await_wake(ThreadSlot n) {
+    return await_wake(n, slot_traits(n).wake_event);
+}
+
+} // namespace nivora
