@@ -12,9 +12,10 @@ namespace nivora {
 void transform_filtercorr_double(std::span<Complex> response, int channels);
 
 enum class Domain { TIME, FREQUENCY };
+inline constexpr int MIN_RESPONSE_POINTS = 8;
 
-/// Stretches or cuts an impulse response of at least 8 points to `size` points, a power of two, without
-/// leaving a step, and gives the result in the domain asked for.
+/// Stretches or cuts an impulse response of at least MIN_RESPONSE_POINTS to `size` points, a power of two,
+/// without leaving a step, and gives the result in the domain asked for.
 std::vector<Complex> resize_filtercorr(std::span<const Complex> impulse_response, int channels, int size,
                                        Domain result);
 

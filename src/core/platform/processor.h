@@ -8,8 +8,12 @@ namespace nivora {
 inline int no_of_processors = 1;
 
 /// The 16-bit and the vector FFT versions are portable code, so every processor has what they ask for.
-inline constexpr int cpu_mmx = 1;
-inline constexpr int cpu_simd = 3;
+constexpr int test_cpu_features() {
+    return 0b111; // bit 0: 16-bit vectors; bits 1 and 2: float vectors
+}
+
+inline constexpr int cpu_mmx = test_cpu_features() & 1;
+inline constexpr int cpu_simd = test_cpu_features() >> 1;
 
 /// Platform code word; it selects the size limits of the receive buffers.
 inline constexpr int os_flag = 16;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/complex.h"
+#include "dsp/fft/engine.h"
 
 #include <memory>
 #include <span>
@@ -8,18 +9,13 @@
 
 namespace nivora {
 
-class SplitFft;
-
 /// A complex transform of one power-of-two size, in natural order and unscaled: a forward and an inverse
 /// transform in a row multiply by size(). Only making a plan allocates. A plan holds its own work area,
 /// so each thread needs its own.
 class Fft {
 public:
-    Fft(); ///< of size 0, to be assigned to
+    Fft() = default; ///< of size 0, to be assigned to
     explicit Fft(int size);
-    Fft(Fft&&) noexcept;
-    Fft& operator=(Fft&&) noexcept;
-    ~Fft();
 
     int size() const { return size_; }
 
@@ -29,9 +25,16 @@ public:
     /// The same with e^(+j 2 pi k t / size).
     void inverse(std::span<Complex> data, int channels = 1);
 
+    /// One channel from `in` to `out`, through `window` unless that is empty.
+    void forward(std::span<const Complex> in, std::span<const float> window, std::span<Complex> out);
+    void inverse(std::span<const Complex> in, std::span<const float> window, std::span<Complex> out);
+
 private:
+    void transform(std::span<Complex> data, int channels, FftForm form);
+
     int size_ = 0;
-    std::unique_ptr<SplitFft> engine_;
+    std::unique_ptr<FftEngine> engine_;
+    std::vector<Complex> one_channel_;
 };
 
 /// The transform in double precision, for set-up work. Unlike Fft's, its inverse divides by the size.
@@ -52,13 +55,21 @@ private:
 class RealFft {
 public:
     RealFft() = default;
-    explicit RealFft(int count);
+    /// `window` is empty, or has a weight for each sample.
+    explicit RealFft(int count, std::span<const float> window = {});
 
     /// Writes X[0] to X[count / 2], which is count / 2 + 1 bins. Unscaled.
     void forward(std::span<const float> samples, std::span<Complex> bins);
+    void forward(std::span<const std::int16_t> samples, std::span<Complex> bins);
+    void forward(std::span<const std::int32_t> samples, std::span<Complex> bins);
 
 private:
-    Fft half_;
+    template <class Sample>
+    void transform(std::span<const Sample> samples, std::span<Complex> bins);
+
+    std::unique_ptr<FftEngine> engine_;
+    std::vector<float> even_weights_;
+    std::vector<float> odd_weights_;
     std::vector<Complex> twiddles_;
 };
 

@@ -60,12 +60,4 @@ const FftVersion& fft1_version();
 const FftVersion& fft1_back_version();
 const FftVersion& fft2_version();
 
-/// Bit 0: the 16-bit versions can run; bits 1 and 2: the vector versions can. All are portable code.
-constexpr int test_cpu_features() {
-    return 0b111;
-}
-
-inline constexpr int cpu_mmx = test_cpu_features() & 1;
-inline constexpr int cpu_simd = test_cpu_features() >> 1;
-
 } // namespace nivora

@@ -11,6 +11,4 @@ void compute_rx_sizes();
 /// Brings the first FFT's rates up to date with ui.rx_ad_speed.
 void update_fft1_timing();
 
-inline float rxad_block_time = 0; ///< s; what an input block should last
-
 } // namespace nivora

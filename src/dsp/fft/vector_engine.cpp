@@ -1,0 +1,174 @@
+// The vector transform; schedule.h explains its three steps. Compiled once for every instruction set.
+#include "dsp/fft/engine.h"
+#include "dsp/fft/schedule.h"
+#include "dsp/vector/targets.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/fft/vector_engine.cpp"
+#include <hwy/foreach_target.h>
+
+#include "dsp/fft/butterflies-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace nivora::HWY_NAMESPACE {
+namespace {
+
+constexpr std::ptrdiff_t ROW = 2 * LANES; ///< floats in a row of the work area
+
+/// What turns the sign of the imaginary parts, or leaves it, by exclusive or.
+FloatVector sign_change(bool conjugate) {
+    return hn::Set(floats, conjugate ? -0.0F : 0.0F);
+}
+
+/// Gives the rows of the input: converted, weighted, and conjugated for an inverse transform.
+template <class Sample>
+struct InputRows {
+    const Sample* pairs;
+    const float* weights_re; ///< or null
+    const float* weights_im;
+    FloatVector sign;
+
+    HWY_INLINE ComplexVector operator()(int row) const {
+        ComplexVector value = load_pairs(pairs + row * ROW);
+        if (weights_re) {
+            value.re *= hn::LoadU(floats, weights_re + row * LANES);
+            value.im *= hn::LoadU(floats, weights_im + row * LANES);
+        }
+        return {value.re, hn::Xor(value.im, sign)};
+    }
+};
+
+struct WorkRows {
+    const float* work;
+
+    HWY_INLINE ComplexVector operator()(int row) const { return load_split(work + row * ROW); }
+};
+
+template <int RADIX, class Rows>
+void run_butterflies(const FftSchedule::Pass& pass, const Rows source, float* work) {
+    const int spacing = pass.rows / RADIX;
+    const Complex* twiddles = pass.twiddles.data();
+    for (int first = 0; first < spacing; ++first, twiddles += RADIX - 1) {
+        Legs<RADIX> legs;
+#pragma GCC unroll 8
+        for (int k = 0; k < RADIX; ++k)
+            legs.leg[k] = source(first + k * spacing);
+        legs = butterfly(legs);
+        store_split(legs.leg[0], work + first * ROW);
+#pragma GCC unroll 8
+        for (int k = 1; k < RADIX; ++k)
+            store_split(product(legs.leg[k], broadcast(twiddles[k - 1])), work + (first + k * spacing) * ROW);
+    }
+}
+
+/// The last pass has neighbouring legs and no twiddles.
+template <int RADIX>
+void run_last_butterflies(float* work, int rows) {
+    for (float* const end = work + rows * ROW; work != end; work += RADIX * ROW) {
+        Legs<RADIX> legs;
+#pragma GCC unroll 8
+        for (int k = 0; k < RADIX; ++k)
+            legs.leg[k] = load_split(work + k * ROW);
+        legs = butterfly(legs);
+#pragma GCC unroll 8
+        for (int k = 0; k < RADIX; ++k)
+            store_split(legs.leg[k], work + k * ROW);
+    }
+}
+
+/// Step 1. It goes depth first, so that all but the first passes work within the nearest cache.
+template <class Rows>
+void transform_columns(std::span<const FftSchedule::Pass> passes, const Rows& source, float* work) {
+    const FftSchedule::Pass& pass = passes.front();
+    if (pass.radix == 8)
+        run_butterflies<8>(pass, source, work);
+    else
+        run_butterflies<4>(pass, source, work);
+
+    const auto rest = passes.subspan(1);
+    if (rest.size() > 1) {
+        for (int part = 0; part < pass.radix; ++part) {
+            float* const rows = work + part * rest.front().rows * ROW;
+            transform_columns(rest, WorkRows{rows}, rows);
+        }
+    } else if (rest.front().radix == 8) {
+        run_last_butterflies<8>(work, pass.rows);
+    } else {
+        run_last_butterflies<4>(work, pass.rows);
+    }
+}
+
+/// Steps 2 and 3.
+void transform_rows(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
+    const int rows = schedule.rows;
+    const int* const row_place = schedule.row_place.data();
+    const float* const row_twiddles = schedule.row_twiddles.data();
+    for (int first = 0; first < rows; first += LANES) {
+        Legs<LANES> square;
+#pragma GCC unroll 16
+        for (int k = 0; k < LANES; ++k)
+            square.leg[k] = product(load_split(work + row_place[first + k] * ROW),
+                                    load_split(row_twiddles + (first + k) * ROW));
+        square = butterfly(transposed(square));
+#pragma GCC unroll 16
+        for (int k = 0; k < LANES; ++k)
+            store_pairs({square.leg[k].re, hn::Xor(square.leg[k].im, sign)}, out + first + k * rows);
+    }
+}
+
+class VectorFft final : public FftEngine {
+public:
+    /// Two passes need 16 rows, which also fill a square of the widest vectors.
+    static constexpr int MIN_SIZE = 16 * LANES;
+
+    explicit VectorFft(int size) : schedule_(size, LANES), work_(2 * std::size_t(size)) {}
+
+    void transform(std::span<const std::int16_t> pairs, FftWeights weights, FftForm form,
+                   std::span<Complex> out) override {
+        run(pairs, weights, form, out);
+    }
+    void transform(std::span<const std::int32_t> pairs, FftWeights weights, FftForm form,
+                   std::span<Complex> out) override {
+        run(pairs, weights, form, out);
+    }
+    void transform(std::span<const float> pairs, FftWeights weights, FftForm form,
+                   std::span<Complex> out) override {
+        run(pairs, weights, form, out);
+    }
+
+private:
+    template <class Sample>
+    void run(std::span<const Sample> pairs, FftWeights weights, FftForm form, std::span<Complex> out) {
+        HWY_ASSERT(pairs.size() >= work_.size() && 2 * out.size() >= work_.size());
+        const InputRows<Sample> input{pairs.data(), weights.re.empty() ? nullptr : weights.re.data(),
+                                      weights.im.data(), sign_change(form == FftForm::INVERSE)};
+        transform_columns(schedule_.passes, input, work_.data());
+        transform_rows(schedule_, work_.data(), sign_change(form != FftForm::FORWARD), out.data());
+    }
+
+    FftSchedule schedule_;
+    AlignedVector<float> work_;
+};
+
+} // namespace
+
+std::unique_ptr<FftEngine> make_engine(int size) {
+    if (size < VectorFft::MIN_SIZE)
+        return make_plain_fft_engine(size);
+    return std::unique_ptr<FftEngine>(new VectorFft(size));
+}
+
+} // namespace nivora::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace nivora {
+
+HWY_EXPORT(make_engine);
+
+std::unique_ptr<FftEngine> make_fft_engine(int size) {
+    return HWY_DYNAMIC_DISPATCH(make_engine)(size);
+}
+
+} // namespace nivora
+#endif

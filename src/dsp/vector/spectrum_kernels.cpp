@@ -1,0 +1,89 @@
+// Compiled once for every instruction set.
+#include "dsp/vector/spectrum_kernels.h"
+#include "dsp/vector/targets.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/vector/spectrum_kernels.cpp"
+#include <hwy/foreach_target.h>
+
+#include "dsp/vector/complex_vector-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace nivora::HWY_NAMESPACE {
+
+void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors) {
+    std::size_t k = 0;
+    for (; k + LANES <= bins.size(); k += LANES)
+        store_pairs(product(load_pairs(&bins[k]), load_pairs(&factors[k])), &bins[k]);
+    plain::multiply_bins(bins.subspan(k), factors.subspan(k));
+}
+
+void store_power(std::span<const Complex> bins, std::span<float> power) {
+    std::size_t k = 0;
+    for (; k + LANES <= bins.size(); k += LANES)
+        hn::StoreU(norm(load_pairs(&bins[k])), floats, &power[k]);
+    plain::store_power(bins.subspan(k), power.subspan(k));
+}
+
+void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> factors, std::span<float> sum) {
+    std::size_t k = 0;
+    for (; k + LANES <= bins.size(); k += LANES) {
+        const ComplexVector corrected = product(load_pairs(&bins[k]), load_pairs(&factors[k]));
+        store_pairs(corrected, &bins[k]);
+        hn::StoreU(hn::LoadU(floats, &sum[k]) + norm(corrected), floats, &sum[k]);
+    }
+    plain::multiply_and_add_power(bins.subspan(k), factors.subspan(k), sum.subspan(k));
+}
+
+void add_values(std::span<const float> values, std::span<float> sum) {
+    std::size_t k = 0;
+    for (; k + LANES <= values.size(); k += LANES)
+        hn::StoreU(hn::LoadU(floats, &sum[k]) + hn::LoadU(floats, &values[k]), floats, &sum[k]);
+    plain::add_values(values.subspan(k), sum.subspan(k));
+}
+
+void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
+               std::span<float> sum) {
+    std::size_t k = 0;
+    for (; k + LANES <= entering.size(); k += LANES) {
+        const FloatVector change = hn::LoadU(floats, &entering[k]) - hn::LoadU(floats, &leaving[k]);
+        hn::StoreU(hn::Max(change + hn::LoadU(floats, &sum[k]), hn::Set(floats, floor)), floats, &sum[k]);
+    }
+    plain::slide_sum(entering.subspan(k), leaving.subspan(k), floor, sum.subspan(k));
+}
+
+} // namespace nivora::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace nivora {
+
+HWY_EXPORT(multiply_bins);
+HWY_EXPORT(store_power);
+HWY_EXPORT(multiply_and_add_power);
+HWY_EXPORT(add_values);
+HWY_EXPORT(slide_sum);
+
+void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors) {
+    HWY_DYNAMIC_DISPATCH(multiply_bins)(bins, factors);
+}
+
+void store_power(std::span<const Complex> bins, std::span<float> power) {
+    HWY_DYNAMIC_DISPATCH(store_power)(bins, power);
+}
+
+void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> factors, std::span<float> sum) {
+    HWY_DYNAMIC_DISPATCH(multiply_and_add_power)(bins, factors, sum);
+}
+
+void add_values(std::span<const float> values, std::span<float> sum) {
+    HWY_DYNAMIC_DISPATCH(add_values)(values, sum);
+}
+
+void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
+               std::span<float> sum) {
+    HWY_DYNAMIC_DISPATCH(slide_sum)(entering, leaving, floor, sum);
+}
+
+} // namespace nivora
+#endif

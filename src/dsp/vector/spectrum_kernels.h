@@ -1,0 +1,33 @@
+#pragma once
+
+#include "dsp/complex.h"
+
+#include <span>
+
+// The passes that run over every bin of every transform. The first span sets the length.
+namespace nivora {
+
+/// bins *= factors
+void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors);
+/// power = |bins|^2
+void store_power(std::span<const Complex> bins, std::span<float> power);
+/// bins *= factors, then sum += |bins|^2, in one pass.
+void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> factors, std::span<float> sum);
+/// sum += values
+void add_values(std::span<const float> values, std::span<float> sum);
+/// sum += entering - leaving, but at least `floor`.
+void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
+               std::span<float> sum);
+
+/// Their plain twins, which also finish what does not fill a vector.
+namespace plain {
+
+void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors);
+void store_power(std::span<const Complex> bins, std::span<float> power);
+void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> factors, std::span<float> sum);
+void add_values(std::span<const float> values, std::span<float> sum);
+void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
+               std::span<float> sum);
+
+} // namespace plain
+} // namespace nivora

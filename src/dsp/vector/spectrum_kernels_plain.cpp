@@ -1,0 +1,35 @@
+#include "dsp/vector/spectrum_kernels.h"
+
+#include <algorithm>
+
+namespace nivora::plain {
+
+void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors) {
+    for (std::size_t k = 0; k < bins.size(); ++k)
+        bins[k] *= factors[k];
+}
+
+void store_power(std::span<const Complex> bins, std::span<float> power) {
+    for (std::size_t k = 0; k < bins.size(); ++k)
+        power[k] = std::norm(bins[k]);
+}
+
+void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> factors, std::span<float> sum) {
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+        bins[k] *= factors[k];
+        sum[k] += std::norm(bins[k]);
+    }
+}
+
+void add_values(std::span<const float> values, std::span<float> sum) {
+    for (std::size_t k = 0; k < values.size(); ++k)
+        sum[k] += values[k];
+}
+
+void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
+               std::span<float> sum) {
+    for (std::size_t k = 0; k < entering.size(); ++k)
+        sum[k] = std::max(entering[k] - leaving[k] + sum[k], floor);
+}
+
+} // namespace nivora::plain

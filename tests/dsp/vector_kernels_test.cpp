@@ -1,0 +1,92 @@
+#include "dsp/fft/engine.h"
+#include "dsp/signals.h"
+#include "dsp/vector/spectrum_kernels.h"
+#include "dsp/vector/targets.h"
+
+#include <gtest/gtest.h>
+
+namespace nivora::test {
+namespace {
+
+/// Runs a test once for every instruction set that this processor has.
+class EachTarget : public ::testing::TestWithParam<std::int64_t> {
+    void SetUp() override { hwy::SetSupportedTargetsForTest(GetParam()); }
+    void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Vector, EachTarget, ::testing::ValuesIn(hwy::SupportedAndGeneratedTargets()),
+                         [](const auto& target) { return hwy::TargetName(target.param); });
+
+TEST_P(EachTarget, TransformMatchesADoubleDftAtEverySize) {
+    double worst = 0;
+    for (int size = 2; size <= 1 << 17; size *= 2) {
+        const auto input = noise(size);
+        const auto engine = make_fft_engine(size);
+        for (const auto& [form, sign] : {std::pair{FftForm::FORWARD, -1}, {FftForm::INVERSE, 1}}) {
+            auto data = input;
+            engine->transform(as_floats(std::span(data)), {}, form, data);
+            const double error = relative_error(data, reference_dft(input, sign));
+            EXPECT_LT(error, 1e-6) << size << " points, sign " << sign;
+            worst = std::max(worst, error);
+        }
+    }
+    RecordProperty("worst_error_ppb", static_cast<int>(worst * 1e9));
+}
+
+template <class Sample>
+void expect_same_as_plain_engine(double amplitude) {
+    constexpr int SIZE = 2048;
+    std::vector<Sample> pairs;
+    std::vector<float> weights_re, weights_im;
+    for (const Complex value : noise(SIZE)) {
+        pairs.push_back(static_cast<Sample>(amplitude * std::tanh(value.real())));
+        pairs.push_back(static_cast<Sample>(amplitude * std::tanh(value.imag())));
+        weights_re.push_back(std::cos(3 * value.imag()));
+        weights_im.push_back(std::cos(5 * value.real()));
+    }
+    for (const FftForm form : {FftForm::FORWARD, FftForm::INVERSE, FftForm::CONJUGATED}) {
+        std::vector<Complex> fast(SIZE), plain(SIZE);
+        make_fft_engine(SIZE)->transform(pairs, {weights_re, weights_im}, form, fast);
+        make_plain_fft_engine(SIZE)->transform(pairs, {weights_re, weights_im}, form, plain);
+        EXPECT_LT(relative_error(fast, plain), 1e-6) << sizeof(Sample) << " bytes, form " << int(form);
+    }
+}
+
+TEST_P(EachTarget, WeightedSamplesTransformAsInThePlainEngine) {
+    expect_same_as_plain_engine<std::int16_t>(32767);
+    expect_same_as_plain_engine<std::int32_t>(2e9);
+    expect_same_as_plain_engine<float>(1);
+}
+
+TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
+    constexpr int COUNT = 77; // leaves a remainder at every width
+    const auto factors = noise(COUNT, 2);
+    const auto others = noise(COUNT, 3);
+    const auto entering = as_floats(std::span(others)).first(COUNT);
+    const auto leaving = as_floats(std::span(others)).last(COUNT);
+    auto bins = noise(COUNT), plain_bins = bins;
+    std::vector<float> sum(COUNT), plain_sum(COUNT);
+    const auto expect_alike = [&](const char* kernel) {
+        EXPECT_LT(relative_error(bins, plain_bins), 1e-6) << kernel;
+        EXPECT_LT(relative_error(sum, plain_sum), 1e-6) << kernel;
+    };
+
+    store_power(bins, sum);
+    plain::store_power(plain_bins, plain_sum);
+    expect_alike("store_power");
+    slide_sum(entering, leaving, 0.5F, sum);
+    plain::slide_sum(entering, leaving, 0.5F, plain_sum);
+    expect_alike("slide_sum");
+    add_values(entering, sum);
+    plain::add_values(entering, plain_sum);
+    expect_alike("add_values");
+    multiply_bins(bins, factors);
+    plain::multiply_bins(plain_bins, factors);
+    expect_alike("multiply_bins");
+    multiply_and_add_power(bins, factors, sum);
+    plain::multiply_and_add_power(plain_bins, factors, plain_sum);
+    expect_alike("multiply_and_add_power");
+}
+
+} // namespace
+} // namespace nivora::test
