@@ -22,7 +22,8 @@ constexpr int FIRST_SECTION = FIRST_PRESELECTOR_INPUT + 1;
 /// The straight line through two points, at `khz`.
 int interpolate(Point from, Point to, int khz) {
     const long span = to.khz - from.khz;
-    return span <= 0 ? from.value : from.value + saturate(long{to.value - from.value} * (khz - from.khz) / span);
+    return span <= 0 ? from.value
+                     : from.value + saturate(long{to.value - from.value} * (khz - from.khz) / span);
 }
 
 } // namespace
@@ -104,7 +105,8 @@ PreselectorCurves parse_preselector_curves(const std::string& text) {
             continue;
         std::istringstream section(text.substr(start + heading.size()));
         std::vector<Point> points;
-        for (Point point{}; points.size() < PreselectorCurve::MAX_POINTS && section >> point.khz >> point.value;)
+        for (Point point{};
+             points.size() < PreselectorCurve::MAX_POINTS && section >> point.khz >> point.value;)
             points.push_back(point);
         curves[table] = PreselectorCurve(std::move(points));
     }

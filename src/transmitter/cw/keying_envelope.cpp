@@ -21,7 +21,9 @@ constexpr float CARRIER_PRESENT = 1e-11f;
 } // namespace
 
 bool KeyingEnvelope::make_cw_rise_table(int sampling_speed, int rise_microseconds, int pilot_microseconds) {
-    const auto samples = [=](int microseconds) { return std::max(0L, long{sampling_speed} * microseconds / 1000000); };
+    const auto samples = [=](int microseconds) {
+        return std::max(0L, long{sampling_speed} * microseconds / 1000000);
+    };
     const long prestart = samples(pilot_microseconds);
     const long ramp = std::max<long>(SHORTEST_RAMP, samples(rise_microseconds) & ~1L);
     if (prestart + ramp > saturate(LONGEST_EDGE_SECONDS * sampling_speed))

@@ -5,7 +5,8 @@
 namespace nivora {
 
 /// Turns a key into the amplitude of the carrier. The edges are error functions, whose spectrum falls off
-/// like a Gaussian. The key counts only while the envelope is at rest, so a started edge always runs to its end.
+/// like a Gaussian. The key counts only while the envelope is at rest, so a started edge always runs to its
+/// end.
 class KeyingEnvelope {
 public:
     struct Sample {

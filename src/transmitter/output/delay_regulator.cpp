@@ -31,7 +31,8 @@ void DelayRegulator::measure(double delay_seconds) {
 
     const double error = mean_delay - *tx_target_delay_;
     const double excess = (error - tx_delay_error_) + loop_.error_share * error;
-    const double trimmed = tx_resample_ratio_ * (1 - loop_.gain * excess / (tx_delay_count_ * block_seconds_));
+    const double trimmed =
+        tx_resample_ratio_ * (1 - loop_.gain * excess / (tx_delay_count_ * block_seconds_));
     tx_resample_ratio_ =
         std::clamp(trimmed, nominal_ratio_ * (1 - LARGEST_TRIM), nominal_ratio_ * (1 + LARGEST_TRIM));
     restart(tx_target_delay_);
