@@ -1,5 +1,6 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 pkg_check_modules(PLATFORM REQUIRED IMPORTED_TARGET sdl2 alsa freetype2 fontconfig)
 pkg_check_modules(HIGHWAY REQUIRED IMPORTED_TARGET libhwy)

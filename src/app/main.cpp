@@ -1,1 +1,111 @@
-int main() {}
+#include "app/first_setup.h"
+#include "app/main_menu.h"
+#include "app/wiring/wiring.h"
+#include "core/base/format.h"
+#include "core/params/ui.h"
+#include "core/platform/native_window.h"
+#include "core/platform/processor.h"
+#include "core/platform/serial_port.h"
+#include "core/platform/signals.h"
+#include "core/screen/fonts.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/help.h"
+#include "core/screen/mouse_thread.h"
+#include "core/screen/window_thread.h"
+#include "core/threads/slots.h"
+#include "core/version.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <system_error>
+#include <thread>
+
+namespace nivora {
+
+namespace {
+
+constexpr int ERR_SERVICE_THREAD = 1201;
+
+/// `setting` is a percentage of the desktop's extent, or minus a number of pixels.
+int window_extent(int setting, int desktop) {
+    return setting > 0 ? setting * desktop / 100 : std::min(-setting, desktop);
+}
+
+bool open_window(std::span<char*> arguments) {
+    std::string command_line;
+    for (const char* argument : arguments)
+        command_line += std::string(command_line.empty() ? "" : " ") + argument;
+
+    if (const auto desktop = open_desktop()) {
+        create_frame_buffer(window_extent(ui.screen_width_pct, desktop->width),
+                            window_extent(ui.screen_height_pct, desktop->height));
+        const std::string title = WORD_SIZE_TEXT + format(" %s %s", VERSION_TEXT, command_line.c_str());
+        if (open_native_window(title, {screen_width, screen_height}))
+            return true;
+    }
+    std::fprintf(stderr, "\nCould not open a window: %s\n", native_window_error().c_str());
+    return false;
+}
+
+void menu_thread() {
+    select_configured_font();
+    main_menu();
+    leave_window_loop();
+}
+
+std::jthread start_service(const char* name, void (*body)()) {
+    try {
+        return std::jthread([=] {
+            set_thread_name(name);
+            body();
+        });
+    } catch (const std::system_error&) {
+        nvrerr(ERR_SERVICE_THREAD);
+        return {};
+    }
+}
+
+/// Returns when the menu thread has finished and the other service threads have ended too.
+void run() {
+    const std::jthread killer = start_service("kill", kill_thread);
+    const std::jthread mouse = start_service("mouse", nvr_mouse_loop);
+    if (const std::jthread menu = start_service("menu", menu_thread); menu.joinable())
+        run_window_loop();
+    window_request_handler(WINREQ_EXTIO_STOP);
+    window_request_handler(WINREQ_EXTIO_UNLOAD);
+    post_mouse_event({WindowEvent::CLOSE});
+}
+
+/// A status has eight bits, and no error may read as success.
+int exit_status() {
+    if (nvrerr_code == 0)
+        return EXIT_SUCCESS;
+    print_internal_error();
+    const int low_bits = nvrerr_code & 0xFF;
+    return low_bits != 0 ? low_bits : 0xFF;
+}
+
+} // namespace
+
+} // namespace nivora
+
+int main(int argc, char* argv[]) {
+    using namespace nivora;
+    no_of_processors = count_processors();
+    if (const StartUp outcome = read_par_userint(); outcome != StartUp::GO_ON)
+        return outcome == StartUp::DECLINED ? EXIT_SUCCESS : EXIT_FAILURE;
+    confirm_exit = is_newcomer();
+    set_process_priority(ui.process_priority);
+
+    wire_everything();
+    show_stop_failure.connect([] { show_internal_error(true); });
+    catch_stop_signals(request_exit);
+    if (!open_window(std::span(argv, argc).subspan(1)))
+        return EXIT_FAILURE;
+    run();
+    nvr_close_com();
+    close_native_window();
+    return exit_status();
+}

@@ -24,4 +24,7 @@ void print_internal_error();
 /// the operator has pressed a key or closed the window.
 void show_end_screen();
 
+/// Ends that wait, also in advance.
+void dismiss_end_screen();
+
 } // namespace nivora

@@ -67,6 +67,9 @@ int flush_await_key();
 int poll_key();
 void flush_keys();
 
+/// As `poll_key`, but also after a kill, and without touching `nvr_inkey`. For the end screen.
+int take_stored_key();
+
 /// Makes `nvr_inkey` upper case. G saves a screen dump; during a mode run it then becomes KEY_NONE.
 int normalize_key();
 

@@ -8,7 +8,8 @@
 
 namespace nivora {
 
-/// While this is in scope the drawing thread stands still and the screen is free for a dialogue.
+/// While this is in scope the drawing thread stands still, the windows ignore the mouse, and the screen
+/// is free for a dialogue.
 /// Afterwards the picture is as it was.
 class [[nodiscard]] SavedScreen {
 public:
@@ -21,6 +22,7 @@ public:
 private:
     ThreadPause pause_;
     std::vector<std::uint8_t> pixels_;
+    bool presses_were_ignored_;
 };
 
 } // namespace nivora

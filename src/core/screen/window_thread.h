@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/hook.h"
+#include "core/base/shared.h"
 
 namespace nivora {
 
@@ -11,15 +12,20 @@ enum WindowRequest {
     WINREQ_EXTIO_START,
     WINREQ_EXTIO_STOP,
     WINREQ_DONE = 98,
-    WINREQ_LEAVE,
 };
 
 /// Carries out the WINREQ_EXTIO_* requests. WINREQ_EXTIO_STOP and WINREQ_EXTIO_UNLOAD are also passed
 /// once at the program's end, whether or not a library is loaded.
 inline Hook<void(WindowRequest)> window_request_handler;
 
+/// ESC asks before it stops the program. Follows `ui.operator_skil`, which the window thread may not read.
+inline Shared<bool> confirm_exit;
+
 /// Posts the request and waits until it has been carried out.
 void window_request_wait(WindowRequest request);
+
+/// What closing the window does: stops the program or, when it is stopping already, ends its error screen.
+void request_exit();
 
 /// Ends `run_window_loop`; does not wait.
 void leave_window_loop();

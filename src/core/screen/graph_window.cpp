@@ -1,0 +1,148 @@
+#include "core/screen/graph_window.h"
+
+#include "core/screen/frame_buffer.h"
+#include "core/screen/placement.h"
+#include "core/screen/text.h"
+#include "core/threads/slots.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace nivora {
+
+namespace {
+
+constexpr int ERR_TOO_MANY_WINDOWS = 89;
+constexpr std::size_t MAX_WINDOWS = 49;
+
+/// The mouse thread looks windows up at any time, so it has a copy of each rectangle as last made.
+struct ListedWindow {
+    GraphWindow* window;
+    WindowRect rect;
+};
+
+std::mutex list_mutex;
+std::vector<ListedWindow> window_list;
+
+void list_window(GraphWindow* window) {
+    const std::lock_guard lock(list_mutex);
+    const auto listed = std::ranges::find(window_list, window, &ListedWindow::window);
+    if (listed != window_list.end())
+        listed->rect = window->rect();
+    else if (window_list.size() < MAX_WINDOWS)
+        window_list.push_back({window, window->rect()});
+    else
+        nvrerr(ERR_TOO_MANY_WINDOWS);
+}
+
+void unlist_window(const GraphWindow* window) {
+    const std::lock_guard lock(list_mutex);
+    std::erase_if(window_list, [=](const ListedWindow& listed) { return listed.window == window; });
+}
+
+} // namespace
+
+std::vector<GraphWindow*> screen_windows() {
+    const std::lock_guard lock(list_mutex);
+    std::vector<GraphWindow*> windows;
+    for (const ListedWindow& listed : window_list)
+        windows.push_back(listed.window);
+    return windows;
+}
+
+GraphWindow* window_at(int x, int y) {
+    const std::lock_guard lock(list_mutex);
+    GraphWindow* found = nullptr;
+    for (const ListedWindow& listed : window_list)
+        if (listed.rect.contains(x, y))
+            found = listed.window;
+    return found;
+}
+
+void close_all_windows() {
+    for (GraphWindow* window : screen_windows()) {
+        window->shown_ = false;
+        window->drawn_ = {};
+        unlist_window(window);
+    }
+}
+
+void GraphWindow::open() {
+    shown_ = true;
+    make();
+}
+
+void GraphWindow::close() {
+    const ScreenPause pause;
+    erase();
+    shown_ = false;
+    unlist_window(this);
+}
+
+void GraphWindow::make() {
+    if (!shown_)
+        return;
+    {
+        const ScreenPause pause;
+        erase();
+        place();
+        drawn_ = rect_;
+        list_window(this);
+        controls_.clear();
+        draw_frame(GREY);
+        const TextColour plain(GREY);
+        lay_out();
+        draw_frame(GREY); // again: the layout may have moved an edge or painted over one
+        drawn_ = rect_;
+        list_window(this);
+        save();
+    }
+    request_redraws();
+}
+
+void GraphWindow::place() {
+    place_window(rect_, min_size());
+    if (style_.fixed_size)
+        fix_window_size(rect_, min_size());
+}
+
+void GraphWindow::erase() {
+    if (drawn_.width() > 0)
+        nvr_fill_box(drawn_.xleft, drawn_.ytop, drawn_.width() + 1, drawn_.height() + 1, BLACK);
+    drawn_ = {};
+}
+
+void GraphWindow::draw_frame(Colour colour) const {
+    draw_outline({rect_.xleft, rect_.xright, rect_.ytop, rect_.ybottom}, colour);
+    if (style_.yborder && *style_.yborder > rect_.ytop && *style_.yborder < rect_.ybottom)
+        nvr_hline(rect_.xleft, *style_.yborder, rect_.xright, colour);
+}
+
+Button GraphWindow::add_control(Control control) {
+    controls_.push_back(std::move(control));
+    return controls_.back().area;
+}
+
+Button GraphWindow::add_letter_button(int x, int y, char letter, int help, std::function<void()> action) {
+    return add_control({.area = make_button(x, y, letter), .help = help, .action = std::move(action)});
+}
+
+int GraphWindow::help_at(int x, int y) const {
+    int help = help_inside(x, y);
+    for (const Grip& grip : grips())
+        if (grip.area.contains(x, y))
+            help = style_.edge_help;
+    for (const Control& control : controls_)
+        if (control.area.contains(x, y))
+            help = control.help;
+    return help;
+}
+
+std::vector<Button> GraphWindow::outlined_areas() const {
+    std::vector<Button> areas = help_areas();
+    for (const Control& control : controls_)
+        areas.push_back(control.area);
+    return areas;
+}
+
+} // namespace nivora

@@ -1,0 +1,138 @@
+#include "core/screen/help.h"
+
+#include "core/base/format.h"
+#include "core/platform/clock.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/graph_window.h"
+#include "core/screen/info_file.h"
+#include "core/screen/keyboard.h"
+#include "core/screen/saved_screen.h"
+#include "core/screen/screen_bitmap.h"
+#include "core/screen/text.h"
+
+#include <cstdio>
+
+namespace nivora {
+
+namespace {
+
+constexpr double OUTLINE_PHASE_SECONDS = 0.4;
+
+Shared<bool> end_screen_dismissed;
+
+void show_info_entry(int& row, InfoFile file, int number) {
+    for (const std::string& line : info_entry(file, number))
+        text_at_cell(0, row++, line);
+    nvr_refresh_screen();
+}
+
+/// Shows the entry alone on the screen and gives the row below it.
+int show_help_page(int number) {
+    int row = 0;
+    nvr_clear_screen();
+    show_help_entry(row, number);
+    return row;
+}
+
+/// Green but for one edge, which is red; it runs round the box as the phase goes from 0 to 3.
+void outline_box(const Button& box, int phase) {
+    if (!box.exists() || box.x2 >= screen_width || box.y1 < 0 || box.y2 >= screen_height)
+        return;
+    const Button edges[] = {{box.x1, box.x2, box.y1, box.y1},
+                            {box.x1, box.x1, box.y1, box.y2},
+                            {box.x1, box.x2, box.y2, box.y2},
+                            {box.x2, box.x2, box.y1, box.y2}};
+    draw_outline(box, LIGHT_GREEN);
+    draw_outline(edges[phase], LIGHT_RED);
+}
+
+void outline_until_key() {
+    for (int phase = 0; !this_thread_must_stop() && poll_key() == KEY_NONE; phase = (phase + 1) % 4) {
+        for (const GraphWindow* window : screen_windows()) {
+            const WindowRect& rect = window->rect();
+            outline_box({rect.xleft, rect.xright, rect.ytop, rect.ybottom}, phase);
+            for (const Button& area : window->outlined_areas())
+                outline_box(area, phase);
+        }
+        nvr_refresh_screen();
+        nvr_await_event(EV_KEYBOARD, OUTLINE_PHASE_SECONDS);
+    }
+    normalize_key();
+}
+
+} // namespace
+
+void show_help_entry(int& row, int number) {
+    show_info_entry(row, HELP_FILE, number);
+}
+
+void help_message(int number) {
+    if (number < 0)
+        return;
+    set_text_colour(WHITE);
+    bool show_commands = true;
+    if (number != HELP_KEYBOARD_COMMANDS) {
+        const int row = show_help_page(number);
+        text_at_cell(0, std::min(row + 2, screen_last_row),
+                     "Press F1 or ! for KEYBOARD COMMANDS. Any other key to exit help.");
+        show_commands = is_help_key(await_cmd_key());
+    }
+    if (show_commands) {
+        show_help_page(HELP_KEYBOARD_COMMANDS);
+        await_cmd_key();
+    }
+    nvr_inkey = KEY_NONE;
+    set_text_colour(GREY);
+    nvr_clear_screen();
+}
+
+void mouse_help_mode() {
+    if (mouse_busy())
+        return;
+    const SavedScreen saved;
+    const GraphWindow* window = window_at(mouse_x, mouse_y);
+    const int help = window ? window->help_at(mouse_x, mouse_y) : NO_HELP;
+    if (help >= 0)
+        help_message(help);
+    else
+        outline_until_key();
+}
+
+void show_internal_error(bool with_escape_hint) {
+    remove_overlay();
+    nvr_clear_screen();
+    if (nvrerr_code == 0) {
+        text_at_cell(3, 3, "Closing.");
+    } else {
+        const TextColour bright(WHITE);
+        int row = 2;
+        text_at_cell(0, row++, format("INTERNAL ERROR: %d", nvrerr_code.load()));
+        show_info_entry(row, ERRORS_FILE, nvrerr_code);
+        if (with_escape_hint) {
+            text_at_cell(15, row + 1, "Escape by clicking with the mouse mouse on the X in the title bar");
+            text_at_cell(15, row + 2, "or with ESC from keyboard.");
+        }
+    }
+    nvr_refresh_screen();
+}
+
+void print_internal_error() {
+    std::fprintf(stderr, "\nINTERNAL ERROR: %d", nvrerr_code.load());
+    for (const std::string& line : info_entry(ERRORS_FILE, nvrerr_code))
+        std::fprintf(stderr, "\n%s", line.c_str());
+    std::fputs("\n", stderr);
+}
+
+void show_end_screen() {
+    while (take_stored_key() != KEY_NONE) { // typed ahead, before there was anything to read
+    }
+    show_internal_error();
+    while (nvrerr_code != 0 && !end_screen_dismissed && take_stored_key() == KEY_NONE)
+        nvr_sleep(20000);
+}
+
+void dismiss_end_screen() {
+    end_screen_dismissed = true;
+}
+
+} // namespace nivora

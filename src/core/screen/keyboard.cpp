@@ -1,0 +1,91 @@
+#include "core/screen/keyboard.h"
+
+#include "core/base/ring.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/num_entry.h"
+#include "core/screen/screen_dump.h"
+#include "core/threads/slots.h"
+
+#include <mutex>
+
+namespace nivora {
+
+namespace {
+
+constexpr int KEY_RING_SIZE = 64;
+constexpr int KEY_RING_MASK = KEY_RING_SIZE - 1;
+
+std::mutex key_ring_mutex; // a driver's own screen may read keys beside the keyboard command thread
+std::array<int, KEY_RING_SIZE> key_ring;
+RingPos key_ring_write;
+RingPos key_ring_read;
+
+int make_current(int key) {
+    nvr_inkey = key;
+    return key;
+}
+
+} // namespace
+
+int take_stored_key() {
+    const std::lock_guard lock(key_ring_mutex);
+    if (key_ring_read == key_ring_write)
+        return KEY_NONE;
+    const int key = key_ring[key_ring_read];
+    ring_advance(key_ring_read, 1, KEY_RING_MASK);
+    return key;
+}
+
+void nvr_store_key(int key) {
+    const std::lock_guard lock(key_ring_mutex);
+    if (key == KEY_NONE || ring_room(key_ring_write, key_ring_read, KEY_RING_MASK) == 0)
+        return;
+    key_ring[key_ring_write] = key == '\r' ? KEY_ENTER : key;
+    ring_advance(key_ring_write, 1, KEY_RING_MASK);
+    nvr_set_event(EV_KEYBOARD);
+}
+
+int poll_key() {
+    return make_current(kill_all_flag ? KEY_NONE : take_stored_key());
+}
+
+int next_key() {
+    for (; !this_thread_must_stop(); nvr_await_event(EV_KEYBOARD))
+        if (const int key = take_stored_key())
+            return make_current(key);
+    return make_current(KEY_NONE);
+}
+
+int await_key() {
+    nvr_refresh_screen();
+    return next_key();
+}
+
+int await_upper_key() {
+    return make_current(key_to_upper(await_key()));
+}
+
+int await_cmd_key() {
+    await_key();
+    return normalize_key();
+}
+
+void flush_keys() {
+    while (poll_key() != KEY_NONE) {
+    }
+}
+
+int flush_await_key() {
+    flush_keys();
+    return await_key();
+}
+
+int normalize_key() {
+    const int key = key_to_upper(nvr_inkey);
+    if (key != 'G' || (mode_run_active && num_entry_kind == NUM_ENTRY_TEXT))
+        return make_current(key);
+    save_gif_screen();
+    return make_current(mode_run_active ? KEY_NONE : key);
+}
+
+} // namespace nivora

@@ -1,0 +1,97 @@
+#include "core/screen/placement.h"
+
+#include "core/screen/frame_buffer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace nivora {
+
+namespace {
+
+/// Shifts low..high, keeping its length, so that it ends at `last` at most and then begins at 0 at least.
+void shift_onto_screen(int& low, int& high, int last) {
+    const int shift = std::max(std::min(0, last - high), -low);
+    low += shift;
+    high = std::min(high + shift, last); // only a window larger than the screen is cut
+}
+
+/// Cuts low..high at the screen's ends, and then lengthens it inwards to `least`.
+void cut_to_screen(int& low, int& high, int least, int last) {
+    if (low < 0) {
+        low = 0;
+        high = std::max(high, least);
+    }
+    if (high > last) {
+        high = last;
+        low = std::max(std::min(low, high - least), 0);
+    }
+}
+
+void centre_width(WindowRect& window, int width) {
+    window.xleft = (window.xright + window.xleft - width) / 2;
+    window.xright = window.xleft + width;
+}
+
+void centre_height(WindowRect& window, int height) {
+    window.ybottom = (window.ybottom + window.ytop + height) / 2;
+    window.ytop = window.ybottom - height;
+}
+
+/// Where there is no room for all, a later push wins over an earlier one.
+constexpr WindowType push_order[] = {WINTYPE_FG, WINTYPE_WG, WINTYPE_HG, WINTYPE_BG, WINTYPE_AG, WINTYPE_CG,
+                                     WINTYPE_PG, WINTYPE_EG, WINTYPE_MG, WINTYPE_TG, WINTYPE_RG, WINTYPE_XG};
+
+} // namespace
+
+void fix_window_size(WindowRect& window, WindowSize size) {
+    centre_width(window, size.width);
+    centre_height(window, size.height);
+    shift_onto_screen(window.xleft, window.xright, screen_last_xpixel);
+    shift_onto_screen(window.ytop, window.ybottom, screen_height - 1);
+}
+
+void check_window_size(WindowRect& window, WindowSize min_size) {
+    if (window.height() < min_size.height)
+        centre_height(window, min_size.height);
+    if (window.width() < min_size.width) {
+        window.xright = (window.xright + window.xleft + min_size.width) / 2;
+        window.xleft = window.xright - min_size.width;
+    }
+    cut_to_screen(window.xleft, window.xright, min_size.width, screen_last_xpixel);
+    cut_to_screen(window.ytop, window.ybottom, min_size.height, screen_height - 1);
+}
+
+void push_window_off(WindowRect& window, const WindowRect& other, WindowSize min_size) {
+    if (&window == &other)
+        return;
+    // How far each edge would have to move to clear the other window.
+    const std::int64_t left_by = other.xright - window.xleft + 1;
+    const std::int64_t right_by = window.xright - other.xleft - 1;
+    const std::int64_t top_by = other.ybottom - window.ytop + 1;
+    const std::int64_t bottom_by = window.ybottom - other.ytop - 1;
+    if (left_by * right_by >= 0 && top_by * bottom_by >= 0) {
+        const std::int64_t sideways_loss = std::min(left_by, right_by) * window.height();
+        const std::int64_t upright_loss = std::min(top_by, bottom_by) * window.width();
+        if (upright_loss > sideways_loss && left_by < right_by)
+            window.xleft = other.xright + 1;
+        else if (upright_loss > sideways_loss)
+            window.xright = other.xleft - 1;
+        else if (top_by < bottom_by)
+            window.ytop = other.ybottom + 1;
+        else
+            window.ybottom = other.ytop - 1;
+    }
+    check_window_size(window, min_size);
+}
+
+void place_window(WindowRect& window, WindowSize min_size) {
+    check_window_size(window, min_size);
+    const auto shown = screen_windows();
+    for (const WindowType type : push_order)
+        for (const GraphWindow* other : shown)
+            if (other->type() == type)
+                push_window_off(window, other->rect(), min_size);
+}
+
+} // namespace nivora
