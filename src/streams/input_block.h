@@ -38,9 +38,6 @@ inline Shared<int> input_truncation_mask;   ///< the low bits that are taken fro
 /// The bits of a sample that input_truncation_mask leaves.
 int input_bits();
 
-/// The peaks below are measured and shown.
-inline Shared<bool> amplitude_margin_display;
-
 /// The largest magnitude of each A/D channel since the last timing reset; 32768 is full scale at any width.
 inline std::array<Shared<int>, 4> ad_peak;
 

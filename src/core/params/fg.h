@@ -31,8 +31,8 @@ inline Shared<double> spectrum_low_edge_hz;
 /// The radio frequency of the middle of the passband. Written by update_freq_scale.
 inline Shared<double> passband_center_mhz;
 
-/// How far the oscillator of the converter units lies from the frequency asked for. Written by their driver.
-inline Shared<double> qmk_freq_offset_hz;
+/// Hz, the crystal corrections of the converter units selected for reception. Written by their driver.
+inline Shared<int> qmk_freq_correction;
 
 /// The main listening frequency as last shown. Written by the screen thread.
 inline Shared<double> listening_freq_khz;

@@ -54,9 +54,9 @@ private:
 
     bool fetch_next_line();
     bool fetch_line(std::int64_t number);
-    void paint_line(int y) const;
+    void paint_line(int y);
     void add_time_stamp();
-    void draw_time_stamps() const;
+    void draw_time_stamp(const TimeStamp& stamp) const;
     void move_down();
 
     WaterfallStore& store_;
@@ -71,6 +71,7 @@ private:
     int lines_since_stamp_ = 0;
     std::deque<TimeStamp> stamps_;   ///< newest first
     std::vector<std::int16_t> line_; ///< a copy, so that the store is not locked while it is drawn
+    std::vector<std::uint8_t> pixels_;
 };
 
 } // namespace nivora

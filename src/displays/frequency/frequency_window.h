@@ -15,7 +15,11 @@ void open_fg();
 /// it.
 void save_fg();
 
+/// Writes the gain into the window. Call it with the screen thread paused.
 void show_fg_gain();
+
+/// Writes the centre frequency into the window, if that is open. Screen thread.
+void show_fg_frequency();
 
 /// Moves the receiver to the transmit frequency.
 void fg_new_center_freq();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/shared.h"
+#include "core/params/fg.h"
 #include "hardware/qmk/qmk_parms.h"
 
 // The QMK converter units, whose select registers are clocked bit by bit over the parallel port.
@@ -8,9 +9,6 @@ namespace nivora {
 
 /// Non-zero while commands wait or one is being clocked out.
 inline Shared<int> qmk_state;
-
-/// Hz, the crystal corrections of the units now selected for reception; the frequency scale adds it.
-inline Shared<int> qmk_freq_correction;
 
 /// Forgets what the units hold, so that the next frequency sets them all.
 void init_qmk_units();

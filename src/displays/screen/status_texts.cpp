@@ -1,0 +1,122 @@
+#include "displays/screen/status_texts.h"
+
+#include "core/base/format.h"
+#include "core/params/bg.h"
+#include "core/params/readout_flags.h"
+#include "core/params/ui.h"
+#include "core/platform/processor.h"
+#include "core/screen/text.h"
+#include "core/threads/slots.h"
+#include "displays/common/shown_windows.h"
+#include "displays/waterfall/waterfall_window.h"
+#include "narrowband/output/output.h"
+#include "streams/input_block.h"
+#include "streams/recording/audio_recorder.h"
+#include "streams/recording/raw_recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace nivora {
+namespace {
+
+/// Remembers `value` and tells whether it is a new one.
+bool changed(int& shown, int value) {
+    return std::exchange(shown, value) != value;
+}
+
+/// Lists the running threads along the bottom of the screen if that is asked for, and returns the highest
+/// load.
+float show_thread_loads() {
+    constexpr int FIRST_COLUMN = 30;
+    constexpr int ENTRY_WIDTH = 11;
+    float highest = 0;
+    int column = FIRST_COLUMN;
+    int row = screen_last_row;
+    for (ThreadSlot slot{}; slot < THREAD_COUNT; slot = slot + 1) {
+        if (!thread_started(slot))
+            continue;
+        const float load = std::clamp<float>(thread_cpu_load[slot], 0, 99.99F);
+        highest = std::max(highest, load);
+        if (column + ENTRY_WIDTH > screen_last_col) {
+            column = FIRST_COLUMN;
+            --row;
+        }
+        if (delay_time_display)
+            text_at_cell(column, row, format("%s:%2.2f  ", thread_name(slot), load));
+        column += ENTRY_WIDTH;
+    }
+    return highest;
+}
+
+void show_record_flags(Colour colour) {
+    const char flags[] = {raw_record_flag ? 'S' : ' ', wav_record_flag ? 'W' : ' ', '\0'};
+    text_at_pixel(std::max(2, wg.xright - 2 * text_width - 2), wg.yborder + 2, flags, colour);
+}
+
+} // namespace
+
+void StatusTexts::update(double now) {
+    if (load_measured_.take())
+        show_cpu_load();
+    show_squelch();
+    show_test_modes();
+    blink_record_flags(now);
+}
+
+void StatusTexts::show_cpu_load() {
+    const TextColour colour(load_reset_.take() ? WHITE : GREY);
+    const float total = cpu_load_percent;
+    text_at_cell(0, screen_last_row, total > 0 ? format("%2.2f%% ", total) : "Unkn%");
+    const float busiest = show_thread_loads();
+    if (no_of_processors > 1)
+        text_at_cell(7, screen_last_row, format("(%2.0f%%)", busiest));
+}
+
+void StatusTexts::show_squelch() {
+    if (changed(squelch_, squelch_open) && run_kind == RUN_RECEIVE && window_shown(WINTYPE_BG))
+        text_at_pixel(bg.xleft + text_width, bg.ybottom - 4 * text_height, squelch_ != 0 ? "ON " : "OFF");
+}
+
+void StatusTexts::show_test_modes() {
+    const auto show = [](int column, int width, bool on, const std::string& text) {
+        text_at_cell(column, 0, on ? text : std::string(width, ' '));
+    };
+    if (test_signal_flag && changed(attenuation_, test_signal_attenuation))
+        show(50, 20, attenuation_ != 0, format("ATTENUATION %d dB", -10 * attenuation_));
+    if (changed(noise_level_, added_noise_level))
+        show(30, 20, noise_level_ != 0, format("NOISE LEVEL %.1f bits", 0.5 * (noise_level_ + 1)));
+    if (changed(truncation_mask_, input_truncation_mask))
+        show(0, 30, truncation_mask_ != 0, format("INPUT TRUNCATED TO %d bits", input_bits()));
+}
+
+void StatusTexts::blink_record_flags(double now) {
+    constexpr double HALF_PERIOD = 0.3;
+    if (now - blink_start_ > 2 * HALF_PERIOD) {
+        blink_start_ = now;
+        show_record_flags(LIGHT_RED);
+    } else if (now - blink_start_ > HALF_PERIOD) {
+        show_record_flags(DIM_GREY);
+    }
+}
+
+void StatusTexts::show_ad_margin() {
+    constexpr float FULL_SCALE = 32768;
+    constexpr float WARNING_DB = 0.1F;
+    if (margin_reset_.take())
+        ad_margin_lowest_ = std::numeric_limits<float>::max();
+
+    int peak = 1;
+    for (int channel = 0; channel < ui.rx_ad_channels; ++channel)
+        peak = std::max<int>(peak, ad_peak[channel]);
+    const float margin = std::max(20 * std::log10(FULL_SCALE / static_cast<float>(peak)), 0.0F);
+    const std::string text = format("A/D margin %5.2f dB", margin);
+    text_at_cell(10, screen_last_row, text);
+    if (margin < WARNING_DB && margin < ad_margin_lowest_) {
+        wg_column_text(text);
+        ad_margin_lowest_ = margin;
+    }
+}
+
+} // namespace nivora

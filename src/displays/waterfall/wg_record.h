@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/params/wg.h"
+#include "displays/common/waterfall_colours.h"
+#include "displays/waterfall/zoom.h"
+
+// The record `wg`: its file, its defaults and limits, and the factors that follow from it.
+namespace nivora {
+
+/// Text columns left and right of the frequency axis.
+inline constexpr int WG_LEFT_MARGIN = 4;
+inline constexpr int WG_RIGHT_MARGIN = 2;
+
+/// Reads par_<mode>_wg. Scales, horizontal and vertical layout each fall back to their defaults on their own.
+void read_wg();
+void save_wg();
+
+Zoom stored_zoom();
+void store_zoom(const Zoom& zoom);
+
+int wg_min_width();
+int wg_highest_border();
+int wg_lowest_border();
+
+/// Whether a spectrum can be drawn with these.
+bool valid_db_scale(float yzero, float yrange);
+
+/// Makes the averaging numbers multiples of `wg.avg1num` that the ring of power sums can hold.
+void wg_average_limits();
+
+/// Sets `wg_power_scale` and `wg_waterfall_bin_scale`. The caller holds the lock of the line store.
+void wg_scale_factors();
+
+/// What turns the averaged power of a pixel into the power shown in the spectrum.
+double wg_spectrum_scale();
+
+ColourScale wg_waterfall_scale();
+
+} // namespace nivora

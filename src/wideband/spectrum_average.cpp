@@ -1,0 +1,50 @@
+#include "wideband/spectrum_average.h"
+
+#include "core/params/run_state.h"
+#include "core/threads/kill.h"
+#include "wideband/first_fft/power_sums.h"
+#include "wideband/rings/fft1.h"
+
+#include <algorithm>
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_AVERAGE_BELOW_SPECTRUM = 521233;
+constexpr int ERR_AVERAGE_RANGE_REVERSED = 521234;
+constexpr int ERR_AVERAGE_BEYOND_SPECTRUM = 521235;
+
+/// Keeps the logarithm of a silent bin finite.
+constexpr float POWER_FLOOR = 1e-7F;
+
+template <class Value>
+void sum_entries(std::span<Value> ring, int newest, int first, int last, Value floor, std::span<Value> sum) {
+    const std::span bins = sum.subspan(first, last - first + 1);
+    std::ranges::fill(bins, floor);
+    for (int age = wg_sum_count - 1; age >= 0; --age) {
+        const Value* entry = &ring[((newest - age * fft1_size) & fft1_sumsq_mask) + first];
+        for (std::size_t bin = 0; bin < bins.size(); ++bin)
+            bins[bin] += entry[bin];
+    }
+}
+
+} // namespace
+
+void make_wg_average(int newest, int first, int last) {
+    ++wg_average_count;
+    wg_average_restart = false;
+    if (mode_result == RESULT_RESTART)
+        return;
+    if (first < 0)
+        return nvrerr(ERR_AVERAGE_BELOW_SPECTRUM);
+    if (last < first)
+        return nvrerr(ERR_AVERAGE_RANGE_REVERSED);
+    if (last >= fft1_size)
+        return nvrerr(ERR_AVERAGE_BEYOND_SPECTRUM);
+
+    sum_entries(fft1_sumsq, newest, first, last, POWER_FLOOR, fft1_avg_power);
+    if (correlation_on)
+        sum_entries(fft1_xsum, newest, first, last, Complex{}, fft1_xavg);
+}
+
+} // namespace nivora
