@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/hook.h"
 #include "core/base/ring.h"
 #include "core/base/shared.h"
 
@@ -24,6 +25,11 @@ inline Shared<float> cg_long_avg_sum;
 inline Shared<int> cg_oscill_width;  ///< shown at a time; set by the window
 inline Shared<int> cg_oscill_points; ///< new at each step; set by the window
 inline RingPos cg_oscill_pos;        ///< of the newest step; the screen thread advances it
+inline Shared<int> cg_oscill_delay;  ///< by which the picture trails `cg_oscill_pos`
+inline Shared<int> cg_oscill_inc;    ///< by which an arrow key moves the picture
+
+/// Erases the oscilloscope's traces and starts it afresh. Call it with the screen thread paused.
+inline Hook<void()> reset_cg_oscill;
 
 /// Where in timf3 its oscilloscope looks next. The screen thread advances it; a restart sets it to 0.
 inline RingPos timf3_oscill_pos;
