@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/shared.h"
 #include "core/params/window_rect.h"
 
 namespace nivora {
@@ -13,7 +14,7 @@ enum MeterTracks { MG_HIDE_MEAN = 1, MG_HIDE_PEAK = 2 };
 
 /// The S-meter window, as stored in par_<mode>_mg. The narrowband thread changes it, with the screen paused.
 struct MeterRecord : WindowRect {
-    int scale_type = MG_SCALE_S_UNITS;
+    Shared<int> scale_type = MG_SCALE_S_UNITS;
     int avgnum = 0; ///< baseband samples in one meter point; 0 until the window has been opened
     int tracks = 0;
     int check = 0;

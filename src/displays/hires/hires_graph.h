@@ -11,26 +11,20 @@ inline Shared<bool> hg_shown;
 /// Reads the window's record and makes the window. After init_wg.
 void init_hg();
 
-/// Frees the window's memory at the end of a run.
-void free_hg();
-
-/// Wideband thread: a press of the left button.
-void mouse_on_hg();
-void help_on_hg();
-
 /// Has the curve summed anew from the stored transforms. Any thread.
 void make_hg_average();
 
 // The screen thread's share.
 void draw_hg_spectrum();
+/// Redraws everything between the frequency scale and the level bars.
 void make_hg_db_scale();
 void make_hg_freq_scale();
 void draw_hg_afc_marker();
+/// The two S/N bars in the left margin, whole.
 void show_hg_level_bars();
-/// Makes the next show_hg_level_bars draw both bars whole.
-void forget_hg_level_bars();
 void show_hg_map65_buttons();
 void show_sellim_buttons();
+/// The noise level, the blanker's limits and how much it takes.
 void show_input_levels();
 void draw_timf2_display();
 

@@ -44,6 +44,9 @@ struct SoundStream {
 
 inline std::array<SoundStream, SOUND_ROLES> snd;
 
+/// Seconds that an input block should last; no output block is planned shorter. Set by the sizing.
+inline Shared<float> rxad_block_time;
+
 // Bits of ui.native_alsa.
 inline constexpr int USE_PA_RXAD = 0x002;
 inline constexpr int USE_PA_RXDA = 0x004;
@@ -99,5 +102,8 @@ inline void clear_sound_open_errors() {
 /// Sets the block sizes and the block rate of a stream whose framesize is known: `frames`, at least 8,
 /// halved or doubled until the block rate lies within the operator's DMA-rate limits.
 void fit_block(SoundRole role, int frames, int sample_rate);
+
+/// Sets no_of_blocks and the totals that follow from it.
+void set_queue_length(SoundRole role, int blocks);
 
 } // namespace nivora

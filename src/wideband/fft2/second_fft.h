@@ -2,10 +2,20 @@
 
 #include "core/base/shared.h"
 
+#include <vector>
+
 namespace nivora {
 
 /// Waterfall lines made from the second FFT.
 inline Shared<int> wg_fft2_lines;
+
+// For the receive buffers to call.
+void start_second_fft();
+void release_second_fft();
+
+/// Fetches the power of each bin, RF channels added, as summed for the newest waterfall line. Any thread.
+/// False when there has been no line since the last call.
+bool take_fft2_line_power(std::vector<float>& power);
 
 /// Makes one whole transform from the points at timf2_read, with its powers, spur removal and waterfall line;
 /// then advances timf2_read, fft2_write_block and fft2_valid_blocks. The caller has seen to it that

@@ -13,6 +13,10 @@ inline Shared<float> fft1_noise_floor;
 /// What a pulse on the weak path lacks for the bins taken out; 0 when it lacks more than half.
 inline Shared<float> weak_signal_gain = 1.0F;
 
+// For the receive buffers to call.
+void start_strong_mask();
+void release_strong_mask();
+
 /// Rebuilds the mask from the power sum just completed. Called when fft1_mask_counter has moved.
 void strong_mask_from_fft1();
 

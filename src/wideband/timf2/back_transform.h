@@ -1,14 +1,16 @@
 #pragma once
 
-#include "core/base/shared.h"
-
 // From the first FFT back to the time function timf2, weak and strong signals apart.
 namespace nivora {
 
 /// Running average of the share of bins on the weak path. Belongs to the thread that back-transforms.
 inline float timf2_weak_fraction = 0.75F;
 
-/// Appends the transform at fft1_read to timf2; advances fft1_read, fft1_read_block and timf2_write.
+// For the receive buffers to call.
+void start_back_transform();
+void release_back_transform();
+
+/// Appends the transform at fft1_read_block to timf2; advances fft1_read_block and timf2_write.
 /// The caller has seen to it that a transform waits and that timf2 has room for a whole one.
 void fft1_back_to_timf2();
 

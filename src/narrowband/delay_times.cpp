@@ -1,0 +1,84 @@
+#include "narrowband/delay_times.h"
+
+#include "core/params/genparm.h"
+#include "core/params/ui.h"
+#include "core/threads/slots.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/fft3/fft3.h"
+#include "narrowband/output/output.h"
+#include "streams/daout.h"
+#include "streams/recording/playback_state.h"
+#include "streams/sound/snd.h"
+#include "streams/timf1.h"
+#include "wideband/listening.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
+#include "wideband/rings/timf2.h"
+#include "wideband/rings/timf3.h"
+
+namespace nivora {
+namespace {
+
+/// A stage that has no rate yet holds nothing.
+float seconds(double items, double items_per_second) {
+    return items_per_second > 0 ? static_cast<float>(items / items_per_second) : 0;
+}
+
+float fft1_delay_time() {
+    return static_cast<float>(ring_waiting(fft1_write_block, fft1_read_block, fft1_block_mask)) *
+           fft1_interval;
+}
+
+float device_delay_time() {
+    SoundStream& device = snd[RXDA];
+    if (thread_status_flag[THREAD_RXDA] == THREAD_STATUS_RUNNING)
+        return seconds(device.used_frames, genparm[GP_OUTPUT_SAMPLING_SPEED]);
+    device.min_used_frames = device.tot_frames;
+    return 0;
+}
+
+void add_narrowband_delays(DelayTimes& delay) {
+    const int timf3_waiting = ring_waiting(timf3_write, timf3_read, timf3_mask) / twice_rf_channels;
+    const int fft3_waiting = ring_waiting(fft3_write, fft3_read, fft3_mask) / fft3_block;
+    const int baseb_waiting = ring_waiting(baseb_write_index, baseb_da_read_index, baseb_mask);
+    const int frames_waiting = daout_fill() / (rx_da_bytes * rx_da_channels);
+
+    delay.timf3 = seconds(timf3_waiting, timf3_sampling_speed);
+    delay.fft3 = seconds(fft3_waiting * fft3_new_points, timf3_sampling_speed);
+    delay.baseb = seconds(baseb_waiting, baseband_sampling_speed);
+    delay.db = seconds(frames_waiting, genparm[GP_OUTPUT_SAMPLING_SPEED]);
+    delay.da = device_delay_time();
+}
+
+} // namespace
+
+int timf1_waiting_frames() {
+    return input_is_file() ? 0
+                           : ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) / snd[RXAD].framesize;
+}
+
+float timf1_delay_time() {
+    return seconds(timf1_waiting_frames(), ui.rx_ad_speed);
+}
+
+DelayTimes timf2_fft2_delay_time() {
+    const int timf2_waiting = ring_waiting(timf2_write, timf2_read, timf2_mask);
+    const int fft2_waiting = ring_waiting(fft2_write_block, fft2_read_block, fft2_block_mask);
+    return {.timf2 =
+                static_cast<float>(timf2_waiting) / static_cast<float>(timf2_block_values) * fft1_interval,
+            .fft2 = static_cast<float>(fft2_waiting) * fft2_interval};
+}
+
+DelayTimes buffer_delay_times() {
+    const bool listening = mix1_freq[0] >= 0;
+    DelayTimes delay = listening && second_fft_enabled() ? timf2_fft2_delay_time() : DelayTimes{};
+    delay.ad = timf1_delay_time();
+    if (listening || second_fft_enabled())
+        delay.fft1 = fft1_delay_time();
+    if (listening)
+        add_narrowband_delays(delay);
+    delay_time_total = delay.total();
+    return delay;
+}
+
+} // namespace nivora

@@ -1,0 +1,163 @@
+#include "wideband/fft2/second_fft.h"
+
+#include "core/params/genparm.h"
+#include "core/params/hg.h"
+#include "core/params/readout_flags.h"
+#include "core/params/ui.h"
+#include "core/params/wg.h"
+#include "core/screen/redraw.h"
+#include "wideband/amplitude_margins.h"
+#include "wideband/fft2/second_transformer.h"
+#include "wideband/first_fft/waterfall_line.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
+#include "wideband/rings/timf2.h"
+#include "wideband/spur_hooks.h"
+#include "wideband/timf2/fixed_point.h"
+#include "wideband/waterfall_axis.h"
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace nivora {
+namespace {
+
+constexpr float LONGEST_REDRAW_INTERVAL = 0.1F; // s
+
+std::optional<SecondTransformer> transformer;
+int hg_redraw_count = 0; // transforms since the high-resolution graph was last asked to redraw
+
+/// The finished sum of a waterfall line, on its way to the strong-signal mask.
+struct {
+    std::mutex lock;
+    std::vector<float> power;
+    bool fresh = false;
+} line_power;
+
+template <class Value>
+std::span<Value> block_of(std::span<Value> ring, int block) {
+    const std::size_t size = ring.size() / fft2_blocks;
+    return ring.subspan(block * size, size);
+}
+
+/// Makes the transform and takes the known spurs out of it.
+std::span<const Complex> make_spectrum(int block) {
+    const int first_point = timf2_read / (2 * twice_rf_channels);
+    if (!fft2_mmx) {
+        transformer->transform(first_point, fft2_transform(block));
+        spur_hooks.remove(block);
+        return fft2_transform(block);
+    }
+
+    const auto stored = as_complex16(block_of(fft2_short, block));
+    transformer->transform(first_point, stored);
+    spur_hooks.remove(block);
+    const auto bins = transformer->widen(stored);
+    if (amplitude_margin_display)
+        for (int channel = 0; channel < ui.rx_rf_channels; ++channel)
+            raise_peak(fft2_peak[channel], lane_peak(bins, channel, ui.rx_rf_channels));
+    return bins;
+}
+
+float shown_power(float sum) {
+    return sum;
+}
+
+float shown_power(const CrossPower& sum) {
+    return polarized_power(sum);
+}
+
+float total_power(float sum) {
+    return sum;
+}
+
+float total_power(const CrossPower& sum) {
+    return sum.x2 + sum.y2;
+}
+
+template <class Power>
+void make_fft2_line(std::span<Power> sum) {
+    const auto held = wg_waterfall_memory.lock();
+    const LineZoom zoom{wg_first_fft2_bin, wg_fft2_bins_per_pixel, wg_pixels_per_fft2_bin};
+    const int finer_by = fft2_n - fft1_n;
+    fill_waterfall_line(wg_waterfall_memory.next_line(), zoom, fft2_size, [&](int bin, int) {
+        return shown_power(sum[bin]) * wg_waterfall_bin_scale[bin >> finer_by];
+    });
+    advance_waterfall_line();
+}
+
+template <class Power>
+void hand_to_mask(std::span<Power> sum) {
+    const std::lock_guard held(line_power.lock);
+    line_power.power.resize(sum.size());
+    std::ranges::transform(sum, line_power.power.begin(), [](const Power& bin) { return total_power(bin); });
+    line_power.fresh = true;
+    ++wg_fft2_lines;
+}
+
+template <class Power>
+void sum_powers(std::span<const Complex> bins, int block, std::span<Power> ring, std::span<Power> sum) {
+    if (wg_waterfall_sum_count == 0)
+        std::ranges::fill(sum, Power{});
+    measure_bin_power(bins, block_of(ring, block), sum);
+    ++wg_waterfall_sum_count;
+    spur_hooks.add_to_search(block);
+
+    if (wg_waterfall_sum_count >= wg.waterfall_avgnum) {
+        make_fft2_line(sum);
+        hand_to_mask(sum);
+    }
+}
+
+void pace_hires_graph() {
+    ++hg_redraw_count;
+    if (hg_redraw_count < hg.spek_avgnum / 4 &&
+        static_cast<float>(hg_redraw_count) * fft2_interval <= LONGEST_REDRAW_INTERVAL)
+        return;
+    hg_redraw_count = 0;
+    request_redraw(redraw_hg_spectrum);
+    wake_screen();
+}
+
+} // namespace
+
+void start_second_fft() {
+    if (!second_fft_enabled())
+        return;
+    transformer.emplace(SecondTransformer::Setup{.size = fft2_size,
+                                                 .window_power = genparm[GP_SECOND_FFT_WINDOW],
+                                                 .fixed_point = fft2_mmx,
+                                                 .halvings = genparm[GP_SECOND_FORWARD_FFT_ATT_N]},
+                        Timf2Ring::current());
+    hg_redraw_count = 0;
+}
+
+void release_second_fft() {
+    transformer.reset();
+    line_power.power = std::vector<float>();
+    line_power.fresh = false;
+}
+
+bool take_fft2_line_power(std::vector<float>& power) {
+    const std::lock_guard held(line_power.lock);
+    if (line_power.fresh)
+        power.swap(line_power.power);
+    return std::exchange(line_power.fresh, false);
+}
+
+void run_fft2() {
+    const int block = fft2_write_block;
+    const std::span<const Complex> bins = make_spectrum(block);
+    if (ui.rx_rf_channels == 1)
+        sum_powers(bins, block, fft2_power, fft2_power_sum);
+    else
+        sum_powers(bins, block, fft2_xypower, fft2_xypower_sum);
+
+    ring_advance(timf2_read, fft2_timf2_step, timf2_mask);
+    fft2_valid_blocks = std::min(fft2_valid_blocks + 1, fft2_block_mask);
+    ring_advance(fft2_write_block, 1, fft2_block_mask);
+    pace_hires_graph();
+}
+
+} // namespace nivora

@@ -1,0 +1,95 @@
+#include "wideband/fft2/second_transformer.h"
+
+#include "dsp/windows.h"
+#include "wideband/timf2/fixed_point.h"
+
+namespace nivora {
+namespace {
+
+std::vector<float> make_window(const SecondTransformer::Setup& setup, int channels) {
+    if (!setup.fixed_point || setup.window_power == 0)
+        return make_window_float(WINDOW_FULL, setup.size, setup.window_power);
+
+    // The two-channel 16-bit spectrum is twice as large; stored attenuation settings reckon with that.
+    const float unit = static_cast<float>(channels) / 32768;
+    std::vector<float> window;
+    for (const std::int16_t value : make_window_short(WINDOW_FULL, setup.size, setup.window_power))
+        window.push_back(value * unit);
+    return window;
+}
+
+/// `PART` values of the weak signal are followed by as many of the strong one.
+template <int PART, bool SATURATE, class Sample>
+void add_parts(std::span<Sample> values, std::span<const float> window, std::span<float> out) {
+    for (std::size_t point = 0; point < values.size() / (2 * PART); ++point) {
+        for (int i = 0; i < PART; ++i) {
+            const float sum = values[2 * PART * point + i] + values[2 * PART * point + PART + i];
+            out[PART * point + i] = window[point] * (SATURATE ? round_to_16_bits(sum) : sum);
+        }
+    }
+}
+
+template <int PART, class Sample>
+void add_parts(std::span<Sample> values, std::span<const float> window, bool saturate, std::span<float> out) {
+    if (saturate)
+        add_parts<PART, true>(values, window, out);
+    else
+        add_parts<PART, false>(values, window, out);
+}
+
+} // namespace
+
+SecondTransformer::SecondTransformer(const Setup& setup, Timf2Ring ring)
+    : ring_(ring), fixed_point_(setup.fixed_point), fft2_window_(make_window(setup, ring.channels())) {
+    if (fixed_point_) {
+        fft16_ = Fft16::for_second_fft(setup.size, setup.halvings);
+        work_.resize(setup.size * ring.channels());
+    } else {
+        fft_ = Fft(setup.size);
+    }
+}
+
+void SecondTransformer::transform(int first, std::span<Complex> bins) {
+    load(first, bins);
+    fft_.inverse(bins, ring_.channels());
+}
+
+void SecondTransformer::transform(int first, std::span<Complex16> bins) {
+    load(first, work_);
+    narrow_to_16_bits(work_, bins);
+    fft16_.inverse(bins, ring_.channels());
+}
+
+std::span<const Complex> SecondTransformer::widen(std::span<const Complex16> bins) {
+    widen_from_16_bits(bins, work_);
+    return work_;
+}
+
+void SecondTransformer::load(int first, std::span<Complex> points) const {
+    ring_.for_each_piece(first, static_cast<int>(fft2_window_.size()), [&](auto values, auto, int done) {
+        const auto window = std::span(fft2_window_).subspan(done);
+        const auto out = as_floats(points.subspan(done * ring_.channels()));
+        if (ring_.channels() == 1)
+            add_parts<2>(values, window, fixed_point_, out);
+        else
+            add_parts<4>(values, window, fixed_point_, out);
+    });
+}
+
+void measure_bin_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum) {
+    const auto parts = as_floats(bins);
+    for (std::size_t bin = 0; bin < power.size(); ++bin) {
+        power[bin] = parts[2 * bin] * parts[2 * bin] + parts[2 * bin + 1] * parts[2 * bin + 1];
+        sum[bin] += power[bin];
+    }
+}
+
+void measure_bin_power(std::span<const Complex> bins, std::span<CrossPower> power,
+                       std::span<CrossPower> sum) {
+    for (std::size_t bin = 0; bin < power.size(); ++bin) {
+        power[bin] = cross_power(bins[2 * bin], bins[2 * bin + 1]);
+        sum[bin] += power[bin];
+    }
+}
+
+} // namespace nivora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dsp/fft/fft.h"
+#include "dsp/fft/fft16.h"
+#include "wideband/amplitude_margins.h"
+#include "wideband/mask/bin_mask.h"
+#include "wideband/timf2/timf2_ring.h"
+
+#include <vector>
+
+namespace nivora {
+
+/// Splits each first-FFT transform by the strong-signal mask, takes both parts back to the time domain, and
+/// joins them to those of the transform before. timf2 gets the conjugate of the input, times (-1)^n for I/Q.
+class BackTransformer {
+public:
+    struct Setup {
+        int size;              ///< bins
+        int interleave_points; ///< shared by consecutive transforms
+        int window_power;      ///< of the first FFT
+        int halvings;          ///< the result is scaled by 2^-halvings
+        bool fixed_point;      ///< transform in 16 bits; the ring is then a 16-bit one too
+    };
+
+    BackTransformer(const Setup& setup, Timf2Ring ring);
+
+    /// Takes in a transform and returns the number of its weak bins. Another thread may be updating `mask`.
+    /// On the way to a 16-bit ring a strong bin is attenuated by its factor.
+    int split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable);
+
+    /// Raises `peaks` by the spectrum just split.
+    void measure_peaks(SplitPeaks& peaks) const;
+
+    /// Finishes size - interleave_points points from `point` on. It may use as many after them as scratch.
+    void write(int point);
+
+private:
+    int lanes() const { return 2 * ring_.channels(); }
+    std::span<const float> time_points(int first) const;
+    void transform();
+    void store(int point, int first, int count) const;
+    void add(int point, int count) const;
+    void undo_window();
+
+    Setup setup_;
+    Timf2Ring ring_;
+    float scale_;
+    Fft fft_;
+    Fft16 fft16_;
+    std::vector<float> fft1_back_window_; ///< 1 / window, up to the centre
+    std::vector<Complex> work_;           ///< laid out like timf2
+    std::vector<Complex16> work16_;
+};
+
+} // namespace nivora
