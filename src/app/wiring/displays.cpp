@@ -20,7 +20,6 @@ namespace {
 void repaint_wg_waterfall() {
     waterfall_window.repaint_waterfall();
     if (second_fft_enabled()) {
-        forget_hg_level_bars();
         make_hg_db_scale();
         make_hg_freq_scale();
     }
