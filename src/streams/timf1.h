@@ -20,6 +20,8 @@ inline Shared<int> timf1_wake_bytes;
 
 /// Where the input thread writes its next block. Everything before it is complete.
 inline RingPos timf1_block_pos;
+/// How far a device callback has filled the ring; the input thread follows with timf1_block_pos.
+inline RingPos timf1_callback_pos;
 /// timf1_block_pos when the input thread last woke the wideband thread.
 inline RingPos timf1_announced_pos;
 /// The next input to be transformed; moved by the thread that takes the input.

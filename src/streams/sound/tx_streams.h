@@ -43,6 +43,8 @@ void close_txda();
 bool read_txad(std::span<std::byte> block);
 /// Queues one block on a wave device. Waits for room, but never long.
 void write_txda(std::span<const std::byte> block);
+/// Throws away what a wave device has queued; the next write starts it again. From any thread.
+void drop_txda();
 
 /// Fills `block` with frames from tx_out_float, converted as tx_out_format says, and advances tx_out_rd.
 void take_tx_frames(std::span<std::byte> block);

@@ -1,0 +1,197 @@
+#include "core/platform/alsa_pcm.h"
+#include "core/platform/time_limit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace nivora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+constexpr double COMMAND_TIME_LIMIT = 0.5; // s
+constexpr Seconds ROOM_POLL_INTERVAL{0.001};
+constexpr int DATA_WAIT_MS = 20;
+
+/// No period longer than this, in seconds: it is how coarsely a sound server tells the time.
+constexpr double LONGEST_PERIOD = 0.02;
+
+int set_hardware(snd_pcm_t* pcm, const WaveFormat& format, int block_frames, int blocks) {
+    snd_pcm_hw_params_t* parameters = nullptr;
+    snd_pcm_hw_params_alloca(&parameters);
+    if (const int result = choose_format(pcm, parameters, format); result < 0)
+        return result;
+    snd_pcm_uframes_t period = block_frames;
+    while (period > LONGEST_PERIOD * format.rate)
+        period /= 2;
+    snd_pcm_uframes_t queue = static_cast<snd_pcm_uframes_t>(block_frames) * blocks;
+    snd_pcm_hw_params_set_period_size_near(pcm, parameters, &period, nullptr);
+    snd_pcm_hw_params_set_buffer_size_near(pcm, parameters, &queue);
+    return snd_pcm_hw_params(pcm, parameters);
+}
+
+/// Starts with the first frame written, and wipes what has been played so that it cannot come round again.
+int set_playback_rules(snd_pcm_t* pcm) {
+    snd_pcm_sw_params_t* parameters = nullptr;
+    snd_pcm_sw_params_alloca(&parameters);
+    snd_pcm_sw_params_current(pcm, parameters);
+    snd_pcm_uframes_t everything = 0;
+    snd_pcm_sw_params_get_boundary(parameters, &everything);
+    snd_pcm_sw_params_set_start_threshold(pcm, parameters, 1);
+    snd_pcm_sw_params_set_silence_threshold(pcm, parameters, 0);
+    snd_pcm_sw_params_set_silence_size(pcm, parameters, everything);
+    return snd_pcm_sw_params(pcm, parameters);
+}
+
+bool is_gap(long alsa_result) {
+    return alsa_result == -EPIPE || alsa_result == -ESTRPIPE; // an overrun or underrun; a suspended machine
+}
+
+} // namespace
+
+/// The lock is never held while waiting for samples or for room.
+class WaveStream::Device {
+public:
+    std::mutex lock;
+    Pcm pcm;
+    int frame_bytes = 0;
+    bool lost = false;
+    bool unanswered = false; ///< a command is still under way, and the device must not be touched
+    bool gap = false;        ///< not yet passed on
+    std::vector<std::byte> partial;
+    std::size_t partial_bytes = 0;
+
+    bool usable() const { return pcm && !lost && !unanswered; }
+
+    /// For the calls that wait for a sound server's answer.
+    bool command(int (*call)(snd_pcm_t*)) {
+        const auto result = std::make_shared<int>();
+        unanswered = !run_with_time_limit(COMMAND_TIME_LIMIT, [=, pcm = pcm] { *result = call(pcm.get()); });
+        lost = unanswered || *result < 0;
+        return !lost;
+    }
+
+    bool start_capture() {
+        return usable() && (snd_pcm_state(pcm.get()) != SND_PCM_STATE_PREPARED || command(snd_pcm_start));
+    }
+
+    /// Turns the result of a transfer into a number of bytes, and recovers from what can be recovered from.
+    std::size_t bytes_moved(snd_pcm_sframes_t result) {
+        if (is_gap(result))
+            gap = command(snd_pcm_prepare);
+        else if (result < 0 && result != -EAGAIN && result != -EINTR)
+            lost = true;
+        return result > 0 ? result * frame_bytes : 0;
+    }
+
+    WaveTransfer outcome(WaveStatus status) { return {status, std::exchange(gap, false)}; }
+};
+
+WaveStream::WaveStream() : device_(std::make_unique<Device>()) {}
+
+WaveStream::~WaveStream() {
+    close();
+}
+
+WaveError WaveStream::open(WaveDirection direction, int device, const WaveFormat& format, int block_frames,
+                           int blocks) {
+    close();
+    auto [error, pcm] = open_pcm(direction, device, format.channels, [=](snd_pcm_t* opened) {
+        const int result = set_hardware(opened, format, block_frames, blocks);
+        return result < 0 || direction == WaveDirection::CAPTURE ? result : set_playback_rules(opened);
+    });
+    const std::scoped_lock guard(device_->lock);
+    device_->pcm = std::move(pcm);
+    device_->frame_bytes = format.frame_bytes();
+    device_->lost = device_->unanswered = device_->gap = false;
+    device_->partial.resize(direction == WaveDirection::CAPTURE ? block_frames * format.frame_bytes() : 0);
+    device_->partial_bytes = 0;
+    return error;
+}
+
+void WaveStream::close() {
+    std::unique_lock guard(device_->lock);
+    Pcm pcm = std::move(device_->pcm);
+    guard.unlock();
+    release_pcm(std::move(pcm));
+}
+
+bool WaveStream::is_open() const {
+    const std::scoped_lock guard(device_->lock);
+    return device_->pcm != nullptr;
+}
+
+bool WaveStream::start() {
+    const std::scoped_lock guard(device_->lock);
+    return device_->start_capture();
+}
+
+WaveTransfer WaveStream::read(std::span<std::byte> block, double patience_seconds) {
+    Device& device = *device_;
+    const auto deadline = Clock::now() + Seconds(patience_seconds);
+    std::unique_lock guard(device.lock);
+    while (device.start_capture()) {
+        const auto rest = std::span(device.partial).subspan(device.partial_bytes);
+        device.partial_bytes += device.bytes_moved(
+            snd_pcm_readi(device.pcm.get(), rest.data(), rest.size() / device.frame_bytes));
+        if (device.partial_bytes == device.partial.size()) {
+            std::copy_n(device.partial.begin(), std::min(block.size(), device.partial.size()), block.begin());
+            device.partial_bytes = 0;
+            return device.outcome(WaveStatus::DONE);
+        }
+        if (Clock::now() >= deadline)
+            return device.outcome(WaveStatus::TIMED_OUT);
+        if (!device.start_capture())
+            break;
+        const Pcm pcm = device.pcm;
+        guard.unlock();
+        snd_pcm_wait(pcm.get(), DATA_WAIT_MS);
+        guard.lock();
+    }
+    return device.outcome(WaveStatus::LOST);
+}
+
+WaveTransfer WaveStream::write(std::span<const std::byte> block, double patience_seconds) {
+    Device& device = *device_;
+    const auto deadline = Clock::now() + Seconds(patience_seconds);
+    std::unique_lock guard(device.lock);
+    while (device.usable()) {
+        const auto result = snd_pcm_writei(device.pcm.get(), block.data(), block.size() / device.frame_bytes);
+        block = block.subspan(device.bytes_moved(result));
+        if (block.empty())
+            return device.outcome(WaveStatus::DONE);
+        if (is_gap(result) && Clock::now() < deadline + Seconds(COMMAND_TIME_LIMIT))
+            continue; // the queue is empty now
+        if (Clock::now() >= deadline)
+            return device.outcome(WaveStatus::TIMED_OUT);
+        guard.unlock();
+        std::this_thread::sleep_for(ROOM_POLL_INTERVAL);
+        guard.lock();
+    }
+    return device.outcome(WaveStatus::LOST);
+}
+
+int WaveStream::queued_frames() {
+    const std::scoped_lock guard(device_->lock);
+    snd_pcm_sframes_t delay = 0;
+    if (!device_->usable() || snd_pcm_state(device_->pcm.get()) != SND_PCM_STATE_RUNNING ||
+        snd_pcm_delay(device_->pcm.get(), &delay) < 0)
+        return 0;
+    return static_cast<int>(std::max<snd_pcm_sframes_t>(delay, 0));
+}
+
+void WaveStream::reset() {
+    const std::scoped_lock guard(device_->lock);
+    if (device_->usable())
+        device_->command([](snd_pcm_t* pcm) {
+            snd_pcm_drop(pcm);
+            return snd_pcm_prepare(pcm);
+        });
+    device_->gap = false;
+}
+
+} // namespace nivora
