@@ -19,9 +19,4 @@ std::string rx_input_description();
 /// Lists the standard rates that a PortAudio device takes and returns the operator's choice.
 int pa_select_rate(int device, SoundRole role, int& row);
 
-/// Runs RXAD, RXDA or TXDA on a thread of its own, so that other devices are tried beside it.
-/// On failure it tells the operator, below `row`, and returns false.
-bool start_sound_test(int& row, SoundRole role);
-void end_sound_test(SoundRole role);
-
 } // namespace nivora

@@ -38,4 +38,7 @@ enum SoundcardRadio {
     RADIO_AFEDRI_USB,
 };
 
+/// The `ui.extio_type` of a plug-in that only controls hardware whose samples come from a sound card.
+inline constexpr int EXTIO_TYPE_SOUNDCARD = 4;
+
 } // namespace nivora

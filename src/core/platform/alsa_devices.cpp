@@ -35,10 +35,11 @@ WaveError error_of(int alsa_result) {
     }
 }
 
+void ignore_complaint(const char*, int, const char*, int, const char*, ...) {}
+
 /// ALSA prints a complaint about every device it cannot open. The set-up screens say what matters.
 void silence_alsa() {
-    [[maybe_unused]] static const int once =
-        snd_lib_error_set_handler([](const char*, int, const char*, int, const char*, ...) {});
+    [[maybe_unused]] static const int once = snd_lib_error_set_handler(ignore_complaint);
 }
 
 std::string hint_text(const void* hint, const char* key) {

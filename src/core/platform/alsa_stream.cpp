@@ -88,6 +88,16 @@ public:
         return result > 0 ? result * frame_bytes : 0;
     }
 
+    /// A sound server hides an overrun, so a queue that is all but full counts as one.
+    bool nearly_overrun() const {
+        snd_pcm_uframes_t queue = 0;
+        snd_pcm_uframes_t period = 0;
+        snd_pcm_get_params(pcm.get(), &queue, &period);
+        const snd_pcm_sframes_t block = std::ssize(partial) / frame_bytes;
+        const snd_pcm_sframes_t limit = static_cast<snd_pcm_sframes_t>(queue) - 2 * block;
+        return limit > 2 * block && snd_pcm_avail_update(pcm.get()) >= limit;
+    }
+
     WaveTransfer outcome(WaveStatus status) { return {status, std::exchange(gap, false)}; }
 };
 
@@ -134,6 +144,7 @@ WaveTransfer WaveStream::read(std::span<std::byte> block, double patience_second
     Device& device = *device_;
     const auto deadline = Clock::now() + Seconds(patience_seconds);
     std::unique_lock guard(device.lock);
+    device.gap |= device.usable() && device.nearly_overrun();
     while (device.start_capture()) {
         const auto rest = std::span(device.partial).subspan(device.partial_bytes);
         device.partial_bytes += device.bytes_moved(

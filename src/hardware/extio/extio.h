@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/params/device_codes.h"
+
 #include <string>
 
 // Receivers that come as an ExtIO plug-in.
 namespace nivora {
-
-/// The `ui.extio_type` of a plug-in that only controls hardware whose samples come from a sound card.
-inline constexpr int EXTIO_TYPE_SOUNDCARD = 4;
 
 /// Lets the user choose a plug-in and tries it out. On success `ui.use_extio` is set.
 void extio_setup();

@@ -16,4 +16,11 @@ inline Shared<bool> underrun_report;
 /// Counts and shows one overrun of an input or one underrun of an output. Not for device callbacks.
 void report_lost_samples(SoundRole role);
 
+/// The same for a device callback, which must not draw: the notice waits for show_posted_notices.
+void post_lost_samples(SoundRole role);
+void show_posted_notices();
+
+/// Says that an input device has stopped working.
+void report_sound_error(SoundRole role);
+
 } // namespace nivora

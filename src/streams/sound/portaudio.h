@@ -2,8 +2,17 @@
 
 #include "core/base/shared.h"
 
+#include <array>
+
 // The PortAudio library, which is loaded only while a stream is set to use it.
 namespace nivora {
+
+/// The files to choose from. par_userint stores the choice by its place in this list.
+inline constexpr std::array pa_dll_names{"panvr-04.so", "panvr-03.so", "panvr-02.so", "portaudio.so",
+                                         "libportaudio.so.2"};
+
+/// The index that ui.native_alsa names, or -1.
+int chosen_pa_dll();
 
 inline Shared<bool> portaudio_started;
 

@@ -1,15 +1,31 @@
 #pragma once
 
+#include "core/base/hook.h"
 #include "core/platform/wave_device.h"
 
 // The receiver's input from one or two sound cards.
 namespace nivora {
+
+/// Two cards are stored in ui.rx_ad_device_no as first + SECOND_CARD_FACTOR x (second + 1).
+inline constexpr int SECOND_CARD_FACTOR = 256;
+
+/// The one or two wave devices that ui.rx_ad_device_no names.
+std::vector<int> rx_card_numbers();
 
 enum class OnFailure { FATAL, TELL_CALLER };
 
 /// Opens the input with the block sizes in snd[RXAD]. A PortAudio failure is left in rxad_open_error.
 WaveError open_rxad(OnFailure on_failure = OnFailure::FATAL);
 void close_rxad();
+
+/// Lets the open input deliver blocks from now on. A card that will not start is a fatal error.
+bool start_rxad();
+
+/// Waits a moment for the block at timf1_block_pos; true when it is there.
+bool await_rxad_block();
+
+/// Whether THREAD_HWAR is to run beside the input thread.
+inline Hook<bool()> hardware_needs_polling;
 
 /// The body of THREAD_RXAD.
 void rxad_sound_thread();

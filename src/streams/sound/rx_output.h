@@ -11,11 +11,15 @@ inline Shared<OutputState> rxda_open_state = OUTPUT_CLOSED;
 /// Sizes snd[RXDA] and, unless the output is disabled, opens the device.
 void open_rxda();
 void close_rxda();
-/// Drops whatever is queued in a wave device.
+/// Drops whatever is queued in a wave device, or waits until a PortAudio callback has left daout_buf.
 void reset_rxda();
 /// Queues the block at daout_read_index on a wave device and advances the index. Waits for room,
 /// but never long: a dead card is reported and its blocks are dropped.
 void write_rxda();
+/// Copies the block at daout_read_index and advances the index.
+void take_daout_block(std::span<std::uint8_t> block);
+/// Frames that a wave device has yet to play.
+int rxda_device_frames();
 /// Refreshes the fill figures of snd[RXDA], the only stream that has any.
 void update_snd_fill(SoundRole role);
 

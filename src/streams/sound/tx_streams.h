@@ -21,6 +21,7 @@ inline RingPos mic_in_pa_wr; ///< the end of what the PortAudio callback has del
 
 /// The output ring: two floats a frame whatever the number of channels. Positions count floats.
 inline std::span<float> tx_out_float;
+inline int tx_out_size = 0; ///< set before open_txda
 inline int tx_out_mask = 0;
 inline RingPos tx_out_wr;
 inline RingPos tx_out_rd;

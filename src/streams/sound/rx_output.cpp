@@ -1,0 +1,124 @@
+#include "streams/sound/rx_output.h"
+
+#include "core/params/device_codes.h"
+#include "core/params/genparm.h"
+#include "core/threads/kill.h"
+#include "core/threads/slots.h"
+#include "streams/recording/playback_state.h"
+#include "streams/sound/notices.h"
+#include "streams/sound/pa_streams.h"
+#include "streams/sound/wave_streams.h"
+
+#include <algorithm>
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_OUTPUT_OPEN = 1234;
+constexpr int ERR_OUTPUT_CARD_GONE = 1423;
+constexpr int ERR_FILL_OF_OTHER_STREAM = 234177;
+constexpr int ERR_RESET_OF_CLOSED_OUTPUT = 745251;
+
+WaveStream device;
+WaveWriter writer(RXDA, device);
+std::vector<std::uint8_t> outgoing_block;
+
+/// Short enough for a small delay on live input, but never much shorter than an input block.
+void size_rx_output(int rate) {
+    const float baseband_share = file_input_state < 2 ? baseband_block_time / 4 : baseband_block_time.load();
+    const float seconds = std::min(std::max<float>(baseband_share, rxad_block_time), 1.0F);
+    snd[RXDA].framesize = rx_da_bytes * rx_da_channels;
+    fit_block(RXDA, round_up_to_power_of_2(static_cast<int>(0.75 * rate * seconds)), rate);
+    set_queue_length(RXDA, output_queue_blocks(RXDA));
+}
+
+void open_wave_output(int rate) {
+    const WaveError error =
+        device.open(WaveDirection::PLAYBACK, ui.rx_da_device_no, {rx_da_channels, rx_da_bytes, rate},
+                    snd[RXDA].block_frames, snd[RXDA].no_of_blocks);
+    if (error != WaveError::NONE)
+        return nvrerr(error == WaveError::BAD_DEVICE ? ERR_OUTPUT_CARD_GONE : ERR_OUTPUT_OPEN);
+    outgoing_block.resize(snd[RXDA].block_bytes);
+    rxda_open_state = OUTPUT_WAVE;
+}
+
+int queued_frames() {
+    if (thread_command_flag[THREAD_RXDA] != THREAD_CMD_RUN)
+        return 0;
+    if (rxda_open_state == OUTPUT_PORTAUDIO)
+        return snd[RXDA].block_frames;
+    return std::min<int>(rxda_device_frames(), snd[RXDA].tot_frames);
+}
+
+} // namespace
+
+void open_rxda() {
+    if (rxda_open_state != OUTPUT_CLOSED)
+        return;
+    const int rate = genparm[GP_OUTPUT_SAMPLING_SPEED];
+    size_rx_output(rate);
+    if (ui.rx_da_device_no == DEV_DISABLED)
+        return;
+    if (!uses_portaudio(RXDA))
+        open_wave_output(rate);
+    else if (pa_open_rxda())
+        rxda_open_state = OUTPUT_PORTAUDIO;
+}
+
+void close_rxda() {
+    rxda_open_state = OUTPUT_CLOSED;
+    pa_close_stream(RXDA);
+    device.close();
+}
+
+void reset_rxda() {
+    if (uses_portaudio(RXDA))
+        await_rxda_callback();
+    else if (rxda_open_state == OUTPUT_WAVE)
+        device.reset();
+    else
+        nvrerr(ERR_RESET_OF_CLOSED_OUTPUT);
+}
+
+void take_daout_block(std::span<std::uint8_t> block) {
+    if (daout_buf.size() < block.size()) { // the device is primed before the baseband is set up
+        std::ranges::fill(block, daout_silence());
+        return;
+    }
+    const auto from = daout_buf.subspan(daout_read_index & daout_mask);
+    const std::size_t before_wrap = std::min(block.size(), from.size());
+    std::copy_n(from.begin(), before_wrap, block.begin());
+    std::copy_n(daout_buf.begin(), block.size() - before_wrap, block.begin() + before_wrap);
+    ring_advance(daout_read_index, static_cast<int>(block.size()), daout_mask);
+}
+
+void write_rxda() {
+    if (rxda_open_state != OUTPUT_WAVE)
+        return;
+    // The output thread itself reports a queue that it has seen run low.
+    const bool foreseen = snd[RXDA].used_bytes < snd[RXDA].block_bytes / 4;
+    take_daout_block(outgoing_block);
+    if (writer.write(std::as_bytes(std::span(outgoing_block))) && underrun_report && !foreseen)
+        report_lost_samples(RXDA);
+}
+
+int rxda_device_frames() {
+    return device.queued_frames();
+}
+
+void update_snd_fill(SoundRole role) {
+    if (role != RXDA)
+        return nvrerr(ERR_FILL_OF_OTHER_STREAM);
+    if (rxda_open_state == OUTPUT_CLOSED)
+        return;
+    show_posted_notices();
+    SoundStream& stream = snd[RXDA];
+    const int used = queued_frames();
+    stream.used_frames = used;
+    stream.used_bytes = used * stream.framesize;
+    stream.free_frames = stream.tot_frames - used;
+    stream.free_bytes = (stream.tot_frames - used) * stream.framesize;
+    stream.min_used_frames = std::min<int>(stream.min_used_frames, used);
+}
+
+} // namespace nivora
