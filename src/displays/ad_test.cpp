@@ -22,7 +22,7 @@ constexpr int ERR_SCREEN_TOO_LOW_FOR_TEST = 1046;
 constexpr double TEXT_ROWS = 11.5;
 constexpr float FULL_HEIGHT_SAMPLE = 40000; // in 16-bit units, at scale 1
 constexpr float LARGEST_SCALE = 1.5e38F;
-constexpr double SWEEP_INTERVAL = 1;    // s
+constexpr double SWEEP_INTERVAL = 1;       // s
 constexpr double FIRST_SWEEP_DELAY = 0.25; // s
 constexpr double KEY_POLL_INTERVAL = 0.05; // s
 
@@ -64,8 +64,8 @@ public:
     bool fits() const { return half_height_ >= 2 * text_height; }
 
     void show_settings() const {
-        const int pixel_mode = (wide_input() ? 0 : 1) + (iq_input() ? 2 : 0) + (ui.rx_rf_channels == 2 ? 4 : 0) +
-                               8 * adtest_channel;
+        const int pixel_mode = (wide_input() ? 0 : 1) + (iq_input() ? 2 : 0) +
+                               (ui.rx_rf_channels == 2 ? 4 : 0) + 8 * adtest_channel;
         clear_rows(3, 8);
         if (ui.rx_rf_channels == 2)
             text_at_cell(3, 3, format("Channel = %d   'C' to toggle channel.", adtest_channel.load()));
@@ -73,7 +73,8 @@ public:
         text_at_cell(3, 5, "'W' to toggle line/pixels.");
         text_at_cell(3, 6, "+/- to change scale.");
         const double scale = adtest_scale;
-        text_at_cell(1, 8, format("pixmode=%d      scale=%3.3fdB (%f) ", pixel_mode, 20 * std::log10(scale), scale),
+        text_at_cell(1, 8,
+                     format("pixmode=%d      scale=%3.3fdB (%f) ", pixel_mode, 20 * std::log10(scale), scale),
                      WHITE);
     }
 
@@ -124,10 +125,12 @@ public:
 
 private:
     static void store(Component& component, int x, std::span<std::uint8_t> frame, int word) {
-        const int raw = wide_input() ? as_samples<std::int32_t>(frame)[word] : as_samples<std::int16_t>(frame)[word];
+        const int raw =
+            wide_input() ? as_samples<std::int32_t>(frame)[word] : as_samples<std::int16_t>(frame)[word];
         const int reported = wide_input() ? raw / 2048 : raw;
         component.values[x] = static_cast<float>(raw) / (wide_input() ? 65536.0F : 1.0F);
-        component.extremes = {std::max(component.extremes.max, reported), std::min(component.extremes.min, reported)};
+        component.extremes = {std::max(component.extremes.max, reported),
+                              std::min(component.extremes.min, reported)};
     }
 
     int row_of(float value) const {

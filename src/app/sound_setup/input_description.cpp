@@ -20,7 +20,8 @@ std::string describe_qmk_port() {
         return "Disabled (port=0 illegal)";
     if (!ready)
         return "QMK Parport disabled";
-    const std::string port = qmk_parms.parport == USB2LPT_ADDRESS ? "USB2LPT" : std::to_string(qmk_parms.parport);
+    const std::string port =
+        qmk_parms.parport == USB2LPT_ADDRESS ? "USB2LPT" : std::to_string(qmk_parms.parport);
     return format("Parport %s:%d", port.c_str(), qmk_parms.parport_pin);
 }
 

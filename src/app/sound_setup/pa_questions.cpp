@@ -46,7 +46,8 @@ int select_pa_dll() {
         return available[0];
     }
     for (; !kill_all_flag; --page.row) {
-        const int index = page.ask_int("Select library file by line number =>", 1, 0, pa_dll_names.size() - 1);
+        const int index =
+            page.ask_int("Select library file by line number =>", 1, 0, pa_dll_names.size() - 1);
         if (std::ranges::count(available, index) > 0)
             return index;
     }
@@ -78,7 +79,8 @@ std::vector<PaDevice> list_usable_devices(Page& page, SoundRole role, int count)
     page.say("This may take a very long time.", LIGHT_MAGENTA);
     page.say(format(COLUMNS, "", "", " SAMPLE RATE", "CHANNELS", "BYTES"));
     page.say(format(COLUMNS, "ID         NAME", "HOST-API", "   MIN/MAX", "MIN/MAX", "MIN/MAX"));
-    page.say(format(COLUMNS, std::string(41, '-').c_str(), "--------", "-------------", "--------", "-------"));
+    page.say(
+        format(COLUMNS, std::string(41, '-').c_str(), "--------", "-------------", "--------", "-------"));
 
     std::vector<PaDevice> devices;
     for (int number = 0; number < count && !kill_all_flag; ++number) {
@@ -90,7 +92,8 @@ std::vector<PaDevice> list_usable_devices(Page& page, SoundRole role, int count)
         if (!device)
             continue;
         page.say(format(COLUMNS, format("%03d  %s", number, device->name.c_str()).c_str(),
-                        device->host_api.c_str(), format("%6d/%6d", device->rates.min, device->rates.max).c_str(),
+                        device->host_api.c_str(),
+                        format("%6d/%6d", device->rates.min, device->rates.max).c_str(),
                         format("%2d/%2d", device->channels.min, device->channels.max).c_str(),
                         format("%i/%i", device->bytes.min, device->bytes.max).c_str()));
         devices.push_back(*device);
@@ -101,7 +104,8 @@ std::vector<PaDevice> list_usable_devices(Page& page, SoundRole role, int count)
 }
 
 const PaDevice* ask_device(Page& page, SoundRole role, const std::vector<PaDevice>& devices, int count) {
-    const std::string prompt = format("Select portaudio device ID for %s from list >", stream_role_names[role]);
+    const std::string prompt =
+        format("Select portaudio device ID for %s from list >", stream_role_names[role]);
     while (!kill_all_flag) {
         const int number = page.ask_int(prompt, 3, 0, count - 1);
         setup_log(format("\nUser selected %i\n", number));
@@ -117,7 +121,8 @@ const PaDevice* ask_device(Page& page, SoundRole role, const std::vector<PaDevic
 int ask_latency_factor(Page& page, SoundRole role) {
     if (is_newcomer() && (role == RXAD || role == RXDA))
         return NEWCOMER_LATENCY_FACTOR;
-    return page.ask_int(format("Latency Factor (1 to %d)", LARGEST_LATENCY_FACTOR), 2, 1, LARGEST_LATENCY_FACTOR);
+    return page.ask_int(format("Latency Factor (1 to %d)", LARGEST_LATENCY_FACTOR), 2, 1,
+                        LARGEST_LATENCY_FACTOR);
 }
 
 void ask_format(Page& page, SoundRole role, const PaDevice& device) {
@@ -149,8 +154,8 @@ void update_portaudio_or_explain() {
     if (update_portaudio())
         return;
     Page page = Page::cleared(5, 5);
-    page.say_lines(
-        {"Portaudio is selected but can not start.", "Maybe a missing library file?", "Try to re-select RX input"});
+    page.say_lines({"Portaudio is selected but can not start.", "Maybe a missing library file?",
+                    "Try to re-select RX input"});
     page.press_any_key();
 }
 

@@ -39,7 +39,8 @@ public:
     std::optional<char> ask_key(std::string_view prompt, std::string_view keys, int help = NO_HELP,
                                 std::string_view help_hint = "F1 for info/help");
     /// The same for Y or N, asked again on a clean screen after the help.
-    bool ask_yes_no(std::string_view prompt, int help = NO_HELP, std::string_view help_hint = "F1 for info/help");
+    bool ask_yes_no(std::string_view prompt, int help = NO_HELP,
+                    std::string_view help_hint = "F1 for info/help");
 };
 
 } // namespace nivora

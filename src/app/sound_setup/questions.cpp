@@ -23,7 +23,8 @@ constexpr std::array<RadioInterface, 4> RADIO_INTERFACES{{
     {"One RF, one audio channel (normal audio)", 0, 1, 1},
     {"One RF, two audio channels (direct conversion)", IQ_DATA, 1, 2},
     {"Two RF, two audio channels (normal audio, adaptive polarization)", TWO_RF_CHANNELS, 2, 2},
-    {"Two RF, four audio channels (direct conversion, adaptive polarization)", TWO_RF_CHANNELS | IQ_DATA, 2, 4},
+    {"Two RF, four audio channels (direct conversion, adaptive polarization)", TWO_RF_CHANNELS | IQ_DATA, 2,
+     4},
 }};
 
 std::optional<char> offer_radio_interfaces(Page& page, IntRange channels) {
@@ -81,7 +82,8 @@ void set_sound_flag(int bits, bool on) {
 }
 
 int& device_number_of(SoundRole role) {
-    return *std::array{&ui.rx_ad_device_no, &ui.rx_da_device_no, &ui.tx_da_device_no, &ui.tx_ad_device_no}[role];
+    return *std::array{&ui.rx_ad_device_no, &ui.rx_da_device_no, &ui.tx_da_device_no,
+                       &ui.tx_ad_device_no}[role];
 }
 
 void take_rx_output_ranges(IntRange rates, IntRange bytes, IntRange channels) {
@@ -102,7 +104,8 @@ void ask_radio_interface(Page& page, IntRange channels) {
     ui.rx_rf_channels = chosen.rf_channels;
     ui.rx_ad_channels = chosen.ad_channels;
     if (chosen.mode_bits == IQ_DATA)
-        ui.sample_shift = page.ask_int("Number of points to time shift between I and Q? (-4 to +4)", 2, -4, 4);
+        ui.sample_shift =
+            page.ask_int("Number of points to time shift between I and Q? (-4 to +4)", 2, -4, 4);
 }
 
 int ask_control_hardware(Page page, std::string_view title, int count) {
@@ -116,7 +119,8 @@ int ask_control_hardware(Page page, std::string_view title, int count) {
 }
 
 bool show_sound_device(Page& page, SoundRole role) {
-    const bool valid = uses_portaudio(role) ? show_portaudio_device(page, role) : show_wave_devices(page, role);
+    const bool valid =
+        uses_portaudio(role) ? show_portaudio_device(page, role) : show_wave_devices(page, role);
     if (!valid)
         device_number_of(role) = DEV_NOT_DEFINED;
     return valid;

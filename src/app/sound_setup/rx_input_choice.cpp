@@ -2,7 +2,7 @@
 #include "app/sound_setup/rx_screens.h"
 #include "app/sound_setup/sound_tests.h"
 
-#include "app/network_setup/network_setup.h"
+#include "app/network_setup.h"
 #include "core/base/format.h"
 #include "core/params/device_codes.h"
 #include "core/params/network_flags.h"
@@ -31,10 +31,11 @@ bool choose_wave_cards(Page& page) {
         ui.rx_ad_device_no = first;
         if (is_newcomer() || list.usable_count() == 1)
             return true;
-        const auto more =
-            page.ask_key("Do you need more channels from the same soundcard ? (Y/N)", "YN", HELP_SECOND_INPUT_DEVICE);
+        const auto more = page.ask_key("Do you need more channels from the same soundcard ? (Y/N)", "YN",
+                                       HELP_SECOND_INPUT_DEVICE);
         if (more == 'Y')
-            ui.rx_ad_device_no += SECOND_CARD_FACTOR * (1 + list.ask(page, "Select a second device for Rx input>", first));
+            ui.rx_ad_device_no +=
+                SECOND_CARD_FACTOR * (1 + list.ask(page, "Select a second device for Rx input>", first));
         if (more)
             return true;
     }
@@ -48,12 +49,14 @@ int negotiate_wave_format(Page& page) {
         WaveFormat format = ask_wave_format(page, EXTENSIBLE_RXAD);
         ui.rx_ad_speed = format.rate;
         ui.rx_input_mode = format.sample_bytes == 4 ? DWORD_INPUT : 0;
-        if (const WaveError error = query_wave_format(WaveDirection::CAPTURE, cards[0], format); error != WaveError::NONE) {
+        if (const WaveError error = query_wave_format(WaveDirection::CAPTURE, cards[0], format);
+            error != WaveError::NONE) {
             again = explain_refusal(page, error);
         } else if (cards.size() == 1) {
             format.channels = 4;
             return query_wave_format(WaveDirection::CAPTURE, cards[0], format) == WaveError::NONE ? 4 : 2;
-        } else if (const WaveError second = query_wave_format(WaveDirection::CAPTURE, cards[1], format); second != WaveError::NONE) {
+        } else if (const WaveError second = query_wave_format(WaveDirection::CAPTURE, cards[1], format);
+                   second != WaveError::NONE) {
             again = explain_refusal(page, second, "second device");
         } else {
             return 4;
@@ -138,7 +141,8 @@ void choose_rx_input() {
     forget_sound_devices();
 
     const auto receivers = receiver_choices();
-    if (const auto receiver = std::ranges::find(receivers, key, &ReceiverChoice::key); receiver != receivers.end()) {
+    if (const auto receiver = std::ranges::find(receivers, key, &ReceiverChoice::key);
+        receiver != receivers.end()) {
         receiver->setup();
         if (ui.use_extio != 0 && ui.extio_type == EXTIO_TYPE_SOUNDCARD)
             choose_soundcard_input();

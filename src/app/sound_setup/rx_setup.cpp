@@ -65,7 +65,8 @@ void choose_wave_output() {
     ui.rx_da_device_no = list.ask(page, "Select device for Rx output by line number>");
     const WaveCapabilities& offers = list.capabilities(ui.rx_da_device_no);
     const int only_width = offers.has_8_bits ? 1 : 2;
-    const IntRange bytes = offers.has_8_bits == offers.has_16_bits ? IntRange{1, 2} : IntRange{only_width, only_width};
+    const IntRange bytes =
+        offers.has_8_bits == offers.has_16_bits ? IntRange{1, 2} : IntRange{only_width, only_width};
     take_rx_output_ranges({8000, 96000}, bytes, {1, 2});
 }
 
@@ -91,13 +92,15 @@ void choose_dma_rates() {
     Page page = Page::cleared(5, 2);
     const auto ask = [&](const char* which, int lowest) {
         page.skip();
-        const int rate = page.ask_int(format("Enter new %s DMA rate in Hz (%d-%d) > ", which, lowest, allowed.max),
-                                      is_expert() ? 6 : 4, lowest, allowed.max);
+        const int rate =
+            page.ask_int(format("Enter new %s DMA rate in Hz (%d-%d) > ", which, lowest, allowed.max),
+                         is_expert() ? 6 : 4, lowest, allowed.max);
         setup_log(format("\nUser selected  %i", rate));
         return rate;
     };
     setup_log("\nUSER STARTED A CHANGE OF MIN/MAX DMA RATE\n");
-    page.record(format("Current  min, max DMA rates in Hz       : %i, %i ", ui.min_dma_rate, ui.max_dma_rate));
+    page.record(
+        format("Current  min, max DMA rates in Hz       : %i, %i ", ui.min_dma_rate, ui.max_dma_rate));
     ui.min_dma_rate = ask("min", allowed.min);
     ui.max_dma_rate = ask("max", ui.min_dma_rate);
 }

@@ -79,10 +79,13 @@ void show_input_format(Page& page) {
     const bool iq = (ui.rx_input_mode & IQ_DATA) != 0;
     const bool two = (ui.rx_input_mode & TWO_RF_CHANNELS) != 0;
     const char* audio_channels = iq && two ? "four" : iq || two ? "two" : "one";
-    const std::string remark = two ? ", adaptive polarization" : iq ? format(", time shift=%d", ui.sample_shift) : "";
-    page.record(format("radio interface    = %s, %s audio channels ", two ? "Two Rx channels" : "One Rx channel",
-                       audio_channels));
-    page.record(format("                     (%s%s)", iq ? "direct conversion" : "normal audio", remark.c_str()));
+    const std::string remark = two  ? ", adaptive polarization"
+                               : iq ? format(", time shift=%d", ui.sample_shift)
+                                    : "";
+    page.record(format("radio interface    = %s, %s audio channels ",
+                       two ? "Two Rx channels" : "One Rx channel", audio_channels));
+    page.record(
+        format("                     (%s%s)", iq ? "direct conversion" : "normal audio", remark.c_str()));
 }
 
 void show_rx_input_setup(Page& page) {
@@ -104,7 +107,8 @@ void show_rx_input_setup(Page& page) {
 }
 
 void show_network_output(Page& page) {
-    constexpr std::array STREAMS{"RAW16 ", "RAW18 ", "RAW24 ", "FFT1 ", "TIMF2 ", "FFT2 ", "BASEB16 ", "BASEB24 "};
+    constexpr std::array STREAMS{"RAW16 ", "RAW18 ", "RAW24 ",   "FFT1 ",
+                                 "TIMF2 ", "FFT2 ",  "BASEB16 ", "BASEB24 "};
     std::string names;
     for (std::size_t bit = 0; bit < STREAMS.size(); ++bit)
         if (net_sends(1 << bit))
@@ -121,8 +125,9 @@ void show_rx_output_setup(Page& page) {
         show_network_output(page);
     if (ui.rx_da_device_no == DEV_NOT_DEFINED) {
         const bool no_input = ui.rx_ad_device_no == DEV_NOT_DEFINED;
-        page.record(format("NOT YET SELECTED:  %s", no_input ? "(Select input first.)" : " (Select Menu Option 'B')"),
-                    LIGHT_RED);
+        page.record(
+            format("NOT YET SELECTED:  %s", no_input ? "(Select input first.)" : " (Select Menu Option 'B')"),
+            LIGHT_RED);
     } else if (ui.rx_da_device_no < 0) {
         disable_rx_output();
         page.record("DISABLED", LIGHT_GREEN);

@@ -36,7 +36,8 @@ class PrivateInputRing {
 public:
     explicit PrivateInputRing(double block_seconds) {
         snd[RXAD].framesize = ui.rx_ad_channels * ((ui.rx_input_mode & DWORD_INPUT) != 0 ? 4 : 2);
-        fit_block(RXAD, round_up_to_power_of_2(static_cast<int>(block_seconds * ui.rx_ad_speed)), ui.rx_ad_speed);
+        fit_block(RXAD, round_up_to_power_of_2(static_cast<int>(block_seconds * ui.rx_ad_speed)),
+                  ui.rx_ad_speed);
         const int frames = std::max(2 * ui.rx_ad_speed, 4 * snd[RXAD].block_frames);
         memory_.resize(round_up_to_power_of_2(frames * snd[RXAD].framesize));
         timf1 = memory_;
@@ -67,8 +68,9 @@ public:
         constexpr std::string_view spinner_chars = "-/|\\";
         const int blocks_per_turn = std::max(1, static_cast<int>(0.5 * snd[role_].interrupt_rate));
         if (blocks_ % blocks_per_turn == 0) {
-            text_at_cell(column_, screen_last_row,
-                         format("%s%c", label_, spinner_chars[blocks_ / blocks_per_turn % spinner_chars.size()]));
+            text_at_cell(
+                column_, screen_last_row,
+                format("%s%c", label_, spinner_chars[blocks_ / blocks_per_turn % spinner_chars.size()]));
             nvr_refresh_screen();
         }
         ++blocks_;
@@ -98,7 +100,8 @@ bool SoundTest::start_sound_test() {
     blocks_ = NOT_STARTED;
     thread_ = std::thread([this] { body_(*this); });
     const bool started = await_blocks(0, START_PATIENCE);
-    if (started && await_blocks(BLOCKS_FOR_SUCCESS, RUN_PATIENCE + BLOCKS_FOR_SUCCESS / snd[role_].interrupt_rate))
+    if (started &&
+        await_blocks(BLOCKS_FOR_SUCCESS, RUN_PATIENCE + BLOCKS_FOR_SUCCESS / snd[role_].interrupt_rate))
         return true;
     if (kill_all_flag)
         return false;
@@ -156,7 +159,7 @@ void test_rxda(SoundTest& test) {
     open_rxda();
 
     const SoundStream& stream = snd[RXDA];
-    std::vector<std::uint8_t> ring(16 * stream.block_bytes, daout_silence());
+    std::vector<std::uint8_t> ring(16 * stream.block_bytes, silence_byte(rx_da_bytes));
     daout_buf = ring;
     daout_size = static_cast<int>(ring.size());
     daout_mask = daout_size - 1;

@@ -67,7 +67,8 @@ WaveError settle_microphone_format(int rate, int sample_bytes) {
 }
 
 bool choose_wave_microphone() {
-    const WaveDeviceList list(WaveDirection::CAPTURE, "Select SOUNDCARD device for TX microphone input from list ");
+    const WaveDeviceList list(WaveDirection::CAPTURE,
+                              "Select SOUNDCARD device for TX microphone input from list ");
     Page page = list.show();
     if (!has_usable_input(list, page))
         return false;
@@ -88,7 +89,8 @@ bool choose_wave_microphone() {
 
 /// Leaves the stream without a device when the operator finds none.
 bool choose_device(SoundRole role, bool (*choose_wave_device)()) {
-    const bool chosen = ask_use_portaudio(role) && (uses_portaudio(role) ? pa_select_device(role) : choose_wave_device());
+    const bool chosen =
+        ask_use_portaudio(role) && (uses_portaudio(role) ? pa_select_device(role) : choose_wave_device());
     if (!chosen)
         device_number_of(role) = DEV_NOT_DEFINED;
     return chosen;
@@ -125,8 +127,9 @@ void choose_tx_output() {
     const bool chosen = start_receiver_tests() && choose_device(TXDA, choose_wave_output);
     end_sound_tests();
     if (chosen)
-        ui.tx_soundcard_radio = ask_control_hardware(
-            Page::cleared(4, 9), "Select transmitter hardware to use with soundcard.", TX_CONTROL_HARDWARE_COUNT);
+        ui.tx_soundcard_radio =
+            ask_control_hardware(Page::cleared(4, 9), "Select transmitter hardware to use with soundcard.",
+                                 TX_CONTROL_HARDWARE_COUNT);
 }
 
 void choose_tx_input() {

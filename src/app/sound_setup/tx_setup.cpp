@@ -28,7 +28,8 @@ bool is_set_up(int device_no, int channels) {
 const char* obstacle_to_tx() {
     if (net_receives())
         return "Input from the network is currently selected.";
-    if (!is_set_up(ui.rx_ad_device_no, ui.rx_ad_channels) || !is_set_up(ui.rx_da_device_no, ui.rx_max_da_channels))
+    if (!is_set_up(ui.rx_ad_device_no, ui.rx_ad_channels) ||
+        !is_set_up(ui.rx_da_device_no, ui.rx_max_da_channels))
         return "The RX input and output must be set up before the TX.";
     return nullptr;
 }
@@ -51,9 +52,13 @@ bool show_stream(Page& page, SoundRole role, std::string_view heading, const Str
         return false;
     const bool portaudio = uses_portaudio(role);
     const int bytes = stream.bytes == 4 && !portaudio ? 3 : stream.bytes;
-    page.record(format("sample rate        = %i", stream.rate) + (portaudio ? format(", Latency %d", stream.latency) : ""));
-    page.record(format(role == TXDA ? "No of output bytes = %d (%d bits)" : "No of input bytes  = %d (%d bits)", bytes, 8 * bytes));
-    page.record(format(role == TXDA ? "No of output chans = %d" : "No of input chans  = %d", stream.channels));
+    page.record(format("sample rate        = %i", stream.rate) +
+                (portaudio ? format(", Latency %d", stream.latency) : ""));
+    page.record(
+        format(role == TXDA ? "No of output bytes = %d (%d bits)" : "No of input bytes  = %d (%d bits)",
+               bytes, 8 * bytes));
+    page.record(
+        format(role == TXDA ? "No of output chans = %d" : "No of input chans  = %d", stream.channels));
     return true;
 }
 
@@ -61,7 +66,8 @@ void show_associated_radio(Page& page) {
     const int code = std::clamp<int>(ui.tx_soundcard_radio, RADIO_UNDEF, RADIO_SI570);
     std::string line = format("Associated radio   = %s", control_hardware()[code].name);
     if (ui.transceiver_mode != 0)
-        line += format("  TRANSCEIVER MODE.  Si570 freq%s", ui.transceiver_mode == SI570_FIXED ? " fixed." : " variable.");
+        line += format("  TRANSCEIVER MODE.  Si570 freq%s",
+                       ui.transceiver_mode == SI570_FIXED ? " fixed." : " variable.");
     page.record(line);
     if (ui.transceiver_mode == SI570_FIXED)
         page.record(format("PTT control        =%s", ui.ptt_control == 0 ? " USB." : " Pilot tone."));
@@ -69,9 +75,11 @@ void show_associated_radio(Page& page) {
 
 void show_tx_setup() {
     Page page = Page::cleared(1, DETAIL_COLUMN);
-    if (show_stream(page, TXDA, "Nivora TX output from:", {ui.tx_da_speed, ui.tx_da_latency, ui.tx_da_bytes, ui.tx_da_channels}))
+    if (show_stream(page, TXDA, "Nivora TX output from:",
+                    {ui.tx_da_speed, ui.tx_da_latency, ui.tx_da_bytes, ui.tx_da_channels}))
         show_associated_radio(page);
-    show_stream(page, TXAD, "Nivora TX input to:", {ui.tx_ad_speed, ui.tx_ad_latency, ui.tx_ad_bytes, ui.tx_ad_channels});
+    show_stream(page, TXAD,
+                "Nivora TX input to:", {ui.tx_ad_speed, ui.tx_ad_latency, ui.tx_ad_bytes, ui.tx_ad_channels});
     setup_log("\n");
 
     page.column = 0;

@@ -76,12 +76,14 @@ void show_resampling_warning(Page& page) {
 }
 
 void ask_extensible_format(Page& page, int bit) {
-    set_sound_flag(bit, page.ask_yes_no("Use extended format (allows 24 bits) ? (Y/N)", HELP_EXTENSIBLE_FORMAT));
+    set_sound_flag(bit,
+                   page.ask_yes_no("Use extended format (allows 24 bits) ? (Y/N)", HELP_EXTENSIBLE_FORMAT));
 }
 
 WaveFormat ask_wave_format(Page& page, int extensible_bit) {
     const int rate = page.ask_int("Sampling speed (Hz)>", 6, 5000, 999999);
-    const bool wide = (ui.native_alsa & extensible_bit) != 0 && page.ask_either("No of bits (16/24):", 16, 24) == 24;
+    const bool wide =
+        (ui.native_alsa & extensible_bit) != 0 && page.ask_either("No of bits (16/24):", 16, 24) == 24;
     return {2, wide ? 4 : 2, rate};
 }
 

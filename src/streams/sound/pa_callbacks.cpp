@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -128,7 +129,8 @@ int pa_txda_callback(const void*, void* output, unsigned long frames, const PaSt
     const Turn turn = begin_callback(TXDA, frames);
     if (turn == Turn::MOVE_DATA && (flags & paOutputUnderflow) != 0 && underrun_report)
         post_lost_samples(TXDA);
-    if (turn == Turn::MOVE_DATA && ring_waiting(tx_out_wr, tx_out_rd, tx_out_mask) > 2 * snd[TXDA].block_frames)
+    if (turn == Turn::MOVE_DATA &&
+        ring_waiting(tx_out_wr, tx_out_rd, tx_out_mask) > 2 * snd[TXDA].block_frames)
         take_tx_frames(block);
     else
         std::ranges::fill(block, std::byte{layout.silence});

@@ -33,7 +33,8 @@ public:
         for (int n = 0; n < std::ssize(pa_standard_rates); ++n) {
             const int rate = pa_standard_rates[n];
             const PaError answer = ask(rate);
-            setup_log(format("\nTesting %d %f  err=%d  %s", n, 1.0 * rate, answer, pa_.Pa_GetErrorText(answer)));
+            setup_log(
+                format("\nTesting %d %f  err=%d  %s", n, 1.0 * rate, answer, pa_.Pa_GetErrorText(answer)));
             if (answer == paInvalidDevice || answer == paDeviceUnavailable)
                 return std::nullopt;
             if (answer == paFormatIsSupported)

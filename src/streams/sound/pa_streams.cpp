@@ -42,9 +42,9 @@ struct StreamRequest {
 class Stream {
 public:
     Stream(std::shared_ptr<const PortAudio> pa, const StreamRequest& request)
-        : pa_(std::move(pa)), request_(request), block_frames_(snd[request.role].block_frames),
-          layout_{request.channels * request.sample_bytes,
-                  static_cast<std::uint8_t>(request.sample_bytes == 1 ? 0x80 : 0)} {}
+        : pa_(std::move(pa)), request_(request),
+          block_frames_(snd[request.role].block_frames), layout_{request.channels * request.sample_bytes,
+                                                                 silence_byte(request.sample_bytes)} {}
     ~Stream() { close(); }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -108,7 +108,8 @@ OpenError open_stream(const StreamRequest& request, int error_without_library) {
     if (!run_with_time_limit(OPEN_TIME_LIMIT, [stream, started] { *started = stream->start(); }))
         return OPEN_FAILED;
     streams[role] = stream;
-    const OpenError result = *started == OPEN_OK && !await_first_callback(role) ? OPEN_START_FAILED : *started;
+    const OpenError result =
+        *started == OPEN_OK && !await_first_callback(role) ? OPEN_START_FAILED : *started;
     if (result != OPEN_OK)
         pa_close_stream(role);
     return result;
@@ -147,16 +148,18 @@ bool pa_open_rxda() {
 bool pa_open_txad() {
     mic_in_pa_wr = mic_in_wr;
     nvr_create_event(EV_MIC_BLOCK);
-    txad_open_error = open_stream({TXAD, ui.tx_ad_device_no, ui.tx_ad_channels, sample_bytes_of(ui.tx_ad_bytes),
-                                   ui.tx_ad_speed, ui.tx_ad_latency, pa_txad_callback},
-                                  ERR_INPUT_WITHOUT_PORTAUDIO);
+    txad_open_error =
+        open_stream({TXAD, ui.tx_ad_device_no, ui.tx_ad_channels, sample_bytes_of(ui.tx_ad_bytes),
+                     ui.tx_ad_speed, ui.tx_ad_latency, pa_txad_callback},
+                    ERR_INPUT_WITHOUT_PORTAUDIO);
     return txad_open_error == OPEN_OK;
 }
 
 bool pa_open_txda() {
-    txda_open_error = open_stream({TXDA, ui.tx_da_device_no, ui.tx_da_channels, sample_bytes_of(ui.tx_da_bytes),
-                                   ui.tx_da_speed, ui.tx_da_latency, pa_txda_callback},
-                                  ERR_TX_OUTPUT_WITHOUT_PORTAUDIO);
+    txda_open_error =
+        open_stream({TXDA, ui.tx_da_device_no, ui.tx_da_channels, sample_bytes_of(ui.tx_da_bytes),
+                     ui.tx_da_speed, ui.tx_da_latency, pa_txda_callback},
+                    ERR_TX_OUTPUT_WITHOUT_PORTAUDIO);
     take_length_from_ring(TXDA, tx_out_size);
     return txda_open_error == OPEN_OK;
 }

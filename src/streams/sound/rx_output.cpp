@@ -23,15 +23,6 @@ WaveStream device;
 WaveWriter writer(RXDA, device);
 std::vector<std::uint8_t> outgoing_block;
 
-/// Short enough for a small delay on live input, but never much shorter than an input block.
-void size_rx_output(int rate) {
-    const float baseband_share = file_input_state < 2 ? baseband_block_time / 4 : baseband_block_time.load();
-    const float seconds = std::min(std::max<float>(baseband_share, rxad_block_time), 1.0F);
-    snd[RXDA].framesize = rx_da_bytes * rx_da_channels;
-    fit_block(RXDA, round_up_to_power_of_2(static_cast<int>(0.75 * rate * seconds)), rate);
-    set_queue_length(RXDA, output_queue_blocks(RXDA));
-}
-
 void open_wave_output(int rate) {
     const WaveError error =
         device.open(WaveDirection::PLAYBACK, ui.rx_da_device_no, {rx_da_channels, rx_da_bytes, rate},
@@ -52,11 +43,21 @@ int queued_frames() {
 
 } // namespace
 
+// Short enough for a small delay on live input, but never much shorter than an input block.
+int rxda_block_frames() {
+    const int rate = genparm[GP_OUTPUT_SAMPLING_SPEED];
+    const float baseband_share = file_input_state < 2 ? baseband_block_time / 4 : baseband_block_time.load();
+    const float seconds = std::min(std::max<float>(baseband_share, rxad_block_time), 1.0F);
+    return fitted_block_frames(RXDA, round_up_to_power_of_2(static_cast<int>(0.75 * rate * seconds)), rate);
+}
+
 void open_rxda() {
     if (rxda_open_state != OUTPUT_CLOSED)
         return;
     const int rate = genparm[GP_OUTPUT_SAMPLING_SPEED];
-    size_rx_output(rate);
+    snd[RXDA].framesize = rx_da_bytes * rx_da_channels;
+    set_block_frames(RXDA, rxda_block_frames(), rate);
+    set_queue_length(RXDA, output_queue_blocks(RXDA));
     if (ui.rx_da_device_no == DEV_DISABLED)
         return;
     if (!uses_portaudio(RXDA))
@@ -82,7 +83,7 @@ void reset_rxda() {
 
 void take_daout_block(std::span<std::uint8_t> block) {
     if (daout_buf.size() < block.size()) { // the device is primed before the baseband is set up
-        std::ranges::fill(block, daout_silence());
+        std::ranges::fill(block, silence_byte(rx_da_bytes));
         return;
     }
     const auto from = daout_buf.subspan(daout_read_index & daout_mask);
@@ -100,6 +101,13 @@ void write_rxda() {
     take_daout_block(outgoing_block);
     if (writer.write(std::as_bytes(std::span(outgoing_block))) && underrun_report && !foreseen)
         report_lost_samples(RXDA);
+}
+
+void write_rxda_silence() {
+    if (rxda_open_state != OUTPUT_WAVE)
+        return;
+    std::ranges::fill(outgoing_block, silence_byte(rx_da_bytes));
+    writer.write(std::as_bytes(std::span(outgoing_block)));
 }
 
 int rxda_device_frames() {

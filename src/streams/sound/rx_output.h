@@ -8,6 +8,8 @@ namespace nivora {
 
 inline Shared<OutputState> rxda_open_state = OUTPUT_CLOSED;
 
+/// Frames in a block of the output as open_rxda would size it now.
+int rxda_block_frames();
 /// Sizes snd[RXDA] and, unless the output is disabled, opens the device.
 void open_rxda();
 void close_rxda();
@@ -16,6 +18,8 @@ void reset_rxda();
 /// Queues the block at daout_read_index on a wave device and advances the index. Waits for room,
 /// but never long: a dead card is reported and its blocks are dropped.
 void write_rxda();
+/// Queues one block of silence and leaves daout_buf alone.
+void write_rxda_silence();
 /// Copies the block at daout_read_index and advances the index.
 void take_daout_block(std::span<std::uint8_t> block);
 /// Frames that a wave device has yet to play.

@@ -4,7 +4,7 @@
 
 namespace nivora {
 
-void fit_block(SoundRole role, int frames, int sample_rate) {
+int fitted_block_frames(SoundRole role, int frames, int sample_rate) {
     constexpr int SHORTEST_BLOCK = 8;
     constexpr int LONGEST_BLOCK = 1 << 22;
     const auto block_rate = [&] { return static_cast<float>(sample_rate) / static_cast<float>(frames); };
@@ -16,11 +16,14 @@ void fit_block(SoundRole role, int frames, int sample_rate) {
     const bool may_grow = role != TXAD || frames > SHORTEST_BLOCK;
     while (may_grow && block_rate() > static_cast<float>(ui.max_dma_rate) && frames < LONGEST_BLOCK)
         frames *= 2;
+    return frames;
+}
 
+void set_block_frames(SoundRole role, int frames, int sample_rate) {
     SoundStream& stream = snd[role];
     stream.block_frames = frames;
     stream.block_bytes = frames * stream.framesize;
-    stream.interrupt_rate = block_rate();
+    stream.interrupt_rate = static_cast<float>(sample_rate) / static_cast<float>(frames);
 }
 
 void set_queue_length(SoundRole role, int blocks) {

@@ -99,9 +99,15 @@ inline void clear_sound_open_errors() {
     rxad_open_error = rxda_open_error = txad_open_error = txda_open_error = OPEN_OK;
 }
 
-/// Sets the block sizes and the block rate of a stream whose framesize is known: `frames`, at least 8,
-/// halved or doubled until the block rate lies within the operator's DMA-rate limits.
-void fit_block(SoundRole role, int frames, int sample_rate);
+/// `frames`, at least 8, halved or doubled until the block rate lies within the operator's DMA-rate limits.
+int fitted_block_frames(SoundRole role, int frames, int sample_rate);
+
+/// Sets the block sizes and the block rate of a stream whose framesize is known.
+void set_block_frames(SoundRole role, int frames, int sample_rate);
+
+inline void fit_block(SoundRole role, int frames, int sample_rate) {
+    set_block_frames(role, fitted_block_frames(role, frames, sample_rate), sample_rate);
+}
 
 /// Sets no_of_blocks and the totals that follow from it.
 void set_queue_length(SoundRole role, int blocks);

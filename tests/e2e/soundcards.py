@@ -1,0 +1,176 @@
+"""Virtual sound cards: a PulseAudio server of the test's own, whose null sinks keep time like real cards.
+
+    def test_something(soundcards, ...):
+        soundcards.feed("antenna", samples)       # int16 frames, repeated for ever
+        ... start the program with soundcards.env, and with soundcards.input("antenna") and
+            soundcards.output("speaker") as its device numbers ...
+        audio = soundcards.listen("speaker").take(48000)
+
+ALSA and PortAudio both see the cards. Import the `soundcards` fixture into the test's module to use it.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+# Each card has two channels, and is both an output and an input that hears that output.
+CARDS = {"antenna": 96000, "antenna2": 96000, "speaker": 48000, "microphone": 48000, "transmitter": 48000}
+PATIENCE = 60  # seconds
+
+
+class Listener:
+    """Records what is played into a card, from now on."""
+
+    def __init__(self, process):
+        self._process = process
+        self._data = bytearray()
+        self._arrived = threading.Condition()
+        threading.Thread(target=self._collect, daemon=True).start()
+
+    def _collect(self):
+        while chunk := self._process.stdout.read1(65536):
+            with self._arrived:
+                self._data += chunk
+                self._arrived.notify_all()
+
+    def take(self, frames):
+        """The next frames, as int16 with one column for each channel."""
+        size = 4 * frames
+        with self._arrived:
+            assert self._arrived.wait_for(lambda: len(self._data) >= size, PATIENCE), "the card has stopped"
+            taken = bytes(self._data[:size])
+            del self._data[:size]
+        return np.frombuffer(taken, "<i2").reshape(-1, 2)
+
+    def take_when(self, frames, condition):
+        """The first stretch of that length that meets the condition."""
+        deadline = time.monotonic() + PATIENCE
+        while not condition(stretch := self.take(frames)):
+            assert time.monotonic() < deadline, "the expected sound never came"
+        return stretch
+
+
+class SoundCards:
+    def __init__(self, cards=CARDS):
+        self.rates = dict(cards)
+        self._folder = Path(tempfile.mkdtemp(prefix="cards"))  # short, since it holds a socket
+        self._processes = []
+        self._feeders = {}
+        self._server = None
+        (self._folder / "alsa.conf").write_text(self._alsa_configuration())
+        (self._folder / "client.conf").write_text("autospawn = no\nenable-shm = no\n")
+        self.env = {
+            "PULSE_SERVER": f"unix:{self._folder}/socket",
+            "PULSE_CLIENTCONFIG": str(self._folder / "client.conf"),
+            "PULSE_COOKIE": str(self._folder / "cookie"),
+            "ALSA_CONFIG_PATH": str(self._folder / "alsa.conf"),
+        }
+        self.plug_in()
+
+    def _alsa_configuration(self):
+        def device(name, card, description):
+            return (
+                f'pcm.{name} {{ type asym  hint {{ show on  description "{description}" }}\n'
+                f'  playback.pcm {{ type pulse  device "{card}" }}\n'
+                f'  capture.pcm {{ type pulse  device "{card}.monitor" }} }}\n'
+            )
+
+        devices = [device(card, card, f"Virtual {card}") for card in self.rates]
+        return "".join(devices) + device("default", list(self.rates)[0], "Default")
+
+    def input(self, card):
+        """The card's number as a wave device; 0 is the default device."""
+        return 1 + list(self.rates).index(card)
+
+    output = input
+
+    def portaudio(self, card):
+        """The card's number in PortAudio, on a machine without real cards."""
+        return list(self.rates).index(card)
+
+    def _start(self, *command, **options):
+        environment = {**os.environ, **self.env, "HOME": str(self._folder), "XDG_RUNTIME_DIR": str(self._folder)}
+        process = subprocess.Popen(command, env=environment, stderr=subprocess.DEVNULL, **options)
+        self._processes.append(process)
+        return process
+
+    def plug_in(self):
+        """Starts the server, at first or after unplug."""
+        modules = [f"module-native-protocol-unix auth-anonymous=1 socket={self._folder}/socket"]
+        modules += [
+            f"module-null-sink sink_name={card} rate={rate} channels=2 format=s16le norewinds=1"
+            for card, rate in self.rates.items()
+        ]
+        self._server = self._start(
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
+            *(f"--load={module}" for module in modules),
+        )
+        deadline = time.monotonic() + PATIENCE
+        while self._start("pactl", "info", stdout=subprocess.DEVNULL).wait() != 0:
+            assert self._server.poll() is None and time.monotonic() < deadline, "PulseAudio did not start"
+            time.sleep(0.05)
+
+    def unplug(self):
+        """All cards vanish."""
+        self._server.kill()
+        self._server.wait()
+
+    def freeze(self):
+        """All cards stay, but none answers any more."""
+        self._server.send_signal(signal.SIGSTOP)
+
+    def thaw(self):
+        self._server.send_signal(signal.SIGCONT)
+
+    def _stream(self, program, device, card, latency_ms, **options):
+        return self._start(
+            program, "--raw", f"--device={device}", f"--rate={self.rates[card]}", "--channels=2", "--format=s16le",
+            f"--latency-msec={latency_ms}", **options,
+        )
+
+    def feed(self, card, frames):
+        """Plays the frames (one column, or two) into the card over and over, in place of what it played."""
+        frames = np.asarray(frames)
+        data = np.column_stack([frames, frames] if frames.ndim == 1 else frames.T).astype("<i2").tobytes()
+        if card in self._feeders:
+            self._feeders[card].kill()
+        feeder = self._feeders[card] = self._stream("pacat", card, card, 1000, stdin=subprocess.PIPE, bufsize=0)
+
+        def repeat():
+            try:
+                while True:
+                    feeder.stdin.write(data)
+            except OSError:
+                pass  # the feeder has been ended
+
+        threading.Thread(target=repeat, daemon=True).start()
+
+    def listen(self, card):
+        return Listener(self._stream("parec", f"{card}.monitor", card, 50, stdout=subprocess.PIPE))
+
+    def close(self):
+        for process in self._processes:
+            process.kill()
+            process.wait()
+        shutil.rmtree(self._folder, ignore_errors=True)
+
+
+def iq_tone(rate, hz, amplitude):
+    """One second of I and Q, which repeats without a seam when `hz` is whole."""
+    phase = 2 * np.pi * hz * np.arange(rate) / rate
+    return np.round(amplitude * np.column_stack([np.cos(phase), np.sin(phase)]))
+
+
+@pytest.fixture
+def soundcards():
+    cards = SoundCards()
+    yield cards
+    cards.close()
