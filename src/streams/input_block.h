@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/params/readout_flags.h"
 #include "streams/timf1.h"
+#include "streams/tx_keying.h"
 
 #include <array>
 
@@ -39,6 +41,7 @@ inline Shared<int> input_truncation_mask;   ///< the low bits that are taken fro
 int input_bits();
 
 /// The largest magnitude of each A/D channel since the last timing reset; 32768 is full scale at any width.
+/// Measured while amplitude_margin_display is on.
 inline std::array<Shared<int>, 4> ad_peak;
 
 } // namespace nivora

@@ -41,10 +41,10 @@ private:
     int chunk_bytes_ = 0;
 };
 
-/// With NET_SEND_FFT1 the wideband thread pushes every transform. net_start configures it.
+/// With NET_SEND_FFT1 the wideband thread pushes every transform. The sender configures it.
 inline NetSendRing fft1_net_buf;
 
-/// With NET_SEND_BASEB16 the output thread pushes 16-bit frames. net_start configures it.
+/// With NET_SEND_BASEB16 the output thread pushes 16-bit frames. The sender configures it.
 inline NetSendRing netsend_baseb16_ring;
 
 /// With NET_SEND_BASEB24 the output thread pushes 32-bit frames; see configure_baseb24_stream.
@@ -61,6 +61,9 @@ inline Hook<void()> net_send_listen_freq;
 
 /// block_time_ms at the last such report.
 inline Shared<int> listen_freq_sent_ms;
+
+/// For the input thread: repeats the report every 1.5 s, since the sender forgets a silent station.
+void renew_listen_freq_report();
 
 /// The longest time in seconds, since the last timing reset, from the start of a pass of the send thread to
 /// a datagram's departure, and to the end of the pass.

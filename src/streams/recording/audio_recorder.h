@@ -2,19 +2,12 @@
 
 #include "core/base/little_endian.h"
 #include "core/base/shared.h"
+#include "streams/recording/wav_writer.h"
 
 #include <string>
 
 // Records what the receiver plays into a WAV file. Any thread may call these.
 namespace nivora {
-
-struct AudioFormat {
-    int rate = 0; ///< Hz
-    int channels = 0;
-    int sample_bytes = 0;
-
-    bool operator==(const AudioFormat&) const = default;
-};
 
 inline Shared<bool> wav_record_flag;
 

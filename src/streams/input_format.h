@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/params/ui.h"
+
+namespace nivora {
+
+/// How the samples of an input are laid out, as a recording or a sending station describes them.
+struct InputFormat {
+    int mode = 0; ///< DWORD_INPUT and its fellows
+    int rf_channels = 0;
+    int ad_channels = 0;
+    int rate = 0; ///< Hz
+
+    static InputFormat in_use() {
+        return {ui.rx_input_mode, ui.rx_rf_channels, ui.rx_ad_channels, ui.rx_ad_speed};
+    }
+
+    void put_in_use() const {
+        ui.rx_input_mode = mode | (rf_channels == 2 ? TWO_RF_CHANNELS : 0);
+        ui.rx_rf_channels = rf_channels;
+        ui.rx_ad_channels = ad_channels;
+        ui.rx_ad_speed = rate;
+    }
+
+    bool has(int mode_bits) const { return (mode & mode_bits) != 0; }
+
+    /// Bytes of a frame in timf1.
+    int frame_bytes() const { return ad_channels * (has(DWORD_INPUT) ? 4 : 2); }
+
+    bool is_consistent() const {
+        if (mode < 0 || mode > 0xff || rate <= 0)
+            return false;
+        if (rf_channels != 2 && (rf_channels != 1 || has(TWO_RF_CHANNELS)))
+            return false;
+        return ad_channels == rf_channels * (has(IQ_DATA) ? 2 : 1);
+    }
+
+    bool operator==(const InputFormat&) const = default;
+};
+
+} // namespace nivora

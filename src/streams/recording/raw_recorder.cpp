@@ -1,0 +1,73 @@
+#include "streams/recording/raw_recorder.h"
+
+#include "core/screen/notices.h"
+#include "core/threads/slots.h"
+#include "streams/block_reader.h"
+#include "streams/recording/playback.h"
+#include "streams/recording/raw_format.h"
+#include "streams/sample_packing.h"
+
+namespace nivora {
+namespace {
+
+constexpr int NOTICE_ROWS = 5;
+
+// Both belong to the writer thread while it runs.
+File raw_record_file;
+BlockReader input;
+
+bool write_block(ByteView block, Bytes& packed) {
+    if ((ui.rx_input_mode & DWORD_INPUT) == 0)
+        return raw_record_file.write(block);
+    pack18(block, packed);
+    return raw_record_file.write(packed);
+}
+
+bool write_waiting_blocks(Bytes& packed) {
+    for (;;) {
+        if (input.overtaken()) {
+            wg_message("RAW RECORDING: disk too slow, samples lost", NOTICE_ROWS);
+            input = {};
+        }
+        if (!input.has_block())
+            return true;
+        if (!write_block(input.take_block(), packed))
+            return false;
+        if (stop_requested(THREAD_WRAW))
+            return true;
+    }
+}
+
+} // namespace
+
+bool start_raw_recording(const std::string& path, const RecordingHeader& header) {
+    raw_record_stop();
+    if (is_being_played(path))
+        return false;
+    File file = File::create(path);
+    if (!file || !file.write(raw_header_bytes(header)) || !file.flush())
+        return false;
+    raw_record_file = std::move(file);
+    input = {};
+    nvr_create_event(EV_WRAW_WAKE);
+    raw_record_flag = true;
+    nvr_start_thread(THREAD_WRAW);
+    return true;
+}
+
+void raw_record_stop() {
+    if (thread_started(THREAD_WRAW))
+        stop_thread(THREAD_WRAW);
+}
+
+void raw_record_thread() {
+    Bytes packed(coded_bytes(SampleCoding::PACKED_18, snd[RXAD].block_bytes));
+    bool stored = true;
+    while (stored && await_wake(THREAD_WRAW))
+        stored = write_waiting_blocks(packed);
+    raw_record_flag = false;
+    if (!raw_record_file.close() || !stored)
+        wg_message("RAW RECORDING STOPPED: write failed. Disk full?", NOTICE_ROWS);
+}
+
+} // namespace nivora
