@@ -2,6 +2,7 @@
 
 #include "core/base/hook.h"
 #include "core/base/shared.h"
+#include "core/params/run_state.h"
 
 namespace nivora {
 
@@ -18,9 +19,6 @@ inline Shared<BasebandState> baseband_state = BASEBAND_IDLE;
 
 /// Seconds: the least delay from input to loudspeaker with which the chain never runs dry.
 inline Shared<float> chain_min_delay;
-
-/// The main menu sets this to 1 when it starts a mode by itself; it becomes 2 once the receiver is tuned.
-inline Shared<int> autostart_tune;
 
 /// The body of THREAD_NDSP.
 void narrowband_dsp();

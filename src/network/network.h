@@ -7,6 +7,9 @@ namespace nivora {
 /// the sender and takes over its input format into `ui`. Every failure is a fatal error.
 void net_start();
 
+/// Puts what the sender has said back in force, after parameter screens that may have overruled it.
+void net_adopt_sender_format();
+
 /// With network input, once the receive buffers exist: installs the sender's corrections.
 void net_fetch_corrections();
 

@@ -10,9 +10,6 @@ namespace nivora {
 /// The operator's switch: the TX window, or F3 on the set-up screens. Every run begins with it off.
 inline Shared<bool> tx_output_on;
 
-/// The TX menu is running, on the Sys command thread.
-inline Shared<bool> tx_setup_mode;
-
 /// FM, AM and the test modes have none, so `tx_active` stays clear in them.
 bool mode_has_transmitter(RxMode mode);
 

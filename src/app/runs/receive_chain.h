@@ -2,9 +2,9 @@
 
 namespace nivora {
 
-/// Sizes and builds the receive chain for `genparm`, and opens the network if the station uses it.
-/// With network input the sender decides the format, and select_rx_mode is called once that is known
-/// (but not while calib_run_flag is set). False when the run cannot go on.
-bool build_receive_chain();
+/// Opens the network if the station uses it, then sizes and builds the receive chain. With network input
+/// the mode's parameters are selected here, once the sender has said what it sends. `adjust_parameters` has
+/// the last word on `genparm`. False when the run cannot go on.
+bool build_receive_chain(void (*adjust_parameters)() = nullptr);
 
 } // namespace nivora

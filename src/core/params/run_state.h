@@ -93,9 +93,6 @@ inline Shared<bool> tx_setup_mode;
 /// The transmitter runs beside the receiver.
 inline bool tx_active = false;
 
-/// The mode hears its signal against a beat oscillator: every mode but FM and AM.
-inline bool nb_mode_flag = true;
-
 /// The threads of the run have all been started.
 inline Shared<bool> rx_threads_started;
 

@@ -1,6 +1,7 @@
 #include "core/screen/keyboard.h"
 
 #include "core/base/ring.h"
+#include "core/base/scope_exit.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/num_entry.h"
 #include "core/screen/screen_dump.h"
@@ -50,6 +51,8 @@ int poll_key() {
 }
 
 int next_key() {
+    ++key_waiters;
+    const ScopeExit done([] { --key_waiters; });
     for (; !this_thread_must_stop(); nvr_await_event(EV_KEYBOARD))
         if (const int key = take_stored_key())
             return make_current(key);

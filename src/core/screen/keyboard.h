@@ -56,6 +56,8 @@ void nvr_store_key(int key);
 
 /// Waits for a key. Gives KEY_NONE when the program is killed or the calling slot thread is told to stop.
 int next_key();
+/// Threads that are waiting in `next_key`.
+inline Shared<int> key_waiters;
 /// Shows the screen first.
 int await_key();
 int await_upper_key();

@@ -13,6 +13,8 @@ inline int bg_freq_box_y = 0;
 
 /// Reads par_<mode>_bg, makes the window and sets up the chain from the first mixer to the audio.
 void init_bg();
+/// Writes par_<mode>_bg.
+void save_bg();
 void make_bg(bool redraw);
 
 void mouse_on_bg();

@@ -1,0 +1,151 @@
+#include "app/menu/menu_screens.h"
+
+#include "app/sound_setup/sound_setup.h"
+#include "core/base/format.h"
+#include "core/params/device_codes.h"
+#include "core/params/network_flags.h"
+#include "core/params/ui_file.h"
+#include "core/platform/files.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/keyboard.h"
+#include "core/screen/text.h"
+#include "core/threads/kill.h"
+#include "core/version.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace nivora {
+namespace {
+
+struct MenuLine {
+    const char* text;
+    bool shown = true;
+};
+
+/// Gives the row below the last.
+int draw_lines(int column, int row, Colour colour, std::initializer_list<MenuLine> lines) {
+    for (const MenuLine& line : lines)
+        if (line.shown)
+            text_at_cell(column, row++, line.text, colour);
+    return row;
+}
+
+/// Gives the first row of the lists.
+int draw_heading() {
+    text_at_cell(8, 0, format("%s %s   %s", WORD_SIZE_TEXT, VERSION_TEXT, rx_input_description().c_str()),
+                 LIGHT_RED);
+    if (net_sends())
+        text_at_cell(1, 0, "NETSEND", LIGHT_RED);
+    return 1 + draw_lines(14, 1, YELLOW, {{"newcomer mode", is_newcomer()}, {"expert mode", is_expert()}});
+}
+
+int draw_modes(int row) {
+    for (int mode = 0; mode < RX_MODE_COUNT; ++mode)
+        if (mode_is_offered(static_cast<RxMode>(mode)))
+            text_at_cell(1, row++, format("%c=%s", 'A' + mode, rx_mode_names[mode].title), GREY);
+    return row;
+}
+
+int draw_recording_keys(int row) {
+    const bool local = !net_receives();
+    return draw_lines(30, row, GREY,
+                      {
+                          {"1=Process first file named in 'adfile'", local},
+                          {"2=Process first file named in 'adwav'", local},
+                          {"3=Select file from 'adfile'", local},
+                          {"4=Select file from 'adwav'", local},
+                          {"5=File converter .raw to .wav", local && !is_newcomer()},
+                          {"T=Toggle network output", !is_newcomer()},
+                      });
+}
+
+int draw_setup_keys(int row) {
+    const bool skilled = !is_newcomer();
+    const bool system_font = ui.font_scale == 0;
+    return draw_lines(
+        1, row, CYAN,
+        {
+            {"M=Init moon tracking and EME database", skilled},
+            {"N=Network set up", skilled},
+            {system_font ? "S=Global parms set up (CTRL-F: Font selection)" : "S=Global parms set up"},
+            {"U=A/D and D/A set up for RX"},
+            {"V=TX mode set up", is_expert()},
+            {"W=Save current parameters in par_userint"},
+            {"Z=QMK hardware interface test",
+             skilled && !net_receives() && ui.rx_soundcard_radio == RADIO_QMK},
+            {"F9=Emergency light", skilled},
+            {"ESC=Quit program"},
+        });
+}
+
+} // namespace
+
+bool mode_is_offered(RxMode mode) {
+    if (ui.rx_ad_device_no == DEV_DISABLED)
+        return false;
+    if (is_newcomer())
+        return mode == RX_MODE_CW || mode == RX_MODE_SSB || mode == RX_MODE_FM || mode == RX_MODE_AM;
+    return mode != RX_MODE_TUNE || is_expert();
+}
+
+int draw_main_menu() {
+    set_text_colour(GREY);
+    nvr_clear_screen();
+    const int top = draw_heading();
+    const int help_row = draw_setup_keys(std::max(draw_modes(top), draw_recording_keys(top)) + 1);
+    text_at_cell(1, help_row, "F1 or !=Show keyboard commands (HELP)", YELLOW);
+    if (params_unsaved)
+        text_at_cell(5, help_row + 3, "PARAMETERS NOT SAVED Press W to save", WHITE);
+    return help_row;
+}
+
+void show_library_package(int row) {
+    constexpr int REQUIRED_PACKAGE = 5;
+    const std::string path = user_folder(Folder::LIBRARIES) + "nivora-dll-version.txt";
+    const std::optional<std::string> text = read_text_file(path, 80);
+    if (!text)
+        return;
+    int version = 0;
+    std::from_chars(text->data(), text->data() + text->size(), version);
+    if (version == REQUIRED_PACKAGE)
+        return text_at_cell(5, row, format("The required DLL package [%d] is installed", version));
+    text_at_cell(5, row,
+                 version < 1 ? format("Can not open %s", path.c_str())
+                             : format("The DLL package [%d] is installed, ([%d] or later is recommended)",
+                                      version, REQUIRED_PACKAGE));
+    draw_lines(5, row + 1, GREY,
+               {{"The latest nivora dll package is available here:"}, {"see docs/hardware.md"}});
+}
+
+void show_saved_setup(int row) {
+    const TextColour colour(WHITE);
+    clear_rows(std::min(row, screen_last_row), screen_last_row);
+    text_at_cell(1, row++, "User interface setup saved");
+    int field = 0;
+    for (const Parameter& parameter : ui_parameters()) {
+        text_at_cell(field % 2 == 0 ? 5 : 40, row + field / 2, parameter_line(parameter));
+        ++field;
+    }
+}
+
+void show_font_table() {
+    constexpr int PER_ROW = 16;
+    nvr_clear_screen();
+    text_at_cell(1, 0, "Currently selected font (see fonts)");
+    for (int code = 0; code < 256; ++code)
+        text_at_cell(8 * (code % PER_ROW), 2 + code / PER_ROW,
+                     static_cast<char>(code) + format("[%2x]", code));
+    while (!kill_all_flag) {
+        const int key = await_key();
+        clear_rows(22, 22);
+        text_at_cell(0, 22, format("nvr_inkey=%d =0x%02x", key, key));
+    }
+}
+
+void emergency_light() {
+    nvr_fill_box(0, 0, screen_width, screen_height, WHITE);
+    await_key();
+}
+
+} // namespace nivora

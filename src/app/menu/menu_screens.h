@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/params/run_state.h"
+
+// What the main menu shows.
+namespace nivora {
+
+/// Whether the operator's skill and the input allow the mode's letter.
+bool mode_is_offered(RxMode mode);
+
+/// Gives the row of the help line, the last of the menu proper.
+int draw_main_menu();
+
+/// Says, from `row` on, whether the package of receiver libraries is current, if one is installed.
+void show_library_package(int row);
+
+/// Lists `ui` from `row` on, after it has been written to its file.
+void show_saved_setup(int row);
+
+/// Every character of the font, and then the code of every key, until the program ends.
+void show_font_table();
+
+/// A white screen to work by, until a key is pressed.
+void emergency_light();
+
+} // namespace nivora

@@ -1,0 +1,145 @@
+#include "app/parameters/mode_selection.h"
+
+#include "app/parameters/genparm_rules.h"
+#include "app/parameters/parameter_screens.h"
+#include "app/parameters/recording_settings.h"
+#include "app/recording/select_recording.h"
+#include "core/params/network_flags.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/keyboard.h"
+#include "core/screen/notices.h"
+#include "core/screen/text.h"
+#include "core/threads/kill.h"
+#include "streams/recording/playback.h"
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_RECORDING_GONE = 3641;
+
+/// Of the recording being played, once they are known.
+std::optional<RecordingSettings> settings;
+
+/// The text of the recording's own parameter file, if it has one. A file that holds something else is not
+/// this program's to overwrite, so the recording then does without.
+std::optional<std::string> read_recording_par_file() {
+    if (recording_par_file.empty())
+        return std::nullopt;
+    const std::string text = read_text_file(recording_par_file, 2 * PAR_FILE_MAX_BYTES).value_or("");
+    if (const auto stored = parse_settings_line(text, wav_list_flag)) {
+        settings = stored;
+        return text;
+    }
+    if (!text.empty())
+        recording_par_file.clear();
+    return std::nullopt;
+}
+
+/// Opens the recording again after a run, and describes it in `ui` as its header does.
+bool prepare_recording() {
+    if (!input_is_file())
+        return true;
+    if (file_input_state != FILE_INPUT_READING && !reopen_recording()) {
+        nvrerr(ERR_RECORDING_GONE);
+        return false;
+    }
+    if (!settings)
+        settings = ask_recording_settings(wav_list_flag);
+    apply_recording_settings(*settings, wav_list_flag, false);
+    return !kill_all_flag;
+}
+
+/// Empty when `genparm` is fit to run with.
+std::string load_genparm(const std::optional<std::string>& recording_text) {
+    const std::vector<Parameter> parameters = genparm_parameters();
+    ParFileResult result;
+    if (recording_text) {
+        par_file_path = recording_par_file;
+        const std::string_view lines =
+            std::string_view(*recording_text).substr(recording_text->find('\n') + 1);
+        result = lines.size() > PAR_FILE_MAX_BYTES ? ParFileResult{ParFileResult::TOO_LARGE}
+                                                   : parse_parameters(lines, parameters);
+    } else {
+        par_file_path = rx_mode_names[rx_mode].par_file;
+        result = read_par_file(par_file_path, parameters);
+    }
+    return result ? genparm_problem() : file_problem(result, par_file_path);
+}
+
+bool store_genparm() {
+    if (kill_all_flag)
+        return false;
+    const bool own_file = !recording_par_file.empty();
+    par_file_path = own_file ? recording_par_file : rx_mode_names[rx_mode].par_file;
+    if (write_par_file(par_file_path, genparm_parameters(),
+                       own_file ? settings_line(*settings, wav_list_flag) : ""))
+        return true;
+    nvr_clear_screen();
+    file_create_error(par_file_path, 0);
+    return false;
+}
+
+void show_par_reason(const std::string& reason) {
+    nvr_clear_screen();
+    text_at_cell(5, 8, "You are prompted to the parameter selection screens");
+    text_at_cell(15, 10, "for the following reason:");
+    text_at_cell(5, 13, reason);
+    text_at_cell(20, 16, PRESS_ANY_KEY);
+    flush_await_key();
+}
+
+void edit_genparm() {
+    par_screens();
+    genparm[GP_CHECK] = GENPARM_CHECK_VALUE;
+    if (!input_is_file() && !net_receives())
+        save_ui_copy();
+}
+
+/// The screens can be left half-way, so what comes from them is tested like a file.
+void edit_until_sound(std::string problem) {
+    do {
+        if (!problem.empty()) {
+            show_par_reason(problem);
+            set_genparm_defaults();
+        }
+        edit_genparm();
+        problem = genparm_problem();
+    } while (!problem.empty() && !kill_all_flag);
+    store_genparm();
+}
+
+void finish_selection() {
+    fit_output_channels();
+    if (genparm[GP_ENABLE_AFC_SPUR_DECODE] == 0)
+        genparm[GP_ENABLE_MORSE_DECODING] = 0;
+    if (input_is_file())
+        apply_recording_settings(*settings, wav_list_flag, true);
+}
+
+} // namespace
+
+void select_rx_mode() {
+    const std::optional<std::string> recording_text = read_recording_par_file();
+    if (!prepare_recording())
+        return;
+    if (const std::string problem = load_genparm(recording_text); !problem.empty())
+        edit_until_sound(problem);
+    else if (!recording_par_file.empty() && !recording_text)
+        store_genparm();
+    finish_selection();
+}
+
+void change_rx_parameters() {
+    if (!prepare_recording())
+        return;
+    edit_until_sound({});
+    finish_selection();
+}
+
+void forget_recording_settings() {
+    settings.reset();
+    recording_par_file.clear();
+    par_file_path.clear();
+}
+
+} // namespace nivora

@@ -1,0 +1,120 @@
+#include "app/parameters/recording_settings.h"
+
+#include "app/menu/questions.h"
+#include "core/base/format.h"
+#include "core/params/fg.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/line_editors.h"
+#include "core/threads/kill.h"
+#include "streams/recording/playback.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nivora {
+namespace {
+
+constexpr int MAX_CORRECTION_PPB = 900'000;
+
+std::optional<RxMode> mode_of_letter(int letter) {
+    const int number = key_to_upper(letter) - 'A';
+    return number >= 0 && number < RX_MODE_COUNT ? std::optional(static_cast<RxMode>(number)) : std::nullopt;
+}
+
+bool take_flag(std::string_view& line, bool& flag) {
+    if (!line.starts_with('0') && !line.starts_with('1'))
+        return false;
+    flag = line.front() == '1';
+    line.remove_prefix(1);
+    return true;
+}
+
+RxMode ask_mode() {
+    nvr_clear_screen();
+    for (int mode = 0; mode < RX_MODE_COUNT; ++mode)
+        text_at_cell(1, 2 + mode, format("%c=%s", 'A' + mode, rx_mode_names[mode].title));
+    text_at_cell(5, 14, "Select Rx mode", WHITE);
+    while (!kill_all_flag)
+        if (const auto mode = mode_of_letter(await_upper_key()))
+            return *mode;
+    return rx_mode;
+}
+
+int ask_correction(int row, std::string_view question) {
+    text_at_cell(5, row, question);
+    for (;;) {
+        const int ppb =
+            enter_int(static_cast<int>(question.size()) + 6, row, 7, -MAX_CORRECTION_PPB, MAX_CORRECTION_PPB);
+        if (!is_help_key(nvr_inkey) || kill_all_flag)
+            return ppb;
+    }
+}
+
+void apply_recording_channels(const RecordingSettings& settings) {
+    const bool stereo = ui.rx_ad_channels == 2;
+    if (stereo && settings.recording_iq) {
+        ui.rx_input_mode |= IQ_DATA;
+    } else {
+        if (stereo) {
+            ui.rx_input_mode |= TWO_RF_CHANNELS;
+            ui.rx_rf_channels = 2;
+        }
+        // Real samples are shown from 0 Hz up, so the middle of their passband is at a quarter of the rate.
+        fg.center_freq = ui.rx_ad_speed * 0.25e-6 * (1 - 1e-9 * settings.centre_corr_ppb);
+        freq_from_input_flag = true;
+    }
+    fg.direction = passband_direction = stereo && settings.recording_invert ? -1 : 1;
+}
+
+} // namespace
+
+std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav) {
+    const std::size_t end = text.find('\n');
+    const std::optional<RxMode> mode =
+        end == std::string_view::npos ? std::nullopt : mode_of_letter(text.front());
+    if (!mode)
+        return std::nullopt;
+
+    RecordingSettings settings{.mode = *mode};
+    std::string_view line = text.substr(1, end - 1);
+    if (!take_flag(line, settings.repeat) || (wav && !take_flag(line, settings.recording_iq)) ||
+        (settings.recording_iq && !take_flag(line, settings.recording_invert)))
+        return std::nullopt;
+
+    line.remove_prefix(std::min(line.find('['), line.size()));
+    std::sscanf(std::string(line).c_str(), "[%9d %9d]", &settings.centre_corr_ppb, &settings.rate_corr_ppb);
+    for (int* ppb : {&settings.centre_corr_ppb, &settings.rate_corr_ppb})
+        *ppb = std::clamp(*ppb, -MAX_CORRECTION_PPB, MAX_CORRECTION_PPB);
+    return settings;
+}
+
+std::string settings_line(const RecordingSettings& settings, bool wav) {
+    return format("%c%d", 'A' + settings.mode, settings.repeat) +
+           (wav ? format("%d%d", settings.recording_iq, settings.recording_invert) : "") +
+           format(" [%d %d]\n", settings.centre_corr_ppb, settings.rate_corr_ppb);
+}
+
+RecordingSettings ask_recording_settings(bool wav) {
+    RecordingSettings settings{.mode = ask_mode()};
+    nvr_clear_screen();
+    const TextColour colour(WHITE);
+    int row = 5;
+    settings.repeat = ask_yes_no(5, row++, "Repeat recording endlessly (Y/N)?");
+    if (wav && playback_header().format.ad_channels == 2)
+        settings.recording_iq = ask_yes_no(5, row++, "Stereo recording. Interpret as I/Q data (Y/N) ?");
+    if (settings.recording_iq)
+        settings.recording_invert = ask_yes_no(5, row++, "Invert frequency scale (Y/N) ?");
+    settings.centre_corr_ppb = ask_correction(row++, "Set center frequency correction in ppb:");
+    settings.rate_corr_ppb = ask_correction(row, "Set sampling rate correction in ppb:");
+    return settings;
+}
+
+void apply_recording_settings(const RecordingSettings& settings, bool wav, bool corrected) {
+    rx_mode = settings.mode;
+    playback_repeat = settings.repeat;
+    apply_playback_header(corrected ? settings.centre_corr_ppb : 0, corrected ? settings.rate_corr_ppb : 0);
+    if (wav)
+        apply_recording_channels(settings);
+}
+
+} // namespace nivora
