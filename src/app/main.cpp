@@ -52,6 +52,7 @@ bool open_window(std::span<char*> arguments) {
 void menu_thread() {
     select_configured_font();
     main_menu();
+    request_kill();
     leave_window_loop();
 }
 

@@ -32,7 +32,7 @@ bool press_was_translated = false;
 
 int function_key(int number, bool shifted) {
     if (!shifted)
-        return number == 10 ? KEY_NONE : KEY_F1 + number - 1;
+        return number <= 9 ? KEY_F1 + number - 1 : number == 10 ? KEY_NONE : KEY_F11 + number - 11;
     if (number <= 2)
         return KEY_SHIFT_F1 + number - 1;
     return number <= 8 ? KEY_SHIFT_F3 + number - 3 : KEY_NONE;
