@@ -1,0 +1,121 @@
+#include "core/screen/fonts.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/graph_window.h"
+#include "core/screen/keyboard.h"
+#include "core/screen/mouse_thread.h"
+#include "core/threads/slots.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+namespace nivora {
+namespace {
+
+class TestWindow : public GraphWindow {
+public:
+    TestWindow(WindowRect place, FrameStyle style) : GraphWindow(record, style), record(place) {}
+
+    WindowRect record;
+    int clicks = 0;
+    int saves = 0;
+    double typed = 0;
+
+private:
+    WindowSize min_size() const override { return {100, 60}; }
+    void save() override { ++saves; }
+    void lay_out() override {
+        add_letter_button(record.xleft + 20, record.ytop + 20, '+', 7, [this] { ++clicks; });
+        add_control(
+            {.area = {record.xleft + 40, record.xleft + 90, record.ytop + 10, record.ytop + 30},
+             .entry = {NUM_ENTRY_DOUBLE, 6, [this](const EntryValue& value) { typed = value.as_double(); }}});
+    }
+};
+
+class Windows : public testing::Test {
+protected:
+    void SetUp() override {
+        create_frame_buffer(640, 480);
+        select_font_size(2);
+        thread_entry[THREAD_SCRE].connect([] {
+            while (await_wake(THREAD_SCRE)) {
+            }
+        });
+        nvr_start_thread(THREAD_SCRE);
+        ASSERT_TRUE(wait_until([] { return thread_alive(THREAD_SCRE); }));
+        sizable.open();
+        movable.open();
+    }
+
+    void TearDown() override { stop_thread(THREAD_SCRE); }
+
+    static void poll() {
+        serve_mouse(MouseServer::WIDEBAND);
+        serve_mouse(MouseServer::NARROWBAND);
+    }
+
+    /// So quick that no poll sees the button down.
+    static void click(int x, int y) {
+        handle_mouse_event({WindowEvent::BUTTON_DOWN, WindowEvent::LEFT, x, y});
+        handle_mouse_event({WindowEvent::BUTTON_UP, WindowEvent::LEFT, x, y});
+    }
+
+    static void drag(int x1, int y1, int x2, int y2) {
+        handle_mouse_event({WindowEvent::BUTTON_DOWN, WindowEvent::LEFT, x1, y1});
+        poll();
+        handle_mouse_event({WindowEvent::BUTTON_UP, WindowEvent::LEFT, x2, y2});
+        poll();
+    }
+
+    TestWindow sizable{{0, 200, 0, 300}, {.type = WINTYPE_WG, .edge_help = 100}};
+    TestWindow movable{{300, 360, 400, 500}, {.type = WINTYPE_CG, .fixed_size = true}};
+};
+
+TEST_F(Windows, QuickClicksAreServedByTheWindowsOwnThread) {
+    click(20, 20);
+    click(20, 20);
+    serve_mouse(MouseServer::NARROWBAND);
+    EXPECT_EQ(sizable.clicks, 0);
+    poll();
+    poll();
+    EXPECT_EQ(sizable.clicks, 2);
+    EXPECT_EQ(sizable.saves, 3);
+    EXPECT_FALSE(mouse_busy());
+    EXPECT_EQ(sizable.help_at(20, 20), 7);
+    EXPECT_EQ(sizable.help_at(299, 100), 100);
+}
+
+TEST_F(Windows, AnEntryHoldsTheMouseUntilEnter) {
+    click(50, 20);
+    poll();
+    for (const char key : std::string_view("-1.x.5\bE29"))
+        edit_num_entry(key);
+    click(20, 20);
+    poll();
+    EXPECT_TRUE(mouse_busy());
+    edit_num_entry(KEY_ENTER);
+    poll();
+    EXPECT_EQ(sizable.typed, -1e29);
+    EXPECT_FALSE(mouse_busy());
+    EXPECT_EQ(sizable.clicks, 0);
+}
+
+TEST_F(Windows, AnEdgeStopsAtTheLeastSizeAndAtOtherWindows) {
+    drag(300, 100, 10, 100);
+    EXPECT_EQ(sizable.record.xright, 100);
+    EXPECT_EQ(nvr_get_pixel(300, 100), BLACK);
+    drag(100, 100, 450, 100);
+    drag(200, 200, 200, 470);
+    EXPECT_EQ(sizable.record.xright, 399);
+    EXPECT_EQ(sizable.record.ybottom, 470);
+}
+
+TEST_F(Windows, AFixedWindowMovesWholeAndStaysOnTheScreen) {
+    drag(400, 330, 9999, 9999);
+    EXPECT_EQ(movable.record.xleft, 539);
+    EXPECT_EQ(movable.record.ytop, 419);
+    EXPECT_EQ(window_at(639, 479), &movable);
+    EXPECT_EQ(window_at(450, 330), nullptr);
+}
+
+} // namespace
+} // namespace nivora

@@ -1,0 +1,124 @@
+#include "core/threads/slots.h"
+#include "core/threads/sys_command.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace nivora {
+namespace {
+
+void wait_for_work() {
+    while (await_wake(THREAD_FFT2)) {
+    }
+}
+
+TEST(Slots, AStoppedSlotCanStartAgainAtOnce) {
+    static Shared<int> bodies_running;
+    thread_entry[THREAD_FFT2].connect([] {
+        EXPECT_EQ(++bodies_running, 1);
+        wait_for_work();
+        --bodies_running;
+    });
+    for (int round = 0; round < 200; ++round) {
+        nvr_start_thread(THREAD_FFT2);
+        if (round % 2)
+            pause_thread(THREAD_FFT2);
+        stop_thread(THREAD_FFT2);
+        ASSERT_EQ(bodies_running, 0);
+    }
+    nvr_start_thread(THREAD_HPSD); // a slot with no body
+    stop_thread(THREAD_HPSD);
+    EXPECT_EQ(nvrerr_code, 0);
+
+    stop_thread(THREAD_FFT2);
+    EXPECT_EQ(nvrerr_code, 765934);
+}
+
+TEST(Slots, APauseExcludesTheThreadAndOtherControllers) {
+    static Shared<int> inside;
+    static Shared<int> passes;
+    static const auto enter_alone = [] {
+        EXPECT_EQ(++inside, 1);
+        nvr_yield();
+        --inside;
+    };
+    thread_entry[THREAD_SCRE].connect([] {
+        for (; keep_running(THREAD_SCRE); ++passes) {
+            const ScreenPause harmless_on_its_own_thread;
+            enter_alone();
+        }
+    });
+    nvr_start_thread(THREAD_SCRE);
+    {
+        std::vector<std::jthread> controllers;
+        for (int i = 0; i < 3; ++i)
+            controllers.emplace_back([] {
+                for (int round = 0; round < 100; ++round) {
+                    const ScreenPause outer;
+                    { const ScreenPause nested; }
+                    enter_alone();
+                }
+            });
+    }
+    EXPECT_TRUE(wait_until([before = passes.load()] { return passes != before; }));
+    stop_thread(THREAD_SCRE);
+}
+
+TEST(Kill, EndsEveryWaitAndKeepsTheFirstError) {
+    static Shared<bool> unkeyed;
+    unkey_on_kill.connect([] { unkeyed = true; });
+    thread_entry[THREAD_FFT2].connect(wait_for_work);
+    thread_entry[THREAD_TXAD].connect([] { nvr_await_event(EV_MIC_BLOCK); });
+    std::thread killer(kill_thread);
+    nvr_start_thread(THREAD_FFT2);
+    nvr_start_thread(THREAD_TXAD);
+    pause_thread(THREAD_FFT2);
+
+    nvrerr(1240);
+    nvrerr(89);
+    killer.join();
+    EXPECT_TRUE(thread_returned(THREAD_FFT2) && thread_returned(THREAD_TXAD) && unkeyed);
+    EXPECT_EQ(nvrerr_code, 1240);
+    stop_all_threads();
+}
+
+Shared<int> routines_running;
+std::array<Shared<int>, 4> times_run;
+
+template <int poster>
+void count_request() {
+    EXPECT_EQ(++routines_running, 1);
+    ++times_run[poster];
+    --routines_running;
+}
+
+TEST(SysCommand, EachRequestRunsOnceAndAlone) {
+    constexpr SysCommand codes[] = {SYS_COMMAND_PORTAUDIO_START, SYS_COMMAND_SDRIP_GAIN,
+                                    SYS_COMMAND_SDRIP_FREQUENCY, SYS_COMMAND_CLOUDIQ_FREQUENCY};
+    constexpr void (*routines[])() = {count_request<0>, count_request<1>, count_request<2>, count_request<3>};
+    for (int i = 0; i < 4; ++i)
+        connect_sys_command(codes[i], routines[i]);
+    thread_entry[THREAD_SYS].connect(sys_command_thread);
+    nvr_start_thread(THREAD_SYS);
+    {
+        std::vector<std::jthread> posters;
+        for (int i = 0; i < 4; ++i)
+            posters.emplace_back([i, code = codes[i]] {
+                for (int n = 1; n <= 200; ++n) {
+                    if (n % 2)
+                        sys_command_wait(code);
+                    else
+                        ASSERT_TRUE(wait_until([=] { return sys_command_post(code); }) &&
+                                    wait_until([=] { return sys_command_done(code); }));
+                    ASSERT_EQ(times_run[i], n);
+                }
+            });
+    }
+    stop_thread(THREAD_SYS);
+}
+
+} // namespace
+} // namespace nivora

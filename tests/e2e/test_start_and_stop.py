@@ -1,0 +1,104 @@
+"""From the first-run dialogue to the exit status."""
+import signal
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import par_files
+
+MENU = "ESC=Quit program"
+
+
+@pytest.mark.sanitized
+def test_first_run_saves_the_answers_and_the_second_asks_nothing(station):
+    station.start("N\nmaybe\nY\n499\n1026\n768\n")
+    assert "WELCOME TO NIVORA" in station.console
+    assert station.size == (1024, 768)
+    station.wait_for("PARAMETERS NOT SAVED")
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    station.keys("space", "Escape")
+    station.wait_for("Do you really want to exit")
+    station.keys("q", "n")
+    station.wait_for(MENU)
+    station.keys("Escape", "y")
+    assert station.exit_status() == 0
+
+    saved = station.parameters("par_userint")
+    assert list(saved) == list(par_files.USERINT)
+    assert (saved["Screen width (%)"], saved["Operator skil"], saved["check"]) == (-1026, 1, 2230408)
+    station.start()
+    assert "WELCOME" not in station.console
+
+
+def test_a_start_that_fails_says_why_and_exits_with_1(station):
+    station.configure({"check": 1})
+    station.launch("E\n2\n")
+    assert station.exit_status() == 1
+    assert "Setup file par_userint has errors" in station.console
+
+    station.configure()
+    station.env["DISPLAY"] = ""
+    station.launch()
+    assert station.exit_status() == 1
+    assert "Could not open a window" in station.console
+
+
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGHUP])
+def test_a_signal_stops_the_program_in_order(station, number):
+    station.start()
+    station.process.send_signal(number)
+    assert station.exit_status() == 0
+
+
+def test_a_fatal_error_shows_its_text_and_becomes_the_exit_status(station):
+    station.start()
+    (station.folder / "par_userint").unlink()
+    (station.folder / "par_userint").mkdir()
+    station.keys("w")
+    station.wait_for("INTERNAL ERROR: 1029")
+    station.wait_for("could not be written")
+    station.keys("space")
+    assert station.exit_status() == 1029 % 256
+    assert "INTERNAL ERROR: 1029" in station.console
+
+
+def test_the_global_setup_in_the_window_changes_skill_and_font(station):
+    station.start()
+    station.keys("s")
+    station.wait_for("You are now in NORMAL mode.")
+    station.keys("y", "4")
+    station.font_scale = 4
+    station.wait_for("3=REALTIME")
+    station.type("2n1")
+    station.wait_for_match("processors|timer resolution")
+    station.type(("0\n" if "processors" in station.screen() else "") + "0\nzn50\n60\n ")
+    station.wait_for("expert mode")
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    saved = station.parameters("par_userint")
+    assert [saved[key] for key in ("Operator skil", "font scale", "Process priority", "Screen height (%)")] == [3, 4, 1, 60]
+
+
+def test_a_system_font_is_chosen_once(station):
+    station.configure({"font scale": 0})
+    station.start(first_text=None)
+    station.wait_until(lambda: station.screen().pixels.any(), "the font list")
+    station.keys("Right", "b", "Return")
+    font_file = station.folder / "par_userfont"
+    station.wait_until(font_file.exists)
+    assert "Height [-16]\nWidth [0]\nWeight [400]" in font_file.read_text()
+
+
+def test_g_saves_the_screen_as_it_was(station):
+    station.start()
+    station.keys("F1")
+    station.wait_for("[1]")
+    before = station.screen().pixels
+    station.keys("g")
+    station.wait_for("ENTER to skip.")
+    station.type("shot\n")
+    station.wait_for(MENU)
+    saved = np.array(Image.open(station.recordings / "shot.gif").convert("RGB"))
+    assert np.array_equal(saved, before.astype(int) // 4 * 255 // 63)
