@@ -4,6 +4,9 @@
 #include "core/base/ring.h"
 #include "core/base/shared.h"
 
+#include <complex>
+#include <span>
+
 // The state of the coherent CW window and the two oscilloscopes that a restart of the baseband stage has to
 // reach. The narrowband thread writes it unless a comment says otherwise.
 namespace nivora {
@@ -27,6 +30,10 @@ inline Shared<int> cg_oscill_points; ///< new at each step; set by the window
 inline RingPos cg_oscill_pos;        ///< of the newest step; the screen thread advances it
 inline Shared<int> cg_oscill_delay;  ///< by which the picture trails `cg_oscill_pos`
 inline Shared<int> cg_oscill_inc;    ///< by which an arrow key moves the picture
+
+/// What the Morse decoder has to show, by baseband sample: its fitted signal and the envelope of that, and
+/// the template and the signal that it last compared. A ring that it leaves empty is drawn flat.
+inline std::span<std::complex<float>> cw_trace_detected, cw_trace_envelope, cw_trace_sh1, cw_trace_sh2;
 
 /// Erases the oscilloscope's traces and starts it afresh. Call it with the screen thread paused.
 inline Hook<void()> reset_cg_oscill;
