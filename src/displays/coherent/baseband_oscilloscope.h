@@ -10,7 +10,10 @@ void show_cg_oscill();
 /// Moves the picture by `samples` and redraws all of it.
 void step_cg_oscill(int samples);
 
-/// Erases the traces; the next steps begin a new picture.
+/// Erases the picture and takes over the sizes of the baseband stage.
 void restart_cg_oscill();
+
+/// At the end of a run, whose picture goes with the rest of the screen.
+void forget_cg_oscill();
 
 } // namespace nivora

@@ -12,7 +12,8 @@ inline Shared<float> rx_pol_angle;
 /// instead.
 void init_pg();
 
-void make_pg(bool erase);
+/// Shows a change of the coefficients in `pol` that the operator has made.
+void make_pg();
 
 /// Draws the polarization ellipse and its read-outs. Screen thread.
 void draw_pol_angle();

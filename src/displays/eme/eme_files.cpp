@@ -1,0 +1,112 @@
+#include "displays/eme/eme_files.h"
+
+#include "core/base/format.h"
+#include "core/params/par_file.h"
+#include "core/platform/clock.h"
+#include "core/platform/files.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/keyboard.h"
+#include "core/screen/text.h"
+#include "core/threads/kill.h"
+#include "displays/eme/call_import.h"
+
+#include <algorithm>
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_OWN_INFO_WRITE = 1121;
+constexpr int ERR_DX_DATA_WRITE = 1128;
+constexpr int ERR_DX_DATA_MISSING = 1130;
+constexpr int ERR_DX_DATA_DAMAGED = 1131;
+constexpr int ERR_LOCATION_ERRORS_WRITE = 1133;
+
+constexpr const char* DX_DATA_FILE = "nivora_dxdata";
+
+std::string eme_path(const std::string& name) {
+    return user_folder(Folder::EME) + name;
+}
+
+bool write_or_fail(const std::string& path, std::string_view text, int error) {
+    const bool written = replace_file(path, text);
+    if (!written)
+        nvrerr(error);
+    return written;
+}
+
+/// The lists come from systems that do not care about the case of a file's name.
+std::optional<std::string> read_import_file(std::string_view name) {
+    for (const std::string& present : list_folder(user_folder(Folder::EME)))
+        if (std::ranges::equal(present, name, {}, key_to_upper, key_to_upper))
+            return read_text_file(eme_path(present));
+    return {};
+}
+
+void report(const ImportFault& fault) {
+    if (!fault.explanation.empty()) {
+        int row = 0;
+        for (const std::string& line : fault.explanation) {
+            text_at_cell(0, row, line);
+            row += 2;
+        }
+        text_at_cell(0, row, PRESS_ANY_KEY);
+        await_key();
+    }
+    nvrerr(fault.code);
+}
+
+} // namespace
+
+std::int64_t OwnStation::utc_now() const {
+    return nvr_utc_seconds() + 3600 * utc_correction;
+}
+
+std::string own_info_path() {
+    return eme_path("own_info");
+}
+
+std::optional<OwnStation> parse_own_info(std::string_view text, bool only_if_automatic) {
+    constexpr std::size_t TOO_LONG = 4096;
+    OwnStation station;
+    const Parameter lines[] = {
+        {OWN_STATION_KEYS[0], &station.auto_init},
+        {OWN_STATION_KEYS[1], &station.utc_correction, {.min = -23, .max = 23}},
+        {OWN_STATION_KEYS[2], &station.latitude, {.min = -90, .max = 90}},
+        {OWN_STATION_KEYS[3], &station.longitude, {.min = -180, .max = 180}},
+    };
+    if (text.size() >= TOO_LONG || !parse_parameters(text, Parameters(lines).first(1)))
+        return {};
+    if (only_if_automatic && station.auto_init == 0)
+        return station;
+    return parse_parameters(text, lines) && within_limits(lines) ? std::optional(station) : std::nullopt;
+}
+
+bool write_own_info() {
+    const auto& [auto_init, correction, latitude, longitude] = OWN_STATION_KEYS;
+    return write_or_fail(own_info_path(),
+                         format("%s [%d]\n%s [%d]\n%s [%f]\n%s [%f]\n", auto_init, own_station.auto_init,
+                                correction, own_station.utc_correction, latitude, own_station.latitude,
+                                longitude, own_station.longitude),
+                         ERR_OWN_INFO_WRITE);
+}
+
+void build_call_database() {
+    nvr_clear_screen();
+    CallImport lists;
+    for (const CallImport::Source& source : CallImport::SOURCES)
+        if (const auto fault = lists.read(source, read_import_file(source.file).value_or("")))
+            return report(*fault);
+    if (lists.conflicts().empty() ||
+        write_or_fail(eme_path("location_errors.txt"), lists.conflicts(), ERR_LOCATION_ERRORS_WRITE))
+        write_or_fail(eme_path(DX_DATA_FILE), dx_data_text(lists.database()), ERR_DX_DATA_WRITE);
+}
+
+std::optional<CallDatabase> load_call_database() {
+    const auto text = read_text_file(eme_path(DX_DATA_FILE));
+    auto calls = text ? parse_dx_data(*text) : std::nullopt;
+    if (!calls)
+        nvrerr(text ? ERR_DX_DATA_DAMAGED : ERR_DX_DATA_MISSING);
+    return calls;
+}
+
+} // namespace nivora
