@@ -142,6 +142,13 @@ void rx_input_block_done() {
     nvr_yield();
 }
 
+void rx_remote_block_done() {
+    block_time_ms = nvr_day_ms();
+    ++input_block_count;
+    renew_listen_freq_report();
+    pace_screen();
+}
+
 void start_screen_pacing() {
     screen_wake_blocks = std::max(1, saturate(SCREEN_WAKE_INTERVAL * snd[RXAD].interrupt_rate));
     screen_wake_countdown = screen_wake_blocks;

@@ -16,6 +16,9 @@ std::span<std::uint8_t> rxin_block();
 /// Called by the one input thread of the run.
 void rx_input_block_done();
 
+/// For an input that brings transforms instead of samples: lets the time of one block pass.
+void rx_remote_block_done();
+
 /// Makes rx_input_block_done wake the screen ten times a second. An input thread calls it as it starts.
 void start_screen_pacing();
 

@@ -4,6 +4,9 @@
 
 namespace nivora {
 
+/// The bits of an input mode that describe timf1. The others tell how a source delivered its samples.
+inline constexpr int RING_MODE_BITS = DWORD_INPUT | TWO_RF_CHANNELS | IQ_DATA | DIGITAL_IQ;
+
 /// How the samples of an input are laid out, as a recording or a sending station describes them.
 struct InputFormat {
     int mode = 0; ///< DWORD_INPUT and its fellows

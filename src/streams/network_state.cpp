@@ -2,12 +2,18 @@
 
 #include "core/base/ring.h"
 #include "core/base/saturate.h"
+#include "core/params/genparm.h"
 #include "streams/input_block.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace nivora {
+namespace {
+
+constexpr int LARGEST_FRAME_BYTES = 16;
+
+} // namespace
 
 void NetSendRing::configure(int capacity, int chunk_bytes) {
     const std::scoped_lock guard(lock_);
@@ -55,8 +61,12 @@ int NetSendRing::chunk_bytes() const {
     return chunk_bytes_;
 }
 
+int baseb16_chunk_bytes() {
+    const int bytes = 2 * ui.rx_rf_channels * genparm[GP_OUTPUT_SAMPLING_SPEED] / ui.max_dma_rate;
+    return round_up_to_power_of_2(std::max(bytes, LARGEST_FRAME_BYTES));
+}
+
 void configure_baseb24_stream(double baseband_rate) {
-    constexpr int LARGEST_FRAME_BYTES = 16;
     constexpr int MIN_CHUNKS = 8;
     constexpr double RING_SECONDS = 1;
     const int channels = ui.rx_rf_channels;

@@ -46,6 +46,7 @@ inline NetSendRing fft1_net_buf;
 
 /// With NET_SEND_BASEB16 the output thread pushes 16-bit frames. The sender configures it.
 inline NetSendRing netsend_baseb16_ring;
+int baseb16_chunk_bytes();
 
 /// With NET_SEND_BASEB24 the output thread pushes 32-bit frames; see configure_baseb24_stream.
 inline NetSendRing netsend_baseb24_ring;

@@ -12,9 +12,6 @@ namespace {
 constexpr std::uint8_t HAS_FILTER_BLOCK = 1;
 constexpr std::uint8_t HAS_IQ_BLOCK = 2;
 
-/// The other bits describe how a source delivered its samples, which timf1 no longer shows.
-constexpr int RECORDED_MODE_BITS = DWORD_INPUT | TWO_RF_CHANNELS | IQ_DATA | DIGITAL_IQ;
-
 bool read_carried_chunk(File& file, Bytes& chunk) {
     std::int32_t length = 0;
     if (!read_field(file, length) || length < 0)
@@ -98,7 +95,7 @@ Bytes raw_header_bytes(const RecordingHeader& header) {
     append_le<double>(bytes, header.start_time);
     append_le<double>(bytes, header.center_freq_mhz.value_or(0));
     const InputFormat& format = header.format;
-    for (const int word : {header.direction, format.mode & RECORDED_MODE_BITS, format.rf_channels,
+    for (const int word : {header.direction, format.mode & RING_MODE_BITS, format.rf_channels,
                            format.ad_channels, format.rate})
         append_le<std::int32_t>(bytes, word);
     bytes.push_back(static_cast<std::uint8_t>((header.filtercorr_block.empty() ? 0 : HAS_FILTER_BLOCK) |

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace nivora {
+
+/// Waits for a station that sends the format of ui.network_flag to `address`, connects to it and asks what
+/// its stream holds. Fills net_sender and opens the inlet. False after a fatal error.
+bool find_sender(const std::string& address, int base_port);
+
+} // namespace nivora

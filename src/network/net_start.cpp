@@ -1,0 +1,178 @@
+#include "core/params/fg.h"
+#include "core/params/genparm.h"
+#include "core/params/run_state.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/text.h"
+#include "core/threads/kill.h"
+#include "network/control_client.h"
+#include "network/find_sender.h"
+#include "network/network.h"
+#include "network/settings.h"
+#include "network/sockets.h"
+#include "streams/correction_framing.h"
+#include "streams/network_state.h"
+#include "streams/sound/snd.h"
+#include "wideband/corrections/correction_files.h"
+#include "wideband/corrections/corrections.h"
+#include "wideband/listening.h"
+#include "wideband/rings/fft1.h"
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_SENDER_IQ_CORRECTION = 1049;
+constexpr int ERR_SENDER_FILTER_CORRECTION = 1055;
+constexpr int ERR_NO_SOCKET = 1249;
+constexpr int ERR_RAW18_OF_16_BITS = 1250;
+constexpr int ERR_RAW24_OF_16_BITS = 1251;
+constexpr int ERR_SEND_STREAMS_CHANGED = 1252;
+constexpr int ERR_NETWORK_FILE = 1265;
+constexpr int ERR_NO_CONTROL_PORT = 1275;
+constexpr int ERR_CONTROL_LISTEN = 1276;
+
+void open_outlets(const NetworkSettings& netpar) {
+    const auto address =
+        parse_ip_address(net_address(netpar.send_group, SEND_ADDRESS_FILE).value_or(DEFAULT_NET_ADDRESS));
+    for (int stream = 0; stream < STREAM_COUNT; ++stream) {
+        if (!net_sends(net_streams[stream].send_flag))
+            continue;
+        StreamOutlet& outlet =
+            net_socket_table.outlets[stream] = {Socket::udp(), {*address, netpar.port + stream}};
+        if (!outlet.socket.allow_broadcast())
+            nvrerr(ERR_NO_SOCKET);
+    }
+}
+
+void check_send_streams(const NetworkSettings& netpar) {
+    if (net_sends(NET_SEND_RAW18 | NET_SEND_RAW24) && (ui.rx_input_mode & DWORD_INPUT) == 0)
+        nvrerr(net_sends(NET_SEND_RAW18) ? ERR_RAW18_OF_16_BITS : ERR_RAW24_OF_16_BITS);
+    if ((ui.network_flag & NET_SEND_BITS) != netpar.send)
+        nvrerr(ERR_SEND_STREAMS_CHANGED);
+}
+
+/// Clients look only at the first port. The others let more stations on one machine send to other programs.
+void open_listener() {
+    constexpr int PORTS = 10;
+    constexpr int BACKLOG = 5;
+    for (int port = CONTROL_PORT; port < CONTROL_PORT + PORTS; ++port) {
+        Socket socket = Socket::tcp();
+        if (!socket.reuse_address() || !socket.set_buffer_sizes(8192, 8192) || !socket.bind({.port = port}))
+            continue;
+        if (!socket.listen(BACKLOG))
+            nvrerr(ERR_CONTROL_LISTEN);
+        net_socket_table.listener = std::move(socket);
+        return;
+    }
+    nvrerr(ERR_NO_CONTROL_PORT);
+}
+
+bool is_baseband(StreamId stream) {
+    return stream == STREAM_BASEB16 || stream == STREAM_BASEB24;
+}
+
+/// Asks for a correction and frames it as its file would be. `header` is what the answer leaves unsaid, and
+/// `answered_words` are the words that it brings. Empty when the sender has none, and after a fatal error.
+Bytes fetch_correction(NetMessage request, CorrectionHeader header, std::initializer_list<int> answered_words,
+                       std::optional<std::size_t> block_bytes(const CorrectionHeader&), int error) {
+    const std::optional<Bytes> has_one = ask_sender(request) ? net_tcp_recv(1) : std::nullopt;
+    if (!has_one || has_one->front() == 0)
+        return {};
+    for (const int word : answered_words)
+        header[word] = get_le<std::int32_t>(net_tcp_recv(4).value_or(Bytes(4)), 0);
+    const std::optional<std::size_t> length = block_bytes(header);
+    const std::optional<Bytes> body = length ? net_tcp_recv(*length - 2 * sizeof header) : std::nullopt;
+    if (body)
+        return frame_correction(header, *body);
+    nvrerr(error);
+    return {};
+}
+
+Bytes fetch_filter_block() {
+    text_at_cell(1, 6, "Waiting for filter calibration info");
+    CorrectionHeader header{};
+    header[FILTER_RX_MODE] = rx_mode;
+    header[FILTER_INPUT_MODE] = ui.rx_input_mode;
+    header[FILTER_RATE] = ui.rx_ad_speed;
+    header[FILTER_RF_CHANNELS] = ui.rx_rf_channels;
+    return fetch_correction(NETMSG_GET_FILTER_CORR, header, {FILTER_LOG2_SIZE, FILTER_SIZE, FILTER_POINTS},
+                            filter_block_bytes, ERR_SENDER_FILTER_CORRECTION);
+}
+
+Bytes fetch_iq_block() {
+    text_at_cell(1, 6, "Waiting for I/Q balance calibration info");
+    CorrectionHeader header{};
+    header[IQ_INPUT_MODE] = ui.rx_input_mode & IQ_DATA;
+    header[IQ_RATE] = ui.rx_ad_speed;
+    header[IQ_RF_CHANNELS] = ui.rx_rf_channels;
+    header[IQ_MAGIC] = IQCORR_MAGIC;
+    return fetch_correction(NETMSG_GET_IQ_CORR, header, {IQ_SEGMENTS}, iq_block_bytes,
+                            ERR_SENDER_IQ_CORRECTION);
+}
+
+} // namespace
+
+void net_start() {
+    net_close();
+    net_marker_x.fill(NO_MARKER);
+    listen_freq_sent_ms = 0;
+    nvr_clear_screen();
+    const std::optional<NetworkSettings> netpar = read_par_network();
+    if (!netpar)
+        return nvrerr(ERR_NETWORK_FILE);
+
+    open_outlets(*netpar);
+    if (net_sends(NET_SEND_BITS & ~NET_SEND_FFT2)) {
+        check_send_streams(*netpar);
+        open_listener();
+    }
+    if (!net_receives() || kill_all_flag)
+        return;
+    if (find_sender(net_address(netpar->receive_group, RECEIVE_ADDRESS_FILE).value_or(DEFAULT_NET_ADDRESS),
+                    netpar->port))
+        net_adopt_sender_format();
+    nvr_clear_screen();
+}
+
+void net_adopt_sender_format() {
+    const StreamDescription& description = net_sender.description;
+    description.format.put_in_use();
+    snd[RXAD].block_bytes = description.unit_bytes;
+    if (net_sender.stream == STREAM_FFT1) {
+        fft1_size = description.fft1_size;
+        fft1_n = description.fft1_n;
+        genparm[GP_FIRST_FFT_WINDOW] = description.fft1_window;
+    }
+    fg.center_freq = net_sender.first_header.frequency_mhz;
+    fg.direction = passband_direction = calib_run_flag ? 1 : net_sender.first_header.direction;
+    freq_from_input_flag = !is_baseband(net_sender.stream);
+}
+
+void net_fetch_corrections() {
+    // timf2 and the baseband have been through the sender's corrections already.
+    const bool uncorrected = net_sender.stream != STREAM_TIMF2 && !is_baseband(net_sender.stream);
+    const bool wants_iq = (ui.rx_input_mode & (IQ_DATA | DIGITAL_IQ)) == IQ_DATA;
+    const Bytes filter_block = uncorrected ? fetch_filter_block() : Bytes{};
+    const Bytes iq_block = uncorrected && wants_iq && !kill_all_flag ? fetch_iq_block() : Bytes{};
+    if (kill_all_flag)
+        return;
+
+    nvr_clear_screen();
+    calib_flags = 0;
+    if (filter_block.empty())
+        read_filtercorr_file();
+    else if (!install_filter_block(filter_block))
+        nvrerr(ERR_SENDER_FILTER_CORRECTION);
+    if (iq_block.empty() && (ui.rx_input_mode & IQ_DATA) != 0)
+        read_iqcorr_file();
+    else if (!iq_block.empty() && !install_iq_block(iq_block))
+        nvrerr(ERR_SENDER_IQ_CORRECTION);
+}
+
+void net_close() {
+    net_socket_table = {};
+    set_control_connection({});
+    for (NetSendRing* ring : {&fft1_net_buf, &netsend_baseb16_ring, &netsend_baseb24_ring})
+        ring->configure(0, 0);
+}
+
+} // namespace nivora
