@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/hook.h"
 #include "core/base/shared.h"
 
 // The one place where a change of `fg.gain` or `fg.center_freq` reaches the radio. Control hardware is
@@ -17,5 +18,11 @@ void set_hardware_gain();
 
 /// Sends `fg.center_freq`, settles the passband direction and brings the frequency scale up to date.
 void set_hardware_frequency();
+
+/// Sets the passband direction from that of the hardware (+1 or -1) and of any converter ahead of it.
+void set_passband_direction(int hardware_direction);
+
+/// Shows `fg.gain` again after the hardware, not the user, has changed it.
+inline Hook<void()> redraw_gain;
 
 } // namespace nivora

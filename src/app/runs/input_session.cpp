@@ -8,6 +8,7 @@
 #include "core/screen/keyboard.h"
 #include "core/screen/redraw.h"
 #include "hardware/extio/extio.h"
+#include "hardware/receivers/input_status.h"
 #include "streams/input_block.h"
 
 namespace nivora {
@@ -47,8 +48,14 @@ bool start_input() {
     start_threads({INPUT_SLOT});
     for (int polls = 0; thread_status_flag[rx_input_thread] == THREAD_STATUS_STARTING && !kill_all_flag;) {
         nvr_sleep(POLL_US);
-        if (key_waiters == 0 && ++polls > INPUT_START_POLLS) // a message may stand for as long as it likes
+        if (receiver_awaited) {
+            if (key_to_upper(poll_key()) != 'X')
+                continue;
+            stop_threads({INPUT_SLOT});
+            mode_result = RESULT_ENDED;
+        } else if (key_waiters == 0 && ++polls > INPUT_START_POLLS) { // a message may stand for any time
             nvrerr(ERR_INPUT_DID_NOT_START);
+        }
     }
     if (run_can_go_on())
         return true;

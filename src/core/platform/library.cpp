@@ -19,6 +19,11 @@ SharedLibrary SharedLibrary::load(const std::string& file_name) {
     return library;
 }
 
+std::string SharedLibrary::last_failure() {
+    const char* message = dlerror();
+    return message ? message : "";
+}
+
 void* SharedLibrary::address_of(const char* name) const {
     return handle_ ? dlsym(handle_.get(), name) : nullptr;
 }

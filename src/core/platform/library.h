@@ -13,6 +13,9 @@ public:
     /// A name with a '/' is taken as it stands.
     static SharedLibrary load(const std::string& file_name);
 
+    /// What the system said about the load that has just failed on this thread.
+    static std::string last_failure();
+
     explicit operator bool() const { return handle_ != nullptr; }
 
     /// Points `function` at the entry point `name`; false, and null, when the library has none.

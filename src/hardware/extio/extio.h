@@ -27,6 +27,8 @@ void stop_extio();
 /// Stops the hardware first if it runs; nothing when no plug-in is loaded. Also the exit step.
 void unload_extio_library();
 
+/// Puts a sensible value into `fg.fq_inc` if it holds none.
+void limit_extio_frequency_step();
 void set_extio_frequency();
 void set_extio_gain();
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/platform/library.h"
+
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace nivora {
-
-class Library;
 
 /// A library loaded at run time. A derived struct names the file and lists the entry points, which become
 /// members with the names and types of the library's own header:
@@ -20,35 +21,45 @@ public:
     BoundLibrary(const BoundLibrary&) = delete;
     BoundLibrary& operator=(const BoundLibrary&) = delete;
 
-    bool loaded() const;
+    bool loaded() const { return static_cast<bool>(library_); }
     /// Loaded, and with every required entry point.
     bool usable() const { return loaded() && !incomplete_; }
     const std::string& path() const { return path_; }
+    /// Where a library that the system does not have is to be put.
+    std::string library_folder_path() const;
+    /// What the system's loader said, if it was not loaded.
+    const std::string& load_failure() const { return load_failure_; }
     /// Shows why it is not usable and waits for a key.
     void report_failure() const;
 
-    /// Looks up an entry point that has no prototype in a header; the macros below are built on it.
+    /// Looks up an entry point; the macros below are built on it.
     template <class Function>
     Function* entry(const char* name, bool required = true) {
-        return reinterpret_cast<Function*>(find(name, required));
+        Function* function = nullptr;
+        if (!(loaded() && library_.resolve(name, function)) && required)
+            incomplete_ = true;
+        return function;
     }
 
 protected:
     /// `file` is looked for in the library folder and then where the system keeps its libraries.
     /// A name with a slash is taken as it stands.
     explicit BoundLibrary(const std::string& file);
-    ~BoundLibrary();
+    ~BoundLibrary() = default;
 
 private:
-    void* find(const char* name, bool required);
-
-    std::unique_ptr<Library> library_;
+    SharedLibrary library_;
     std::string path_;
+    std::string load_failure_;
     bool incomplete_ = false;
 };
 
 #define NIVORA_REQUIRED(name) decltype(&::name) name = entry<decltype(::name)>(#name)
 #define NIVORA_OPTIONAL(name) decltype(&::name) name = entry<decltype(::name)>(#name, false)
+
+// The same for an entry point that no header declares; its type follows the name.
+#define NIVORA_REQUIRED_AS(name, ...) std::add_pointer_t<__VA_ARGS__> name = entry<__VA_ARGS__>(#name)
+#define NIVORA_OPTIONAL_AS(name, ...) std::add_pointer_t<__VA_ARGS__> name = entry<__VA_ARGS__>(#name, false)
 
 /// Null if the library is not usable, after the failure screen if `report` asks for it.
 /// The system counts a library's users, so it stays in memory until the last such pointer is gone.
