@@ -13,24 +13,12 @@
 namespace nivora {
 namespace {
 
-/// The first FFT mirrors a spectrum by exchanging real and imaginary parts, so its correction must follow
-/// suit.
-void mirror_filter_correction() {
-    const std::size_t channels = ui.rx_rf_channels;
-    std::ranges::reverse(fft1_filtercorr);
-    for (std::size_t bin = 0; bin < fft1_filtercorr.size(); bin += channels)
-        std::ranges::reverse(fft1_filtercorr.subspan(bin, channels));
-    for (Complex& value : fft1_filtercorr)
-        value = {value.imag(), value.real()};
-    std::ranges::reverse(fft1_desired);
-}
-
 void follow_passband_direction() {
     const ScopedLock lock(LOCK_WG_SPECTRUM);
     if (passband_direction * fft1_direction >= 0)
         return;
     fft1_direction = passband_direction;
-    mirror_filter_correction();
+    mirror_filter_correction(fft1_filtercorr, fft1_desired);
     std::ranges::fill(fft1_avg_power, 0);
     std::ranges::fill(fft1_sumsq, 0);
 }

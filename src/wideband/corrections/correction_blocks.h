@@ -22,5 +22,7 @@ Bytes encode_iq_block(int segments, std::span<const Complex> segment_data);
 
 /// Fills `values` from the start of `bytes`, which must hold them. False when one is not a finite number.
 bool decode_floats(ByteView bytes, std::span<float> values);
+/// Whether all are numbers, well within the range of a float.
+bool values_storable(std::span<const float> values);
 
 } // namespace nivora

@@ -47,6 +47,9 @@ void iq_not_calibrated();
 /// has a mean square of one, weighted by the desired response.
 void normalise_filtercorr(std::span<Complex> destination);
 
+/// Reorders a filter correction for the other passband direction.
+void mirror_filter_correction(std::span<Complex> response, std::span<float> desired);
+
 /// Sets fft1_amplitude_scale.
 void set_fft1_scale();
 

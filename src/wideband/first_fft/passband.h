@@ -18,4 +18,7 @@ inline Shared<float> fft1_desired_energy; ///< the sum of fft1_desired squared
 /// Derives the ranges from `wg` and the installed correction.
 void set_fft1_passband();
 
+/// Takes in every bin, as before there is a waterfall.
+void open_fft1_passband();
+
 } // namespace nivora

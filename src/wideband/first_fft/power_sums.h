@@ -11,7 +11,7 @@
 namespace nivora {
 
 /// A ring of entries of fft1_size floats: each bin's power, both RF channels together, summed over
-/// wg.avg1num transforms. In RADAR an entry is a single transform.
+/// transforms_per_entry() transforms.
 inline std::span<float> fft1_sumsq;
 inline int fft1_sumsq_size = 0; ///< floats in the ring, a power of two
 inline int fft1_sumsq_mask = 0;
@@ -33,6 +33,9 @@ inline Shared<int> correlation_reset_counter; ///< requests for a reset, from an
 
 /// Takes the figure `count` off the main waterfall when the long sum starts again.
 inline Hook<void(int count)> erase_correlation_count;
+
+/// wg.avg1num, except in RADAR, which times its echoes by single transforms.
+int transforms_per_entry();
 
 /// Corrects the transform at fft1_post_block, removes its spurs, adds it to the sums and moves on.
 void fft1_postprocess();

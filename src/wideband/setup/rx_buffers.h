@@ -23,7 +23,7 @@ void add_rx_stage(const RxStage& stage);
 
 /// Allocates the arrays of the whole chain, after compute_rx_sizes. With `build` it also loads the
 /// corrections and starts every stage; without, it only shows that the memory can be had.
-/// On failure it returns false, with the reason in `mode_result` unless the error was fatal.
+/// On failure nothing stays allocated, and `mode_result` has the reason unless the error was fatal.
 bool init_rx_buffers(bool build);
 
 /// Releases the buffers and every stage. Harmless when there are none.

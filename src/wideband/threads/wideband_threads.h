@@ -12,8 +12,8 @@ inline int fft1_b_threads = 0; ///< workers that share the first FFT; set by com
 inline Shared<bool> fft1_paused; ///< the input is dropped, so everything after it stands still
 inline Shared<bool> dsp_yield;   ///< processors are scarce: give way between the steps of long work
 
-/// Serves the mouse in the windows whose settings the wideband thread reads. Called between transforms.
-inline Hook<void()> wideband_mouse_poll;
+/// Transforms that the first mixer leaves unread while the AFC looks ahead.
+inline Hook<int()> afc_holdback;
 
 void wideband_dsp();
 void fft1_worker_thread(int worker);

@@ -1,0 +1,165 @@
+#include "wideband/corrections/correction_files.h"
+
+#include "core/params/device_codes.h"
+#include "core/params/network_flags.h"
+#include "core/params/run_state.h"
+#include "core/platform/files.h"
+#include "core/threads/kill.h"
+#include "streams/recording/playback_state.h"
+#include "wideband/corrections/correction_blocks.h"
+#include "wideband/corrections/corrections.h"
+#include "wideband/freq_scale.h"
+#include "wideband/rings/fft1.h"
+
+#include <algorithm>
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_FILTER_TRAILER = 1052;
+constexpr int ERR_IQ_DAMAGED = 1053;
+constexpr int ERR_RECORDED_FILTER_UNFIT = 1059;
+constexpr int ERR_IQ_HEADER = 1060;
+constexpr int ERR_FILTER_TRAILER_IN_PLAYBACK = 1198;
+constexpr int ERR_IQ_VALUE = 1202;
+
+constexpr std::size_t MAX_FILE_BYTES = 2 << 20; ///< more than the largest block
+constexpr double RATE_TOLERANCE = 0.0005;       ///< of the mean of the two rates
+
+/// A block is checked whole before any of it is installed.
+enum class Verdict { INSTALLED, NO_HEADER, UNFIT, SHORT_BODY, BAD_VALUE, BAD_TRAILER };
+
+bool filter_header_fits(const CorrectionHeader& header) {
+    const double stored_rate = header[FILTER_RATE];
+    return header[FILTER_RX_MODE] >= 0 && header[FILTER_RX_MODE] < RX_MODE_COUNT &&
+           (header[FILTER_INPUT_MODE] & IQ_DATA) == (ui.rx_input_mode & IQ_DATA) &&
+           std::abs(stored_rate - ui.rx_ad_speed) <= RATE_TOLERANCE * (stored_rate + ui.rx_ad_speed) / 2 &&
+           header[FILTER_RF_CHANNELS] == ui.rx_rf_channels && header[8] == 0 && header[9] == 0;
+}
+
+bool iq_header_fits(const CorrectionHeader& header) {
+    return header[IQ_INPUT_MODE] == (ui.rx_input_mode & IQ_DATA) && header[IQ_RATE] == ui.rx_ad_speed &&
+           header[IQ_RF_CHANNELS] == ui.rx_rf_channels && header[IQ_MAGIC] == IQCORR_MAGIC;
+}
+
+/// Checks the frame of a block of `length` bytes and takes out its body.
+Verdict unpack(ByteView block, std::size_t length, std::vector<float>& body) {
+    const std::size_t trailer = length - CORRECTION_HEADER_BYTES;
+    if (block.size() < trailer)
+        return Verdict::SHORT_BODY;
+    body.resize((trailer - CORRECTION_HEADER_BYTES) / sizeof(float));
+    if (!decode_floats(block.subspan(CORRECTION_HEADER_BYTES), body))
+        return Verdict::BAD_VALUE;
+    return correction_header(block.subspan(trailer)) == correction_header(block) ? Verdict::INSTALLED
+                                                                                 : Verdict::BAD_TRAILER;
+}
+
+Verdict try_filter_block(ByteView block) {
+    const auto header = correction_header(block);
+    if (!header)
+        return Verdict::NO_HEADER;
+    const auto length = filter_block_bytes(*header);
+    if (!length || !filter_header_fits(*header))
+        return Verdict::UNFIT;
+    std::vector<float> body;
+    if (const Verdict verdict = unpack(block, *length, body); verdict != Verdict::INSTALLED)
+        return verdict;
+
+    const int points = filter_block_points(*header);
+    const auto values = as_complex(std::span<const float>(body).first(body.size() - points));
+    const auto desired = std::span<const float>(body).last(points);
+    filtercorr_file_size = points;
+    filtercorr_file_n = make_power_of_2(filtercorr_file_size);
+    if ((*header)[FILTER_POINTS] == 0)
+        install_filtercorr_full(values, desired);
+    else
+        install_filtercorr_points(values, desired);
+    return Verdict::INSTALLED;
+}
+
+Verdict try_iq_block(ByteView block) {
+    const auto header = correction_header(block);
+    if (!header)
+        return Verdict::NO_HEADER;
+    const auto length = iq_block_bytes(*header);
+    if (!length || !iq_header_fits(*header) || fft1_iqcorr.empty())
+        return Verdict::UNFIT;
+    std::vector<float> body;
+    if (const Verdict verdict = unpack(block, *length, body); verdict != Verdict::INSTALLED)
+        return verdict;
+
+    const auto values = as_complex(std::span<const float>(body));
+    iqcal_segments = (*header)[IQ_SEGMENTS];
+    iqcal_segment_data.assign(values.begin(), values.end());
+    apply_iqcorr();
+    return Verdict::INSTALLED;
+}
+
+bool playing() {
+    return file_input_state == FILE_INPUT_READING;
+}
+
+std::string correction_filename(const char* suffix) {
+    return "dsp" + std::string(rx_mode_names[rx_mode].par_file).substr(3) + suffix;
+}
+
+} // namespace
+
+std::string make_filtercorr_filename() {
+    return correction_filename("_corr");
+}
+
+std::string make_iqcorr_filename() {
+    return correction_filename("_iqcorr");
+}
+
+bool install_filter_block(ByteView block) {
+    return try_filter_block(block) == Verdict::INSTALLED;
+}
+
+bool install_iq_block(ByteView block) {
+    return try_iq_block(block) == Verdict::INSTALLED;
+}
+
+void read_filtercorr_file() {
+    fft1_direction = 1;
+    if (ui.rx_ad_device_no == DEV_NETWORK && net_receives(NET_RECEIVE_TIMF2)) // already corrected
+        return filters_not_calibrated();
+
+    const bool recorded = playing() && !playback_filtercorr_block.empty();
+    Bytes block = recorded ? playback_filtercorr_block
+                           : read_binary_file(make_filtercorr_filename(), MAX_FILE_BYTES).value_or(Bytes{});
+    switch (try_filter_block(block)) {
+    case Verdict::INSTALLED:
+        block.resize(*filter_block_bytes(*correction_header(block)));
+        if (!recorded)
+            installed_filtercorr_file = std::move(block);
+        return;
+    case Verdict::BAD_TRAILER: return nvrerr(playing() ? ERR_FILTER_TRAILER_IN_PLAYBACK : ERR_FILTER_TRAILER);
+    default: return recorded ? nvrerr(ERR_RECORDED_FILTER_UNFIT) : filters_not_calibrated();
+    }
+}
+
+void read_iqcorr_file() {
+    if ((ui.rx_input_mode & (IQ_DATA | DIGITAL_IQ)) != IQ_DATA)
+        return;
+
+    const bool recorded = playing() && !playback_iqcorr_block.empty();
+    auto block = recorded ? playback_iqcorr_block : read_binary_file(make_iqcorr_filename(), MAX_FILE_BYTES);
+    if (!block)
+        return iq_not_calibrated();
+    switch (try_iq_block(*block)) {
+    case Verdict::INSTALLED:
+        block->resize(*iq_block_bytes(*correction_header(*block)));
+        if (!recorded)
+            installed_iqcorr_file = std::move(*block);
+        return;
+    case Verdict::UNFIT: return recorded ? nvrerr(ERR_IQ_HEADER) : iq_not_calibrated();
+    case Verdict::NO_HEADER: return nvrerr(ERR_IQ_HEADER);
+    case Verdict::BAD_VALUE: return nvrerr(ERR_IQ_VALUE);
+    case Verdict::SHORT_BODY:
+    case Verdict::BAD_TRAILER: return nvrerr(ERR_IQ_DAMAGED);
+    }
+}
+
+} // namespace nivora

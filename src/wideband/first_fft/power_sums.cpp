@@ -1,0 +1,150 @@
+#include "wideband/first_fft/power_sums.h"
+
+#include "core/params/genparm.h"
+#include "core/params/run_state.h"
+#include "core/params/ui.h"
+#include "core/params/wg.h"
+#include "core/threads/locks.h"
+#include "dsp/vector/spectrum_kernels.h"
+#include "wideband/corrections/corrections.h"
+#include "wideband/first_fft/passband.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/spectrum_average.h"
+#include "wideband/spur_hooks.h"
+
+#include <algorithm>
+
+namespace nivora {
+namespace {
+
+struct BinRange {
+    int first;
+    int count;
+
+    /// These bins of the spectrum that starts at `start` in `array`, with `width` values to a bin.
+    template <class Value>
+    std::span<Value> of(std::span<Value> array, int start = 0, int width = 1) const {
+        return array.subspan(start + first * width, count * width);
+    }
+};
+
+BinRange bins_between(int first, int last) {
+    return {first, last - first + 1};
+}
+
+RequestWatch correlation_reset(correlation_reset_counter);
+
+void add_one_channel(int block, BinRange bins) {
+    const auto power = bins.of(fft1_power, block * fft1_size);
+    store_power(bins.of(fft1_transform(block)), power);
+    add_values(power, bins.of(fft1_sumsq, fft1_sumsq_pos));
+}
+
+void add_two_channels(int block, BinRange bins) {
+    const auto transform = fft1_transform(block);
+    const int entry = fft1_sumsq_pos;
+    for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
+        const CrossPower power = cross_power(transform[2 * bin], transform[2 * bin + 1]);
+        fft1_sumsq[entry + bin] += power.x2 + power.y2;
+        if (correlation_on)
+            fft1_xsum[entry + bin] += 2.0F * Complex(power.re_xy, power.im_xy);
+        if (fft1_afc_mode)
+            fft1_xypower[block * fft1_size + bin] = power;
+    }
+}
+
+void correct_and_add(int block, BinRange bins) {
+    const int channels = ui.rx_rf_channels;
+    const auto values = bins.of(fft1_transform(block), 0, channels);
+    const auto correction = bins.of(fft1_filtercorr, 0, channels);
+    if (channels == 1 && !fft1_afc_mode)
+        return multiply_and_add_power(values, correction, bins.of(fft1_sumsq, fft1_sumsq_pos));
+
+    multiply_bins(values, correction);
+    if (fft1_afc_mode)
+        spur_hooks.remove(block);
+    if (channels == 1)
+        add_one_channel(block, bins);
+    else
+        add_two_channels(block, bins);
+    if (fft1_afc_mode)
+        spur_hooks.add_to_search(block);
+}
+
+void clear_entry(BinRange bins) {
+    std::ranges::fill(bins.of(fft1_sumsq, fft1_sumsq_pos), 0.0F);
+    if (correlation_on)
+        std::ranges::fill(bins.of(fft1_xsum, fft1_sumsq_pos), Complex{});
+}
+
+void clear_fft1_correlation_sums() {
+    std::ranges::fill(fft1_xavg, Complex{});
+    std::ranges::fill(fft1_xsum, Complex{});
+    std::ranges::fill(fft1_xlong, ComplexDouble{});
+    if (const int count = fft1_xlong_count.exchange(0); count > 0)
+        erase_correlation_count(count);
+}
+
+/// The bins whose average is summed anew this time. The slice sweeps the band, so that the rounding errors of
+/// the running sum cannot pile up.
+BinRange next_sweep_slice() {
+    const int slices = genparm[GP_FIRST_FFT_BANDWIDTH] <= 200 ? 2 : wg_sum_count < 100 ? 4 : 8;
+    const int first = fft1_sweep_pos < fft1_last_bin ? fft1_sweep_pos : fft1_first_bin;
+    fft1_sweep_pos = std::min<int>(first + wg.xpoints / slices, fft1_last_bin);
+    return bins_between(first, fft1_sweep_pos);
+}
+
+void slide_average(int newest, BinRange bins, float floor) {
+    const int oldest = (newest - wg_sum_count * fft1_size) & fft1_sumsq_mask;
+    slide_sum(bins.of(fft1_sumsq, newest), bins.of(fft1_sumsq, oldest), floor, bins.of(fft1_avg_power));
+    if (correlation_on)
+        for (int bin = bins.first; bin < bins.first + bins.count; ++bin)
+            fft1_xavg[bin] += fft1_xsum[newest + bin] - fft1_xsum[oldest + bin];
+}
+
+void update_fft1_power_sum(int newest) {
+    if (wg_average_restart)
+        return make_wg_average(newest, wg_first_bin, wg_last_bin);
+    if (correlation_on && correlation_reset.take())
+        clear_fft1_correlation_sums();
+
+    const BinRange fresh = next_sweep_slice();
+    const int after_fresh = fresh.first + fresh.count;
+    make_wg_average(newest, fresh.first, after_fresh - 1);
+    slide_average(newest, bins_between(fft1_first_bin, fresh.first - 1), 0);
+    slide_average(newest, bins_between(after_fresh, fft1_last_bin), 1e-7F);
+
+    if (correlation_on) {
+        for (int bin = fft1_first_bin, last = fft1_last_bin; bin <= last; ++bin)
+            fft1_xlong[bin] += fft1_xsum[newest + bin];
+        fft1_xlong_count += transforms_per_entry();
+    }
+}
+
+void complete_entry() {
+    fft1_sumsq_count = 0;
+    update_fft1_power_sum(fft1_sumsq_pos);
+    ring_advance(fft1_sumsq_pos, fft1_size, fft1_sumsq_mask);
+    if (second_fft_enabled())
+        ++fft1_mask_counter;
+}
+
+} // namespace
+
+int transforms_per_entry() {
+    return rx_mode == RX_MODE_RADAR ? 1 : std::max<int>(wg.avg1num, 1);
+}
+
+void fft1_postprocess() {
+    // The lock also holds the range and the correction still, which the window's controls may change.
+    const ScopedLock lock(LOCK_WG_SPECTRUM);
+    const BinRange bins = bins_between(fft1_first_bin, fft1_last_bin);
+    if (fft1_sumsq_count == 0)
+        clear_entry(bins);
+    correct_and_add(fft1_post_block, bins);
+    if (++fft1_sumsq_count >= transforms_per_entry())
+        complete_entry();
+    ring_advance(fft1_post_block, 1, fft1_block_mask);
+}
+
+} // namespace nivora

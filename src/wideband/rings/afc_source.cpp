@@ -1,0 +1,17 @@
+#include "wideband/rings/afc_source.h"
+
+#include "core/params/genparm.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
+
+namespace nivora {
+
+RingPos& afc_fft_write_block() {
+    return second_fft_enabled() ? fft2_write_block : fft1_post_block;
+}
+
+RingPos& afc_fft_read_block() {
+    return second_fft_enabled() ? fft2_read_block : fft1_read_block;
+}
+
+} // namespace nivora

@@ -1,0 +1,226 @@
+#include "wideband/setup/rx_buffers.h"
+
+#include "core/memory/memory_block.h"
+#include "core/params/network_flags.h"
+#include "core/params/run_state.h"
+#include "core/screen/keyboard.h"
+#include "core/screen/redraw.h"
+#include "core/threads/kill.h"
+#include "dsp/windows.h"
+#include "streams/input_block.h"
+#include "streams/timf1.h"
+#include "wideband/amplitude_margins.h"
+#include "wideband/corrections/correction_files.h"
+#include "wideband/corrections/corrections.h"
+#include "wideband/first_fft/first_fft.h"
+#include "wideband/first_fft/passband.h"
+#include "wideband/first_fft/power_sums.h"
+#include "wideband/first_fft/waterfall_line.h"
+#include "wideband/freq_scale.h"
+#include "wideband/listening.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
+#include "wideband/rings/timf2.h"
+#include "wideband/rings/timf3.h"
+#include "wideband/second_fft_stages.h"
+#include "wideband/setup/sizing_steps.h"
+#include "wideband/spur_hooks.h"
+#include "wideband/waterfall_axis.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace nivora {
+namespace {
+
+// The calls of memcheck, as its report numbers them.
+constexpr int CHECK_AFTER_BUILD = 1;
+constexpr int CHECK_BEFORE_FREE = 99;
+
+MemoryBlock block("fft1,fft2");
+std::vector<RxStage> stages;
+
+bool one_rf_channel() {
+    return ui.rx_rf_channels == 1;
+}
+
+// The first argument of add_memalloc is the number under which a damaged array is reported.
+
+void reserve_first_fft() {
+    const int values = fft1_size * ui.rx_rf_channels;
+    block.add_memalloc(2, timf1, timf1_bytes);
+    block.add_memalloc(7, fft1_filtercorr, values);
+    block.add_memalloc(8, fft1_float, std::int64_t{fft1_blocks} * fft1_block);
+    block.add_memalloc(16, fft1_desired, fft1_size);
+    block.add_memalloc(23, fft1_strong_mask, 2 * fft1_size);
+    if (iq_input())
+        block.add_memalloc(14, fft1_iqcorr, values);
+    if (fft1_afc_mode && one_rf_channel())
+        block.add_memalloc(1011, fft1_power, fft1_blocks * fft1_size);
+    else if (fft1_afc_mode)
+        block.add_memalloc(2011, fft1_xypower, fft1_blocks * fft1_size);
+}
+
+void reserve_power_sums() {
+    block.add_memalloc(9, wg_power_sum, fft1_size);
+    block.add_memalloc(10, fft1_sumsq, fft1_sumsq_size);
+    block.add_memalloc(13, fft1_avg_power, fft1_size);
+    block.add_memalloc(17, wg_waterfall_bin_scale, fft1_size);
+    if (correlation_on) {
+        block.add_memalloc(8101, fft1_xsum, fft1_sumsq_size);
+        block.add_memalloc(8102, fft1_xavg, fft1_size);
+        block.add_memalloc(8104, fft1_xlong, fft1_size);
+    }
+}
+
+void reserve_second_fft() {
+    block.add_memalloc(640, timf2_power, std::int64_t{timf2_blockpower_size} * ui.rx_rf_channels);
+    if (fft1_back_float) {
+        block.add_memalloc(32, timf2_float, timf2_size);
+        block.add_memalloc(33, timf2_pwr_float, timf2_points);
+    } else {
+        block.add_memalloc(32, timf2_short, timf2_size);
+        block.add_memalloc(33, timf2_pwr_int, timf2_points);
+    }
+    if (fft2_mmx)
+        block.add_memalloc(3038, fft2_short, fft2_ring_floats);
+    else
+        block.add_memalloc(1036, fft2_float, fft2_ring_floats);
+    if (one_rf_channel()) {
+        block.add_memalloc(1039, fft2_power, fft2_blocks * fft2_size);
+        block.add_memalloc(1040, fft2_power_sum, fft2_size);
+    } else {
+        block.add_memalloc(2039, fft2_xypower, fft2_blocks * fft2_size);
+        block.add_memalloc(2040, fft2_xypower_sum, fft2_size);
+    }
+}
+
+bool allocate() {
+    reserve_first_fft();
+    reserve_power_sums();
+    if (second_fft_enabled())
+        reserve_second_fft();
+    block.add_memalloc(20, timf3, timf3_total);
+    for (const RxStage& stage : stages)
+        if (stage.reserve)
+            stage.reserve(block);
+
+    memory_fft1_fft2 = block.memalloc();
+    if (memory_fft1_fft2 == 0)
+        mode_result = RESULT_OUT_OF_MEMORY;
+    return memory_fft1_fft2 != 0;
+}
+
+void point_afc_at_its_source() {
+    const bool second = second_fft_enabled();
+    afc_fft_float = second ? fft2_float : fft1_float;
+    afc_fft_short = fft2_short;
+    afc_fft_power = second ? fft2_power : fft1_power;
+    afc_fft_xypower = second ? fft2_xypower : fft1_xypower;
+}
+
+/// The spur removal reports through mode_result, which may hold an earlier result that must survive.
+bool set_up_spur_removal() {
+    const ModeResult earlier = mode_result.exchange(RESULT_NONE);
+    spur_hooks.set_up();
+    return mode_result.replace(RESULT_NONE, earlier);
+}
+
+void rewind_rings() {
+    for (Shared<int>* position :
+         {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos, &fft1_write_block, &fft1_post_block,
+          &fft1_read_block, &fft1_filled_blocks, &fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count,
+          &fft1_mask_counter, &wg_power_read, &wg_waterfall_sum_count, &timf2_write, &timf2_read,
+          &timf2_power_pos, &timf2_power_index, &timf2_power_step, &fft2_write_block, &fft2_read_block,
+          &fft2_valid_blocks, &timf3_write, &timf3_read})
+        *position = 0;
+    redraw_request.fill(0);
+}
+
+void load_corrections() {
+    calib_flags = 0;
+    fft1_direction = 1;
+    installed_filtercorr_file.clear();
+    installed_iqcorr_file.clear();
+    if (net_receives(NET_RECEIVE_FFT1)) // they come from the sender
+        return;
+    read_filtercorr_file();
+    if (!kill_all_flag)
+        read_iqcorr_file();
+}
+
+void start_stages() {
+    init_first_fft();
+    open_fft1_passband();
+    mix1_filter_window = make_window_float(WINDOW_RAMP, mix1.size, 0);
+    make_fft_descriptor(mix1, second_fft_enabled() ? GP_SECOND_FFT_WINDOW : GP_FIRST_FFT_WINDOW);
+
+    // A power of zero would mislead the blanker's noise floor and the displays' logarithms.
+    std::ranges::fill(timf2_pwr_float, 0.5F);
+    std::ranges::fill(timf2_pwr_int, 4);
+    if (second_fft_enabled())
+        init_second_fft_stages();
+
+    reset_listening_rows();
+    reset_input_block_state();
+    clear_amplitude_margins();
+    for (const RxStage& stage : stages)
+        if (stage.start)
+            stage.start();
+}
+
+bool build_chain() {
+    rewind_rings();
+    load_corrections();
+    if (kill_all_flag)
+        return false;
+    start_stages();
+    block.memcheck(CHECK_AFTER_BUILD);
+    mode_run_active = true;
+    return !kill_all_flag;
+}
+
+} // namespace
+
+void add_rx_stage(const RxStage& stage) {
+    stages.push_back(stage);
+}
+
+bool init_rx_buffers(bool build) {
+    try {
+        if (allocate()) {
+            point_afc_at_its_source();
+            if (set_up_spur_removal() && (!build || build_chain()))
+                return true;
+        }
+    } catch (const std::bad_alloc&) {
+        mode_result = RESULT_OUT_OF_MEMORY;
+    }
+    free_rx_buffers();
+    return false;
+}
+
+void free_rx_buffers() {
+    mode_run_active = false;
+    if (block.allocated() && !kill_all_flag)
+        block.memcheck(CHECK_BEFORE_FREE);
+    for (const RxStage& stage : stages)
+        if (stage.release)
+            stage.release();
+    spur_hooks.release();
+    free_second_fft_stages();
+    free_first_fft();
+    block.chk_free();
+    point_afc_at_its_source();
+
+    const auto held = wg_waterfall_memory.lock();
+    wg_waterfall_memory.resize(0, 1);
+}
+
+MemoryBlock& rx_buffer_block() {
+    return block;
+}
+
+} // namespace nivora

@@ -1,0 +1,119 @@
+#include "wideband/threads/stages.h"
+
+#include "core/params/mg.h"
+#include "core/params/run_state.h"
+#include "core/platform/clock.h"
+#include "core/screen/redraw.h"
+#include "core/threads/slots.h"
+#include "wideband/blanker/noise_blanker.h"
+#include "wideband/fft2/second_fft.h"
+#include "wideband/first_fft/power_sums.h"
+#include "wideband/first_fft/waterfall_line.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
+#include "wideband/rings/timf2.h"
+#include "wideband/spectrum_average.h"
+#include "wideband/spur_hooks.h"
+#include "wideband/threads/wideband_threads.h"
+#include "wideband/timf2/back_transform.h"
+
+namespace nivora {
+namespace {
+
+constexpr double SPECTRUM_REDRAW_INTERVAL = 0.05; // s
+
+double wg_spectrum_request_time = 0;
+
+void request_spectrum_redraw() {
+    if (wg_average_count == wg_average_shown)
+        return;
+    const double now = nvr_current_time();
+    if (now - wg_spectrum_request_time <= SPECTRUM_REDRAW_INTERVAL)
+        return;
+    wg_spectrum_request_time = now;
+    request_redraw(redraw_wg_spectrum);
+    wake_screen();
+}
+
+bool fft1_transform_waits() {
+    return fft1_post_block != fft1_write_block && !kill_all_flag;
+}
+
+/// A back-transform writes fft1_size points, the overlap that the next one completes included.
+bool timf2_has_room() {
+    return ring_room(timf2_write, timf2_read, timf2_mask) >= 2 * fft1_block;
+}
+
+bool fft2_input_ready() {
+    return ring_waiting(timf2_blanker_pos, timf2_read, timf2_mask) >= 2 * fft2_block_floats;
+}
+
+void run_second_fft_once() {
+    run_fft2();
+    nvr_set_event(EV_NDSP_WAKE);
+    nvr_set_event(thread_started(THREAD_TF2) ? EV_TF2_WAKE : EV_WDSP_WAKE); // it may be waiting for room
+    spur_hooks.capture_step(fft2_write_block, fft2_valid_blocks);
+    if (waterfall_lines_on)
+        request_spectrum_redraw();
+}
+
+} // namespace
+
+void give_way(bool wanted) {
+    if (wanted && !fast_mode_flag)
+        nvr_yield();
+}
+
+void finish_fft1_transforms() {
+    while (fft1_transform_waits()) {
+        fft1_postprocess();
+        nvr_set_event(EV_NDSP_WAKE);
+        if (waterfall_lines_on)
+            make_waterfall_line();
+    }
+    if (waterfall_lines_on)
+        request_spectrum_redraw();
+    const int unfinished = ring_waiting(fft1_write_block, fft1_post_block, fft1_block_mask);
+    spur_hooks.capture_step(fft1_post_block, std::max(fft1_filled_blocks - unfinished, 0));
+}
+
+void feed_timf2() {
+    while (fft1_transform_waits() && timf2_has_room()) {
+        do {
+            fft1_postprocess();
+            fft1_back_to_timf2();
+            give_way(dsp_yield);
+        } while (fft1_transform_waits() && timf2_has_room());
+        noise_blanker();
+        if (fft2_input_ready())
+            nvr_set_event(EV_FFT2_WAKE);
+        if (mg.scale_type == MG_SCALE_SN)
+            timf2_interval_power();
+    }
+}
+
+// Both wake the wideband thread, which may be waiting for room in the fft1 ring.
+
+void fft1_post_thread() {
+    while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
+        finish_fft1_transforms();
+        nvr_set_event(EV_WDSP_WAKE);
+    }
+}
+
+void timf2_thread() {
+    while (await_wake(THREAD_TF2, EV_TF2_WAKE)) {
+        feed_timf2();
+        nvr_set_event(EV_WDSP_WAKE);
+    }
+}
+
+void fft2_thread() {
+    while (await_wake(THREAD_FFT2, EV_FFT2_WAKE))
+        while (fft2_input_ready() && keep_running(THREAD_FFT2)) {
+            run_second_fft_once();
+            give_way(fft2_yield);
+        }
+}
+
+} // namespace nivora
