@@ -6,7 +6,6 @@
 #include "narrowband/narrowband_thread.h"
 #include "streams/recording/playback.h"
 #include "streams/recording/raw_recorder.h"
-#include "wideband/rings/fft1.h"
 
 namespace nivora {
 namespace {
@@ -14,10 +13,6 @@ namespace {
 constexpr int ERR_WIDEBAND_NEVER_IDLE = 88777;
 constexpr int ERR_SECOND_FFT_NEVER_IDLE = 88778;
 constexpr int ERR_NARROWBAND_NEVER_IDLE = 88779;
-
-bool fft1_ring_is_crowded() {
-    return ring_waiting(fft1_write_block, fft1_read_block, fft1_block_mask) > fft1_blocks / 4;
-}
 
 void await_idle_processing() {
     constexpr int POLL_US = 5000;
@@ -41,7 +36,6 @@ void await_idle_processing() {
 void wire_recording() {
     thread_entry[THREAD_RXFI].connect(file_input_thread);
     thread_entry[THREAD_WRAW].connect(raw_record_thread);
-    playback_hooks.fft1_ring_is_crowded.connect(fft1_ring_is_crowded);
     playback_hooks.await_idle_processing.connect(await_idle_processing);
     playback_hooks.processing_delay.connect([] { return double{buffer_delay_times().total()}; });
 }

@@ -17,6 +17,7 @@ namespace {
 constexpr int ERR_MEMORY_GUARD = 1240;
 constexpr std::size_t GUARD_BYTES = 64;
 constexpr std::size_t ALIGNMENT = 16;
+constexpr std::size_t CACHE_LINE = 64;
 // With overcommitted memory a larger request would succeed, and the process be killed when it is used.
 constexpr std::int64_t MAX_BLOCK_BYTES = std::int64_t{1} << 32;
 
@@ -24,6 +25,12 @@ static_assert(alignof(std::max_align_t) >= ALIGNMENT);
 
 constexpr std::size_t aligned(std::size_t bytes) {
     return (bytes + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+}
+
+/// An array starts on a cache line, so that no vector load straddles two.
+std::byte* array_behind(std::byte* guard, std::size_t room) {
+    std::byte* const earliest = guard + GUARD_BYTES + room;
+    return earliest + -reinterpret_cast<std::uintptr_t>(earliest) % CACHE_LINE;
 }
 
 /// Under the address sanitizer, touching a guard is caught on the spot, reads included.
@@ -64,7 +71,7 @@ std::size_t MemoryBlock::memalloc() {
     release_storage();
     std::size_t total = ALIGNMENT + GUARD_BYTES;
     for (const mem_entry& entry : entries_)
-        total += GUARD_BYTES + entry.room + aligned(entry.bytes);
+        total += GUARD_BYTES + CACHE_LINE + entry.room + aligned(entry.bytes);
     if (!refused_ && total < MAX_BLOCK_BYTES && nvrerr_code == 0)
         storage_ = static_cast<std::byte*>(std::calloc(total, 1));
     if (!storage_) {
@@ -75,7 +82,7 @@ std::size_t MemoryBlock::memalloc() {
     std::byte* next = storage_;
     for (const mem_entry& entry : entries_) {
         write_guard(next);
-        next += GUARD_BYTES + entry.room;
+        next = array_behind(next, entry.room);
         entry.point(entry.span, next, entry.bytes);
         next += aligned(entry.bytes);
     }
@@ -87,10 +94,10 @@ void MemoryBlock::memcheck(int call_number) const {
     if (!storage_ || entries_.empty())
         return;
     bool whole = true;
-    const std::byte* guard = storage_;
+    std::byte* guard = storage_;
     for (const mem_entry& entry : entries_) {
         whole &= guard_is_whole(guard, entry.id, call_number);
-        guard += GUARD_BYTES + entry.room + aligned(entry.bytes);
+        guard = array_behind(guard, entry.room) + aligned(entry.bytes);
     }
     if (guard_is_whole(guard, entries_.back().id, call_number) && whole)
         return;

@@ -21,7 +21,7 @@ public:
     MemoryBlock(const MemoryBlock&) = delete;
     MemoryBlock& operator=(const MemoryBlock&) = delete;
 
-    /// Registers `array` for `count` elements, 16-byte aligned, with `room` more elements before its first.
+    /// Registers `array` for `count` elements, 64-byte aligned, with `room` more elements before its first.
     /// `id` names it in a report of damage. The span must stay where it is until the block is freed.
     template <class T>
     void add_memalloc(int id, std::span<T>& array, std::int64_t count, std::int64_t room = 0) {

@@ -101,8 +101,7 @@ private:
         // The wideband thread is not woken for less than this, so it would be waited for in vain.
         const int unavoidable = timf1_blockbytes + timf1_wake_bytes + snd[RXAD].block_bytes;
         const int limit = std::clamp(unavoidable, timf1_mask / 4, timf1_mask / 4 * 3);
-        return ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) > limit ||
-               playback_hooks.fft1_ring_is_crowded();
+        return ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) > limit;
     }
 
     void await_room() {

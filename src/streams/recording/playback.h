@@ -55,7 +55,6 @@ void file_input_thread();
 
 /// What playback needs to know of the stages behind it.
 struct PlaybackHooks {
-    Hook<bool()> fft1_ring_is_crowded;
     Hook<void()> await_idle_processing; ///< returns when the processing threads have caught up
     Hook<double()> processing_delay;    ///< seconds from input to loudspeaker
 };

@@ -4,11 +4,7 @@
 #include "dsp/complex.h"
 #include "streams/correction_framing.h"
 
-#include <array>
-#include <cstdint>
-#include <optional>
 #include <span>
-#include <vector>
 
 // The corrections in their stored form.
 namespace nivora {

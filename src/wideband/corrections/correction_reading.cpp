@@ -65,15 +65,16 @@ Verdict try_filter_block(ByteView block) {
     if (const Verdict verdict = unpack(block, *length, body); verdict != Verdict::INSTALLED)
         return verdict;
 
-    const int points = filter_block_points(*header);
+    const bool reduced = (*header)[FILTER_POINTS] != 0;
+    const int points = (*header)[reduced ? FILTER_POINTS : FILTER_SIZE];
     const auto values = as_complex(std::span<const float>(body).first(body.size() - points));
     const auto desired = std::span<const float>(body).last(points);
     filtercorr_file_size = points;
     filtercorr_file_n = make_power_of_2(filtercorr_file_size);
-    if ((*header)[FILTER_POINTS] == 0)
-        install_filtercorr_full(values, desired);
-    else
+    if (reduced)
         install_filtercorr_points(values, desired);
+    else
+        install_filtercorr_full(values, desired);
     return Verdict::INSTALLED;
 }
 

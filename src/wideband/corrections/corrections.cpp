@@ -100,7 +100,8 @@ void install_filtercorr_full(std::span<const Complex> response, std::span<const 
 }
 
 void install_filtercorr_points(std::span<const Complex> impulse_response, std::span<const float> desired) {
-    const auto response = resize_filtercorr(impulse_response, ui.rx_rf_channels, fft1_size, Domain::FREQUENCY);
+    const auto response =
+        resize_filtercorr(impulse_response, ui.rx_rf_channels, fft1_size, Domain::FREQUENCY);
     const ScopedLock lock(LOCK_WG_SPECTRUM);
     installed_filtercorr_file.clear();
     fft1_direction = 1;
@@ -128,7 +129,8 @@ void filters_not_calibrated() {
 
     constexpr int TAPER_BINS = 4;
     for (int from_edge = 0; from_edge < TAPER_BINS; ++from_edge) {
-        const auto response = static_cast<float>(std::pow(std::sin(std::numbers::pi / 2 * from_edge / TAPER_BINS), 2));
+        const auto response =
+            static_cast<float>(std::pow(std::sin(std::numbers::pi / 2 * from_edge / TAPER_BINS), 2));
         set_flat_bin(fft1_size - 1 - from_edge, response);
         if (ui.rx_input_mode & IQ_DATA)
             set_flat_bin(from_edge, response);

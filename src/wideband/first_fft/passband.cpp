@@ -29,8 +29,8 @@ void find_calibrated_passband() {
     fft1_pass_last = last;
     if (last - first < fft1_size / 32)
         nvrerr(ERR_PASSBAND_TOO_NARROW);
-    fft1_desired_energy =
-        static_cast<float>(std::inner_product(fft1_desired.begin(), fft1_desired.end(), fft1_desired.begin(), 0.0));
+    fft1_desired_energy = static_cast<float>(
+        std::inner_product(fft1_desired.begin(), fft1_desired.end(), fft1_desired.begin(), 0.0));
 }
 
 void set_ranges(int first_shown, int last_shown, bool process_all) {

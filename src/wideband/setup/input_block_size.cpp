@@ -32,10 +32,10 @@ float highest_block_rate() {
 
 /// Sending and transmitting want small blocks, for an even flow and a quick turn-around.
 float wanted_block_rate() {
-    const int wanted = ui.tx_enable                                                  ? 400
-                       : net_sends(NET_SEND_RAW)                                     ? 200
+    const int wanted = ui.tx_enable                                                ? 400
+                       : net_sends(NET_SEND_RAW)                                   ? 200
                        : net_sends(NET_SEND_FFT1 | NET_SEND_TIMF2 | NET_SEND_FFT2) ? 400
-                                                                                     : 10;
+                                                                                   : 10;
     return std::min(static_cast<float>(std::max(wanted, ui.min_dma_rate)), highest_block_rate());
 }
 

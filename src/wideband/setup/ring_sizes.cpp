@@ -78,7 +78,8 @@ void lay_out_timf3_display() {
 int fft1_points_for_input_bursts() {
     constexpr int LARGE_BLOCK_BYTES = 500'000;
     const int block_bytes = snd[RXAD].block_bytes;
-    const int blocks = block_bytes > LARGE_BLOCK_BYTES ? std::max(8 / (block_bytes / LARGE_BLOCK_BYTES), 1) : 8;
+    const int blocks =
+        block_bytes > LARGE_BLOCK_BYTES ? std::max(8 / (block_bytes / LARGE_BLOCK_BYTES), 1) : 8;
     return ring_size_for(double(blocks) * block_bytes);
 }
 
@@ -104,7 +105,8 @@ void size_timf2_and_fft2_rings() {
 
 void size_timf3_ring() {
     constexpr double SPARE_SECONDS = 5;
-    const int storage = genparm[second_fft_enabled() ? GP_SECOND_FFT_STORAGE_TIME : GP_FIRST_FFT_STORAGE_TIME];
+    const int storage =
+        genparm[second_fft_enabled() ? GP_SECOND_FFT_STORAGE_TIME : GP_FIRST_FFT_STORAGE_TIME];
     const int channels = std::max(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], 1);
     const double seconds = afc_fft_size / double{timf2_sampling_speed} + storage + SPARE_SECONDS;
 
@@ -122,7 +124,8 @@ void size_fft1_ring() {
     const int stored =
         second_fft_enabled() ? 0 : ring_size_for(genparm[GP_FIRST_FFT_STORAGE_TIME] / double{fft1_interval});
     const int for_workers = round_up_to_power_of_2(2 * fft1_b_threads * fft1_transforms_per_call);
-    const int wanted = std::max({MIN_FFT1_BLOCKS, stored, for_workers, fft1_points_for_input_bursts() / fft1_size});
+    const int wanted =
+        std::max({MIN_FFT1_BLOCKS, stored, for_workers, fft1_points_for_input_bursts() / fft1_size});
     fft1_blocks = std::min(wanted, MAX_FFT1_BYTES / fft1_blockbytes);
     fft1_block_mask = fft1_blocks - 1;
     fft1_bytes = fft1_blocks * fft1_blockbytes;

@@ -23,7 +23,6 @@
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf2.h"
 #include "wideband/rings/timf3.h"
-#include "wideband/second_fft_stages.h"
 #include "wideband/setup/sizing_steps.h"
 #include "wideband/spur_hooks.h"
 #include "wideband/waterfall_axis.h"
@@ -130,11 +129,12 @@ bool set_up_spur_removal() {
 
 void rewind_rings() {
     for (Shared<int>* position :
-         {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos, &fft1_write_block, &fft1_post_block,
-          &fft1_read_block, &fft1_filled_blocks, &fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count,
-          &fft1_mask_counter, &wg_power_read, &wg_waterfall_sum_count, &timf2_write, &timf2_read,
-          &timf2_power_pos, &timf2_power_index, &timf2_power_step, &fft2_write_block, &fft2_read_block,
-          &fft2_valid_blocks, &timf3_write, &timf3_read})
+         {&timf1_block_pos,        &timf1_announced_pos, &timf1_read_pos,     &fft1_write_block,
+          &fft1_post_block,        &fft1_read_block,     &fft1_filled_blocks, &fft1_sumsq_pos,
+          &fft1_sumsq_count,       &fft1_xlong_count,    &fft1_mask_counter,  &wg_power_read,
+          &wg_waterfall_sum_count, &timf2_write,         &timf2_read,         &timf2_power_pos,
+          &timf2_power_index,      &timf2_power_step,    &fft2_write_block,   &fft2_read_block,
+          &fft2_valid_blocks,      &timf3_write,         &timf3_read})
         *position = 0;
     redraw_request.fill(0);
 }
@@ -160,8 +160,6 @@ void start_stages() {
     // A power of zero would mislead the blanker's noise floor and the displays' logarithms.
     std::ranges::fill(timf2_pwr_float, 0.5F);
     std::ranges::fill(timf2_pwr_int, 4);
-    if (second_fft_enabled())
-        init_second_fft_stages();
 
     reset_listening_rows();
     reset_input_block_state();
@@ -210,7 +208,6 @@ void free_rx_buffers() {
         if (stage.release)
             stage.release();
     spur_hooks.release();
-    free_second_fft_stages();
     free_first_fft();
     block.chk_free();
     point_afc_at_its_source();

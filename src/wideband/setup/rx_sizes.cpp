@@ -75,8 +75,9 @@ bool accept_senders_fft1_size() {
         return true;
     nvr_clear_screen();
     text_at_cell(1, 3, format("The sender's first FFT has %d points.", fft1_size));
-    text_at_cell(1, 4, format("These parameters allow a power of two from %d to %d.", 1 << MIN_FFT1_N,
-                              1 << largest_fft1_n()));
+    text_at_cell(1, 4,
+                 format("These parameters allow a power of two from %d to %d.", 1 << MIN_FFT1_N,
+                        1 << largest_fft1_n()));
     text_at_cell(1, 6, PRESS_ANY_KEY);
     await_key();
     mode_result = RESULT_OPEN_FAILED;
@@ -98,7 +99,8 @@ bool size_first_fft() {
     fft1_transforms_per_call = fft1_version().transforms_per_call();
     fft1_transform_rate = transforms_per_second(fft1_size, interleave_ratio);
     interleave_points = round_down_to_even(double{interleave_ratio} * fft1_size + 1);
-    fft1_b_threads = std::max(std::min({genparm[GP_FIRST_FFT_B_THREADS], no_of_processors - 1, MAX_FFT1_WORKERS}), 0);
+    fft1_b_threads =
+        std::max(std::min({genparm[GP_FIRST_FFT_B_THREADS], no_of_processors - 1, MAX_FFT1_WORKERS}), 0);
     return true;
 }
 
@@ -123,7 +125,8 @@ void size_mixer_on_first_fft() {
 void size_mixer_on_second_fft() {
     update_fft1_timing();
     const float overlap = window_interleave_ratio(GP_SECOND_FFT_WINDOW);
-    const double wanted_rate = std::ldexp(1.5 * fft1_transform_rate, -genparm[GP_SECOND_FFT_BANDWIDTH_FACTOR]);
+    const double wanted_rate =
+        std::ldexp(1.5 * fft1_transform_rate, -genparm[GP_SECOND_FFT_BANDWIDTH_FACTOR]);
     fft2_n = fft1_n;
     while (transforms_per_second(1 << fft2_n, overlap) >= wanted_rate && 1 << fft2_n < max_timf2_points() / 8)
         ++fft2_n;

@@ -37,7 +37,8 @@ void consume_input() {
 void enter_transforms() {
     if (net_sends(NET_SEND_FFT1))
         for (int i = 0; i < fft1_transforms_per_call; ++i)
-            fft1_net_buf.push_values<float>(as_floats(fft1_transform((fft1_write_block + i) & fft1_block_mask)));
+            fft1_net_buf.push_values<float>(
+                as_floats(fft1_transform((fft1_write_block + i) & fft1_block_mask)));
     publish_fft1_transforms(fft1_transforms_per_call);
 }
 
@@ -45,7 +46,8 @@ void enter_transforms() {
 /// the listeners to keep up. A recording played at full speed waits for those, too.
 bool ring_has_room(int block) {
     const int room = fft1_block_mask - fft1_transforms_per_call;
-    const int unprocessed = ring_waiting(block, second_fft_enabled() ? fft1_read_block : fft1_post_block, fft1_block_mask);
+    const int unprocessed =
+        ring_waiting(block, second_fft_enabled() ? fft1_read_block : fft1_post_block, fft1_block_mask);
     if (unprocessed > room)
         return false;
     if (!fast_mode_flag)

@@ -1,12 +1,14 @@
 #pragma once
 
-// The work that follows the first FFT. With one processor the wideband thread does it; with more, F1c1 or Tf2.
+// The work that follows the first FFT. With one processor the wideband thread does it; with more, F1c1 or
+// Tf2.
 namespace nivora {
 
 /// Without the second FFT: post-processes every transform that waits, and makes the waterfall's lines.
 void finish_fft1_transforms();
 
-/// With it: takes the transforms that wait, as far as timf2 has room, through the back-transform and the blanker.
+/// With it: takes the transforms that wait, as far as timf2 has room, through the back-transform and the
+/// blanker.
 void feed_timf2();
 
 /// Offers the processor to another thread if `wanted`, unless speed is all that counts.
