@@ -11,7 +11,7 @@
 #include "core/screen/keyboard.h"
 #include "core/screen/mouse.h"
 #include "core/screen/text.h"
-#include "core/threads/kill.h"
+#include "core/threads/slots.h"
 #include "displays/polarization/polarization_window.h"
 #include "hardware/libraries/libftdi.h"
 #include "hardware/si570/si570.h"
@@ -85,6 +85,7 @@ void dispatch_mode() {
 }
 
 void release_run() {
+    stop_all_threads(); // when the program is killed, some may not have been stopped in their order
     net_close();
     free_rx_buffers();
     reset_mouse_state();

@@ -100,6 +100,7 @@ void go_live() {
 }
 
 void end_run(SlotList stop_order) {
+    stop_threads({THREAD_CMDS});
     raw_record_stop();
     if (tx_active) {
         stop_threads({THREAD_TXAD, THREAD_TXDA});
@@ -131,8 +132,7 @@ void run_rx_mode() {
             {supervise_receiver},
             {await_end_of_commands},
         });
-    end_run({THREAD_CMDS, THREAD_RXDA, THREAD_SEND, INPUT_SLOT, THREAD_SCRE, THREAD_NDSP, THREAD_SERV,
-             THREAD_WDSP});
+    end_run({THREAD_RXDA, THREAD_SEND, INPUT_SLOT, THREAD_SCRE, THREAD_NDSP, THREAD_SERV, THREAD_WDSP});
 }
 
 void run_radar_mode() {
@@ -149,7 +149,7 @@ void run_radar_mode() {
             {supervise_radar, !input_is_file()},
             {await_end_of_commands},
         });
-    end_run({THREAD_CMDS, THREAD_SEND, INPUT_SLOT, THREAD_SCRE, THREAD_RADR, THREAD_SERV, THREAD_WDSP});
+    end_run({THREAD_SEND, INPUT_SLOT, THREAD_SCRE, THREAD_RADR, THREAD_SERV, THREAD_WDSP});
 }
 
 } // namespace nivora
