@@ -35,6 +35,8 @@ int DotTrace::row(int x) const {
     return on_screen(x) ? dots_[x].y : NO_DOT;
 }
 
+DotTracePair::DotTracePair(Background background) : first_(background), second_(std::move(background)) {}
+
 void DotTracePair::reset() {
     first_.reset();
     second_.reset();

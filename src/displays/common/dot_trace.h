@@ -46,7 +46,7 @@ private:
 /// The curves of two RF channels: green and magenta, and white where they meet.
 class DotTracePair {
 public:
-    explicit DotTracePair(const Background& background) : first_(background), second_(background) {}
+    explicit DotTracePair(Background background);
 
     void reset();
     void plot(int x, int first_y, int second_y);

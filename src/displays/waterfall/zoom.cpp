@@ -124,8 +124,7 @@ FrequencyAxis fit_axis(Zoom zoom, int room, const SpectrumShape& spectrum) {
     // Only the first FFT's line maker can fill a part of a bin at the right end.
     const bool fills_room = points == 0 && zoom.xpoints == zoom.bins_on(room);
     const int pixels = fills_room ? room : zoom.pixels_for(zoom.xpoints);
-    if (points > 0)
-        zoom.xpoints = zoom.bins_on(pixels);
+    zoom.xpoints = zoom.bins_on(pixels);
     zoom.first_xpoint = std::clamp(zoom.first_xpoint, 0, spectrum.size - zoom.xpoints);
 
     FrequencyAxis axis{.zoom = zoom, .pixels = pixels};
