@@ -8,6 +8,7 @@ add_compile_options(-Wno-missing-field-initializers -fno-math-errno)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fcx-limited-range) # complex products by the plain formula, so that they vectorise
 endif()
+add_compile_options(-Wno-psabi) # notes on how compilers of long ago passed complex numbers
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict) # GCC 12 warns falsely inside std::string (GCC bug 105329)
 endif()

@@ -13,7 +13,6 @@ void wire_blanker();
 void wire_calibration();
 void wire_narrowband();
 void wire_afc();
-void wire_morse();
 void wire_displays();
 void wire_receivers();
 void wire_control_hardware();
@@ -29,7 +28,6 @@ inline void wire_everything() {
     wire_calibration();
     wire_narrowband();
     wire_afc();
-    wire_morse();
     wire_displays();
     wire_receivers();
     wire_control_hardware();

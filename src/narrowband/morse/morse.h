@@ -15,6 +15,7 @@ inline int cw_decode_start = 0;
 
 /// Makes the decoder anew, with memory of its own, once the baseband rings have been sized.
 void init_cw_decoder();
+void free_cw_decoder();
 
 /// Empties the keying spectrum and starts the decoder afresh at baseb_write_index.
 void reset_cw_decoder();
