@@ -5,6 +5,8 @@ namespace nivora {
 
 /// At the start of a run with live input, after the other windows. False when the unit does not answer.
 [[nodiscard]] bool open_elektor();
+/// At the end of any run.
+void close_elektor();
 
 void set_elektor_frequency();
 void set_elektor_gain();
@@ -13,8 +15,5 @@ void set_elektor_gain();
 void elektor_freq_update(double listening_freq_khz);
 
 void elektor_setup();
-
-/// A press in the window of type WINTYPE_ELEKTOR.
-void mouse_on_egr();
 
 } // namespace nivora

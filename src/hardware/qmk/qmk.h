@@ -30,7 +30,7 @@ void qmk_alignment();
 /// Input bytes that the alignment measures at each step. The mode run sets it.
 inline int qmk_alignment_bytes = 0;
 
-/// The keys of that mode, on the command thread: '+' and '-' shift the plot by 1 dB.
+/// The keys of that mode, on the command thread: A to D choose the unit, '+' and '-' shift the plot by 1 dB.
 void qmk_alignment_key(int key);
 
 } // namespace nivora

@@ -25,7 +25,10 @@ struct QmkParameters {
 
 inline QmkParameters qmk_parms;
 
-/// 0 when the file was read, else the error of read_par_ints; then `qmk_parms` is unchanged.
-int read_par_qmk();
+inline constexpr const char* PAR_QMK = "par_qmk";
+
+/// False, with `qmk_parms` unchanged, when the file is missing or faulty.
+bool read_par_qmk();
+[[nodiscard]] bool write_par_qmk();
 
 } // namespace nivora

@@ -13,6 +13,9 @@ void set_si570_frequency();
 /// Applies `si570_tx_state`. A switch to receive reaches an open board even when the program is being killed.
 void si570_switch_frequency();
 
+/// Sets an open board to receive, even while another thread is stuck with the lock.
+void si570_force_receive();
+
 /// Sets `hand_key_state`.
 void si570_read_key();
 
