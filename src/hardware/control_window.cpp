@@ -77,7 +77,8 @@ void ControlWindow::add_arrow(double columns, int line, char glyph, std::functio
 }
 
 void ControlWindow::add_switch(double from_column, double to_column, int line, std::function<void()> action) {
-    add_control({.area = line_area(from_column, to_column, line), .action = unless_remote(std::move(action))});
+    add_control(
+        {.area = line_area(from_column, to_column, line), .action = unless_remote(std::move(action))});
 }
 
 void ControlWindow::add_entry(double column, int width, int line, std::function<void(int)> take) {
@@ -86,7 +87,9 @@ void ControlWindow::add_entry(double column, int width, int line, std::function<
         take(value.as_int());
         make();
     };
-    const auto open_field = [=, this] { open_num_entry({NUM_ENTRY_INT, width, done}, x_at(column), y_at(line + 0.5)); };
+    const auto open_field = [=, this] {
+        open_num_entry({NUM_ENTRY_INT, width, done}, x_at(column), y_at(line + 0.5));
+    };
     add_control({.area = line_area(column - 0.5, column + std::max(width, 4), line), .action = open_field});
 }
 

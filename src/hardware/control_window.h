@@ -10,12 +10,14 @@ namespace nivora {
 /// of three lines. Places within it are given in text cells from its top left corner.
 class ControlWindow : public GraphWindow {
 public:
-    ControlWindow(WindowRect& rect, WindowType type) : GraphWindow(rect, {.type = type, .fixed_size = true}), rect_(rect) {}
+    ControlWindow(WindowRect& rect, WindowType type)
+        : GraphWindow(rect, {.type = type, .fixed_size = true}), rect_(rect) {}
 
     /// Where the window lies until the operator has moved it.
     void set_default_place();
 
-    /// Takes its size from the top left corner, and appears unless the mode is one of the test modes or RADAR.
+    /// Takes its size from the top left corner, and appears unless the mode is one of the test modes or
+    /// RADAR.
     void open_for_run();
 
 protected:

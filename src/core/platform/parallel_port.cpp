@@ -14,7 +14,9 @@ namespace {
 class PpdevPort final : public ParallelPort {
 public:
     explicit PpdevPort(int descriptor) : descriptor_(descriptor) {}
-    ~PpdevPort() override { ::close(descriptor_); } // which releases the port and leaves its lines as they are
+    ~PpdevPort() override {
+        ::close(descriptor_);
+    } // which releases the port and leaves its lines as they are
 
     bool claim() const { return ::ioctl(descriptor_, PPCLAIM) == 0; }
 

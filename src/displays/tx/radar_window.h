@@ -4,8 +4,6 @@
 namespace nivora {
 
 void init_rg();
-void mouse_on_rg();
-void help_on_rg();
 
 /// The screen thread calls it for redraw_rg.
 void draw_rg_picture();

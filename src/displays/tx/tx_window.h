@@ -4,8 +4,6 @@
 namespace nivora {
 
 void init_tg();
-void mouse_on_tg();
-void help_on_tg();
 
 /// Writes the fields. The screen thread calls it for redraw_tg.
 void show_tx_status();

@@ -27,7 +27,8 @@ constexpr int ERR_AFEDRIUSB_NOT_FOUND = 1394;
 constexpr int ERR_PAR_AFEDRIUSB_NOT_WRITTEN = 384268;
 
 constexpr const char* PAR_AFEDRIUSB = "par_afedriusb";
-constexpr std::pair<int, int> afedriusb_ids[] = {{0x255D, 0x0002}, {0x255D, 0x0006}, {0x0483, 0x5932}, {0x255D, 0x0001}};
+constexpr std::pair<int, int> afedriusb_ids[] = {
+    {0x255D, 0x0002}, {0x255D, 0x0006}, {0x0483, 0x5932}, {0x255D, 0x0001}};
 constexpr std::size_t MAX_LISTED_UNITS = 10;
 
 /// The first 16 characters of a serial number, padded with blanks.
@@ -42,9 +43,10 @@ struct Settings {
     int check = 0;
 
     std::vector<Parameter> file_lines() {
-        return {{"VID", &vendor_id},           {"PID", &product_id},    {"Serno1", &serial[0]},
-                {"Serno2", &serial[1]},        {"Serno3", &serial[2]},  {"Serno4", &serial[3]},
-                {"Freq adjust", &freq_adjust}, {"VGA type", &vga_type}, {"Check", &check, {.exactly = 40351}}};
+        return {
+            {"VID", &vendor_id},           {"PID", &product_id},    {"Serno1", &serial[0]},
+            {"Serno2", &serial[1]},        {"Serno3", &serial[2]},  {"Serno4", &serial[3]},
+            {"Freq adjust", &freq_adjust}, {"VGA type", &vga_type}, {"Check", &check, {.exactly = 40351}}};
     }
 };
 
@@ -80,8 +82,8 @@ std::vector<Unit> find_units(const Hidapi& library, int vendor_id, int product_i
     std::vector<Unit> units;
     hid_device_info* const list = library.hid_enumerate(vendor_id, product_id);
     for (const hid_device_info* info = list; info; info = info->next)
-        units.push_back({vendor_id, product_id, info->path ? info->path : "", device_text(info->product_string),
-                         device_text(info->serial_number)});
+        units.push_back({vendor_id, product_id, info->path ? info->path : "",
+                         device_text(info->product_string), device_text(info->serial_number)});
     library.hid_free_enumeration(list);
     return units;
 }
@@ -89,7 +91,8 @@ std::vector<Unit> find_units(const Hidapi& library, int vendor_id, int product_i
 void afedriusb_command(AfedriUsbReport report) {
     if (!afedriusb_device)
         return;
-    for (int attempt = 0; attempt < 4 && hid->hid_write(afedriusb_device, report.data(), afedriusb_report_len) < 0; ++attempt)
+    for (int attempt = 0;
+         attempt < 4 && hid->hid_write(afedriusb_device, report.data(), afedriusb_report_len) < 0; ++attempt)
         afedriusb_report_len = afedriusb_report_len == 7 ? 5 : 7;
     hid->hid_read_timeout(afedriusb_device, report.data(), afedriusb_report_len, 100);
 }
@@ -136,7 +139,8 @@ std::optional<Unit> choose_unit(int& row) {
         await_key();
         return {};
     }
-    text_at_cell(5, row, units.size() == 1 ? "Unit autoselected." : "Select radio hardware by line number. =>");
+    text_at_cell(5, row,
+                 units.size() == 1 ? "Unit autoselected." : "Select radio hardware by line number. =>");
     return units[units.size() == 1 ? 0 : enter_int(46, row, 2, 0, static_cast<int>(units.size()) - 1)];
 }
 
@@ -145,7 +149,8 @@ std::optional<Unit> choose_unit(int& row) {
 void open_afedriusb() {
     const std::scoped_lock lock(unit_mutex);
     close_afedriusb();
-    if (const auto lines = settings.file_lines(); !read_par_file(PAR_AFEDRIUSB, lines) || !within_limits(lines))
+    if (const auto lines = settings.file_lines();
+        !read_par_file(PAR_AFEDRIUSB, lines) || !within_limits(lines))
         return nvrerr(ERR_PAR_AFEDRIUSB_FAULTY);
     hid = load_library<Hidapi>();
     if (!hid)

@@ -17,7 +17,8 @@ constexpr std::uint8_t SETTING_VGA = 8;
 
 AfedriUsbGain gain_setting(int gain_db, int step_db, int gain_step) {
     const int vga_code = (std::min(gain_db, MAX_VGA_DB) - MIN_DB) * 8 / 3;
-    return {gain_db, step_db,
+    return {gain_db,
+            step_db,
             {{{REPORT_SETTING, SETTING_VGA, static_cast<std::uint8_t>(vga_code)},
               {REPORT_SETTING, SETTING_GAIN_STEP, static_cast<std::uint8_t>(gain_step)}}}};
 }

@@ -77,7 +77,10 @@ public:
         text_at(1.5, 3.5, fit_text(format("Fine tune Xtal : %d", xtal_fine()), 25), WHITE);
         text_at(31, 1.5, format_freq_29("Elektor Freq: ", control->oscillator().receive_hz()), LIGHT_GREEN);
         const auto value = control->preselector();
-        text_at(31, 3.5, fit_text(value ? format("Preselect: %d     %5d", control->input_in_use() - 2, *value) : "Preselect: none", 22),
+        text_at(31, 3.5,
+                fit_text(value ? format("Preselect: %d     %5d", control->input_in_use() - 2, *value)
+                               : "Preselect: none",
+                         22),
                 LIGHT_GREEN);
     }
 
@@ -93,10 +96,12 @@ private:
         add_arrows(2, step_khz, MAX_STEP_KHZ);
         add_arrows(3, xtal_fine, MAX_XTAL_FINE);
         for (const auto& [column, step] : {std::pair(54.0, -10), {55.5, -1}, {57.0, +1}, {58.5, +10}})
-            add_arrow(column, 3, step > 0 ? GLYPH_UP : GLYPH_DOWN,
-                      [step = step] { control->set_preselector(control->preselector().value_or(0) + step, true); });
+            add_arrow(column, 3, step > 0 ? GLYPH_UP : GLYPH_DOWN, [step = step] {
+                control->set_preselector(control->preselector().value_or(0) + step, true);
+            });
 
-        add_entry(18.5, 1, 1, [](int input) { set_if_within(aerial_input(), input, ELEKTOR_AUTOMATIC_INPUT); });
+        add_entry(18.5, 1, 1,
+                  [](int input) { set_if_within(aerial_input(), input, ELEKTOR_AUTOMATIC_INPUT); });
         add_entry(18.5, 5, 2, [](int khz) { step_khz() = std::clamp(khz, 1, MAX_STEP_KHZ); });
         add_entry(18.5, 4, 3, [](int value) { set_if_within(xtal_fine(), value, MAX_XTAL_FINE); });
         set_elektor_frequency();

@@ -21,13 +21,15 @@ constexpr double CROSSOVER_MHZ = 1.6;
 PreselectorCurves read_elektor_preselector() {
     if (const auto text = read_text_file(PAR_PRESELECTOR))
         return parse_preselector_curves(*text);
-    std::fprintf(stderr, file_exists(PAR_PRESELECTOR) ? "Cannot open %s\n" : "Cannot find %s\n", PAR_PRESELECTOR);
+    std::fprintf(stderr, file_exists(PAR_PRESELECTOR) ? "Cannot open %s\n" : "Cannot find %s\n",
+                 PAR_PRESELECTOR);
     return {};
 }
 
 } // namespace
 
-ElektorControl::ElektorControl(ElektorRecord& record) : record_(record), curves_(read_elektor_preselector()) {}
+ElektorControl::ElektorControl(ElektorRecord& record)
+    : record_(record), curves_(read_elektor_preselector()) {}
 
 bool ElektorControl::elektor_send_frequency() {
     fg.center_freq = std::clamp<double>(fg.center_freq, ELEKTOR_MIN_MHZ, ELEKTOR_MAX_MHZ);

@@ -42,13 +42,15 @@ bool elektor_ftdi_write(const std::function<Bytes(std::uint8_t)>& states_from) {
         !succeeds("ftdi_write_data_set_chunksize", ftdi.ftdi_write_data_set_chunksize(&chip, CHUNK_BYTES)))
         return false;
     Bytes states = states_from(pins);
-    return succeeds("ftdi_write failed", ftdi.ftdi_write_data(&chip, states.data(), static_cast<int>(states.size())));
+    return succeeds("ftdi_write failed",
+                    ftdi.ftdi_write_data(&chip, states.data(), static_cast<int>(states.size())));
 }
 
 } // namespace
 
 template <class Value>
-bool ElektorUnit::change(std::optional<Value>& sent, Value wanted, const std::function<Bytes(std::uint8_t)>& states) {
+bool ElektorUnit::change(std::optional<Value>& sent, Value wanted,
+                         const std::function<Bytes(std::uint8_t)>& states) {
     if (sent != wanted)
         sent = elektor_ftdi_write(states) ? std::optional(wanted) : std::nullopt;
     return sent.has_value();
@@ -60,7 +62,8 @@ bool ElektorUnit::set_oscillator(const ElektorOscillator& oscillator, int xtal_f
 }
 
 bool ElektorUnit::set_elektor_mux(int aerial_input) {
-    return change(aerial_input_, aerial_input, [=](std::uint8_t pins) { return elektor_mux_write(pins, aerial_input); });
+    return change(aerial_input_, aerial_input,
+                  [=](std::uint8_t pins) { return elektor_mux_write(pins, aerial_input); });
 }
 
 bool ElektorUnit::set_elektor_att(int gain_db) {
@@ -68,7 +71,8 @@ bool ElektorUnit::set_elektor_att(int gain_db) {
 }
 
 bool ElektorUnit::elektor_send_preselector(int dac_value) {
-    return change(dac_value_, dac_value, [=](std::uint8_t pins) { return elektor_preselector_write(pins, dac_value); });
+    return change(dac_value_, dac_value,
+                  [=](std::uint8_t pins) { return elektor_preselector_write(pins, dac_value); });
 }
 
 } // namespace nivora

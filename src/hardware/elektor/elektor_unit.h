@@ -8,8 +8,8 @@
 
 namespace nivora {
 
-/// The board behind its FTDI chip, which is opened for each change. A setting that the board already has is not
-/// sent again. The calls give false after a line on the console, and the next one then tries anew.
+/// The board behind its FTDI chip, which is opened for each change. A setting that the board already has is
+/// not sent again. The calls give false after a line on the console, and the next one then tries anew.
 class ElektorUnit {
 public:
     bool set_oscillator(const ElektorOscillator& oscillator, int xtal_fine);
@@ -22,7 +22,8 @@ public:
 
 private:
     template <class Value>
-    static bool change(std::optional<Value>& sent, Value wanted, const std::function<Bytes(std::uint8_t pins)>& states);
+    static bool change(std::optional<Value>& sent, Value wanted,
+                       const std::function<Bytes(std::uint8_t pins)>& states);
 
     std::optional<std::array<int, 3>> oscillator_;
     std::optional<int> aerial_input_;

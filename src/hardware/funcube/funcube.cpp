@@ -39,12 +39,18 @@ struct FcdRecord : WindowRect {
 };
 
 constexpr Field<FcdRecord> fcdgr_fields[] = {
-    {"fcdgr_xleft          ", &FcdRecord::xleft},          {"fcdgr_ytop           ", &FcdRecord::ytop},
-    {"center_freq          ", &FcdRecord::center_freq},    {"freq_increment       ", &FcdRecord::freq_increment},
-    {"lna_on_off           ", &FcdRecord::lna},            {"mixer_gain_on_off    ", &FcdRecord::mixer_gain},
-    {"rf_filter_val        ", &FcdRecord::rf_filter},      {"if_filter_val        ", &FcdRecord::if_filter},
-    {"ppb_correction       ", &FcdRecord::ppb_correction}, {"if_gain              ", &FcdRecord::if_gain},
-    {"bias_t_on_off        ", &FcdRecord::bias_t},         {"dummy_entry_to_end   ", &FcdRecord::was_opened},
+    {"fcdgr_xleft          ", &FcdRecord::xleft},
+    {"fcdgr_ytop           ", &FcdRecord::ytop},
+    {"center_freq          ", &FcdRecord::center_freq},
+    {"freq_increment       ", &FcdRecord::freq_increment},
+    {"lna_on_off           ", &FcdRecord::lna},
+    {"mixer_gain_on_off    ", &FcdRecord::mixer_gain},
+    {"rf_filter_val        ", &FcdRecord::rf_filter},
+    {"if_filter_val        ", &FcdRecord::if_filter},
+    {"ppb_correction       ", &FcdRecord::ppb_correction},
+    {"if_gain              ", &FcdRecord::if_gain},
+    {"bias_t_on_off        ", &FcdRecord::bias_t},
+    {"dummy_entry_to_end   ", &FcdRecord::was_opened},
 };
 
 struct Switch {
@@ -55,10 +61,12 @@ struct Switch {
 };
 
 constexpr Switch SWITCHES[] = {
-    {FcdTuner::LNA, &FcdRecord::lna, "Low Noise Amp: %3s", "new_fcd_lna_on_off: Failed to change LNA setting\n"},
+    {FcdTuner::LNA, &FcdRecord::lna, "Low Noise Amp: %3s",
+     "new_fcd_lna_on_off: Failed to change LNA setting\n"},
     {FcdTuner::MIXER_GAIN, &FcdRecord::mixer_gain, "Mixer Gain   : %3s",
      "new_fcd_mixer_gain: Failed to change MixerGain setting\n"},
-    {FcdTuner::BIAS_T, &FcdRecord::bias_t, "Bias T       : %3s", "new_fcd_biasT: Failed to change BIAS T setting\n"},
+    {FcdTuner::BIAS_T, &FcdRecord::bias_t, "Bias T       : %3s",
+     "new_fcd_biasT: Failed to change BIAS T setting\n"},
 };
 
 FcdRecord fcdgr;
@@ -88,7 +96,11 @@ public:
     void show_fcdgr() const {
         if (!shown())
             return;
-        text_at(1.5, 0.35, fit_text(format("FunCubeDongle Pro+  %4s         NIVORA  %s mode", status_text(), mode_name()), 56), YELLOW);
+        text_at(
+            1.5, 0.35,
+            fit_text(format("FunCubeDongle Pro+  %4s         NIVORA  %s mode", status_text(), mode_name()),
+                     56),
+            YELLOW);
         double row = 1.5;
         for (const Switch& which : SWITCHES)
             text_at(1.5, row++, format(which.label, fcdgr.*which.state ? "On" : "Off"), LIGHT_CYAN);
@@ -105,8 +117,10 @@ private:
         int line = 1;
         for (const Switch& which : SWITCHES)
             add_switch(16, 20, line++, [&which] { toggle(which); });
-        add_arrow(58.7, 3, GLYPH_UP, [] { fcdgr.ppb_correction += fcdgr.ppb_correction < MAX_PPB ? PPB_STEP : 0; });
-        add_arrow(57.2, 3, GLYPH_DOWN, [] { fcdgr.ppb_correction -= fcdgr.ppb_correction > -MAX_PPB ? PPB_STEP : 0; });
+        add_arrow(58.7, 3, GLYPH_UP,
+                  [] { fcdgr.ppb_correction += fcdgr.ppb_correction < MAX_PPB ? PPB_STEP : 0; });
+        add_arrow(57.2, 3, GLYPH_DOWN,
+                  [] { fcdgr.ppb_correction -= fcdgr.ppb_correction > -MAX_PPB ? PPB_STEP : 0; });
         add_entry(48, 6, 2, [](int khz) { fcdgr.freq_increment = std::clamp(khz, 1, 100000); });
         add_entry(48, 6, 3, [](int ppb) {
             if (std::abs(ppb) <= MAX_PPB)
@@ -160,7 +174,8 @@ void set_fcd_frequency() {
         fg.center_freq = (static_cast<double>(*confirmed) - wanted.correction_hz) / 1e6;
     }
     if (tuner->fcd_status() != FcdTuner::RUNNING)
-        std::fprintf(stderr, "fcdpp: FAILED TO SET FCD FREQ! mode: %s, ask:%d, got:%d\n", status_text(), wanted.sent_hz, 0);
+        std::fprintf(stderr, "fcdpp: FAILED TO SET FCD FREQ! mode: %s, ask:%d, got:%d\n", status_text(),
+                     wanted.sent_hz, 0);
     window.show_fcdgr();
     window.save();
 }

@@ -45,7 +45,8 @@ std::optional<std::uint32_t> FcdTuner::exchange(const char* caller, int command,
     if (const int result = hid_->hid_write(device, report.data(), report.size()); result < 0)
         std::fprintf(stderr, "%s: hid_write=%d\n", caller, result);
     report = {};
-    if (const int result = hid_->hid_read_timeout(device, report.data(), report.size(), ANSWER_TIMEOUT_MS); result < 0)
+    if (const int result = hid_->hid_read_timeout(device, report.data(), report.size(), ANSWER_TIMEOUT_MS);
+        result < 0)
         std::fprintf(stderr, "%s: hid_read=%d\n", caller, result);
 
     status_ = report[0] == command ? RUNNING : BOOTLOADER;

@@ -3,8 +3,8 @@
 #include "core/base/shared.h"
 #include "core/platform/parallel_port.h"
 
-// The parallel port that `qmk_parms` names: a real one, or the USB2LPT adapter. It carries the commands to the
-// QMK units, the PTT line and the hand key. Every access is made under LOCK_PARPORT.
+// The parallel port that `qmk_parms` names: a real one, or the USB2LPT adapter. It carries the commands to
+// the QMK units, the PTT line and the hand key. Every access is made under LOCK_PARPORT.
 namespace nivora {
 
 inline constexpr int USB2LPT_ADDRESS = 16;

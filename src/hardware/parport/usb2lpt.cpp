@@ -42,18 +42,20 @@ public:
 
     std::optional<std::uint8_t> read(Register which) override {
         std::array<std::uint8_t, 1> byte{};
-        const int result =
-            device_->control_until(1, {UsbRequest::VENDOR_IN, READ_REGISTER, which, TIMEOUT_MS}, byte, RETRY_MICROSECONDS);
+        const int result = device_->control_until(
+            1, {UsbRequest::VENDOR_IN, READ_REGISTER, which, TIMEOUT_MS}, byte, RETRY_MICROSECONDS);
         if (result == 1)
             return byte[0];
-        std::fprintf(stderr, "usb2lpt: Error when reading from port=%i, data=%#4.2x, returncode=%i.\n", which, byte[0], result);
+        std::fprintf(stderr, "usb2lpt: Error when reading from port=%i, data=%#4.2x, returncode=%i.\n", which,
+                     byte[0], result);
         show_failure("Error when reading from USB2LPT device: unable to control QMK converters   ");
         return {};
     }
 
     void write(Register which, std::uint8_t byte) override {
         if (const int result = usb2lpt_write(which, byte); result != 0) {
-            std::fprintf(stderr, "usb2lpt: Error when writing to port=%i, data=%#4.2x, returncode=%i.\n", which, byte, result);
+            std::fprintf(stderr, "usb2lpt: Error when writing to port=%i, data=%#4.2x, returncode=%i.\n",
+                         which, byte, result);
             show_failure("Error when writing to USB2LPT device: unable to control QMK converters  ");
         }
     }
@@ -62,8 +64,9 @@ private:
     /// The byte travels in the set-up packet, and the adapter answers with no data.
     int usb2lpt_write(int number, int byte) {
         std::array<std::uint8_t, 1> unused{};
-        return device_->control_until(0, {UsbRequest::VENDOR_IN, WRITE_REGISTER, 256 * byte + number, TIMEOUT_MS},
-                                      unused, RETRY_MICROSECONDS);
+        return device_->control_until(
+            0, {UsbRequest::VENDOR_IN, WRITE_REGISTER, 256 * byte + number, TIMEOUT_MS}, unused,
+            RETRY_MICROSECONDS);
     }
 
     void show_failure(const char* text) const {
@@ -86,7 +89,8 @@ bool offer_retry(LibusbVersion version, UsbScan::Fault fault) {
                                   : "%d Could not find \"%s\" with vid=0x%x pid=0x%x",
                         result, PRODUCT, SEARCH.vendor_id, SEARCH.product_id));
     if (fault == UsbScan::NONE)
-        text_at_cell(2, 4, version_1 ? "Is the USB2LPT device connected ?" : "Is the USB2LPT device connected?");
+        text_at_cell(2, 4,
+                     version_1 ? "Is the USB2LPT device connected ?" : "Is the USB2LPT device connected?");
     else if (fault == UsbScan::LIBRARY)
         text_at_cell(2, 4, "USB-system failed");
     else if (refused)

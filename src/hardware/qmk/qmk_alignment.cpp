@@ -26,11 +26,11 @@ namespace {
 
 struct AlignedUnit {
     QmkUnit address;
-    int steps;       ///< channels in a sweep
-    int parts;       ///< of the spectrum, measured on each channel
-    int stride;      ///< points from one channel to the next; 0 for a unit that is not swept
-    int level;       ///< 0.01 dB, at the bottom of the screen
-    int second_x;    ///< where the plot of the second polarization begins
+    int steps;    ///< channels in a sweep
+    int parts;    ///< of the spectrum, measured on each channel
+    int stride;   ///< points from one channel to the next; 0 for a unit that is not swept
+    int level;    ///< 0.01 dB, at the bottom of the screen
+    int second_x; ///< where the plot of the second polarization begins
     int lines_to_x;
     int units_ahead; ///< how many of the units above it in the table must answer first
 
@@ -144,7 +144,8 @@ public:
             if (step == unit_.steps - 1)
                 plot_sweep();
             text_at_cell(1, 1, format("%.1f dB  ", level_offset / 100.0));
-            text_at_cell(20, 1, answered ? std::string(30, ' ') : "No response from parallel port", LIGHT_RED);
+            text_at_cell(20, 1, answered ? std::string(30, ' ') : "No response from parallel port",
+                         LIGHT_RED);
             nvr_refresh_screen();
         }
     }
@@ -199,7 +200,8 @@ private:
             Point& point = points_[i];
             for (int polarization = 0; polarization < POLARIZATIONS; ++polarization) {
                 const int x = (polarization == 0 ? 30 : unit_.second_x) + PITCH * i;
-                const double level = 10 * PIXELS_PER_DB * std::log10(point.power[polarization] / point.channels);
+                const double level =
+                    10 * PIXELS_PER_DB * std::log10(point.power[polarization] / point.channels);
                 int& y = point.shown_y[polarization];
                 nvr_fill_box(x, y, BOX, BOX, BLACK);
                 y = clamp_to_int(screen_height - (level - level_offset), 30, screen_height - BOX - 1);

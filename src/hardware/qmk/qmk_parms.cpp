@@ -17,7 +17,8 @@ constexpr CorrectionKeys TX_KEYS{"TXQA",    "TXQB[0]", "TXQB[1]", "TXQB[2]", "TX
 void add_corrections(std::vector<Parameter>& lines, QmkCorrections& crystals, const CorrectionKeys& keys) {
     auto key = keys.begin();
     using Unit = std::span<int>;
-    for (const Unit unit : {Unit(&crystals.a, 1), Unit(crystals.b), Unit(crystals.c), Unit(crystals.d), Unit(crystals.e)})
+    for (const Unit unit :
+         {Unit(&crystals.a, 1), Unit(crystals.b), Unit(crystals.c), Unit(crystals.d), Unit(crystals.e)})
         for (int& correction : unit)
             lines.push_back({*key++, &correction});
 }

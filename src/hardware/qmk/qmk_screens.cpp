@@ -39,7 +39,8 @@ void show_port(int& row) {
         setup_log("\n" + line);
     };
     if (qmk_parms.parport == USB2LPT_ADDRESS) {
-        show(format("USB2LPT 1.6 IS SELECTED using %s", qmk_parms.libusb_version == 1 ? LIBUSB1_FILE : LIBUSB0_FILE));
+        show(format("USB2LPT 1.6 IS SELECTED using %s",
+                    qmk_parms.libusb_version == 1 ? LIBUSB1_FILE : LIBUSB0_FILE));
     } else {
         show(qmk_parms.parport == 0 ? "NO PARALLEL PORT DEFINED " : "STANDARD PARALLEL PORT IS SELECTED ");
         show(format("Parport address     = %d", qmk_parms.parport));

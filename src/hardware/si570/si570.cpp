@@ -88,7 +88,8 @@ void show_last_row(int column, const std::string& text) {
 
 std::string waiting_text(const Si570Parameters& parameters, double seconds) {
     if (parameters.rx.usb_index == 0)
-        return format("No Si570 USB device found, please connect a device: Waiting %.2f                 ", seconds);
+        return format("No Si570 USB device found, please connect a device: Waiting %.2f                 ",
+                      seconds);
     return format("No Si570 USB device with serialID = %s found, please connect this device: Waiting %.2f",
                   parameters.si570_fixed_serial().c_str(), seconds);
 }
@@ -136,7 +137,9 @@ int si570_tx_direction() {
 
 void set_si570_frequency() {
     for (open_si570(); !send_receive_frequency(); open_si570()) {
-        show_last_row(15, "Si570 USB ERROR, UNABLE TO SET NEW PASSBAND-CENTER-FREQUENCY: HIT ENTER TWICE TO RETRY OR ESCAPE KEY TO EXIT ");
+        show_last_row(
+            15,
+            "Si570 USB ERROR, UNABLE TO SET NEW PASSBAND-CENTER-FREQUENCY: HIT ENTER TWICE TO RETRY OR ESCAPE KEY TO EXIT ");
         await_key();
         close_si570();
         show_last_row(0, "");

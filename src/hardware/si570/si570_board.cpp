@@ -55,7 +55,8 @@ bool Si570Board::set_frequency(double lo_mhz) {
     std::array<std::uint8_t, 4> data{};
     put_le<std::uint32_t>(data, 0, saturate_round<std::uint32_t>(lo_mhz * STEPS_PER_MHZ));
     const int address = firmware_ == FIRMWARE_FIFI ? 0 : SI570_I2C_ADDRESS;
-    const int result = device_->control_until(4, {UsbRequest::VENDOR_OUT, SET_FREQUENCY, address, TIMEOUT_MS}, data, 500);
+    const int result =
+        device_->control_until(4, {UsbRequest::VENDOR_OUT, SET_FREQUENCY, address, TIMEOUT_MS}, data, 500);
     if (result != 4) {
         std::fprintf(stderr, "si570: Error when setting frequency, returncode=%i\n", result);
         device_->explain_failure();
@@ -91,7 +92,8 @@ std::optional<Si570Board> find_si570(UsbBus& bus, const Si570Parameters& paramet
     const LibusbVersion version = si570_libusb_version(parameters);
     const bool any_serial = firmware == FIRMWARE_FIFI && version == LIBUSB_VERSION_0;
     for (auto& device : bus.scan(SEARCH).devices)
-        if (has_firmware(*device, firmware, version) && (any_serial || parameters.accepts_serial(device->serial)))
+        if (has_firmware(*device, firmware, version) &&
+            (any_serial || parameters.accepts_serial(device->serial)))
             return Si570Board(std::move(device), firmware);
     return {};
 }

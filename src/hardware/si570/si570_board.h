@@ -10,7 +10,8 @@ namespace nivora {
 /// An open oscillator board and its four requests.
 class Si570Board {
 public:
-    Si570Board(std::unique_ptr<UsbDevice> device, int firmware) : device_(std::move(device)), firmware_(firmware) {}
+    Si570Board(std::unique_ptr<UsbDevice> device, int firmware)
+        : device_(std::move(device)), firmware_(firmware) {}
 
     const std::string& serial() const { return device_->serial; }
 

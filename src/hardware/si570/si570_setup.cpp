@@ -84,7 +84,10 @@ private:
               YELLOW);
         const int version = parms_.libusb_version;
         value("Run-time library                  =",
-              version == 0 ? LIBUSB0_FILE : version == 1 ? LIBUSB1_FILE : "Not installed", GREY);
+              version == 0   ? LIBUSB0_FILE
+              : version == 1 ? LIBUSB1_FILE
+                             : "Not installed",
+              GREY);
         show_board();
         show_frequencies();
         show_menu();
@@ -103,13 +106,17 @@ private:
             return;
         }
         if (board)
-            value(LABEL, format("%.20s / Firmware version %s", board->serial().c_str(), board->firmware_version().c_str()));
+            value(LABEL, format("%.20s / Firmware version %s", board->serial().c_str(),
+                                board->firmware_version().c_str()));
         else if (fixed)
-            value(LABEL, parms_.si570_fixed_serial() + " could not open device, device probably not connected", LIGHT_RED);
+            value(LABEL,
+                  parms_.si570_fixed_serial() + " could not open device, device probably not connected",
+                  LIGHT_RED);
         else
             value(LABEL, "Could not detect a Si570 USB device, probably NO device connected", LIGHT_RED);
-        value("USB device selection mode         = ", fixed ? "STATIC ( => Nivora uses a fixed predefined device )"
-                                                            : "DYNAMIC ( => Nivora uses the first detected device )");
+        value("USB device selection mode         = ",
+              fixed ? "STATIC ( => Nivora uses a fixed predefined device )"
+                    : "DYNAMIC ( => Nivora uses the first detected device )");
     }
 
     void show_frequencies() {
@@ -122,7 +129,8 @@ private:
         value("Si570 LO frequency multiplier     = ", format("%6.6f", parms_.si570_lo_factor()));
         value("Si570 LO frequency error (ppb)    = ", format("%d", rx_.crystal_ppb));
         value("Si570 LO frequency offset (Khz)   = ", format("%i Khz", rx_.lo_offset_khz));
-        value("Si570 resulting LO range (Mhz)    = ", format("from %3.6f to %3.6f Mhz", from_khz / 1000, to_khz / 1000));
+        value("Si570 resulting LO range (Mhz)    = ",
+              format("from %3.6f to %3.6f Mhz", from_khz / 1000, to_khz / 1000));
         show_range_warnings(saturate_round(from_khz), saturate_round(to_khz));
     }
 
@@ -152,8 +160,9 @@ private:
             line("C = Set selection-mode to STATIC and select a 'predefined Si570 USB device'.");
         }
         for (const char* choice :
-             {"D = Change MIN RECEIVE frequency.", "E = Change MAX RECEIVE frequency.", "F = Change run-time library.",
-              "H = Change PASSBAND DIRECTION.", "", "I = Change LO FREQUENCY MULTIPLIER.", "J = Change LO FREQUENCY OFFSET.",
+             {"D = Change MIN RECEIVE frequency.", "E = Change MAX RECEIVE frequency.",
+              "F = Change run-time library.", "H = Change PASSBAND DIRECTION.", "",
+              "I = Change LO FREQUENCY MULTIPLIER.", "J = Change LO FREQUENCY OFFSET.",
               "K = Change LO FREQUENCY ERROR.", "", "L = RESTORE default parameters.", "X = EXIT."})
             line(choice);
     }
@@ -171,7 +180,10 @@ private:
     /// False for a key that means nothing.
     bool change(int key) {
         switch (key) {
-        case 'A': rx_.firmware = rx_.firmware == FIRMWARE_KT4WQX || rx_.firmware == FIRMWARE_FIFI ? rx_.firmware + 1 : 1; break;
+        case 'A':
+            rx_.firmware =
+                rx_.firmware == FIRMWARE_KT4WQX || rx_.firmware == FIRMWARE_FIFI ? rx_.firmware + 1 : 1;
+            break;
         case 'B': rx_.usb_index = has_serial_numbers() ? 0 : rx_.usb_index; break;
         case 'C': return has_serial_numbers() && choose_board();
         case 'D': ask_lowest_frequency(); break;
@@ -188,64 +200,74 @@ private:
     }
 
     bool choose_board() {
-        ask("SETTING USB DEVICE SELECTION MODE TO STATIC:", {"", "", "Select a 'fixed predefined Si570 USB device' from list:"});
+        ask("SETTING USB DEVICE SELECTION MODE TO STATIC:",
+            {"", "", "Select a 'fixed predefined Si570 USB device' from list:"});
         text_at_cell(6, 4, "Looking for available Si570 USB devices:", LIGHT_CYAN);
         const auto usb = bus();
         Si570List list = usb ? list_si570(*usb, parms_) : Si570List{};
         if (list.boards.empty()) {
             text_at_cell(6, row_ + 2, "No Si570 USB devices found", LIGHT_RED);
-            text_at_cell(6, row_ + 4, list.fault == UsbScan::NONE ? "Hit any key to go back " : "USB IO-ERROR, Hit any key to go back", LIGHT_RED);
+            text_at_cell(6, row_ + 4,
+                         list.fault == UsbScan::NONE ? "Hit any key to go back "
+                                                     : "USB IO-ERROR, Hit any key to go back",
+                         LIGHT_RED);
             await_key();
             return false;
         }
         const int count = static_cast<int>(std::min(list.boards.size(), MAX_LISTED_BOARDS));
         for (int i = 0; i < count; ++i)
-            text_at_cell(6, ++row_, format("%2d ->  serialID = %.20s ( Firmware version %s )", i,
-                                           list.boards[i].serial().c_str(), list.boards[i].firmware_version().c_str()));
+            text_at_cell(6, ++row_,
+                         format("%2d ->  serialID = %.20s ( Firmware version %s )", i,
+                                list.boards[i].serial().c_str(), list.boards[i].firmware_version().c_str()));
         text_at_cell(6, row_ + 2, "Enter line number >");
         parms_.fix_serial(list.boards[enter_int(26, row_ + 2, 2, 0, count - 1)].serial());
         return true;
     }
 
     void ask_lowest_frequency() {
-        const int row = ask("CHANGING MIN RECEIVE FREQUENCY:",
-                            {"Make sure that ((min receive frequency * LO freq multiplier) - LO freq offset) >= 3500 Khz ",
-                             "3500 Khz being the lower frequency limit for Si570 devices.",
-                             "Enter new value for min receive frequency in Khz >"});
+        const int row = ask(
+            "CHANGING MIN RECEIVE FREQUENCY:",
+            {"Make sure that ((min receive frequency * LO freq multiplier) - LO freq offset) >= 3500 Khz ",
+             "3500 Khz being the lower frequency limit for Si570 devices.",
+             "Enter new value for min receive frequency in Khz >"});
         rx_.min_khz = std::min(enter_int(57, row, 6, 0, CHIP_MAX_KHZ), rx_.max_khz);
     }
 
     void ask_highest_frequency() {
-        const int row = ask("CHANGING MAX RECEIVE FREQUENCY:",
-                            {"Make sure that ((max receive frequency * LO freq multiplier) - LO freq offset) ",
-                             "is less than the upper frequency limit of your Si570 device.",
-                             "Enter new value for max receive frequency in Khz >"});
+        const int row =
+            ask("CHANGING MAX RECEIVE FREQUENCY:",
+                {"Make sure that ((max receive frequency * LO freq multiplier) - LO freq offset) ",
+                 "is less than the upper frequency limit of your Si570 device.",
+                 "Enter new value for max receive frequency in Khz >"});
         rx_.max_khz = std::max(enter_int(57, row, 6, 0, CHIP_MAX_KHZ), rx_.min_khz);
     }
 
     void ask_passband_direction() {
-        const int row = ask("CHANGING PASSBAND DIRECTION:",
-                            {"Toggling between 1 and -1  allows to reverse the spectrum displayed on the waterfall graph",
-                             "Enter new value for passband direction ( 1 or -1 ) >"});
+        const int row =
+            ask("CHANGING PASSBAND DIRECTION:",
+                {"Toggling between 1 and -1  allows to reverse the spectrum displayed on the waterfall graph",
+                 "Enter new value for passband direction ( 1 or -1 ) >"});
         rx_.passband_direction = ask_direction(60, row);
     }
 
     void ask_multiplier() {
-        const int row = ask("CHANGING LO MULTIPLIER:",
-                            {"Use 4 for Softrock", "2 for UHFSDR and IQ+", "1 for LO without frequency divider.",
-                             "Enter new LO multiplier (between 0.1 and  64.0) >"});
+        const int row = ask("CHANGING LO MULTIPLIER:", {"Use 4 for Softrock", "2 for UHFSDR and IQ+",
+                                                        "1 for LO without frequency divider.",
+                                                        "Enter new LO multiplier (between 0.1 and  64.0) >"});
         rx_.lo_multiplier = saturate(1000 * enter_float(56, row, 8, 0.1, 64) + 1e-6);
     }
 
     void ask_offset() {
-        const int row = ask("CHANGING LO FREQUENCY OFFSET:",
-                            {"Use 0 for receivers with zero IF like Softrock, or plus or minus the IF-value for non-zero-IF receivers ",
-                             "Enter new value for LO frequency offset in Khz >"});
+        const int row = ask(
+            "CHANGING LO FREQUENCY OFFSET:",
+            {"Use 0 for receivers with zero IF like Softrock, or plus or minus the IF-value for non-zero-IF receivers ",
+             "Enter new value for LO frequency offset in Khz >"});
         rx_.lo_offset_khz = enter_int(55, row, 7, -CHIP_MAX_KHZ, CHIP_MAX_KHZ);
     }
 
     void ask_crystal_error() {
-        const int row = ask("CHANGING crystal frequency error in parts per billion:", {"Enter new value for error in ppb >"});
+        const int row = ask("CHANGING crystal frequency error in parts per billion:",
+                            {"Enter new value for error in ppb >"});
         rx_.crystal_ppb = enter_int(41, row, 8, -50000000, 5000000);
     }
 

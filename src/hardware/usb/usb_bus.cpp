@@ -49,7 +49,8 @@ public:
 private:
     class Device final : public UsbDevice {
     public:
-        Device(std::shared_ptr<Bus1> bus, libusb_device_handle* handle, const libusb_device_descriptor& descriptor)
+        Device(std::shared_ptr<Bus1> bus, libusb_device_handle* handle,
+               const libusb_device_descriptor& descriptor)
             : bus_(std::move(bus)), handle_(handle) {
             manufacturer = text(descriptor.iManufacturer);
             product = text(descriptor.iProduct);
@@ -58,15 +59,16 @@ private:
         ~Device() override { bus_->usb_->libusb_close(handle_); }
 
         int control(const UsbRequest& request, std::span<std::uint8_t> data) override {
-            return bus_->usb_->libusb_control_transfer(handle_, request.type, request.request, request.value, 0,
-                                                       data.data(), data.size(), request.timeout_ms);
+            return bus_->usb_->libusb_control_transfer(handle_, request.type, request.request, request.value,
+                                                       0, data.data(), data.size(), request.timeout_ms);
         }
 
     private:
         std::string text(std::uint8_t index) const {
             std::array<unsigned char, 256> buffer{};
             if (index != 0)
-                bus_->usb_->libusb_get_string_descriptor_ascii(handle_, index, buffer.data(), buffer.size() - 1);
+                bus_->usb_->libusb_get_string_descriptor_ascii(handle_, index, buffer.data(),
+                                                               buffer.size() - 1);
             return reinterpret_cast<const char*>(buffer.data());
         }
 
@@ -93,7 +95,8 @@ public:
         UsbScan found;
         for (usb_bus* bus = usb_->usb_get_busses(); bus; bus = bus->next)
             for (struct usb_device* device = bus->devices; device; device = device->next)
-                if (device->descriptor.idVendor == search.vendor_id && device->descriptor.idProduct == search.product_id)
+                if (device->descriptor.idVendor == search.vendor_id &&
+                    device->descriptor.idProduct == search.product_id)
                     open(*device, search.warnings, found);
         return found;
     }
@@ -106,8 +109,8 @@ private:
 
         int control(const UsbRequest& request, std::span<std::uint8_t> data) override {
             return bus_->usb_->usb_control_msg(handle_, request.type, request.request, request.value, 0,
-                                               reinterpret_cast<char*>(data.data()), static_cast<int>(data.size()),
-                                               request.timeout_ms);
+                                               reinterpret_cast<char*>(data.data()),
+                                               static_cast<int>(data.size()), request.timeout_ms);
         }
 
         void explain_failure() const override { bus_->warn(""); }
@@ -126,7 +129,8 @@ private:
         }
         auto device = std::make_unique<Device>(shared_from_this(), handle);
         const auto read = [&](int index, std::string& text, const char* warning) {
-            const bool ok = index == 0 || usb0_get_string(*usb_, handle, index, LANGUAGE_US_ENGLISH, text) >= 0;
+            const bool ok =
+                index == 0 || usb0_get_string(*usb_, handle, index, LANGUAGE_US_ENGLISH, text) >= 0;
             if (!ok)
                 warn(warning);
             return ok;
@@ -140,7 +144,8 @@ private:
     }
 
     void warn(const char* warning) const {
-        std::fprintf(stderr, "%s%susb error message: %s\n", warning, *warning ? "\n" : "", usb_->usb_strerror());
+        std::fprintf(stderr, "%s%susb error message: %s\n", warning, *warning ? "\n" : "",
+                     usb_->usb_strerror());
     }
 
     std::unique_ptr<Libusb0> usb_;

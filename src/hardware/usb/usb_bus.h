@@ -30,7 +30,8 @@ public:
     virtual int control(const UsbRequest& request, std::span<std::uint8_t> data) = 0;
 
     /// As `control`, but tried up to six times until it gives `expected`.
-    int control_until(int expected, const UsbRequest& request, std::span<std::uint8_t> data, int pause_microseconds);
+    int control_until(int expected, const UsbRequest& request, std::span<std::uint8_t> data,
+                      int pause_microseconds);
 
     /// Adds the library's own words about the last failure to the console, if it has any.
     virtual void explain_failure() const {}

@@ -1,5 +1,6 @@
 #include "streams/sound/pa_callbacks.h"
 
+#include "core/base/saturate.h"
 #include "core/params/run_state.h"
 #include "core/threads/events.h"
 #include "core/threads/slots.h"
@@ -122,11 +123,15 @@ int pa_rxda_callback(const void*, void* output, unsigned long frames, const PaSt
     return answer_to(turn);
 }
 
-int pa_txda_callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+int pa_txda_callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                      PaStreamCallbackFlags flags, void* opened_as) {
     const auto& layout = *static_cast<const PaFrameLayout*>(opened_as);
     const std::span block(static_cast<std::byte*>(output), frames * layout.frame_bytes);
     const Turn turn = begin_callback(TXDA, frames);
+    // Not every host API knows the times; then the latency that was asked for has to do.
+    const double reported = time ? (time->outputBufferDacTime - time->currentTime) * ui.tx_da_speed : 0;
+    txda_library_latency =
+        std::max(clamp_to_int(reported, 0, ui.tx_da_speed / 2), ui.tx_da_latency * snd[TXDA].block_frames);
     if (turn == Turn::MOVE_DATA && (flags & paOutputUnderflow) != 0 && underrun_report)
         post_lost_samples(TXDA);
     if (turn == Turn::MOVE_DATA &&

@@ -23,10 +23,6 @@ constexpr int ERR_TX_OUTPUT_CHANNELS = 2962431;
 constexpr double MIC_QUEUE_SECONDS = 0.1;
 constexpr double MIC_PATIENCE = 0.25; // s
 
-/// 1.0 comes out 3 % below full scale, which leaves room for the pilot tone.
-constexpr double SCALE_16_BITS = 31783.99;
-constexpr double SCALE_32_BITS = SCALE_16_BITS * 65536;
-
 WaveStream microphone;
 WaveStream output;
 WaveWriter writer(TXDA, output);
@@ -137,9 +133,9 @@ void drop_txda() {
 
 void take_tx_frames(std::span<std::byte> block) {
     if ((tx_out_format & TX_FORMAT_32_BITS) != 0)
-        convert_tx_frames<std::int32_t>(block, SCALE_32_BITS);
+        convert_tx_frames<std::int32_t>(block, TX_FULL_SCALE * 65536);
     else
-        convert_tx_frames<std::int16_t>(block, SCALE_16_BITS);
+        convert_tx_frames<std::int16_t>(block, TX_FULL_SCALE);
 }
 
 int txda_fill() {

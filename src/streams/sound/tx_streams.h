@@ -31,6 +31,12 @@ inline constexpr int TX_FORMAT_STEREO = 1;
 inline constexpr int TX_FORMAT_32_BITS = 2;
 inline int tx_out_format = 0;
 
+/// The 16-bit sample for a float of 1: 3 % below full scale, which leaves room for the pilot tone.
+inline constexpr double TX_FULL_SCALE = 31783.99;
+
+/// Frames from PortAudio's callback to the converter; written by that callback.
+inline Shared<int> txda_library_latency;
+
 inline Shared<OutputState> txda_open_state = OUTPUT_CLOSED;
 
 /// Both take framesize and the wanted block_bytes from their entry of snd, and may change the block size.

@@ -30,11 +30,7 @@ void init_txtest(const TxTestView& view);
 /// The body of THREAD_TXTE.
 void txtest_thread();
 
-struct TxTestHooks {
-    Hook<void()> remake_waterfall; ///< make_wg with erasing
-    Hook<void()> serve_mouse;      ///< one pass of the narrowband thread's mouse dispatch
-};
-
-inline TxTestHooks txtest_hooks;
+/// make_wg, which restarts the spectrum's average along with the slices.
+inline Hook<void()> txtest_remake_waterfall;
 
 } // namespace nivora

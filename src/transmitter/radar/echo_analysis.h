@@ -1,0 +1,79 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace nivora {
+
+/// The spectra that follow each pulse, summed with forgetting.
+struct EchoPicture {
+    int radar_bins = 0;
+    int radar_echo_lines = 0; ///< the first lies ten lines before the end of the pulse
+    std::vector<float> power; ///< line after line
+};
+
+/// Finds the station's own pulses in a stream of power spectra and averages what follows them. A pulse is
+/// told from any other signal by the receiver being muted around it.
+class EchoAnalysis {
+public:
+    struct Size {
+        int width;
+        int height;
+    };
+
+    /// `power_ring` holds a power of two of lines of `bins` values.
+    EchoAnalysis(std::span<float> power_ring, int bins, double line_seconds, Size largest_picture);
+
+    /// Where the next spectrum is to be put.
+    std::span<float> next_line() { return line(lines_); }
+
+    /// Takes that spectrum in. Returns the number of echoes that it has completed.
+    int analyse_line(double averaging_seconds);
+
+    bool locked() const { return radar_interval_.has_value(); }
+    /// From pulse to pulse; a guess of 100 lines before the lock.
+    double period_seconds() const { return line_seconds_ * radar_interval_.value_or(100); }
+    const EchoPicture& picture() const { return picture_; }
+
+private:
+    using Line = long; ///< counted from the start
+
+    struct LineSummary {
+        float ratio; ///< of the peak to the background
+        float background;
+        int peak_bin;
+    };
+
+    std::span<float> line(Line n) { return power_ring_.subspan((n & line_mask_) * bins_, bins_); }
+    const LineSummary& summary(Line n) const { return summaries_[n & line_mask_]; }
+    static LineSummary summarise(std::span<const float> power);
+
+    std::optional<Line> next_pulse(Line& from) const;
+    void search();
+    bool muted_around(const std::vector<Line>& pulses) const;
+    void lock_on(const std::vector<Line>& pulses);
+    void follow();
+    void expect_echo(Line pulse);
+    Line end_of_pulse(Line pulse);
+    void rg_average_echo(Line first, float radar_decay);
+
+    std::span<float> power_ring_;
+    int bins_;
+    Line line_mask_;
+    double line_seconds_;
+    Size largest_picture_;
+    std::vector<LineSummary> summaries_;
+
+    Line lines_ = 0;
+    Line window_start_ = 0; ///< pulses before it have been dealt with
+    float threshold_ = 0;
+    std::optional<int> radar_interval_;
+    int radar_pulse_bin_ = 0;
+    int radar_first_bin_ = 0;
+    std::deque<Line> radar_pulses_; ///< whose echoes are not all in yet
+    EchoPicture picture_;
+};
+
+} // namespace nivora
