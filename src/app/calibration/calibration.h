@@ -3,7 +3,7 @@
 // Calibration of the receiver's filter response and I/Q balance, as the rest of the program sees it.
 namespace nivora {
 
-/// Offers the calibration steps and runs one. Main-menu thread.
+/// Offers the calibration steps and runs one. Main-menu thread; the caller frees the receive buffers.
 void calibration_menu();
 
 /// Serves one key for the keyboard command thread while run_kind is RUN_IQ_CALIBRATION, RUN_PULSE_ADJUSTMENT

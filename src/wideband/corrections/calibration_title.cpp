@@ -25,13 +25,10 @@ constexpr std::array calib_step_titles{
 };
 static_assert(calib_step_titles.size() == CALIB_STEP_MENU + 1);
 
-constexpr int MAX_CURVES = 8;
-
 } // namespace
 
 void calib_title_line() {
     nvr_clear_screen();
-    calib_plot_rows.assign(MAX_CURVES * screen_width, static_cast<std::int16_t>(screen_height - 1));
     text_at_cell(10, 0,
                  format("%s for %s. Press F1 or '!' for info.", calib_step_titles[calib_step],
                         rx_mode_names[rx_mode].title),

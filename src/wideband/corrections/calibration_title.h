@@ -2,9 +2,6 @@
 
 #include "core/base/shared.h"
 
-#include <cstdint>
-#include <vector>
-
 namespace nivora {
 
 enum CalibStep {
@@ -23,10 +20,7 @@ enum CalibStep {
 
 inline Shared<CalibStep> calib_step = CALIB_STEP_MENU;
 
-/// The screen row of each dot of up to eight curves, screen_width values for each.
-inline std::vector<std::int16_t> calib_plot_rows;
-
-/// Clears the screen, forgets the curves and writes the title of calib_step.
+/// Clears the screen and writes the title of calib_step.
 void calib_title_line();
 
 } // namespace nivora
