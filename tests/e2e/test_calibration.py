@@ -1,0 +1,149 @@
+"""Both calibrations through their screens, with an imperfect receiver on a virtual sound card."""
+import re
+
+import numpy as np
+import pytest
+from scipy.special import erfc
+
+import signals
+from soundcards import soundcards  # noqa: F401
+
+RATE = 96000
+Q_ERROR = 1.02 * np.exp(1j * np.radians(2))
+PULSE_PERIOD = 340.3  # samples
+
+
+def receiver_filter(frequency):
+    """4.4 dB of ripple and 35 degrees of curvature; `frequency` is in cycles per sample."""
+    ripple = 10 ** (2.2 / 20 * np.sin(2 * np.pi * 2.5 * frequency))
+    flanks = 0.5 * erfc((np.abs(frequency) - 0.43) / 0.02)
+    return ripple * flanks * np.exp(1j * np.radians(35) * (frequency / 0.35) ** 2)
+
+
+def pulse_train(peak):
+    """It repeats without a seam. Each pulse's spectrum is 41 dB above the noise."""
+    pulses = 280
+    frequency = np.fft.fftfreq(round(pulses * PULSE_PERIOD))
+    comb = pulses * (np.round(frequency * len(frequency)) % pulses == 0)
+    rms = peak * 10 ** (-41 / 20) / np.sqrt(PULSE_PERIOD)
+    return peak * np.fft.ifft(comb * receiver_filter(frequency)) + signals.noise(len(frequency), 1, rms)
+
+
+def start(station, soundcards):
+    station.env.update(soundcards.env)
+    station.configure({"Rx input mode": 4, "Rx rf channels": 1, "Rx ad channels": 2, "Rx ad speed": RATE,
+                       "Rx ad device no": soundcards.input("antenna")})
+    station.set_mode_parameters("ssb", RATE, {"First FFT bandwidth (Hz)": 200, "Enable second FFT": 1})
+    station.start()
+
+
+def calibrate(station, step):
+    station.wait_for("ESC=Quit program")
+    station.keys("d")
+    station.wait_for_receiver()
+    station.keys("x")
+    answer(station, "C = Calibrate", "c")
+    answer(station, "Calibration routines for SSB", step)
+
+
+def answer(station, text, *keys):
+    station.wait_for(text)
+    station.keys(*keys)
+
+
+def saved(station, name, size):
+    path = station.folder / name
+    station.wait_until(lambda: path.exists() and path.stat().st_size == size, f"{name} of {size} bytes")
+    return np.frombuffer(path.read_bytes()[40:-40], "<f4")
+
+
+def assert_flat(correction):
+    """Up to 0.35 of the rate from the centre. The correction works on the conjugate spectrum."""
+    frequency = np.arange(len(correction)) / len(correction) - 0.5
+    inside = (np.abs(frequency) > 0.03) & (np.abs(frequency) < 0.35)
+    overall = (correction * np.conj(receiver_filter(frequency)))[inside]
+    phase = np.unwrap(np.angle(overall))
+    phase -= np.polyval(np.polyfit(frequency[inside], phase, 1), frequency[inside])
+    ripple_db, ripple_degrees = np.ptp(20 * np.log10(np.abs(overall))), np.ptp(np.degrees(phase))
+    print(f"{ripple_db:.3f} dB, {ripple_degrees:.3f} degrees")
+    assert ripple_db < 0.3 and ripple_degrees < 2
+
+
+@pytest.mark.sanitized
+def test_the_iq_balance_is_measured_and_saved(station, soundcards):
+    def feed(hz):
+        tone = signals.tone(RATE, 1, hz, 0.3)
+        soundcards.feed("antenna", signals.to_pcm(tone.real + 1j * (tone * Q_ERROR).imag))
+
+    feed(-36000)
+    start(station, soundcards)
+    calibrate(station, "a")
+    answer(station, "split in 32 segments", "s")
+    answer(station, "Nothing to write to disk.", "space")
+    answer(station, "split in 32 segments", "minus")
+    answer(station, "split in 16 segments", "minus")
+    station.wait_for("split in 8 segments")
+    for segment in (1, 3, 5, 7):
+        feed((segment - 4) * RATE // 8)
+        station.wait_for(f"Segment {segment} ok")
+    station.keys("u")
+    answer(station, "Scale=5.0", "space")
+
+    # The same tone, now through the correction.
+    station.wait_for("Segment 7 ok")
+    assert float(station.wait_for_match(r"A=(\d\.\d+)")[1]) < 1e-3
+
+    station.keys("s")
+    compact = saved(station, "dsp_ssb_iqcorr", 80 + 32 * 8).view(np.complex64)
+    leak = np.conj((1 - np.conj(Q_ERROR)) / (1 + Q_ERROR))
+    assert np.fft.fft(compact)[24] == pytest.approx(leak, abs=1e-3)
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+
+
+@pytest.mark.sanitized
+def test_the_filters_are_calibrated_mended_and_refined(station, soundcards):
+    def collect():
+        station.wait_until(lambda: re.search(r"Accepted +\d{3}", station.screen().text), "a hundred pulses")
+
+    soundcards.feed("antenna", signals.to_pcm(pulse_train(0.5)))
+    start(station, soundcards)
+    calibrate(station, "b")
+    answer(station, f"PRF {RATE / PULSE_PERIOD:.1f} Hz", "Return")
+    collect()
+    station.keys("u")
+    answer(station, "Shape  erfc(x)", "y")
+    station.wait_for("Wait until curves are stable")
+    collect()
+    station.keys("s", "x")
+    assert_flat(saved(station, "dsp_ssb_corr", 80 + 512 * 12)[:1024].view(np.complex64))
+
+    calibrate(station, "c")
+    answer(station, "C=Continue with current value", "c")
+    for curve in ("Antisymmetric power", "Antisymmetric phase", "Symmetric power", "Symmetric phase"):
+        answer(station, curve, *["r"] * 36, "9", "a")
+    before = (station.folder / "dsp_ssb_corr").read_bytes()
+    answer(station, "Update RAM and save to disk", "s")
+    station.wait_until(lambda: (station.folder / "dsp_ssb_corr").read_bytes() != before, "the new file")
+    assert_flat(saved(station, "dsp_ssb_corr", 80 + 512 * 12)[:1024].view(np.complex64))
+
+    calibrate(station, "d")
+    answer(station, "Save modified calibration function", "n")
+    station.wait_for("Enter size to save")
+    station.type("100\n")
+    answer(station, "in 128 points?", "y")
+    answer(station, "File size reduced from 6224 to 1616 bytes", "space")
+    assert_flat(np.fft.fft(saved(station, "dsp_ssb_corr", 1616)[:256].view(np.complex64)))
+
+    calibrate(station, "a")
+    station.wait_for("The amplitudes are already calibrated.")
+
+
+def test_clipped_pulses_are_refused(station, soundcards):
+    pulses = pulse_train(0.5)
+    soundcards.feed("antenna", signals.to_pcm(4 * pulses.real + 1j * pulses.imag))
+    start(station, soundcards)
+    calibrate(station, "b")
+    station.wait_for("OVERFLOW")
+    answer(station, "PRF 28", "Return")
+    station.wait_for("Pulses too strong (above 90%)")
