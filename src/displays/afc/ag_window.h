@@ -3,9 +3,8 @@
 // The AFC window: its settings, and a graph of the track, the peaks and the signal-to-noise ratio.
 namespace nivora {
 
+/// Reads the window's record, makes the window and sets the AFC by it. After init_wg.
 void init_ag();
-void mouse_on_ag();
-void help_on_ag();
 
 // Drawn by the screen thread.
 void show_ag_buttons();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/shared.h"
+#include "core/memory/memory_block.h"
 
 #include <span>
 
@@ -33,7 +34,6 @@ void run_afc();
 /// Makes every channel search again, from the source transform `first_block` on.
 void restart_afc(int first_block);
 
-/// Frees the AFC's memory at the end of a run.
-void free_afc();
+inline MemoryBlock afc_block{"afc"};
 
 } // namespace nivora
