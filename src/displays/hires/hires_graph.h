@@ -14,6 +14,9 @@ void init_hg();
 /// Has the curve summed anew from the stored transforms. Any thread.
 void make_hg_average();
 
+/// The bin of the second FFT in that screen column. Any thread.
+int hg_bin_at(int x);
+
 // The screen thread's share.
 void draw_hg_spectrum();
 /// Redraws everything between the frequency scale and the level bars.

@@ -43,6 +43,7 @@ struct Picture {
 
 Picture picture;
 Shared<int> hg_first_bin;
+Shared<int> hg_first_x; // layout.first_x, for other threads
 
 double hg_hz_per_point() {
     return static_cast<double>(timf2_sampling_speed) / fft2_size;
@@ -138,7 +139,12 @@ double hg_freq_at(int x) {
     return (hg_first_bin + x - layout.first_x) * hg_hz_per_point();
 }
 
+int hg_bin_at(int x) {
+    return hg_first_bin + x - hg_first_x;
+}
+
 void reset_hg_picture() {
+    hg_first_x = layout.first_x;
     picture = {};
     single_trace.reset();
     twin_trace.reset();
