@@ -2,7 +2,7 @@ set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
-add_compile_options(-Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Werror)
+add_compile_options(-Wall -Wextra -Wno-psabi -Wshadow=local -Wnon-virtual-dtor -Werror)
 # Designated initialisers leave fields at their defaults on purpose, and the samples never set errno.
 add_compile_options(-Wno-missing-field-initializers -fno-math-errno)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

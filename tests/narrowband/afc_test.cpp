@@ -28,7 +28,8 @@ double bins_per_transform(double hz_per_minute) {
 
 class Bench {
 public:
-    explicit Bench(std::vector<Carrier> carriers, AfcWindow window = default_window(), AfcLimits limits = LIMITS, int channels = 1)
+    explicit Bench(std::vector<Carrier> carriers, AfcWindow window = default_window(),
+                   AfcLimits limits = LIMITS, int channels = 1)
         : band(std::move(carriers), channels), settings(make_afc_settings(window, limits)),
           sums_(settings.drift_count * settings.window_bins), cross_sums_(sums_.size()) {
         for (int n = 0; n < SyntheticSpectra::BLOCKS; ++n)
@@ -36,8 +37,15 @@ public:
     }
 
     AfcSpectra spectra() const {
-        return {band.ring, band.ring.wrap(band.made), band.ring.wrap(band.made - settings.delay - 1), band.ring.blocks - 1,
-                1 / HZ_PER_BIN, 0, SyntheticSpectra::BINS * HZ_PER_BIN, filter_bins, polarization};
+        return {band.ring,
+                band.ring.wrap(band.made),
+                band.ring.wrap(band.made - settings.delay - 1),
+                band.ring.blocks - 1,
+                1 / HZ_PER_BIN,
+                0,
+                SyntheticSpectra::BINS * HZ_PER_BIN,
+                filter_bins,
+                polarization};
     }
 
     SearchMemory memory() { return {sums_, cross_sums_}; }
@@ -59,7 +67,8 @@ public:
     /// Of the mixer's frequency, against the carrier as it was in the middle of the mixer's transform.
     double error_hz() const {
         const Carrier& carrier = band.carriers[0];
-        return channel.track_at(spectra().read_block) - HZ_PER_BIN * (carrier.bin - carrier.drift * (settings.delay + 1));
+        return channel.track_at(spectra().read_block) -
+               HZ_PER_BIN * (carrier.bin - carrier.drift * (settings.delay + 1));
     }
 
     SyntheticSpectra band;
@@ -76,7 +85,8 @@ private:
 TEST(Afc, FollowsADriftingCarrier) {
     const struct {
         double bin, off_tune_hz, hz_per_minute;
-    } cases[] = {{100, 40, 60}, {100.4, -40, -60}, {120.7, 10, 0}, {100, 20, 600}, {6.2, 0, 0}, {249.5, 0, 0}};
+    } cases[] = {{100, 40, 60},  {100.4, -40, -60}, {120.7, 10, 0},
+                 {100, 20, 600}, {6.2, 0, 0},       {249.5, 0, 0}};
     for (const auto [bin, off_tune_hz, hz_per_minute] : cases) {
         SCOPED_TRACE(testing::Message() << "bin " << bin << ", " << hz_per_minute << " Hz a minute");
         Bench bench({{bin, 20, bins_per_transform(hz_per_minute)}});
@@ -87,7 +97,6 @@ TEST(Afc, FollowsADriftingCarrier) {
             bench.run(INTERVAL);
             worst = std::max(worst, std::abs(bench.error_hz()));
         }
-        std::printf("%g %g: %.2f\n", bin, hz_per_minute, worst);
         EXPECT_LT(worst, 3);
     }
 }
@@ -128,7 +137,8 @@ TEST(Afc, PrefersAKeyedSignalToAStrongerCarrier) {
 }
 
 TEST(Afc, FindsThePolarizationAndTracksInIt) {
-    for (const SignalPolarization sent : {SignalPolarization{0.6F, {0, 0.8F}}, {0.6F, {0.64F, -0.48F}}, {0, 1}}) {
+    for (const SignalPolarization sent :
+         {SignalPolarization{0.6F, {0, 0.8F}}, {0.6F, {0.64F, -0.48F}}, {0, 1}}) {
         Bench bench({{100.3, 20, bins_per_transform(60), sent}}, default_window(), LIMITS, 2);
         const auto found = afc_find_polarization(bench.spectra(), bench.settings, 1200, bench.memory());
         ASSERT_TRUE(found);

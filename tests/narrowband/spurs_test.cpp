@@ -13,9 +13,12 @@ constexpr int REACH = 8; // bins on each side that count as a carrier's own
 /// The same band twice, once through the canceller; and its noise alone.
 class Bench {
 public:
-    explicit Bench(const std::vector<Carrier>& carriers, bool automatic = true, int channels = 1, bool sixteen_bits = false)
-        : cleaned(carriers, channels, sixteen_bits), untouched(carriers, channels, sixteen_bits), noise({}, channels, sixteen_bits),
-          canceller(cleaned.ring, {FIT_TRANSFORMS, SyntheticSpectra::HOP_RATIO, SyntheticSpectra::WINDOW_POWER, 10, automatic}),
+    explicit Bench(const std::vector<Carrier>& carriers, bool automatic = true, int channels = 1,
+                   bool sixteen_bits = false)
+        : cleaned(carriers, channels, sixteen_bits), untouched(carriers, channels, sixteen_bits),
+          noise({}, channels, sixteen_bits),
+          canceller(cleaned.ring, {FIT_TRANSFORMS, SyntheticSpectra::HOP_RATIO,
+                                   SyntheticSpectra::WINDOW_POWER, 10, automatic}),
           automatic_(automatic) {
         canceller.search().set_range(0, SyntheticSpectra::BINS - 1);
     }
@@ -35,7 +38,9 @@ public:
         return block;
     }
 
-    void set_level(int carrier, double db) { cleaned.carriers[carrier].db = untouched.carriers[carrier].db = db; }
+    void set_level(int carrier, double db) {
+        cleaned.carriers[carrier].db = untouched.carriers[carrier].db = db;
+    }
 
     /// By how many dB the carrier's own power falls over the next transforms.
     double suppression_db(int carrier, int channel = 0, int transforms = 200) {
@@ -45,8 +50,10 @@ public:
             const int block = run(1);
             const int centre = static_cast<int>(untouched.carriers[carrier].bin);
             for (int bin = centre - REACH; bin <= centre + REACH; ++bin) {
-                before += std::norm(untouched.ring.value(block, bin, channel) - noise.ring.value(block, bin, channel));
-                after += std::norm(cleaned.ring.value(block, bin, channel) - noise.ring.value(block, bin, channel));
+                before += std::norm(untouched.ring.value(block, bin, channel) -
+                                    noise.ring.value(block, bin, channel));
+                after += std::norm(cleaned.ring.value(block, bin, channel) -
+                                   noise.ring.value(block, bin, channel));
             }
         }
         return 10 * std::log10(before / after);
@@ -66,29 +73,28 @@ TEST(Spurs, ACarrierIsSubtracted) {
         double least_db;
         bool sixteen_bits = false;
     } cases[] = {
-        {{100.02, 60}, 38}, {{100.27, 60}, 38},        {{101.5, 60}, 38},  {{101.8, 60}, 38},
+        {{100.02, 60}, 38},       {{100.27, 60}, 38},       {{101.5, 60}, 38},         {{101.8, 60}, 38},
         {{100.27, 60}, 38, true}, {{100.3, 60, 0.005}, 38}, {{100.3, 60, -0.005}, 38}, {{100.27, 20}, 20},
     };
     for (const auto& [carrier, least_db, sixteen_bits] : cases) {
-        SCOPED_TRACE(testing::Message() << "bin " << carrier.bin << ", " << carrier.db << " dB, drift " << carrier.drift);
+        SCOPED_TRACE(testing::Message()
+                     << "bin " << carrier.bin << ", " << carrier.db << " dB, drift " << carrier.drift);
         Bench bench({carrier}, true, 1, sixteen_bits);
         bench.run(3 * SEARCH_TRANSFORMS);
         ASSERT_EQ(bench.canceller.spurs().size(), 1U);
         const double db = bench.suppression_db(0, 0, 400);
-        std::printf("bin %.2f %.0f dB drift %.3f: %.1f\n", carrier.bin, carrier.db, carrier.drift, db);
         EXPECT_GE(db, least_db);
         EXPECT_NEAR(bench.canceller.spurs()[0].frequency(), bench.cleaned.carriers[0].bin, 0.05);
     }
 }
 
 TEST(Spurs, TwoChannelsAreBothCleaned) {
-    for (const SignalPolarization polarization : {SignalPolarization{0.6F, {0, 0.8F}}, {0.8F, {-0.36F, 0.48F}}}) {
+    for (const SignalPolarization polarization :
+         {SignalPolarization{0.6F, {0, 0.8F}}, {0.8F, {-0.36F, 0.48F}}}) {
         Bench bench({{90.4, 60, 0, polarization}}, true, 2);
         bench.run(2 * SEARCH_TRANSFORMS);
-        const double a = bench.suppression_db(0, 0), b = bench.suppression_db(0, 1);
-        std::printf("pol %.1f %.1f\n", a, b);
-        EXPECT_GE(a, 30);
-        EXPECT_GE(b, 30);
+        EXPECT_GE(bench.suppression_db(0, 0), 30);
+        EXPECT_GE(bench.suppression_db(0, 1), 30);
     }
 }
 
@@ -141,7 +147,9 @@ TEST(Spurs, OneCapturedByHandIsWaitedForAndThenCleanedFromThePast) {
     ASSERT_FALSE(spur.lost());
     EXPECT_GE(bench.cleaned_in_the_past, FIT_TRANSFORMS);
     for (int age = 0; age < FIT_TRANSFORMS; ++age)
-        EXPECT_LT(bench.cleaned.ring.power(newest - age, 100).x2, 1e-3 * bench.untouched.ring.power(newest - age, 100).x2) << age;
+        EXPECT_LT(bench.cleaned.ring.power(newest - age, 100).x2,
+                  1e-3 * bench.untouched.ring.power(newest - age, 100).x2)
+            << age;
     EXPECT_GE(bench.suppression_db(0), 38);
 }
 

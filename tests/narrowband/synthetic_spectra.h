@@ -32,9 +32,10 @@ public:
 
     explicit SyntheticSpectra(std::vector<Carrier> signals, int channels = 1, bool sixteen_bits = false)
         : carriers(std::move(signals)), floats_(sixteen_bits ? 0 : 2 * BINS * BLOCKS * channels),
-          shorts_(sixteen_bits ? 2 * BINS * BLOCKS * channels : 0), powers_(channels == 1 ? BINS * BLOCKS : 0),
-          cross_powers_(channels == 2 ? BINS * BLOCKS : 0),
-          ring{BINS, BLOCKS, channels, floats_, shorts_, powers_, cross_powers_} {
+          shorts_(sixteen_bits ? 2 * BINS * BLOCKS * channels : 0),
+          powers_(channels == 1 ? BINS * BLOCKS : 0),
+          cross_powers_(channels == 2 ? BINS * BLOCKS : 0), ring{BINS,    BLOCKS,  channels,     floats_,
+                                                                 shorts_, powers_, cross_powers_} {
         advance_time();
     }
 
@@ -80,11 +81,14 @@ private:
         std::normal_distribution<double> noise(0, std::sqrt(NOISE_POWER / BINS / 2));
         for (auto& samples : samples_) {
             std::shift_left(samples.begin(), samples.end(), HOP);
-            std::generate(samples.begin() + HOP, samples.end(), [&] { return ComplexDouble{noise(random_), noise(random_)}; });
+            std::generate(samples.begin() + HOP, samples.end(), [&] {
+                return ComplexDouble{noise(random_), noise(random_)};
+            });
         }
         for (Carrier& carrier : carriers) {
             const bool silent = carrier.keyed && made % 4 < 2;
-            const double amplitude = silent ? 0 : std::sqrt(NOISE_POWER * std::pow(10, carrier.db / 10) / PEAK_BIN_SHARE) / BINS;
+            const double amplitude =
+                silent ? 0 : std::sqrt(NOISE_POWER * std::pow(10, carrier.db / 10) / PEAK_BIN_SHARE) / BINS;
             for (int n = HOP; n < BINS; ++n) {
                 carrier.bin += carrier.drift / HOP;
                 carrier.phase += 2 * std::numbers::pi * carrier.bin / BINS;

@@ -37,7 +37,8 @@ std::string scale_label(double hz, double range) {
         ++digits_before_point;
     const std::string text = format("%f", radio_frequency(hz));
     const int point = static_cast<int>(text.find('.'));
-    return text.substr(std::max(0, point - std::min(digits_before_point, LABEL_CHARACTERS)), LABEL_CHARACTERS);
+    return text.substr(std::max(0, point - std::min(digits_before_point, LABEL_CHARACTERS)),
+                       LABEL_CHARACTERS);
 }
 
 } // namespace
@@ -66,7 +67,8 @@ void AgPicture::draw_title(double hz) const {
     const int room = rect.xright - x - 1;
     nvr_fill_box(x, rect.ytop + 1, room, layout_.title_bottom - rect.ytop, BLACK);
     if (hz >= 0)
-        text_at_pixel(x, rect.ytop + 2, format("%.4f kHz", 0.001 * radio_frequency(hz)).substr(0, room / text_width));
+        text_at_pixel(x, rect.ytop + 2,
+                      format("%.4f kHz", 0.001 * radio_frequency(hz)).substr(0, room / text_width));
 }
 
 void AgPicture::draw_scale_line(int y, int last_x, Colour colour) {

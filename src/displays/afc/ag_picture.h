@@ -68,7 +68,7 @@ private:
     double graph_low_ = 0; ///< Hz at bar_bottom
     double hz_per_pixel_ = 1;
     std::vector<Colour> row_background_;
-    std::vector<Column> columns_; ///< empty while there is no frequency scale
+    std::vector<Column> columns_;    ///< empty while there is no frequency scale
     AfcHistory::Position first_ = 0; ///< shown in column 0
 };
 

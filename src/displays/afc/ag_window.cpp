@@ -64,7 +64,8 @@ struct BarScale {
 };
 
 constexpr std::array<BarScale, 3> BAR_SCALES{{
-    {DARK_BLUE, HELP_AFC_MIN_SNR, HELP_AFC_MIN_SNR_FFT2, [] { return std::log10(ag.min_snr) / SNR_BAR_DECADES; },
+    {DARK_BLUE, HELP_AFC_MIN_SNR, HELP_AFC_MIN_SNR_FFT2,
+     [] { return std::log10(ag.min_snr) / SNR_BAR_DECADES; },
      [](float height) { ag.min_snr = std::max(LOWEST_MIN_SNR, std::pow(10.0F, height * SNR_BAR_DECADES)); }},
     {DARK_RED, HELP_AFC_LOCK_RANGE, HELP_AFC_LOCK_RANGE, [] { return 2 * ag.lock_range / ag.freq_range; },
      [](float height) { ag.lock_range = 0.5F * height * ag.freq_range; }},
@@ -145,7 +146,9 @@ private:
 
     int help_inside(int x, int y) const override {
         const int bar = bar_at(x, y);
-        return bar < 0 ? NO_HELP : second_fft_enabled() ? BAR_SCALES[bar].help_with_second_fft : BAR_SCALES[bar].help;
+        return bar < 0                ? NO_HELP
+               : second_fft_enabled() ? BAR_SCALES[bar].help_with_second_fft
+                                      : BAR_SCALES[bar].help;
     }
 
     std::vector<Button> help_areas() const override { return {bar_area(0), bar_area(1), bar_area(2)}; }
@@ -160,12 +163,15 @@ private:
         layout_.graph_left = ag.xleft + 13 * text_width / 2;
         layout_.graph_width = ag.xright - layout_.graph_left - 1;
         layout_.freq_range = ag.freq_range;
-        return layout_.graph_width != before.graph_width || ag.ybottom - ag.ytop > before.rect.ybottom - before.rect.ytop;
+        return layout_.graph_width != before.graph_width ||
+               ag.ybottom - ag.ytop > before.rect.ybottom - before.rect.ytop;
     }
 
     void add_range_buttons() {
         const auto scale_range = [](float factor) {
-            return [factor] { ag.freq_range = std::clamp(ag.freq_range * factor, NARROWEST_RANGE, WIDEST_RANGE); };
+            return [factor] {
+                ag.freq_range = std::clamp(ag.freq_range * factor, NARROWEST_RANGE, WIDEST_RANGE);
+            };
         };
         const int y = ag.ytop + text_height / 2 + 3;
         add_letter_button(ag.xleft + text_width, y, GLYPH_UP, HELP_AFC_EXPAND, scale_range(0.5F));
@@ -174,13 +180,16 @@ private:
 
     void add_text_buttons() {
         layout_.buttons.clear();
-        add_text_button(ag.mode == AFC_MODE_ON ? "M" : "-", {.help = HELP_AFC_MODE, .action = [] {
-                            ag.mode = ag.mode == AFC_MODE_ON ? AFC_MODE_OFF : AFC_MODE_ON;
-                            request_redraw(redraw_bg_buttons);
-                            ++nb_restart_count;
-                        }});
-        add_text_button(ag.window != 0 ? "W" : "-", {.help = HELP_AFC_WEIGHTS, .action = [] { ag.window ^= 1; }});
-        add_number_button("Avg", afc_avgnum_, ag.avgnum, second_fft_enabled() ? HELP_AFC_AVGNUM_FFT2 : HELP_AFC_AVGNUM);
+        add_text_button(ag.mode == AFC_MODE_ON ? "M" : "-",
+                        {.help = HELP_AFC_MODE, .action = [] {
+                             ag.mode = ag.mode == AFC_MODE_ON ? AFC_MODE_OFF : AFC_MODE_ON;
+                             request_redraw(redraw_bg_buttons);
+                             ++nb_restart_count;
+                         }});
+        add_text_button(ag.window != 0 ? "W" : "-",
+                        {.help = HELP_AFC_WEIGHTS, .action = [] { ag.window ^= 1; }});
+        add_number_button("Avg", afc_avgnum_, ag.avgnum,
+                          second_fft_enabled() ? HELP_AFC_AVGNUM_FFT2 : HELP_AFC_AVGNUM);
         add_number_button("Fit", ag.fit_points, ag.fit_points, HELP_AFC_FIT_POINTS);
         add_number_button("Del", ag.delay, ag.delay, HELP_AFC_DELAY);
     }
@@ -190,7 +199,8 @@ private:
         if (ag.mode == AFC_MODE_ON)
             control.entry = {NUM_ENTRY_INT, 3, [this, &setting](const EntryValue& value) {
                                  setting = value.as_int();
-                                 apply_afc_settings(layout_.graph_width); // limits it before it sizes the window
+                                 apply_afc_settings(
+                                     layout_.graph_width); // limits it before it sizes the window
                                  make();
                              }};
         add_text_button(format("%s%3d", name, shown), std::move(control));

@@ -19,7 +19,8 @@ int waterfall_bin_at(int x) {
     const int pixels = x - wg_first_x;
     const int bins_per_pixel = wg.xpoints_per_pixel;
     const int pixels_per_bin = std::max<int>(wg.pixels_per_xpoint, 1);
-    return wg.first_xpoint + (bins_per_pixel != 0 ? pixels * bins_per_pixel : (pixels + pixels_per_bin / 2) / pixels_per_bin);
+    return wg.first_xpoint +
+           (bins_per_pixel != 0 ? pixels * bins_per_pixel : (pixels + pixels_per_bin / 2) / pixels_per_bin);
 }
 
 } // namespace

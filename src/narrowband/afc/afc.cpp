@@ -58,7 +58,8 @@ public:
     }
 
     void record(const AfcSpectra& spectra, const AfcChannel& channel, std::optional<DriftLine> fit) {
-        afc_graph_pos_ += spectra.ring.wrap(spectra.write_block - std::exchange(write_block_, spectra.write_block));
+        afc_graph_pos_ +=
+            spectra.ring.wrap(spectra.write_block - std::exchange(write_block_, spectra.write_block));
         for (; mixed_ < mixer_position(spectra); ++mixed_) {
             const int block = write_block_ - static_cast<int>(afc_graph_pos_ - mixed_);
             afc_graph.edit(mixed_, [&](AfcPoint& point) { point.track = channel.track_at(block); });
@@ -120,7 +121,8 @@ void track(int row, const AfcSpectra& spectra) {
     if (row != 0)
         return;
     graph_writer.record(spectra, channel, fit);
-    afc_status_colour = !first_step && afc_lock_check(channel.fitted_peaks()) ? TRACKING_COLOUR : FOUND_COLOUR;
+    afc_status_colour =
+        !first_step && afc_lock_check(channel.fitted_peaks()) ? TRACKING_COLOUR : FOUND_COLOUR;
     afc_locked = true;
     afc_tracked_freq = channel.track_at(spectra.read_block);
     request_redraw(first_step ? redraw_ag_graph : redraw_ag);
@@ -174,7 +176,8 @@ bool allocate_search_memory() {
 void start_afc() {
     ag.mode = AFC_MODE_OFF; // until its window has read the operator's choice
     settings = {};
-    afc_delay = afc_latency = afc_last_block = 0;
+    afc_delay = afc_latency = 0;
+    afc_last_block = 0;
     afc_locked = false;
     afc_tracked_freq = NO_FREQUENCY;
     afc_graph.reset(0);
@@ -196,7 +199,7 @@ int apply_afc_settings(int graph_width) {
                                       .max_drift_hz_per_minute = genparm[GP_AFC_MAX_DRIFT],
                                       .widest_graph = screen_width,
                                       .graph_width = graph_width});
-    if (std::exchange(afc_delay, settings.delay) != settings.delay && afc_block.allocated())
+    if (afc_delay.exchange(settings.delay) != settings.delay && afc_block.allocated())
         ++nb_restart_count; // the chain's delay was planned for the old value
     afc_latency = settings.latency();
     if (!allocate_search_memory()) {

@@ -8,8 +8,8 @@
 // Automatic frequency control, as the rest of the receiver sees it. It runs on the narrowband thread.
 namespace nivora {
 
-inline int afc_delay = 0;   ///< transforms by which the mixer stays behind the AFC
-inline int afc_latency = 0; ///< transforms that must be stored before the AFC can work
+inline Shared<int> afc_delay;   ///< transforms by which the mixer stays behind the AFC
+inline Shared<int> afc_latency; ///< transforms that must be stored before the AFC can work
 inline bool afc_locked = false;
 
 /// The next transform of the source (fft2 if it is enabled, else fft1) that the AFC has not seen.

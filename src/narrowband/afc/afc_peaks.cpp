@@ -22,11 +22,14 @@ public:
         : count_(settings.peak_bins) {
         for (int n = 0; n < settings.avgnum(); ++n)
             for (int bin = 0; bin < count_; ++bin)
-                power_[bin] += settings.avg_weight[n] * spectra.power(block - settings.half_span() + n, first_bin + bin);
+                power_[bin] +=
+                    settings.avg_weight[n] * spectra.power(block - settings.half_span() + n, first_bin + bin);
     }
 
     std::span<const float> power() const { return std::span(power_).first(count_); }
-    float mean() const { return std::accumulate(power_.begin(), power_.end(), 0.0F) / static_cast<float>(count_); }
+    float mean() const {
+        return std::accumulate(power_.begin(), power_.end(), 0.0F) / static_cast<float>(count_);
+    }
 
 private:
     std::array<float, MOST_PEAK_BINS> power_{};
@@ -125,14 +128,16 @@ BlockPeak afc_block_peak(const AfcSpectra& spectra, const AfcSettings& settings,
 
 std::optional<DriftLine> afc_fit_drift(std::span<const BlockPeak> peaks, float min_snr, double tolerance_hz) {
     const auto all = [](const BlockPeak&) { return true; };
-    const double mean_square = mean_of(peaks, [](const BlockPeak& peak) { return std::pow(peak.excess(), 2); }, all);
+    const double mean_square = mean_of(
+        peaks, [](const BlockPeak& peak) { return std::pow(peak.excess(), 2); }, all);
     if (mean_square <= 0 || mean_square < min_snr)
         return std::nullopt;
 
     const double threshold = WEAKEST_PEAK_SHARE * mean_of(peaks, &BlockPeak::excess, all);
     const auto strong = [&](const BlockPeak& peak) { return peak.excess() > threshold; };
     const auto weighted_hz = [](const BlockPeak& peak) { return peak.excess() * peak.hz; };
-    const DriftLine level{mean_of(peaks, weighted_hz, strong) / mean_of(peaks, &BlockPeak::excess, strong), 0};
+    const DriftLine level{mean_of(peaks, weighted_hz, strong) / mean_of(peaks, &BlockPeak::excess, strong),
+                          0};
     if (peaks.size() <= 3)
         return level;
 
@@ -145,8 +150,10 @@ std::optional<DriftLine> afc_fit_drift(std::span<const BlockPeak> peaks, float m
 bool afc_lock_check(std::span<const BlockPeak> peaks) {
     const auto mean_noise = [&](auto wanted) { return mean_of(peaks, &BlockPeak::noise, wanted); };
     const double rough_noise = mean_noise([](const BlockPeak& peak) { return peak.power > 0; });
-    const double noise = mean_noise([&](const BlockPeak& peak) { return peak.avgnum > 0 && peak.noise < 3 * rough_noise; });
-    const double signal = mean_of(peaks, &BlockPeak::power, [&](const BlockPeak& peak) { return peak.power > 2 * noise; });
+    const double noise =
+        mean_noise([&](const BlockPeak& peak) { return peak.avgnum > 0 && peak.noise < 3 * rough_noise; });
+    const double signal =
+        mean_of(peaks, &BlockPeak::power, [&](const BlockPeak& peak) { return peak.power > 2 * noise; });
     return std::ranges::any_of(peaks, [&](const BlockPeak& peak) {
         return peak.power > std::min(10 * noise, 0.25 * signal) &&
                (std::sqrt(peak.avgnum) + 1) * peak.noise < 0.5 * peak.power;

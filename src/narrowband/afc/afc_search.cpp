@@ -63,14 +63,17 @@ public:
     }
 
 private:
-    double bins_per_transform_back(double line) const { return (line - grid_.lines() / 2) * settings_.drift_step; }
+    double bins_per_transform_back(double line) const {
+        return (line - grid_.lines() / 2) * settings_.drift_step;
+    }
 
     Ridge ridge_near(int line, int centre) const {
         int top = centre;
         for (int bin = centre - 2; bin <= centre + 2; ++bin)
             if (grid_.at(line, bin) > grid_.at(line, top))
                 top = bin;
-        const Peak peak = parabolic_peak(grid_.at(line, top - 1), grid_.at(line, top), grid_.at(line, top + 1));
+        const Peak peak =
+            parabolic_peak(grid_.at(line, top - 1), grid_.at(line, top), grid_.at(line, top + 1));
         return {peak.amplitude, top + double{peak.position}};
     }
 
@@ -82,16 +85,17 @@ private:
 
 } // namespace
 
-std::optional<FoundSignal> afc_acquire(const AfcSpectra& spectra, const AfcSettings& settings, double listening_hz,
-                                       SearchMemory memory) {
+std::optional<FoundSignal> afc_acquire(const AfcSpectra& spectra, const AfcSettings& settings,
+                                       double listening_hz, SearchMemory memory) {
     const Search search(spectra, settings, listening_hz, memory.sums);
     search.accumulate(memory.sums, [&](int block, int bin) { return spectra.power(block, bin); });
     const auto candidate = search.best();
     return candidate ? std::optional(search.refine(candidate->cell)) : std::nullopt;
 }
 
-std::optional<SignalPolarization> afc_find_polarization(const AfcSpectra& spectra, const AfcSettings& settings,
-                                                        double listening_hz, SearchMemory memory) {
+std::optional<SignalPolarization> afc_find_polarization(const AfcSpectra& spectra,
+                                                        const AfcSettings& settings, double listening_hz,
+                                                        SearchMemory memory) {
     const Search search(spectra, settings, listening_hz, memory.sums);
     search.accumulate(memory.cross_sums, [&](int block, int bin) { return spectra.cross_power(block, bin); });
     std::ranges::transform(memory.cross_sums.first(search.cells()), memory.sums.begin(), polarized_power);
@@ -104,7 +108,8 @@ std::optional<SignalPolarization> afc_find_polarization(const AfcSpectra& spectr
     const auto row = memory.cross_sums.subspan(static_cast<std::size_t>(line) * settings.window_bins);
     const int reach = clamp_to_int(spectra.filter_bins / 2, 0, settings.window_bins);
     CrossPower sum;
-    for (int bin = std::max(centre - reach, 0); bin <= std::min(centre + reach, settings.window_bins - 1); ++bin)
+    for (int bin = std::max(centre - reach, 0); bin <= std::min(centre + reach, settings.window_bins - 1);
+         ++bin)
         if (const float excess = row[bin].x2 + row[bin].y2 - candidate->noise; excess > 0)
             sum += excess / peak_power * row[bin];
     return SignalPolarization::dominant_in(sum);

@@ -20,11 +20,12 @@ struct FoundSignal {
 };
 
 /// The best signal in the polarization of `spectra`, if it stands far enough out of the noise.
-std::optional<FoundSignal> afc_acquire(const AfcSpectra& spectra, const AfcSettings& settings, double listening_hz,
-                                       SearchMemory memory);
+std::optional<FoundSignal> afc_acquire(const AfcSpectra& spectra, const AfcSettings& settings,
+                                       double listening_hz, SearchMemory memory);
 
 /// The polarization of the best signal of any polarization, on the same condition.
-std::optional<SignalPolarization> afc_find_polarization(const AfcSpectra& spectra, const AfcSettings& settings,
-                                                        double listening_hz, SearchMemory memory);
+std::optional<SignalPolarization> afc_find_polarization(const AfcSpectra& spectra,
+                                                        const AfcSettings& settings, double listening_hz,
+                                                        SearchMemory memory);
 
 } // namespace nivora

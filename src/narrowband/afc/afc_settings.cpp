@@ -42,8 +42,9 @@ void set_afc_avgnum(AfcSettings& settings, const AfcWindow& window, const AfcLim
 
 /// The fit and the averages around it must lie within the ring, and the mixer within the fit.
 void afc_limits(AfcSettings& settings, AfcWindow& window, const AfcLimits& limits) {
-    window.fit_points = std::max(1, std::min({window.fit_points, limits.stored_transforms - 3, afc_max_avgnum(limits),
-                                              limits.stored_transforms + 1 - settings.avgnum()}));
+    window.fit_points =
+        std::max(1, std::min({window.fit_points, limits.stored_transforms - 3, afc_max_avgnum(limits),
+                              limits.stored_transforms + 1 - settings.avgnum()}));
     window.delay = std::clamp(window.delay, 0, settings.half_span() + window.fit_points / 2);
     settings.fit_points = window.fit_points;
     settings.delay = window.delay;
@@ -74,7 +75,8 @@ AfcSettings make_afc_settings(AfcWindow& window, const AfcLimits& limits) {
     set_afc_avgnum(settings, window, limits);
     afc_limits(settings, window, limits);
     set_search(settings, window, limits);
-    settings.peak_bins = clamp_to_int(limits.bins_per_hz * window.lock_range, FEWEST_PEAK_BINS, MOST_PEAK_BINS) | 1;
+    settings.peak_bins =
+        clamp_to_int(limits.bins_per_hz * window.lock_range, FEWEST_PEAK_BINS, MOST_PEAK_BINS) | 1;
     return settings;
 }
 

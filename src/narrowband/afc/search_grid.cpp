@@ -66,12 +66,14 @@ std::optional<Surroundings> survey(const SearchGrid& grid, GridCell peak, int fi
     if (group_bins < 2 || grid.bins() < 6 * filter_bins)
         return std::nullopt;
     const std::vector<float> groups = group_sums(grid, group_bins);
-    const float weakest = *std::min_element(groups.begin() + 1, groups.begin() + grid.bins() / group_bins - 1);
+    const float weakest =
+        *std::min_element(groups.begin() + 1, groups.begin() + grid.bins() / group_bins - 1);
 
     int rival_group = -1;
-    for (int group = first_bin / group_bins; group < std::min<int>(end_bin / group_bins, groups.size()); ++group) {
-        const bool beside_peak = group >= (peak.bin - filter_bins) / group_bins &&
-                                 group <= (peak.bin + filter_bins) / group_bins;
+    for (int group = first_bin / group_bins; group < std::min<int>(end_bin / group_bins, groups.size());
+         ++group) {
+        const bool beside_peak =
+            group >= (peak.bin - filter_bins) / group_bins && group <= (peak.bin + filter_bins) / group_bins;
         if (!beside_peak && (rival_group < 0 || groups[group] > groups[rival_group]))
             rival_group = group;
     }
@@ -102,7 +104,8 @@ double width_of(const SearchGrid& grid, GridCell peak, int half_filter, float no
 bool rival_is_better(double width, double rival_width, double power_ratio) {
     if (width < CARRIER_WIDTH && rival_width > KEYED_WIDTH)
         return true;
-    if ((width > KEYED_WIDTH && rival_width < KEYED_WIDTH) || (width < CARRIER_WIDTH && rival_width < CARRIER_WIDTH))
+    if ((width > KEYED_WIDTH && rival_width < KEYED_WIDTH) ||
+        (width < CARRIER_WIDTH && rival_width < CARRIER_WIDTH))
         return false;
     if (width > KEYED_WIDTH && rival_width > KEYED_WIDTH) {
         if (power_ratio < 0.25)
@@ -126,7 +129,8 @@ float noise_along(const SearchGrid& grid, GridCell peak) {
     float lowest = std::numeric_limits<float>::max();
     for (int bin = 0; bin < grid.bins(); ++bin)
         lowest = std::min(lowest, grid.at(peak.line, bin));
-    return mean_below(grid, peak.line, 5 * mean_below(grid, peak.line, std::max(5 * lowest, 0.1F * peak.power)));
+    return mean_below(grid, peak.line,
+                      5 * mean_below(grid, peak.line, std::max(5 * lowest, 0.1F * peak.power)));
 }
 
 } // namespace
@@ -147,7 +151,8 @@ std::optional<Candidate> choose_candidate(const SearchGrid& grid, int first_bin,
         chosen.noise = around->noise;
         const auto width = [&](GridCell peak) { return width_of(grid, peak, filter_bins / 2, chosen.noise); };
         if (around->rival.power >= min_snr * chosen.noise &&
-            rival_is_better(width(chosen.cell), width(around->rival), around->rival.power / chosen.cell.power))
+            rival_is_better(width(chosen.cell), width(around->rival),
+                            around->rival.power / chosen.cell.power))
             chosen.cell = around->rival;
     } else {
         chosen.noise = noise_along(grid, chosen.cell);

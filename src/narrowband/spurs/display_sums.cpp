@@ -64,9 +64,11 @@ void rebuild_first_fft_sums(const SpectrumRing& ring, int block, int bin, int tr
 } // namespace
 
 int transforms_in_use(int block) {
-    const int unmixed = baseband_state == BASEBAND_IDLE ? 0 : ((block - afc_fft_read_block()) & afc_fft_block_mask) + 1;
+    const int unmixed =
+        baseband_state == BASEBAND_IDLE ? 0 : ((block - afc_fft_read_block()) & afc_fft_block_mask) + 1;
     if (second_fft_enabled())
-        return std::min(std::max<int>({wg_waterfall_sum_count, hg.spek_avgnum, unmixed, 1}), afc_fft_block_mask);
+        return std::min(std::max<int>({wg_waterfall_sum_count, hg.spek_avgnum, unmixed, 1}),
+                        afc_fft_block_mask);
 
     const int waiting_entries = ring_waiting(fft1_sumsq_pos, wg_power_read, fft1_sumsq_mask) / fft1_size;
     const int undrawn = fft1_sumsq_count + waiting_entries * wg.avg1num + wg_waterfall_sum_count + 1;

@@ -54,14 +54,16 @@ void Spur::subtract(int block, double phase, double bins) const {
     const Window model = modelled_window(phase, bins);
     for (int channel = 0; channel < ring.channels; ++channel)
         for (int n = 0; n < SPUR_BINS; ++n)
-            ring.store_value(block, spur_bin_ + n, channel, ring.value(block, spur_bin_ + n, channel) - model[channel][n]);
+            ring.store_value(block, spur_bin_ + n, channel,
+                             ring.value(block, spur_bin_ + n, channel) - model[channel][n]);
 }
 
 /// Fits the measured values around `track`, which is that of `newest`, and returns its correction.
 PhaseTrack Spur::fit(int newest, PhaseTrack track) {
     const auto samples = context_->fitter.samples();
     for (int age = 0; age < context_->avgnum; ++age, track = track.previous())
-        samples[context_->avgnum - 1 - age] = ComplexDouble(record_of(newest - age).matched) * std::polar(1.0, -track.phase);
+        samples[context_->avgnum - 1 - age] =
+            ComplexDouble(record_of(newest - age).matched) * std::polar(1.0, -track.phase);
     return context_->fitter.fit_spur_track(model_);
 }
 

@@ -12,7 +12,8 @@ namespace nivora {
 /// What all the spurs of a run work with.
 struct SpurContext {
     SpurContext(SpectrumRing spectra, int spur_avgnum, double hop, int window_power)
-        : ring(spectra), avgnum(spur_avgnum), hop_ratio(hop), shapes(window_power), fitter(spur_avgnum, hop) {}
+        : ring(spectra), avgnum(spur_avgnum), hop_ratio(hop), shapes(window_power), fitter(spur_avgnum, hop) {
+    }
 
     SpectrumRing ring;
     int avgnum;       ///< transforms in a fit: at least 4, and at most a quarter of the ring

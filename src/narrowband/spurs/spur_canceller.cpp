@@ -38,7 +38,9 @@ void SpurCanceller::capture_spur(int peak, int newest) {
     if (!spur)
         return;
     const auto same_carrier = shares_window_at(spur->first_bin());
-    if (std::ranges::any_of(spurs_, [&](const Spur& old) { return same_carrier(old) && old.amplitude() > spur->amplitude(); }))
+    if (std::ranges::any_of(spurs_, [&](const Spur& old) {
+            return same_carrier(old) && old.amplitude() > spur->amplitude();
+        }))
         return;
     std::erase_if(spurs_, same_carrier);
     spurs_.push_back(std::move(*spur));

@@ -16,7 +16,8 @@ constexpr int MOST_REFINEMENTS = 5;
 constexpr std::array NEIGHBOUR_BINS{-1, SPUR_BINS + 1};
 
 bool has_room_for_spur(const SpectrumRing& ring, int first_bin) {
-    return ring.has_bin(first_bin + NEIGHBOUR_BINS.front()) && ring.has_bin(first_bin + NEIGHBOUR_BINS.back());
+    return ring.has_bin(first_bin + NEIGHBOUR_BINS.front()) &&
+           ring.has_bin(first_bin + NEIGHBOUR_BINS.back());
 }
 
 bool is_small(const PhaseTrack& correction, double allowance) {
@@ -122,10 +123,12 @@ bool Spur::leaves_flat_residual(int newest) {
             for (int n = 0; n < SPUR_BINS; ++n)
                 residual[n] += std::norm(window[channel][n] - model[channel][n]);
             for (int n = 0; n < std::ssize(NEIGHBOUR_BINS); ++n)
-                residual[SPUR_BINS + n] += std::norm(ring.value(newest - age, spur_bin_ + NEIGHBOUR_BINS[n], channel));
+                residual[SPUR_BINS + n] +=
+                    std::norm(ring.value(newest - age, spur_bin_ + NEIGHBOUR_BINS[n], channel));
         }
     }
-    const double level = std::sqrt(std::accumulate(residual.begin(), residual.end(), 0.0) / transforms / residual.size());
+    const double level =
+        std::sqrt(std::accumulate(residual.begin(), residual.end(), 0.0) / transforms / residual.size());
     double unevenness = 0;
     for (const double power : residual)
         unevenness += std::pow(std::sqrt(power / transforms) - level, 2) / residual.size();

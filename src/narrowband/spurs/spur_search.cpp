@@ -47,8 +47,11 @@ void SpurSearch::add(int block) {
 float SpurSearch::noise_floor() const {
     std::vector<float> minima;
     for (int start = first_; start < last_; start += FLOOR_GROUP_BINS)
-        minima.push_back(*std::min_element(&spectrum_[start], &spectrum_[std::min(start + FLOOR_GROUP_BINS - 1, last_)] + 1));
-    const auto mean = [&] { return minima.empty() ? 0 : std::accumulate(minima.begin(), minima.end(), 0.0) / minima.size(); };
+        minima.push_back(*std::min_element(&spectrum_[start],
+                                           &spectrum_[std::min(start + FLOOR_GROUP_BINS - 1, last_)] + 1));
+    const auto mean = [&] {
+        return minima.empty() ? 0 : std::accumulate(minima.begin(), minima.end(), 0.0) / minima.size();
+    };
     std::erase_if(minima, [limit = mean()](float minimum) { return minimum >= limit; });
     return static_cast<float>(mean());
 }
@@ -62,7 +65,8 @@ bool SpurSearch::looks_like_carrier(int peak, float noise_level) const {
     const int start = peak - CENTRE - (offset < 0 ? 1 : 0);
     constexpr int STEPS = SpurShapeTable::STEPS_PER_BIN;
     const auto& row = shapes_.row(clamp_to_int(STEPS * (offset < 0 ? offset + 1 : offset), 0, STEPS - 1));
-    const double scale = std::sqrt(spectrum_[peak]) / std::max(std::abs(row[CENTRE]), std::abs(row[CENTRE + 1]));
+    const double scale =
+        std::sqrt(spectrum_[peak]) / std::max(std::abs(row[CENTRE]), std::abs(row[CENTRE + 1]));
 
     double power = 0;
     double error = 0;

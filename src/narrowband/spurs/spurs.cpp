@@ -68,7 +68,8 @@ void capture_for_a_while(int newest) {
 }
 
 void capture_under_mouse(int newest) {
-    if (const auto pointed = bins_under_mouse(); pointed && genparm[GP_ENABLE_AFC_SPUR_DECODE] == CAPTURE_BY_HAND)
+    if (const auto pointed = bins_under_mouse();
+        pointed && genparm[GP_ENABLE_AFC_SPUR_DECODE] == CAPTURE_BY_HAND)
         canceller().capture_spur_near(pointed->centre, pointed->reach, newest);
 }
 
@@ -80,7 +81,8 @@ void set_up_spurs() {
     max_spurs = std::min(max_spurs, afc_fft_size / SPUR_BINS);
     if (max_spurs <= 0 || genparm[GP_ENABLE_AFC_SPUR_DECODE] == 0)
         return;
-    const int spur_avgnum = std::max(FEWEST_FIT_TRANSFORMS, saturate(0.1 * genparm[GP_SPUR_TIMECONSTANT] / afc_fft_interval));
+    const int spur_avgnum =
+        std::max(FEWEST_FIT_TRANSFORMS, saturate(0.1 * genparm[GP_SPUR_TIMECONSTANT] / afc_fft_interval));
     if (spur_avgnum > afc_fft_blocks / 4)
         mode_result = RESULT_SPUR_STORAGE_SHORT;
     else

@@ -49,8 +49,8 @@ PhaseTrack PhaseTrack::wrapped() const {
 
 TrackFitter::TrackFitter(int spur_avgnum, double hop_ratio)
     : smooth_width_(std::min(spur_avgnum / 3, WIDEST_SMOOTHING)),
-      accel_limit_(std::numbers::pi * hop_ratio / spur_avgnum), samples_(spur_avgnum), raw_steps_(spur_avgnum - 1),
-      steps_(spur_avgnum - 1), phases_(spur_avgnum) {}
+      accel_limit_(std::numbers::pi * hop_ratio / spur_avgnum), samples_(spur_avgnum),
+      raw_steps_(spur_avgnum - 1), steps_(spur_avgnum - 1), phases_(spur_avgnum) {}
 
 double TrackFitter::averaged_accel(double average, double accel) const {
     return std::lerp(average, accel, 1 / (0.5 * count() + 1));
