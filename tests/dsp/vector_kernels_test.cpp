@@ -1,5 +1,6 @@
 #include "dsp/fft/engine.h"
 #include "dsp/signals.h"
+#include "dsp/vector/channel_kernels.h"
 #include "dsp/vector/spectrum_kernels.h"
 #include "dsp/vector/targets.h"
 
@@ -86,6 +87,18 @@ TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
     multiply_and_add_power(bins, factors, sum);
     plain::multiply_and_add_power(plain_bins, factors, plain_sum);
     expect_alike("multiply_and_add_power");
+}
+
+TEST_P(EachTarget, ChannelKernelsMatchTheirPlainTwins) {
+    for (const int channels : {2, 3, 4}) {
+        const auto points = noise(32 * channels);
+        auto planes = noise(32 * channels, 2), plain_planes = planes, joined = planes;
+        separate_channels(points, channels, planes);
+        plain::separate_channels(points, channels, plain_planes);
+        join_channels(planes, channels, joined);
+        EXPECT_EQ(planes, plain_planes) << channels;
+        EXPECT_EQ(joined, points) << channels;
+    }
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "dsp/fft/fft.h"
 
 #include "dsp/fft/radix2.h"
+#include "dsp/vector/channel_kernels.h"
 
 #include <algorithm>
 
 namespace nivora {
 
-Fft::Fft(int size) : size_(size), engine_(make_fft_engine(size)), one_channel_(size) {}
+Fft::Fft(int size) : size_(size), engine_(make_fft_engine(size)) {}
 
 void Fft::forward(std::span<Complex> data, int channels) {
     transform(data, channels, FftForm::FORWARD);
@@ -28,14 +29,14 @@ void Fft::transform(std::span<Complex> data, int channels, FftForm form) {
     if (channels == 1)
         return engine_->transform(as_floats(data), {}, form, data);
 
-    const std::span<Complex> points = one_channel_;
+    data = data.first(std::size_t(size_) * channels);
+    planes_.resize(data.size());
+    separate_channels(data, channels, planes_);
     for (int channel = 0; channel < channels; ++channel) {
-        for (std::size_t i = 0; i < points.size(); ++i)
-            points[i] = data[i * channels + channel];
-        engine_->transform(as_floats(points), {}, form, points);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            data[i * channels + channel] = points[i];
+        const auto plane = std::span(planes_).subspan(std::size_t(channel) * size_, size_);
+        engine_->transform(as_floats(plane), {}, form, plane);
     }
+    join_channels(planes_, channels, data);
 }
 
 DoubleFft::DoubleFft(int size) : size_(size), twiddles_(make_twiddles<double>(size)) {}

@@ -2,6 +2,7 @@
 
 #include "dsp/complex.h"
 #include "dsp/fft/engine.h"
+#include "dsp/vector/aligned_vector.h"
 
 #include <memory>
 #include <span>
@@ -10,7 +11,7 @@
 namespace nivora {
 
 /// A complex transform of one power-of-two size, in natural order and unscaled: a forward and an inverse
-/// transform in a row multiply by size(). Only making a plan allocates. A plan holds its own work area,
+/// transform in a row multiply by size(). A plan holds its own work area,
 /// so each thread needs its own.
 class Fft {
 public:
@@ -34,7 +35,7 @@ private:
 
     int size_ = 0;
     std::unique_ptr<FftEngine> engine_;
-    std::vector<Complex> one_channel_;
+    AlignedVector<Complex> planes_; ///< made by the first call with several channels
 };
 
 /// The transform in double precision, for set-up work. Unlike Fft's, its inverse divides by the size.

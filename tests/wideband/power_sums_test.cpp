@@ -1,0 +1,110 @@
+#include "dsp/signals.h"
+#include "wideband/corrections/corrections.h"
+#include "wideband/first_fft/passband.h"
+#include "wideband/first_fft/power_sums.h"
+#include "wideband/first_fft/waterfall_line.h"
+#include "wideband/receive_chain.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/spectrum_average.h"
+#include "wideband/waterfall_axis.h"
+
+#include <gmock/gmock.h>
+
+namespace nivora::test {
+namespace {
+
+class PowerSums : public ReceiveChain {
+protected:
+    static void show_bins(int first, int count) {
+        genparm[GP_FIRST_FFT_BANDWIDTH] = 500;
+        ASSERT_TRUE(build());
+        wg.first_xpoint = first;
+        wg.xpoints = count;
+        set_fft1_passband();
+    }
+
+    static void post(std::span<const Complex> transform) {
+        std::ranges::copy(transform, fft1_transform(fft1_write_block).begin());
+        publish_fft1_transforms(1);
+        fft1_postprocess();
+    }
+};
+
+TEST_F(PowerSums, TheAverageIsThatOfTheLastTransformsHoweverItWasKept) {
+    constexpr int FIRST = 21, BINS = 300, TRANSFORMS = 40, AVERAGED = 6;
+    for (const auto& [mode, afc] : {std::pair{IQ_DATA, 0}, {IQ_DATA, 1}, {IQ_DATA | TWO_RF_CHANNELS, 1}}) {
+        set_input(mode);
+        genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] = afc;
+        genparm[GP_ENABLE_CORRELATION_SPECTRUM] = 1;
+        wg.avg1num = 2;
+        wg_sum_count = AVERAGED / 2;
+        show_bins(FIRST, BINS);
+        const int channels = ui.rx_rf_channels;
+        std::ranges::copy(noise(fft1_size * channels, 99), fft1_filtercorr.begin());
+
+        std::vector<double> power(BINS);
+        std::vector<ComplexDouble> cross(BINS), long_cross(BINS);
+        for (int left = TRANSFORMS; left > 0; --left) {
+            auto transform = noise(fft1_size * channels, left);
+            post(transform);
+            for (int i = 0; i < BINS; ++i) {
+                const int at = (FIRST + i) * channels;
+                const Complex x = transform[at] * fft1_filtercorr[at];
+                const Complex y = channels == 2 ? transform[at + 1] * fft1_filtercorr[at + 1] : 0;
+                long_cross[i] += 2.0F * x * std::conj(y);
+                if (left <= AVERAGED) {
+                    power[i] += std::norm(x) + std::norm(y);
+                    cross[i] += 2.0F * x * std::conj(y);
+                }
+            }
+        }
+        EXPECT_LT(relative_error(fft1_avg_power.subspan(FIRST), power), 1e-6) << mode << ' ' << afc;
+        if (channels == 2) {
+            EXPECT_LT(relative_error(fft1_xavg.subspan(FIRST), cross), 1e-6);
+            EXPECT_LT(relative_error(fft1_xlong.subspan(FIRST), long_cross), 1e-6);
+            EXPECT_EQ(fft1_xlong_count, TRANSFORMS);
+            EXPECT_FLOAT_EQ(fft1_xypower[fft1_size + 50].y2, std::norm(fft1_transform(1)[101]));
+        } else if (afc) {
+            EXPECT_FLOAT_EQ(fft1_power[fft1_size + 50], std::norm(fft1_transform(1)[50]));
+        }
+    }
+}
+
+TEST_F(PowerSums, TenDecibelsRaiseAPixelByAThousandAtEveryZoom) {
+    const struct {
+        int bins_per_pixel, pixels_per_bin, pixel;
+    } zooms[] = {{4, 0, 2}, {1, 1, 10}, {0, 3, 30}};
+    for (const auto& [bins_per_pixel, pixels_per_bin, pixel] : zooms) {
+        show_bins(100, 200);
+        wg.xpoints_per_pixel = bins_per_pixel;
+        wg.pixels_per_xpoint = pixels_per_bin;
+        wg.waterfall_avgnum = 4;
+        wg_waterfall_memory.resize(50, 8);
+        std::ranges::fill(wg_waterfall_bin_scale, 1);
+
+        std::vector<Complex> transform(fft1_size);
+        for (int count = 0; count < 9; ++count) {
+            transform[110] = count < 4 ? 100 : 100 * std::sqrt(10.0F);
+            post(transform);
+        }
+        make_waterfall_line();
+        ASSERT_EQ(wg_waterfall_memory.lines_made(), 2);
+        EXPECT_EQ(wg_waterfall_sum_count, 1);
+        EXPECT_NEAR(wg_waterfall_memory.line(1)[pixel] - wg_waterfall_memory.line(0)[pixel], 1000, 1);
+    }
+}
+
+TEST(WaterfallLine, ShowsTheStrongestInterpolatesAndEndsWithTheSpectrum) {
+    const auto line = [](LineZoom zoom, int pixels) {
+        const float power[] = {1e9, 1, 100, 0, NAN, 1e4};
+        std::vector<std::int16_t> levels(pixels);
+        fill_waterfall_line(levels, zoom, 6, [&](int bin, int) { return power[bin]; });
+        return levels;
+    };
+    EXPECT_THAT(line({1, 1, 1}, 6), testing::ElementsAre(0, 2000, -32767, -32767, 4000, 4000));
+    EXPECT_THAT(line({1, 2, 0}, 4), testing::ElementsAre(2000, -32767, 4000, 4000));
+    EXPECT_THAT(line({1, 0, 4}, 5), testing::ElementsAre(0, 500, 1000, 1500, 2000));
+}
+
+} // namespace
+} // namespace nivora::test

@@ -1,0 +1,114 @@
+#include "core/platform/processor.h"
+#include "core/threads/slots.h"
+#include "dsp/signals.h"
+#include "support/wait_until.h"
+#include "wideband/corrections/corrections.h"
+#include "wideband/first_fft/first_fft.h"
+#include "wideband/first_fft/power_sums.h"
+#include "wideband/receive_chain.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/threads/wideband_threads.h"
+
+namespace nivora::test {
+namespace {
+
+class WidebandThreads : public ReceiveChain {
+protected:
+    WidebandThreads() {
+        thread_entry[THREAD_WDSP].connect(wideband_dsp);
+        thread_entry[THREAD_F1C1].connect(fft1_post_thread);
+        thread_entry[THREAD_F1B1].connect([] { fft1_worker_thread(0); });
+        thread_entry[THREAD_F1B2].connect([] { fft1_worker_thread(1); });
+        thread_entry[THREAD_F1B3].connect([] { fft1_worker_thread(2); });
+        thread_entry[THREAD_F1B4].connect([] { fft1_worker_thread(3); });
+        genparm[GP_FIRST_FFT_BANDWIDTH] = 200;
+        genparm[GP_FIRST_FORWARD_FFT_VERSION] = 4; // two transforms a call
+    }
+    ~WidebandThreads() override {
+        fast_mode_flag = fft1_paused = false;
+        if (thread_started(THREAD_WDSP))
+            stop_thread(THREAD_WDSP);
+    }
+
+    static void start(int processors, int workers) {
+        no_of_processors = processors;
+        genparm[GP_FIRST_FFT_B_THREADS] = workers;
+        ASSERT_TRUE(build());
+        fill_input_with_noise();
+        nvr_start_thread(THREAD_WDSP);
+        lead_in();
+    }
+
+    static void announce(int bytes) {
+        ring_advance(timf1_announced_pos, bytes, timf1_mask);
+        nvr_set_event(EV_WDSP_WAKE);
+    }
+
+    /// Serves the wake-ups that are discarded, with single frames, until one is kept.
+    static void lead_in() {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
+            announce(4);
+            ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+        }
+    }
+};
+
+TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
+    constexpr int CALLS = 40; // before the pause, and again after it
+    std::vector<float> first_result;
+    for (const auto& [processors, workers] : {std::pair{1, 0}, {8, 0}, {8, 1}, {8, 4}}) {
+        start(processors, workers);
+        std::mt19937 generator(workers);
+        for (const int half : {1, 2}) {
+            for (int left = CALLS * timf1_blockbytes; left > 0; nvr_yield()) {
+                const int burst = std::min<int>(left, generator() % 30000 * 4);
+                announce(burst);
+                left -= burst;
+            }
+            // The last slices may still be out when the pause begins.
+            ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+            if (half == 1) {
+                pause_thread(THREAD_WDSP);
+                announce(5000 * 4);
+                resume_thread(THREAD_WDSP);
+                lead_in();
+            }
+        }
+        ASSERT_TRUE(wait_until([] { return fft1_post_block == 4 * CALLS; })) << workers << " workers";
+        stop_thread(THREAD_WDSP);
+
+        if (first_result.empty())
+            first_result.assign(fft1_float.begin(), fft1_float.end());
+        EXPECT_TRUE(std::ranges::equal(fft1_float, first_result)) << workers << " workers";
+        const int last_call = timf1_read_pos - timf1_blockbytes;
+        run_fft1(last_call, 4 * CALLS);
+        EXPECT_EQ(fft1_transform(4 * CALLS - 1)[99], fft1_transform(4 * CALLS + 1)[99] * fft1_filtercorr[99]);
+    }
+}
+
+TEST_F(WidebandThreads, FastPlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
+    genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] = 1;
+    afc_holdback.connect([] { return 18; });
+    fast_mode_flag = true;
+    start(8, 1);
+    announce(50 * timf1_blockbytes);
+
+    constexpr int LEAD = (1 + 2) * 2 + 18 + 2; // the limit, and the call that was let in at it
+    for (const int read : {0, 10, 20}) {
+        fft1_read_block = read;
+        ASSERT_TRUE(wait_until([&] { return fft1_post_block >= read + LEAD; }));
+        EXPECT_EQ(fft1_write_block, read + LEAD);
+    }
+}
+
+TEST_F(WidebandThreads, WhilePausedTheInputIsDropped) {
+    start(8, 0);
+    fft1_paused = true;
+    announce(9 * timf1_blockbytes);
+    ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+    EXPECT_EQ(fft1_write_block, 0);
+}
+
+} // namespace
+} // namespace nivora::test
