@@ -7,6 +7,7 @@ add_compile_options(-Wall -Wextra -Wno-psabi -Wshadow=local -Wnon-virtual-dtor -
 add_compile_options(-Wno-missing-field-initializers -fno-math-errno)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fcx-limited-range) # complex products by the plain formula, so that they vectorise
+  add_compile_options(-fvect-cost-model=dynamic) # at -O2 it would only vectorise loops of known length
 endif()
 add_compile_options(-Wno-psabi) # notes on how compilers of long ago passed complex numbers
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -12,7 +12,11 @@ namespace {
 TEST(ParabolicPeak, FindsTheMaximumOrTheHigherEnd) {
     const struct {
         float left, middle, right, amplitude, position;
-    } cases[] = {{1, 2, 1, 2, 0}, {1, 1, 1, 1, 1}, {3, 1, 2, 3, -1}, {2, 3, 1, 3 + 1 / 12.F, -1 / 6.F}, {0, 1, 1.5, 2.125, 1}};
+    } cases[] = {{1, 2, 1, 2, 0},
+                 {1, 1, 1, 1, 1},
+                 {3, 1, 2, 3, -1},
+                 {2, 3, 1, 3 + 1 / 12.F, -1 / 6.F},
+                 {0, 1, 1.5, 2.125, 1}};
     for (const auto& [left, middle, right, amplitude, position] : cases) {
         EXPECT_FLOAT_EQ(parabolic_peak(left, middle, right).amplitude, amplitude);
         EXPECT_FLOAT_EQ(parabolic_peak(left, middle, right).position, position);
@@ -32,7 +36,8 @@ std::vector<float> unequal_basis() {
 }
 
 TEST(LeastSquares, AgreesWithNumpyOnVeryUnequalRows) {
-    const double expected[] = {1002.46271, 9.60606387e-05, 0.487756122, 2093.03724, 0.00050242222}; // numpy.linalg.lstsq
+    const double expected[] = {1002.46271, 9.60606387e-05, 0.487756122, 2093.03724,
+                               0.00050242222}; // numpy.linalg.lstsq
     std::vector<float> data, coef(5);
     std::vector<Complex> pairs, pair_coef(5);
     for (int point = 0; point < 41; ++point) {
@@ -45,7 +50,8 @@ TEST(LeastSquares, AgreesWithNumpyOnVeryUnequalRows) {
     ASSERT_EQ(lsq_fit_pairs(basis, pairs, pair_coef), 0);
     for (int term = 0; term < 5; ++term) {
         EXPECT_NEAR(coef[term] / expected[term], 1, 1e-5) << term;
-        EXPECT_NEAR(std::abs(ComplexDouble(pair_coef[term]) / expected[term] - ComplexDouble(1, -2)), 0, 2e-5) << term;
+        EXPECT_NEAR(std::abs(ComplexDouble(pair_coef[term]) / expected[term] - ComplexDouble(1, -2)), 0, 2e-5)
+            << term;
     }
 }
 

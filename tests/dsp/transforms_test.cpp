@@ -69,7 +69,8 @@ TEST(Fft16, EqualsTheExactTransformHalvedAsOftenAsAskedFor) {
     const struct {
         int size, asked, halvings;
         bool back;
-    } cases[] = {{256, 7, 6, false}, {256, 4, 4, false}, {512, 5, 5, false}, {256, 4, 4, true}, {2048, 5, 5, true}};
+    } cases[] = {
+        {256, 7, 6, false}, {256, 4, 4, false}, {512, 5, 5, false}, {256, 4, 4, true}, {2048, 5, 5, true}};
     for (const auto& [size, asked, halvings, back] : cases) {
         const auto input = tone16(size, 37, (16000 << halvings) / size);
         auto data = input;

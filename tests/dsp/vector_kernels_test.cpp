@@ -99,6 +99,12 @@ TEST_P(EachTarget, ChannelKernelsMatchTheirPlainTwins) {
         EXPECT_EQ(planes, plain_planes) << channels;
         EXPECT_EQ(joined, points) << channels;
     }
+    const auto points = noise(2 * 77);
+    const auto window = as_floats(std::span(points));
+    std::vector<Complex> sums(77), plain_sums(77);
+    add_channels(points, window, sums);
+    plain::add_channels(points, window, plain_sums);
+    EXPECT_EQ(sums, plain_sums);
 }
 
 } // namespace

@@ -16,13 +16,16 @@ auto near(std::vector<float> expected) {
 }
 
 TEST(Windows, EachKindLaysOutTheSameShape) {
-    EXPECT_THAT(make_window_float(WINDOW_FULL, 8, 2), near({0, .2071, .7071, 1.2071, 1.4142, 1.2071, .7071, .2071}));
-    EXPECT_THAT(make_window_float(WINDOW_PAIRED, 8, 2), near({0, 1.4142, .2071, 1.2071, .7071, .7071, 1.2071, .2071}));
+    EXPECT_THAT(make_window_float(WINDOW_FULL, 8, 2),
+                near({0, .2071, .7071, 1.2071, 1.4142, 1.2071, .7071, .2071}));
+    EXPECT_THAT(make_window_float(WINDOW_PAIRED, 8, 2),
+                near({0, 1.4142, .2071, 1.2071, .7071, .7071, 1.2071, .2071}));
     EXPECT_THAT(make_window_float(WINDOW_REAL_HALF, 4, 2), near({0, .2071, .7071, 1.2071, 1.4142}));
     EXPECT_THAT(make_window_float(WINDOW_RECIPROCAL, 8, 2), near({1, 6.8284, 2, 1.1716, 1}));
     EXPECT_THAT(make_window_float(WINDOW_FULL, 4, 0), near({1, 1, 1, 1}));
     EXPECT_THAT(make_window_short(WINDOW_FULL, 4, 2), testing::ElementsAre(0, 16384, 32767, 16384));
-    EXPECT_THAT(make_window_short(WINDOW_RECIPROCAL, 8, 1), testing::ElementsAre(0, 32766, 22989, 17595, 16256));
+    EXPECT_THAT(make_window_short(WINDOW_RECIPROCAL, 8, 1),
+                testing::ElementsAre(0, 32766, 22989, 17595, 16256));
 }
 
 TEST(Windows, TheSpecialShapesHaveTheirEdgesWhereTheyBelong) {
@@ -52,7 +55,8 @@ TEST(FftDescriptor, TwoWindowedPiecesJoinToAConstant) {
         for (int i = 0; i < joint.crossover_points; ++i) {
             const float fading_in = 1 / joint.window[first + i];
             const float fading_out = 1 / joint.window[joint.size - (first + i + joint.new_points)];
-            EXPECT_NEAR(joint.sin2win[i] * fading_in + joint.cos2win[i] * fading_out, 1, 1e-5) << power << ' ' << i;
+            EXPECT_NEAR(joint.sin2win[i] * fading_in + joint.cos2win[i] * fading_out, 1, 1e-5)
+                << power << ' ' << i;
         }
     }
 }

@@ -18,15 +18,17 @@ using FirstFft = ReceiveChain;
 
 double sample(int frame, int word) {
     const int index = frame * ui.rx_ad_channels + word;
-    return ui.rx_input_mode & DWORD_INPUT ? timf1_int()[index & timf1_mask / 4] : timf1_short()[index & timf1_mask / 2];
+    return ui.rx_input_mode & DWORD_INPUT ? timf1_int()[index & timf1_mask / 4]
+                                          : timf1_short()[index & timf1_mask / 2];
 }
 
 std::vector<ComplexDouble> expected_iq_bins(int first, int channel, int shift) {
     const auto window = make_window_float(WINDOW_FULL, fft1_size, 2);
     std::vector<ComplexDouble> points;
     for (int t = 0; t < fft1_size; ++t)
-        points.push_back(double{window[t]} * ComplexDouble(sample(first + t - std::max(shift, 0), 2 * channel),
-                                                           sample(first + t + std::min(shift, 0), 2 * channel + 1)));
+        points.push_back(double{window[t]} *
+                         ComplexDouble(sample(first + t - std::max(shift, 0), 2 * channel),
+                                       sample(first + t + std::min(shift, 0), 2 * channel + 1)));
     auto bins = reference_dft(points);
     std::rotate(bins.begin(), bins.begin() + fft1_size / 2, bins.end());
     for (auto& bin : bins)
@@ -38,7 +40,8 @@ std::vector<ComplexDouble> expected_real_bins(int first, int channel, bool split
     const auto window = make_window_float(WINDOW_FULL, 2 * fft1_size, 2);
     std::vector<ComplexDouble> points;
     for (int t = 0; t < 2 * fft1_size; ++t)
-        points.push_back(window[split_radix ? std::min(t, 2 * fft1_size - 1 - t) : t] * sample(first + t, channel));
+        points.push_back(window[split_radix ? std::min(t, 2 * fft1_size - 1 - t) : t] *
+                         sample(first + t, channel));
     auto bins = reference_dft(points);
     bins[0] = split_radix ? ComplexDouble(bins[0].real(), bins[fft1_size].real()) : 0;
     bins.resize(fft1_size);
@@ -58,8 +61,11 @@ std::vector<Complex> channel_of(int block, int channel) {
 int lead_of(int version) {
     const bool one_channel = ui.rx_rf_channels == 1;
     switch (version) {
-    case 0: case 2: case 5: return 2;
-    case 1: case 3: return one_channel ? 4 : 2;
+    case 0:
+    case 2:
+    case 5: return 2;
+    case 1:
+    case 3: return one_channel ? 4 : 2;
     case 4: return one_channel && (ui.rx_input_mode & DWORD_INPUT) ? 4 : 2;
     default: return 1;
     }
@@ -71,10 +77,13 @@ void expect_blocks_match_their_segments(int version, int frame) {
     const int shift = ui.rx_rf_channels == 1 && version >= 6 ? ui.sample_shift : 0;
     for (int block = 0; block < fft1_transforms_per_call; ++block)
         for (int channel = 0; channel < ui.rx_rf_channels; ++channel) {
-            const int first = frame - lead_of(version) * interleave_points + block * fft1_new_points * (iq ? 1 : 2);
-            const auto expected = iq ? expected_iq_bins(first, channel, shift) : expected_real_bins(first, channel, version == 2);
+            const int first =
+                frame - lead_of(version) * interleave_points + block * fft1_new_points * (iq ? 1 : 2);
+            const auto expected = iq ? expected_iq_bins(first, channel, shift)
+                                     : expected_real_bins(first, channel, version == 2);
             EXPECT_LT(relative_error(channel_of(block, channel), expected), 1e-6)
-                << "mode " << ui.rx_input_mode << " version " << version << " frame " << frame << " block " << block;
+                << "mode " << ui.rx_input_mode << " version " << version << " frame " << frame << " block "
+                << block;
         }
 }
 
@@ -101,7 +110,8 @@ constexpr double AMPLITUDE = 30000;
 void transform_tone(double hz, ComplexDouble image = 0) {
     const auto samples = timf1_short();
     for (std::size_t frame = 0; frame < samples.size() / 2; ++frame) {
-        const ComplexDouble tone = std::polar(AMPLITUDE, 2 * std::numbers::pi * hz * frame / ui.rx_ad_speed + 1);
+        const ComplexDouble tone =
+            std::polar(AMPLITUDE, 2 * std::numbers::pi * hz * frame / ui.rx_ad_speed + 1);
         const ComplexDouble value = tone + image * std::conj(tone);
         samples[2 * frame] = static_cast<std::int16_t>(std::lround(value.real()));
         samples[2 * frame + 1] = static_cast<std::int16_t>(std::lround(value.imag()));
@@ -134,7 +144,8 @@ TEST_F(FirstFft, TheIqCorrectionCancelsTheImageOnEitherSide) {
     constexpr ComplexDouble IMAGE(0.02, -0.03);
     ASSERT_TRUE(build());
     calib_flags = CALIB_IQ;
-    fft1_iqcorr[5120] = Complex(std::conj(IMAGE)); // the bins are conjugated, but the lower half's factors are not
+    fft1_iqcorr[5120] =
+        Complex(std::conj(IMAGE)); // the bins are conjugated, but the lower half's factors are not
     fft1_iqcorr[3072] = Complex(IMAGE);
     transform_tone(12000, IMAGE);
     EXPECT_LT(level_db(3072), -90);
@@ -158,8 +169,10 @@ TEST_F(FirstFft, RealInputIsMirroredAndTheSecondChannelTurned) {
 
         for (const int channel : {0, 1}) {
             const Complex upright = channel_of(0, channel)[100];
-            const Complex turn = channel == 1 && slot != 0 ? Complex(0, -1) : 1; // split radix corrects nothing
-            EXPECT_EQ(channel_of(2, channel)[fft1_size - 100], turn * Complex(upright.imag(), upright.real()));
+            const Complex turn =
+                channel == 1 && slot != 0 ? Complex(0, -1) : 1; // split radix corrects nothing
+            EXPECT_EQ(channel_of(2, channel)[fft1_size - 100],
+                      turn * Complex(upright.imag(), upright.real()));
         }
     }
 }

@@ -71,9 +71,7 @@ TEST_F(PowerSums, TheAverageIsThatOfTheLastTransformsHoweverItWasKept) {
 }
 
 TEST_F(PowerSums, TenDecibelsRaiseAPixelByAThousandAtEveryZoom) {
-    const struct {
-        int bins_per_pixel, pixels_per_bin, pixel;
-    } zooms[] = {{4, 0, 2}, {1, 1, 10}, {0, 3, 30}};
+    const struct { int bins_per_pixel, pixels_per_bin, pixel; } zooms[] = {{4, 0, 2}, {1, 1, 10}, {0, 3, 30}};
     for (const auto& [bins_per_pixel, pixels_per_bin, pixel] : zooms) {
         show_bins(100, 200);
         wg.xpoints_per_pixel = bins_per_pixel;

@@ -129,7 +129,8 @@ TEST_F(RxSizes, ExtremeSettingsGiveASoundChainOrRunOutOfMemory) {
         genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION] = setting.reduction;
         genparm[GP_FIRST_FFT_B_THREADS] = MAX_FFT1_WORKERS;
         genparm[GP_SECOND_FFT_BANDWIDTH_FACTOR] = 10;
-        genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] = genparm[GP_ENABLE_CORRELATION_SPECTRUM] = 1;
+        genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] =
+            genparm[GP_ENABLE_CORRELATION_SPECTRUM] = 1;
 
         EXPECT_EQ(build(), setting.storage < 2000);
         EXPECT_EQ(nvrerr_code, 0);

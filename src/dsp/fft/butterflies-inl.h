@@ -60,21 +60,15 @@ HWY_INLINE Legs<COUNT> butterfly(const Legs<COUNT>& in) {
 
 /// Exchanges legs and lanes. Each round moves one bit of the lane number over to the leg number.
 HWY_INLINE Legs<LANES> transposed(Legs<LANES> square) {
-#if HWY_TARGET != HWY_SCALAR
 #pragma GCC unroll 4
     for (int done = 1; done < LANES; done *= 2) {
         const Legs<LANES> before = square;
 #pragma GCC unroll 8
         for (int k = 0; k < LANES / 2; ++k) {
-            const ComplexVector low = before.leg[2 * k];
-            const ComplexVector high = before.leg[2 * k + 1];
-            square.leg[k] = {hn::ConcatEven(floats, high.re, low.re),
-                             hn::ConcatEven(floats, high.im, low.im)};
-            square.leg[k + LANES / 2] = {hn::ConcatOdd(floats, high.re, low.re),
-                                         hn::ConcatOdd(floats, high.im, low.im)};
+            square.leg[k] = even_lanes(before.leg[2 * k], before.leg[2 * k + 1]);
+            square.leg[k + LANES / 2] = odd_lanes(before.leg[2 * k], before.leg[2 * k + 1]);
         }
     }
-#endif
     return square;
 }
 

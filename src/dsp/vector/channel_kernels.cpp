@@ -6,15 +6,13 @@
 #define HWY_TARGET_INCLUDE "dsp/vector/channel_kernels.cpp"
 #include <hwy/foreach_target.h>
 
-#include <hwy/highway.h>
+#include "dsp/vector/complex_vector-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace nivora::HWY_NAMESPACE {
 namespace {
 
-namespace hn = hwy::HWY_NAMESPACE;
-
-// Nothing is computed here, so a complex value moves as one 64-bit word.
+// A complex value that is only moved is one 64-bit word.
 constexpr hn::ScalableTag<std::uint64_t> words;
 constexpr std::size_t WORDS = hn::MaxLanes(words);
 
@@ -63,6 +61,18 @@ void join_channels(std::span<const Complex> planes, int channels, std::span<Comp
     }
 }
 
+void add_channels(std::span<const Complex> points, std::span<const float> window, std::span<Complex> out) {
+    std::size_t i = 0;
+    for (; 2 * (i + LANES) <= points.size(); i += LANES) {
+        const ComplexVector low = load_pairs(&points[2 * i]);
+        const ComplexVector high = load_pairs(&points[2 * i + LANES]);
+        const ComplexVector both = sum(even_lanes(low, high), odd_lanes(low, high));
+        const FloatVector weight = hn::LoadU(floats, &window[i]);
+        store_pairs({both.re * weight, both.im * weight}, &out[i]);
+    }
+    plain::add_channels(points.subspan(2 * i), window.subspan(i), out.subspan(i));
+}
+
 } // namespace nivora::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -71,6 +81,7 @@ namespace nivora {
 
 HWY_EXPORT(separate_channels);
 HWY_EXPORT(join_channels);
+HWY_EXPORT(add_channels);
 
 void separate_channels(std::span<const Complex> points, int channels, std::span<Complex> planes) {
     HWY_DYNAMIC_DISPATCH(separate_channels)(points, channels, planes);
@@ -78,6 +89,10 @@ void separate_channels(std::span<const Complex> points, int channels, std::span<
 
 void join_channels(std::span<const Complex> planes, int channels, std::span<Complex> points) {
     HWY_DYNAMIC_DISPATCH(join_channels)(planes, channels, points);
+}
+
+void add_channels(std::span<const Complex> points, std::span<const float> window, std::span<Complex> out) {
+    HWY_DYNAMIC_DISPATCH(add_channels)(points, window, out);
 }
 
 } // namespace nivora

@@ -16,4 +16,9 @@ void join_channels(std::span<const Complex> planes, int channels, std::span<Comp
             points[i * channels + channel] = planes[channel * length + i];
 }
 
+void add_channels(std::span<const Complex> points, std::span<const float> window, std::span<Complex> out) {
+    for (std::size_t i = 0; i < points.size() / 2; ++i)
+        out[i] = window[i] * (points[2 * i] + points[2 * i + 1]);
+}
+
 } // namespace nivora::plain

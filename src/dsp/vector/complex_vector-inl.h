@@ -47,6 +47,32 @@ HWY_INLINE ComplexVector broadcast(const Complex& value) {
     return {hn::Set(floats, value.real()), hn::Set(floats, value.imag())};
 }
 
+// Every other lane of two vectors in a row.
+
+HWY_INLINE FloatVector even_lanes(FloatVector low, [[maybe_unused]] FloatVector high) {
+#if HWY_TARGET == HWY_SCALAR
+    return low;
+#else
+    return hn::ConcatEven(floats, high, low);
+#endif
+}
+
+HWY_INLINE FloatVector odd_lanes([[maybe_unused]] FloatVector low, FloatVector high) {
+#if HWY_TARGET == HWY_SCALAR
+    return high;
+#else
+    return hn::ConcatOdd(floats, high, low);
+#endif
+}
+
+HWY_INLINE ComplexVector even_lanes(ComplexVector low, ComplexVector high) {
+    return {even_lanes(low.re, high.re), even_lanes(low.im, high.im)};
+}
+
+HWY_INLINE ComplexVector odd_lanes(ComplexVector low, ComplexVector high) {
+    return {odd_lanes(low.re, high.re), odd_lanes(low.im, high.im)};
+}
+
 // Split form: LANES real parts, then LANES imaginary parts, aligned.
 
 HWY_INLINE ComplexVector load_split(const float* from) {
@@ -60,30 +86,17 @@ HWY_INLINE void store_split(ComplexVector value, float* to) {
 
 // Paired form: (re, im) after (re, im), at any alignment.
 
-template <class Tag, class Sample>
-HWY_INLINE void load_even_and_odd(Tag tag, const Sample* from, hn::Vec<Tag>& even, hn::Vec<Tag>& odd) {
-    const auto low = hn::LoadU(tag, from);
-    const auto high = hn::LoadU(tag, from + LANES);
-#if HWY_TARGET == HWY_SCALAR
-    even = low;
-    odd = high;
-#else
-    even = hn::ConcatEven(tag, high, low);
-    odd = hn::ConcatOdd(tag, high, low);
-#endif
-}
-
 HWY_INLINE ComplexVector load_pairs(const float* from) {
-    ComplexVector value;
-    load_even_and_odd(floats, from, value.re, value.im);
-    return value;
+    const FloatVector low = hn::LoadU(floats, from);
+    const FloatVector high = hn::LoadU(floats, from + LANES);
+    return {even_lanes(low, high), odd_lanes(low, high)};
 }
 
 HWY_INLINE ComplexVector load_pairs(const std::int32_t* from) {
-    constexpr hn::ScalableTag<std::int32_t> words;
-    hn::Vec<decltype(words)> re, im;
-    load_even_and_odd(words, from, re, im);
-    return {hn::ConvertTo(floats, re), hn::ConvertTo(floats, im)};
+    constexpr hn::ScalableTag<std::int32_t> integers;
+    const FloatVector low = hn::ConvertTo(floats, hn::LoadU(integers, from));
+    const FloatVector high = hn::ConvertTo(floats, hn::LoadU(integers, from + LANES));
+    return {even_lanes(low, high), odd_lanes(low, high)};
 }
 
 HWY_INLINE ComplexVector load_pairs(const std::int16_t* from) {

@@ -1,5 +1,7 @@
 #include "wideband/fft2/second_transformer.h"
 
+#include "dsp/vector/channel_kernels.h"
+#include "dsp/vector/spectrum_kernels.h"
 #include "dsp/windows.h"
 #include "wideband/timf2/fixed_point.h"
 
@@ -69,6 +71,9 @@ void SecondTransformer::load(int first, std::span<Complex> points) const {
     ring_.for_each_piece(first, static_cast<int>(fft2_window_.size()), [&](auto values, auto, int done) {
         const auto window = std::span(fft2_window_).subspan(done);
         const auto out = as_floats(points.subspan(done * ring_.channels()));
+        if constexpr (std::is_same_v<decltype(values), std::span<float>>)
+            if (ring_.channels() == 1)
+                return add_channels(as_complex(values), window, as_complex(out));
         if (ring_.channels() == 1)
             add_parts<2>(values, window, fixed_point_, out);
         else
@@ -77,11 +82,8 @@ void SecondTransformer::load(int first, std::span<Complex> points) const {
 }
 
 void measure_bin_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum) {
-    const auto parts = as_floats(bins);
-    for (std::size_t bin = 0; bin < power.size(); ++bin) {
-        power[bin] = parts[2 * bin] * parts[2 * bin] + parts[2 * bin + 1] * parts[2 * bin + 1];
-        sum[bin] += power[bin];
-    }
+    store_power(bins.first(power.size()), power);
+    add_values(power, sum);
 }
 
 void measure_bin_power(std::span<const Complex> bins, std::span<CrossPower> power,
