@@ -23,19 +23,19 @@ bool write_block(ByteView block, Bytes& packed) {
     return raw_record_file.write(packed);
 }
 
+/// At most one round of the ring, so that a disk that cannot keep up does not hold off a stop.
 bool write_waiting_blocks(Bytes& packed) {
-    for (;;) {
+    for (int left = timf1_bytes / snd[RXAD].block_bytes; left > 0; --left) {
         if (input.overtaken()) {
             wg_message("RAW RECORDING: disk too slow, samples lost", NOTICE_ROWS);
             input = {};
         }
         if (!input.has_block())
-            return true;
+            break;
         if (!write_block(input.take_block(), packed))
             return false;
-        if (stop_requested(THREAD_WRAW))
-            return true;
     }
+    return true;
 }
 
 } // namespace
@@ -63,8 +63,10 @@ void raw_record_stop() {
 void raw_record_thread() {
     Bytes packed(coded_bytes(SampleCoding::PACKED_18, snd[RXAD].block_bytes));
     bool stored = true;
-    while (stored && await_wake(THREAD_WRAW))
+    for (bool running = true; running && stored;) {
+        running = await_wake(THREAD_WRAW);
         stored = write_waiting_blocks(packed);
+    }
     raw_record_flag = false;
     if (!raw_record_file.close() || !stored)
         wg_message("RAW RECORDING STOPPED: write failed. Disk full?", NOTICE_ROWS);

@@ -1,0 +1,130 @@
+"""The main menu, the parameter screens and the way into and out of a run."""
+import pytest
+
+import signals
+from raw_files import record
+
+
+@pytest.fixture
+def band(tmp_path):
+    return signals.write_wav(tmp_path / "band.wav", 48000, signals.tone(48000, 5, 6000) + signals.noise(48000, 5))
+
+
+def leave_run(station):
+    station.keys("x")
+    station.wait_for("B = Back to")
+
+
+def test_a_newcomer_gets_from_an_empty_folder_to_a_recording(station, band):
+    (station.folder / "adwav").write_text(f"{band} xpar\n")
+    station.start("N\nY\n1024\n768\n")
+    assert "B=Normal CW" in station.screen() and "A=Weak" not in station.screen()
+    station.type("uazzx ")
+    station.wait_for("PARAMETERS NOT SAVED")
+    station.type("2ldnyn0\n0\n")
+    station.wait_for("par_ssb file missing")
+    station.keys("space")
+    station.wait_for("fft1 size=1024 (Bw=93.750000Hz) Radix 2 DIF C")
+    station.type("\n\n")
+    station.wait_for_receiver()
+    station.type("xxw")
+    station.wait_for("User interface setup saved")
+    station.keys("space", "Escape", "y")
+    assert station.exit_status() == 0
+
+    assert (station.folder / "xpar").read_text().startswith("D010 [0 0]\n")
+    stored = station.parameters("xpar")
+    assert (stored["First mixer bandwidth reduction in powers of 2"], stored["A/D speed"], stored["Check"]) == (0, 48000, 415)
+    userint = list(station.parameters("par_userint").values())
+    assert (len(userint), userint[-1]) == (54, 2230408)
+
+    station.start()
+    station.keys("2")
+    station.wait_for_receiver()
+    station.keys("Escape", "y")
+    assert station.exit_status() == 0
+
+
+def test_damaged_parameter_files_lead_to_the_screens_with_their_reason(station, band):
+    station.list_recording(band)
+    own = station.folder / "rec"
+    heading, *lines = own.read_text().splitlines(keepends=True)
+    body = "".join(lines)
+    station.start()
+    for text, reason in [
+        (body.ljust(4095), "Excessive file size Data error in file rec"),
+        ("".join([lines[1], lines[0], *lines[2:]]), "Error: First FFT bandwidth (Hz)"),
+        ("".join(lines[:20]), "Premature end of file"),
+        (body.replace("[415]", "[414]"), "GENPARM version changed"),
+    ]:
+        own.write_text(heading + text)
+        station.keys("2")
+        station.wait_for(reason)
+        station.type(" x")
+        station.wait_for_receiver()
+        assert station.parameters("rec")["Check"] == 415
+        station.type("xx")
+        station.wait_for("ESC=Quit program")
+
+
+def test_parameters_are_changed_with_the_mouse_and_kept(station, band):
+    station.play(band)
+    leave_run(station)
+    station.keys("p")
+    station.click_on("First forward FFT version")
+    station.wait_for("First forward FFT version (0 to 6)")
+    station.type("6\n")
+    station.wait_for("Old value = 6")  # a GPU version is asked for again
+    station.type("1\n")
+    station.click_on("Enable second FFT")
+    station.wait_for("Old value = 0")
+    station.type("1\n")
+    station.click_on("CONTINUE")
+    station.wait_for("fft2 size=4096")
+    station.type("\n\n\n")
+    station.wait_until(lambda: "fft2" in station.threads(), "the second FFT")
+    stored = station.parameters("rec")
+    assert (stored["First forward FFT version"], stored["Enable second FFT"]) == (1, 1)
+
+
+def test_a_rate_correction_is_applied_once_however_often_the_mode_restarts(station, band):
+    station.list_recording(band)
+    own = station.folder / "rec"
+    own.write_text(own.read_text().replace("[0 0]", "[0 500000]"))
+    station.start()
+    for key in "2b":
+        station.keys(key)
+        station.wait_for_receiver()
+        assert record(station, f"after{key}", 100).rate == 47976
+        leave_run(station)
+
+
+@pytest.mark.sanitized
+def test_runs_come_and_go_without_leaving_threads(station, band):
+    station.play(band, "wcw", {"Enable second FFT": 1, "Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150})
+    between_runs = []
+    for _ in range(4):
+        station.click(656, 100)
+        station.keys("a", "t", "plus", "m", "Up", "Right", "F2", "F7", "F9", "F11", "z", "r")
+        leave_run(station)
+        between_runs.append(sorted(station.threads()))
+        station.keys("b")
+        station.wait_for_receiver()
+    assert between_runs[1:] == between_runs[:-1]
+    station.keys("Escape")
+    assert station.exit_status() == 0
+
+
+def test_the_test_modes_refuse_an_input_that_does_not_suit_them(station, band):
+    station.list_recording(band, "tune")
+    station.start()
+    station.keys("2")
+    station.wait_for("Incorrect soundcard settings")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+
+    station.list_recording(band, "txtest")
+    station.keys("2")
+    station.wait_for("INTERNAL ERROR: 1158")
+    station.keys("Escape")
+    assert station.exit_status() == 1158 % 256

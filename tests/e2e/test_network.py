@@ -1,0 +1,256 @@
+"""The wire format against a listener written from docs/network.md, and stations against each other."""
+import socket
+import struct
+import threading
+from collections import namedtuple
+
+import numpy as np
+import pytest
+
+import par_files
+import signals
+from private_network import network  # noqa: F401
+from raw_files import Raw, filter_block, is_stretch_of, pack18, record, unpack18
+
+RATE = 96000
+TONE_X = 955  # +12 kHz in the default waterfall
+GROUP = "239.255.0.0"
+CONTROL = ("127.0.0.1", 49812)
+STREAMS = ["raw16", "raw18", "raw24", "fft1", "timf2", "fft2", "baseb16", "baseb24"]
+RECEIVE = {"raw16": 0x10000, "raw18": 0x20000, "raw24": 0x40000, "fft1": 0x80000,
+           "baseb16": 0x100000, "baseb24": 0x200000, "timf2": 0x400000}
+LISTEN_FREQ, GET_FILTER, GET_IQ, GET_FFT1, GET_RAW, GET_BASEB16, GET_BASEB24, SET_FREQ, GET_TIMF2 = (
+    41651, 41653, 41654, 41655, 41656, 41658, 41659, 41660, 41661)
+WIRE = struct.Struct("<difiHbb1392s")
+Datagram = namedtuple("Datagram", "mhz ms value offset sequence detail direction payload")
+
+
+def configure(station, send=(), receive=None):
+    flags = sum(1 << STREAMS.index(name) for name in send) | RECEIVE.get(receive, 0)
+    masks = {"send_raw": 7, "send_fft1": 8, "send_fft2": 32, "send_timf2": 16, "send_baseb16": 64, "send_baseb24": 128,
+             "receive_raw": 0x70000, **{f"receive_{name}": RECEIVE[name] for name in ("fft1", "baseb16", "baseb24", "timf2")}}
+    par_files.write(station.folder / "par_network", {"send group": 0, "receive group": 0, "port": 50000,
+                                                     **{key: flags & mask for key, mask in masks.items()}, "check": 2231122})
+    station.configure({"network flag": flags, "Rx ad device no": -3 if receive else -2})
+
+
+def start_sender(station, network, path, streams, changes=None):
+    configure(station, streams)
+    station.list_recording(path, changes=changes, rate=RATE)
+    station.start(prefix=network.prefix)
+    station.keys("2" if path.suffix == ".wav" else "1")
+    station.wait_for_receiver()
+
+
+def start_receiver(station, network, stream, rate=RATE, send=()):
+    configure(station, send, stream)
+    station.set_mode_parameters("ssb", rate)
+    station.start(prefix=network.prefix)
+    station.keys("d")
+
+
+def listen(network, stream, count):
+    """That many datagrams in a row."""
+    with network.socket() as inlet:
+        inlet.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
+        inlet.bind(("", 50000 + STREAMS.index(stream)))
+        inlet.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton(GROUP) + bytes(4))
+        run = []
+        while len(run) < count:
+            datagram = Datagram(*WIRE.unpack(inlet.recv(2000)))
+            run = run + [datagram] if run and datagram.sequence == (run[-1].sequence + 1) % 65536 else [datagram]
+        return run
+
+
+def payload(datagrams, dtype):
+    return np.frombuffer(b"".join(each.payload for each in datagrams), dtype)
+
+
+def ask(network, code, answer_bytes=0, value=-1):
+    control = network.socket(socket.SOCK_STREAM)
+    control.connect(CONTROL)
+    control.sendall(struct.pack("<2i", code, value))
+    with control, control.makefile("rb") as answer:
+        return answer.read(answer_bytes)
+
+
+def describe(network, code):
+    return struct.unpack("<8i", ask(network, code, 32))
+
+
+def peak_hz(samples, rate):
+    return np.fft.fftfreq(len(samples), 1 / rate)[np.abs(np.fft.fft(samples * np.hanning(len(samples)))).argmax()]
+
+
+def brightest_column(station):
+    return 32 + station.screen().pixels[20:40, 32:980, 0].sum(axis=0).argmax()
+
+
+@pytest.fixture(scope="module")
+def wide_band(tmp_path_factory):
+    """An 18-bit recording that repeats one second of a tone at +12 kHz in noise, and two seconds of its frames."""
+    band = signals.tone(RATE, 1, 12000, 0.01) + signals.noise(RATE, 1, 0.01)
+    second = pack18(np.column_stack([band.real, band.imag]) * 2**31)
+    path = Raw(RATE, np.zeros((0, 2), "<i4")).write(tmp_path_factory.mktemp("band") / "band.raw")
+    path.write_bytes(path.read_bytes() + 150 * second)
+    yield path, unpack18(2 * second).reshape(-1, 2)
+    path.unlink()
+
+
+def test_every_stream_has_its_documented_form(network, station, wide_band):
+    path, frames = wide_band
+    start_sender(station, network, path, STREAMS, {"Enable second FFT": 1})
+    rate, ad, rf, mode, block, size, log2_size, window = describe(network, GET_RAW)
+    assert (rate, ad, rf, mode, size, log2_size, window) == (RATE, 2, 1, 5, 2048, 11, 2)
+    assert struct.unpack("<3i", ask(network, GET_FFT1, 12)) == (2, 100, 0)
+    assert describe(network, GET_TIMF2) == (RATE, 2, 1, 5, block, 0, 0, 0)
+    assert ask(network, GET_FILTER, 1) == ask(network, GET_IQ, 1) == b"\0"
+    ask(network, SET_FREQ, value=RATE // 2 + 12000 - 300)
+    baseb16, baseb24 = describe(network, GET_BASEB16), describe(network, GET_BASEB24)
+    assert (baseb16[:4], baseb24[1:4]) == ((48000, 2, 1, 4), (2, 1, 37))
+
+    got = {stream: listen(network, stream, 20 if "baseb" in stream else 100) for stream in STREAMS}
+    for stream, unit, step in [("raw16", block // 2, 1392), ("raw18", block * 9 // 16, 1392), ("raw24", block, 1856),
+                               ("fft1", 8 * size, 1392), ("timf2", block, 1392), ("fft2", 2 * 8192, 348),
+                               ("baseb16", baseb16[4], 1392), ("baseb24", baseb24[4], 1856)]:
+        lead = stream == "timf2"
+        assert all(d.offset == (d.sequence - 1 + lead) * step % unit for d in got[stream]), stream
+    assert {(d.mhz, d.value, d.detail, d.direction) for s in STREAMS[:3] for d in got[s]} == {(144.1, -1, -1, 1)}
+    assert {(d.value, d.detail, d.direction) for d in got["timf2"]} == {(RATE, -1, -1)}
+    assert {(d.sequence % 2, d.value, d.detail) for d in got["fft2"]} == {(1, 2, 13), (0, RATE, -1)}
+    assert 3_600_000 < got["raw16"][0].ms < 3_750_000
+    assert (got["baseb16"][-1].mhz, got["baseb16"][-1].direction) == (0, 1)
+    assert (got["baseb24"][-1].mhz, got["baseb24"][-1].direction) == (pytest.approx(144.1117, abs=1e-5), -1)
+
+    assert is_stretch_of(payload(got["raw16"], "<i2").reshape(-1, 2), frames >> 16)
+    assert is_stretch_of(unpack18(payload(got["raw18"], "u1")[-got["raw18"][0].offset % 9:].tobytes()).reshape(-1, 2), frames)
+    widened = np.insert(payload(got["raw24"], "u1").reshape(-1, 3), 0, 0, axis=1).view("<i4")
+    assert is_stretch_of(widened.reshape(-1, 2), frames)
+    for stream, bins, skip in [("fft1", size, got["fft1"][0].offset // 8), ("fft2", 8192, got["fft2"][0].offset // 2)]:
+        transform = payload(got[stream], "<c8")[-skip % bins:][:bins]
+        assert np.abs(transform).argmax() == bins * 5 // 8, stream
+    assert abs(peak_hz(payload(got["baseb16"], "<i2").astype("f4").view("c8"), 48000)) == pytest.approx(300, abs=10)
+
+
+@pytest.mark.sanitized
+@pytest.mark.parametrize("stream", ["raw16", "raw18", "raw24", "fft1", "timf2"])
+def test_a_station_receives_what_another_sends(network, make_station, wide_band, stream):
+    path, frames = wide_band
+    sender, receiver = make_station(), make_station()
+    start_sender(sender, network, path, [stream], {"Enable second FFT": int(stream == "timf2")})
+    start_receiver(receiver, network, stream)
+    receiver.wait_for_receiver()
+    receiver.wait_for("144.100")
+
+    def column(station):
+        return station.screen().pixels[160:260, 760:800].copy()
+
+    receiver.click(780, 100)
+    sender.wait_until(lambda: (column(sender)[:, :, 0] > 0).mean(axis=0).max() > 0.8, "the client's marker")
+
+    if stream.startswith("raw"):
+        copy = record(receiver, "copy", 20_000)
+        assert (copy.format_word, copy.center_mhz) == (-1, 144.1)
+        assert is_stretch_of(copy.samples[:4000], frames >> 16 if stream == "raw16" else frames)
+    else:
+        receiver.wait_until(lambda: abs(brightest_column(receiver) - TONE_X) <= 3, "the tone in the waterfall")
+    assert "No input" not in receiver.screen()
+
+
+def test_a_receiver_outlives_its_senders_restart_and_leaves_when_it_is_silent(network, make_station, wide_band):
+    sender, receiver = make_station(), make_station()
+    start_sender(sender, network, wide_band[0], ["raw16"])
+    start_receiver(receiver, network, "raw16")
+    receiver.wait_for_receiver()
+    sender.keys("x")
+    receiver.wait_for("No input")
+    sender.keys("b")
+    receiver.wait_for_absence("No input")
+    assert describe(network, GET_RAW)[0] == RATE
+    record(receiver, "long_enough_for_three_reports", 5 * 4 * RATE)
+    sender.keys("x")
+    receiver.wait_for("No input")
+    receiver.keys("x")
+    receiver.wait_for("B = Back to")
+
+
+class FakeSender:
+    """Sends raw16 datagrams of silence, with a round of `extras` after each, and answers from a table."""
+
+    def __init__(self, network, answers, extras=()):
+        self.answers, self.extras, self.running = answers, extras, True
+        self.outlet, self.listener = network.socket(), network.socket(socket.SOCK_STREAM)
+        self.listener.bind(CONTROL)
+        self.listener.listen()
+        self.threads = [threading.Thread(target=work, daemon=True) for work in (self.send, self.serve)]
+
+    def __enter__(self):
+        for thread in self.threads:
+            thread.start()
+
+    def __exit__(self, *_):
+        self.running = False
+        self.threads[0].join()
+
+    def send(self):
+        sequence, pause = 0, threading.Event()
+        while self.running and not pause.wait(348 / RATE):
+            good = WIRE.pack(50.0, 0, -1, sequence * 1392 % 4096, sequence % 65536, -1, 1, b"")
+            for datagram in [good, *self.extras]:
+                self.outlet.sendto(datagram, (GROUP, 50000))
+            sequence += 1
+
+    def serve(self):
+        with self.listener.accept()[0] as client, client.makefile("rb") as requests:
+            while len(request := requests.read(8)) == 8:
+                client.sendall(self.answers.get(struct.unpack("<2i", request)[0], b""))
+
+
+GOOD_ANSWERS = {GET_RAW: struct.pack("<8i", RATE, 2, 1, 4, 4096, 0, 0, 0), GET_FILTER: b"\0", GET_IQ: b"\0"}
+
+
+@pytest.mark.sanitized
+def test_a_senders_correction_is_installed_and_its_rubbish_is_not(network, station):
+    bins = np.linspace(-1, 1, 2048, endpoint=False)
+    desired = np.clip(10 * (0.95 - np.abs(bins)), 0, 1)
+    response = desired * (1 + 0.2 * bins)
+    answer = b"\1" + struct.pack("<3i", 11, 2048, 0) + filter_block(RATE, response, desired)[40:-40]
+    rubbish = [bytes(1000), bytes(3000)] + [WIRE.pack(mhz, 0, 0, offset, 7, 0, direction, b"\x55" * 1392)
+                                            for mhz, offset, direction in [(np.nan, -4, 1), (1, 1 << 30, 0), (1, 3, 77)]]
+    with FakeSender(network, {**GOOD_ANSWERS, GET_FILTER: answer}, rubbish):
+        start_receiver(station, network, "raw16")
+        station.wait_for("NET RX ERROR. Received 1")
+        station.wait_for_receiver()
+        copy = record(station, "copy")
+    assert (copy.center_mhz, copy.direction, copy.samples.any()) == (50, 1, False)
+    stored = np.frombuffer(copy.filter_block, "<c8", 2048, 40)
+    assert np.abs(stored * np.linalg.norm(response) / np.linalg.norm(stored) - response).max() < 1e-4
+
+
+@pytest.mark.parametrize("code, answer, error", [
+    (GET_RAW, struct.pack("<8i", RATE, 2, 1, 4, 1 << 30, 0, 0, 0), 1272),
+    (GET_FILTER, b"\1" + struct.pack("<3i", 30, 1 << 30, 0), 1055),
+    (GET_IQ, b"\1" + struct.pack("<i8f", 1, *[np.nan] * 8), 1049),
+], ids=["description", "filter", "balance"])
+def test_impossible_answers_end_in_a_numbered_error(network, station, code, answer, error):
+    with FakeSender(network, {**GOOD_ANSWERS, code: answer}):
+        start_receiver(station, network, "raw16")
+        station.wait_for(f"INTERNAL ERROR: {error}")
+    station.keys("Escape")
+    assert station.exit_status() == error % 256
+
+
+def test_the_set_up_screen_writes_what_the_menu_switches_on(station):
+    station.start()
+    station.type("n1\n50015\n2\n-1\n10.0.0\n")
+    station.wait_for("IP address format-error")
+    station.type("127.0.0.1\n12\ng4\n7\n")
+    for text in ("SEND address = 127.0.0.1", "ON  (port=50010)", "ON  (port=50013)"):
+        station.wait_for(text)
+    station.type("0\nt")
+    station.wait_for("NETSEND")
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    assert station.parameters("par_userint")["network flag"] == 9
+    assert {key: value for key, value in station.parameters("par_network").items() if value} == {
+        "send group": -1, "port": 50010, "send_raw": 1, "send_fft1": 8, "check": 2231122}

@@ -1,0 +1,135 @@
+"""Recordings in and out of the real program."""
+import subprocess
+
+import numpy as np
+import pytest
+
+import signals
+from raw_files import DWORD, IQ, Raw, filter_block, is_stretch_of, pack18, record, unpack18
+
+
+def random_frames(count, dtype="<i2"):
+    limits = np.iinfo(dtype)
+    return np.random.default_rng(1).integers(limits.min, limits.max, (count, 2)).astype(dtype)
+
+
+def back_to_menu(station):
+    station.type("xx")
+    station.wait_for("ESC=Quit program")
+
+
+def test_wav_files_of_every_width_reach_the_input_ring(station, tmp_path):
+    station.start()
+    for bits, encoding, dtype, to_ring in [
+        (8, "unsigned", "u1", lambda b: (256 * b.astype(int) - 32640).astype("<i2")),
+        (16, "signed", "<i2", lambda s: s),
+        (24, "signed", "V3", lambda v: np.insert(v.view("u1").reshape(-1, 3), 0, 0, axis=1).view("<i4")),
+        (32, "signed", "<i4", lambda s: s),
+        (32, "float", "<f4", lambda f: np.clip(f.astype(float) * 2**31, -2**31, 2**31 - 1).astype("<i4")),
+    ]:
+        name = f"{encoding}{bits}"
+        wav = tmp_path / f"{name}.wav"
+        subprocess.run(["sox", "-n", "-r", "96000", "-c", "2", "-b", str(bits), "-e", encoding,
+                        "-t", "wav" if encoding == "float" else "wavpcm", wav, "synth", "30", "noise", "noise"], check=True)
+        expected = to_ring(np.frombuffer(wav.read_bytes()[-30 * 96000 * bits // 4:], dtype)).reshape(-1, 2)
+        if bits > 16:
+            expected = unpack18(pack18(expected)).reshape(-1, 2)
+
+        station.list_recording(wav, rate=96000)
+        station.keys("2")
+        station.wait_for_receiver()
+        raw = record(station, name, 20_000)
+        assert (raw.format_word, raw.rate, raw.mode) == (-2, 96000, IQ | (DWORD if bits > 16 else 0))
+        assert is_stretch_of(raw.samples, expected), name
+        back_to_menu(station)
+
+
+@pytest.mark.parametrize("direction", [1, -1])
+def test_a_correction_that_came_with_a_recording_passes_into_the_next(station, tmp_path, direction):
+    bins = np.linspace(-1, 1, 1024, endpoint=False)
+    desired = np.clip(10 * (0.95 - np.abs(bins)), 0, 1)
+    response = desired * (1 + 0.2 * bins) * np.exp(2j * bins)
+    source = Raw(48000, random_frames(480_000), direction=direction, filter_block=filter_block(48000, response, desired))
+    (station.folder / "dsp_ssb_corr").write_bytes(filter_block(48000, desired, desired))  # not the one in use
+    station.play(source.write(tmp_path / "in.raw"), rate=48000)
+
+    copy = record(station, "copy")
+    assert (copy.center_mhz, copy.direction) == (144.1, direction) and 3600 <= copy.start_time < 3611
+    stored = np.frombuffer(copy.filter_block, "<c8", 1024, 40)
+    scale = np.linalg.norm(response) / np.linalg.norm(stored)
+    assert np.abs(scale * stored - response).max() < 1e-4  # installing it has smoothed it a little
+
+
+def test_the_converter_makes_a_wav_file_that_others_can_read(station, tmp_path):
+    frames = random_frames(10_002, "<i4")
+    Raw(96000, frames, direction=-1).write(tmp_path / "in.raw")
+    station.start()
+    station.type("5/no/such.raw\n")
+    station.wait_for("Could not find /no/such.raw")
+    station.type(f" {tmp_path}/in.raw\n")
+    station.wait_for("The input file uses 18 significant bits")
+    station.type("yout\n")
+    station.wait_for("Conversion sucessful.")
+
+    decoded = subprocess.check_output(["sox", station.recordings / "out.wav", "-t", "s32", "-"])
+    expected = unpack18(pack18(frames)).reshape(-1, 2)[:, ::-1] & ~0xff
+    assert np.array_equal(np.frombuffer(decoded, "<i4").reshape(-1, 2), expected)
+
+
+def test_the_time_editor_moves_the_playback(station, tmp_path):
+    index = np.arange(120 * 8000)
+    frames = np.column_stack([index // 8000, index % 8000]).astype("<i2")  # every frame tells its time
+    path = Raw(8000, frames, start_time=3 * 86400 - 60).write(tmp_path / "in.raw")
+    station.play(path, rate=8000)
+    station.keys("f")
+    for text in ("Day since Epoch=2", "File starts at: 23.59.00", "ends at: 24.01.00"):
+        station.wait_for(text)
+    station.type("00.01.00\n")
+    station.wait_for("ERROR")
+    station.type(" 00.00.30\n00.00.32\n")
+
+    played = record(station, "stretch", 3 * 8000 * 4).samples
+    played = played[played.any(axis=1)] @ [8000, 1]  # a block of silence parts the repetitions
+    half_block = 128
+    assert abs(played.min() - 90 * 8000) <= half_block and abs(played.max() + 1 - 92 * 8000) <= half_block
+
+
+def test_bad_lists_and_files_get_their_message_and_change_nothing(station, tmp_path):
+    good = Raw(48000, random_frames(48000)).write(tmp_path / "good.raw")
+    cut = tmp_path / "cut.raw"
+    cut.write_bytes(good.read_bytes()[:30])
+    station.start()
+    for name, text, key, message in [
+        ("adfile", "\n \n", "3", "THE LIST OF RAW FILES"),
+        ("adwav", "x" * 101, "2", "THE LIST OF WAV FILES"),
+        ("adfile", f"{cut}\n", "1", "File corrupted."),
+        ("adfile", f"{tmp_path}\n", "1", "Could not find"),
+        ("adwav", f"{good}\n", "2", "Error in .wav file header [1]"),
+    ]:
+        (station.folder / name).write_text(text)
+        station.keys(key)
+        station.wait_for(message)
+        station.keys("space")
+        station.wait_for("Hardware disabled")
+
+    before = cut.read_bytes()
+    station.set_mode_parameters("cw", 48000)
+    (station.folder / "adfile").write_text(f"{cut}\r\n\r\n{good} {cut}\r\n")
+    station.type("31\nbn0\n0\n")
+    station.wait_for_receiver()
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
+    station.keys("x")
+    station.wait_for("Current parameters (file: par_cw)")
+    assert cut.read_bytes() == before
+
+
+def test_an_audio_recording_that_is_left_running_gets_its_true_length(station, tmp_path):
+    station.play(signals.write_wav(tmp_path / "in.wav", 48000, signals.tone(48000, 5, 6000) + signals.noise(48000, 5)))
+    station.click(656, 100)
+    station.type("waudio\n")
+    path = station.recordings / "audio.wav"
+    station.wait_until(lambda: path.exists() and path.stat().st_size > 50_000, "the recording to grow")
+    station.keys("Escape")
+    assert station.exit_status() == 0
+    data = path.read_bytes()
+    assert [int.from_bytes(data[at:at + 4], "little") for at in (4, 40)] == [len(data) - 8, len(data) - 44]

@@ -1,0 +1,172 @@
+#include "core/params/fg.h"
+#include "core/params/run_state.h"
+#include "core/screen/notices.h"
+#include "core/threads/slots.h"
+#include "streams/correction_framing.h"
+#include "streams/input_ring.h"
+#include "streams/recording/audio_recorder.h"
+#include "streams/recording/raw_conversion.h"
+#include "streams/recording/raw_format.h"
+#include "streams/recording/raw_recorder.h"
+#include "support/temp_folder.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace nivora {
+namespace {
+
+constexpr InputFormat MONO{0, 1, 1, 8000};
+Shared<int> notices;
+
+struct Playback : testing::Test {
+    Playback() {
+        thread_entry[THREAD_RXFI].connect(file_input_thread);
+        thread_entry[THREAD_WRAW].connect(raw_record_thread);
+        wg_message.connect([](std::string_view, int) { ++notices; });
+    }
+
+    static Bytes counter(int words) {
+        Bytes bytes(2 * words);
+        std::ranges::generate(as_samples<std::uint16_t>(bytes),
+                              [n = 0]() mutable { return std::uint16_t(++n); });
+        return bytes;
+    }
+
+    static void write_raw(const RecordingHeader& header, const Bytes& samples) {
+        File file = File::create("in.raw");
+        file.write(raw_header_bytes(header));
+        file.write(samples);
+    }
+
+    static OpenRecording open_raw() {
+        File file = File::open("in.raw");
+        auto header = std::get<RecordingHeader>(read_raw_header(file));
+        return {"in.raw", std::move(file), header};
+    }
+
+    static Bytes play(int block_frames, bool fast = true) {
+        begin_playback(open_raw());
+        const InputRing ring(InputFormat::in_use(), block_frames);
+        fast_mode_flag = fast;
+        nvr_start_thread(THREAD_RXFI);
+        nvr_join_thread(THREAD_RXFI);
+        return ring.contents();
+    }
+
+    static void feed(ByteView samples) {
+        for (; !samples.empty(); samples = samples.subspan(rxin_block().size())) {
+            std::ranges::copy(samples.first(rxin_block().size()), rxin_block().begin());
+            rx_input_block_done();
+        }
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(Playback, WhatIsRecordedComesBackWhateverTheBlockSize) {
+    const Bytes samples = counter(16384);
+    for (const InputFormat format :
+         {MONO, {IQ_DATA, 1, 2, 96000}, {IQ_DATA | TWO_RF_CHANNELS, 2, 4, 96000}}) {
+        forget_playback();
+        const InputRing ring(format, 256);
+        ASSERT_TRUE(start_raw_recording("in.raw", {.direction = 1, .format = format}));
+        feed(samples);
+        raw_record_stop();
+        EXPECT_EQ(play(1024), samples);
+        EXPECT_EQ(play(64, false), samples);
+    }
+}
+
+TEST_F(Playback, TheEndIsFollowedByZerosForAsLongAsTheChainDelays) {
+    Bytes samples = counter(1000);
+    write_raw({.start_time = 86399.875, .direction = 1, .format = MONO}, samples);
+    playback_hooks.processing_delay.connect([] { return 0.1; });
+    samples.resize(2 * (1024 + 768));
+    EXPECT_EQ(play(256), samples);
+    EXPECT_EQ(file_input_state, FILE_INPUT_FINISHED);
+    EXPECT_NEAR(block_time_ms, 1792 / 8 - 125, 1); // it has run on, past midnight
+}
+
+TEST_F(Playback, AChosenStretchIsPlayedOnceOrOverAndOver) {
+    const Bytes samples = counter(24000);
+    write_raw({.direction = 1, .format = MONO}, samples);
+    set_playback_start(1); // nearest to block 31
+    set_playback_stop(2);  // and to block 62
+    const Bytes stretch(samples.begin() + 31 * 512, samples.begin() + 62 * 512);
+    EXPECT_EQ(play(256), stretch);
+
+    playback_repeat = fast_mode_flag = true;
+    begin_playback(open_raw());
+    const InputRing ring(MONO, 256);
+    nvr_start_thread(THREAD_RXFI);
+    EXPECT_TRUE(wait_until([] { return timf1_block_pos > 64 * 512; }));
+    stop_thread(THREAD_RXFI);
+    EXPECT_TRUE(std::ranges::equal(timf1.subspan(32 * 512, stretch.size()), stretch));
+}
+
+TEST_F(Playback, ClockCorrectionsApplyOnceAndSpareTheEmbeddedCalibration) {
+    write_raw({.center_freq_mhz = 1000,
+               .direction = 1,
+               .format = {IQ_DATA, 1, 2, 48000},
+               .iqcorr_block = frame_correction({1, IQ_DATA, 48000, 1, IQCORR_MAGIC}, Bytes(32))},
+              {});
+    begin_playback(open_raw());
+    apply_playback_header(1000, 500'000);
+    apply_playback_header(1000, 500'000);
+    EXPECT_EQ(ui.rx_ad_speed, 47976);
+    EXPECT_DOUBLE_EQ(fg.center_freq, 999.999);
+    EXPECT_EQ(correction_header(playback_iqcorr_block)->at(IQ_RATE), 47976);
+    EXPECT_TRUE(is_intact_correction(playback_iqcorr_block));
+}
+
+TEST_F(Playback, NeitherRecorderOverwritesTheFileBeingPlayed) {
+    write_raw({.direction = 1, .format = MONO}, counter(100));
+    begin_playback(open_raw());
+    EXPECT_FALSE(start_raw_recording("./in.raw", {}));
+    EXPECT_FALSE(start_wav_recording(folder.path() + "/in.raw", {8000, 1, 2}));
+    EXPECT_EQ(File::open("in.raw").size(), 41 + 200);
+}
+
+TEST_F(Playback, TheRecordersEndWithANoticeWhenTheyCannotGoOn) {
+    ASSERT_TRUE(start_wav_recording("a.wav", {8000, 1, 2}));
+    wav_squelch_only = true;
+    wav_record_block(Bytes(10), {8000, 1, 2}, true);
+    wav_record_block(Bytes(20), {8000, 1, 2}, false);
+    wav_record_block(Bytes(40), {8000, 2, 2}, true);
+    EXPECT_FALSE(wav_record_flag);
+    EXPECT_EQ(get_le<std::int32_t>(*read_binary_file("a.wav"), 40), 10);
+    EXPECT_EQ(notices, 1);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small_disk{10000, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &small_disk);
+    const InputRing ring(MONO, 256);
+    ASSERT_TRUE(start_raw_recording("in.raw", {}));
+    feed(counter(16384));
+    EXPECT_TRUE(wait_until([] { return !raw_record_flag && notices == 2; }));
+    raw_record_stop();
+}
+
+TEST_F(Playback, ConversionExchangesAnInvertedIqAndWritesOnlyWholeFrames) {
+    const Bytes two_frames_and_a_bit{0x34, 0x02, 0, 0, 0xff, 0xff, 0, 0xfe, 0x9d, 1, 2};
+    write_raw({.direction = -1, .format = {DWORD_INPUT | IQ_DATA, 1, 2, 8000}}, two_frames_and_a_bit);
+    const auto converted = [](int sample_bytes, int gain) {
+        OpenRecording recording = open_raw();
+        EXPECT_EQ(largest_sample(recording, [](auto...) { return true; }), 0x02346000);
+        WavWriter wav("out.wav", {8000, 2, sample_bytes}, {});
+        EXPECT_TRUE(copy_samples(recording, wav, gain, [](auto) { return true; }) && wav.close());
+        const Bytes file = *read_binary_file("out.wav");
+        return Bytes(file.begin() + 44, file.end());
+    };
+    EXPECT_EQ(converted(3, 1), (Bytes{0xe0, 0, 0, 0x60, 0x34, 0x02, 0xa0, 0, 0xfe, 0x60, 0xff, 0xff}));
+    EXPECT_EQ(converted(2, 8), (Bytes{7, 0, 0xa3, 0x11, 5, 0xf0, 0xfb, 0xff}));
+}
+
+} // namespace
+} // namespace nivora
