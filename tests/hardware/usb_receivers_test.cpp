@@ -2,6 +2,8 @@
 #include "core/screen/notices.h"
 #include "hardware/airspy/airspy.h"
 #include "hardware/airspy/airspy_device.h"
+#include "hardware/bladerf/bladerf.h"
+#include "hardware/bladerf/bladerf_device.h"
 #include "hardware/dispatch.h"
 #include "hardware/dongles/rtl2832.h"
 #include "hardware/dongles/rtl2832_device.h"
@@ -87,6 +89,21 @@ TEST_F(Airspy, TwoUnitsShareEachFrameInTheChosenOrder) {
     EXPECT_NEAR(amplitude(samples, 50e3, 2), 4000, 4);
     EXPECT_TRUE(logged("register 10 164\nregister 11 143"));
     EXPECT_TRUE(logged("vga 4\nmixer 0\nlna 0\nvga 4"));
+}
+
+using Bladerf = ReceiverBench;
+
+TEST_F(Bladerf, FrequenciesBeyondThirtyOneBitsArriveIntact) {
+    install("libbladeRF.so.2");
+    write_parms(BladerfParms{.sampling_speed = 1'000'000,
+                             .serial = pack_serial<8>("0123456789abcdef0123456789abcde2")},
+                0);
+    describe_input({DEV_BLADERF, 1'000'000, IQ_DATA});
+    fg.center_freq = 2400;
+    set("radio_carrier", 2400.1e6);
+    start(THREAD_BLAD, bladerf_input);
+    EXPECT_NEAR(amplitude(received<std::int16_t>(20'000), 100e3), 300 * 16, 5);
+    EXPECT_TRUE(logged("frequency 2400000000"));
 }
 
 using SdrIq = ReceiverBench;

@@ -1,0 +1,228 @@
+"""Every receiver from its set-up to a carrier on the waterfall, with stand-ins for the hardware."""
+import re
+import subprocess
+import sys
+from dataclasses import dataclass, field
+
+import numpy as np
+import pytest
+
+import signals
+from network_units import NetworkUnit
+from station import BUILD
+
+SETUP_MENU, MAIN_MENU, POST_RUN_MENU = "X = To main menu.", "ESC=Quit program", "B = Back to"
+ADDRESS = "a127.0.0.1\nb{port}\nc"  # of a network unit
+
+
+@dataclass
+class Receiver:
+    key: str
+    library: str | None
+    answers: str
+    shown: str  # on the set-up screen afterwards
+    rate: int
+    gain: tuple | None  # what is typed, and what the device is then told
+    missing: str | None  # on the screen while the device is absent
+    also_told: list = field(default_factory=list)
+    tuned: str | None = "frequency 7050000"
+    carrier: float = 7_060_000
+
+
+RECEIVERS = {
+    "sdriq": Receiver("b", "ftd2xx.so", "y 2\n2\n32\n 10\n10\n5\n0\n0\n20\n", "m rcf              = 5", 133333,
+                      (-6, "gain 1 64"), "Waiting"),
+    "perseus": Receiver("c", "perseususb.so", "y 3\n0\n1\n1\n0\n", "125.000 kHz", 125000,
+                        (-25, "attenuator 2"), "Waiting", ["band 5", "control 5"]),
+    "sdrip": Receiver("d", None, "a1.2.3.400\n" + ADDRESS[1:] + "yxn", "80 kHz   (dividend=100)", 80000,
+                      (-10, "gain 246"), "Trying to connect"),
+    "excalibur": Receiver("e", "G31DDCAPI.so", "1\n0\n1800000\n1\n", "100.000 kHz", 100000,
+                          (-7, "attenuator 6"), "Waiting", ["filter 1", "dither 1"]),
+    "rtl2832": Receiver("h", "librtlsdr.so.0", "1\n600000\n0\n1\n0\n", "Sampling rate = 300000", 300000,
+                        (3, "gain 27"), "rtlsdr not found"),
+    "mirics": Receiver("i", "libmirisdr.so.0", "1\nagb1500123\n0\n", "504_S8  USB transfer: bulk", 1500000,
+                       (28, "gain 30"), "Mirics USB not found", ["flavour 1", "bandwidth 7000000"]),
+    # The correction makes the rate odd, so halving it loses a bit.
+    "bladerf": Receiver("j", "libbladeRF.so.2", "1\nn1000000\n1\ny1500\ny1\n1000\nn", "bandwidth 1500 kHz", 500000,
+                        (6, "lna 3\nvga1 24\nvga2 3"), "Waiting",
+                        ["open 0123456789abcdef0123456789abcde2", "loopback 0", "calibrate 2\ncalibrate 0"],
+                        tuned="frequency 7049992"),
+    # It has no tuner: the middle of its band, 125 kHz, is shown as the centre frequency.
+    "pcie9842": Receiver("k", "WD-Dask.so", "100\n0\n2\n", "sampling rate 2000000 Resampling 2", 500000,
+                         None, None, tuned=None, carrier=135_000),
+    "afedri": Receiver("m", None, ADDRESS + "yea100100\nx", "Sampling speed   = 100125 Hz", 100125,
+                       (0, "gain 28"), "Trying to connect"),
+    "airspy": Receiver("o", "libairspy.so.0", "1\n1\nynnc0\n0\nnn", "0xA000000000000001", 500000,
+                       (-84, "vga 4\nmixer 0\nlna 0"), "Airspy not found", ["bias 0", "register 10 169"]),
+    "airspy_real": Receiver("o", "libairspy.so.0", "0\n1\nna1\n0\nyn", "0.500 Mhz", 1000000,
+                            (-4, "vga 12\nmixer 12\nlna 14"), None),
+    "cloudiq": Receiver("p", None, ADDRESS + "ya320\nbcx", "96 kHz   (dividend=320)", 96000,
+                        (-7, "gain 249"), "Trying to connect"),
+    "airspyhf": Receiver("q", "libairspyhf.so.1", "1\n0\nyny", "0x3B52AB5DADA12535", 192000,
+                         (-48, "attenuator 8"), "Selected Airspy not found", ["attenuator 0", "lna 1"]),
+    "extio": Receiver("f", "ExtIO_fake.so", "0\nn ", "ExtIO_fake", 96000, (50, "gain 44"), None),
+}
+
+
+def open_setup(station, key):
+    station.keys("u")
+    station.wait_for(SETUP_MENU)
+    station.keys("a")
+    station.wait_for("SELECT HARDWARE FOR RX")
+    station.keys(key)
+
+
+def set_up(station, receiver, port=0):
+    if receiver.library:
+        (station.libraries / receiver.library).symlink_to(BUILD / "fakes/receivers" / receiver.library)
+    (station.folder / "radio_carrier").write_text(str(receiver.carrier))
+    station.set_mode_parameters("ssb", receiver.rate, {"First FFT bandwidth (Hz)": receiver.rate // 400})
+    station.start()
+    open_setup(station, receiver.key)
+    station.type(receiver.answers.format(port=port))
+    station.wait_for(SETUP_MENU)
+    station.wait_for(receiver.shown)
+    station.type("zx w")
+    station.wait_for("User interface setup saved")
+    assert station.parameters("par_userint")["Rx ad speed"] == receiver.rate
+
+
+def wait_until_told(station, lines):
+    log = station.folder / "radio.log"
+    station.wait_until(lambda: log.exists() and f"\n{lines}\n" in "\n" + log.read_text(), repr(lines))
+
+
+def enter_in_frequency_window(station, line, value):
+    window = station.parameters("par_ssb_fg")
+    station.click(window["xleft"] + 50, window["yborder"] + (10 if line == "gain" else -10))
+    station.type(f"{value}\n")
+
+
+def wait_for_carrier_at(station, mhz):
+    """Until the brightest spot of the waterfall's newest line stands within a bin of that place on the scale."""
+    def found():
+        screen, window = station.screen(), station.parameters("par_ssb_wg")
+        labels = [(float(label[0]), x + 4 * (label.start() + label.end()))
+                  for x, y, text in screen.lines if y < 10 for label in re.finditer(r"\d+\.\d+", text)]
+        brightness = screen.pixels[22, :window["xright"] - 16].sum(axis=1)[32:]
+        if len(labels) < 2 or brightness.max() == 0:
+            return False
+        carrier_x = 32 + np.flatnonzero(brightness == brightness.max()).mean()
+        return abs(carrier_x - np.polyval(np.polyfit(*zip(*labels), 1), mhz)) <= window["pixels per xpoint"] + 1
+
+    station.wait_until(found, f"the carrier at {mhz} MHz")
+
+
+def end_run(station):
+    station.keys("x")
+    station.wait_for(POST_RUN_MENU)
+
+
+@pytest.fixture
+def network_unit(station):
+    unit = NetworkUnit(station.folder)
+    yield unit
+    unit.close()
+
+
+@pytest.mark.parametrize("name", [pytest.param(name, marks=[pytest.mark.sanitized] * (name in ("rtl2832", "sdrip")))
+                                  for name in RECEIVERS])
+def test_a_receiver_is_set_up_follows_the_operator_and_may_go_missing(network_unit, station, name):
+    receiver = RECEIVERS[name]
+    set_up(station, receiver, network_unit.port)
+    station.keys("d")
+    station.wait_for_receiver()
+    enter_in_frequency_window(station, "frequency", 7.05)
+    station.wait_for("7.050")
+    if receiver.gain:
+        enter_in_frequency_window(station, "gain", receiver.gain[0])
+        for lines in [receiver.tuned, receiver.gain[1], *receiver.also_told]:
+            wait_until_told(station, lines)
+    wait_for_carrier_at(station, 7.06)
+
+    silent, absent = station.folder / "radio_silent", station.folder / "radio_absent"
+    silent.touch()
+    station.wait_for("No input")
+    end_run(station)
+    silent.unlink()
+    if receiver.missing:
+        absent.touch()
+        station.keys("b")
+        station.wait_for(receiver.missing)
+        end_run(station)
+        absent.unlink()
+    station.keys("b")
+    station.wait_for_receiver()
+    wait_for_carrier_at(station, 7.06)
+
+
+def test_without_hardware_each_set_up_says_so_and_changes_nothing(station):
+    station.start()
+    station.keys("u")
+    for key, text in {"b": "Failed to load", "c": "Unable to load", "e": "Could not load", "f": "No ExtIOxxx.so file",
+                      "h": "RTL2832 not found.", "i": "Library not compatible with Nivora. Maybe too old?",
+                      "j": "No bladeRF devices found.", "k": "Module not found.", "o": "AIRSPY_ERROR_NOT_FOUND",
+                      "q": "Airspy HF+ not found"}.items():
+        station.wait_for(SETUP_MENU)
+        station.type("a" + key)
+        station.wait_for(text)
+        station.keys("space")
+        station.wait_for("NOT YET SELECTED")
+    assert [path.name for path in station.folder.glob("par_*")] == ["par_userint"]
+
+
+def test_quitting_at_the_last_question_keeps_the_old_settings(station):
+    set_up(station, RECEIVERS["airspy"])
+    before = (station.folder / "par_airspy").read_text()
+    open_setup(station, "o")
+    station.type("0\n0\nna1\n0\nn")
+    station.wait_for("Use a second Airspy")
+    station.quit()
+    assert (station.folder / "par_airspy").read_text() == before
+
+
+def test_after_a_missing_library_the_menu_returns_and_a_recording_plays(station, tmp_path):
+    station.configure({"Rx ad device no": 10002, "Rx ad speed": 125000, "Rx input mode": 37, "Rx rf channels": 1,
+                       "Rx ad channels": 2})
+    station.set_mode_parameters("ssb", 125000)
+    station.list_recording(signals.write_wav(tmp_path / "band.wav", 48000, signals.noise(48000, 2)))
+    station.start()
+    station.keys("d")
+    station.wait_for("Unable to load")
+    station.keys("space")
+    station.wait_for(MAIN_MENU)
+    station.keys("2")
+    station.wait_for_receiver()
+
+
+def test_a_plugins_new_rate_ends_the_mode(station):
+    set_up(station, RECEIVERS["extio"])
+    station.keys("d")
+    station.wait_for_receiver()
+    (station.folder / "radio_rate").write_text("48000")
+    station.wait_for(POST_RUN_MENU)
+
+
+LISTEN_FOR_DISCOVERY = """
+import os, socket, subprocess, sys
+for command in ["link set lo up", "route add default dev lo"]:
+    subprocess.run(["ip", *command.split()], check=True)
+listener = socket.socket(type=socket.SOCK_DGRAM)
+listener.bind(("", 1024))
+if not os.fork():
+    listener.settimeout(120)
+    open("discovery", "wb").write(listener.recv(100))
+    sys.exit()
+os.execv(sys.argv[1], sys.argv[1:])
+"""
+
+
+def test_openhpsdr_discovery_is_broadcast(station):
+    own_network = ["unshare", "--map-root-user", "--net"]
+    if subprocess.run([*own_network, "true"]).returncode != 0:
+        pytest.skip("no network namespace to broadcast in")
+    station.start(prefix=[*own_network, sys.executable, "-c", LISTEN_FOR_DISCOVERY])
+    open_setup(station, "l")
+    station.wait_for("NOT YET SELECTED")
+    discovery = station.folder / "discovery"
+    assert station.wait_until(lambda: discovery.exists() and discovery.read_bytes()) == bytes([0, 0, 0, 0, 2] + 55 * [0])
