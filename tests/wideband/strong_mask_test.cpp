@@ -95,12 +95,12 @@ TEST(ListeningRegion, TakesOnePathAsAWhole) {
 TEST(WeakPathGain, MakesUpForAtMostHalfTheEnergy) {
     BinMask mask(BINS);
     mask.fill({0, BINS / 4 - 1}, BinMask::MARKED);
-    EXPECT_FLOAT_EQ(weak_path_gain(mask, ALL, {}), 4.0F / 3);
+    EXPECT_FLOAT_EQ(weak_path_gain(mask, ALL), 4.0F / 3);
     std::vector<float> desired(BINS, 1);
     std::fill_n(desired.begin(), BINS / 4, 2);
-    EXPECT_EQ(weak_path_gain(mask, ALL, desired), 0);
+    EXPECT_EQ(weak_path_gain(mask, ALL, desired, 1.75F * BINS), 0);
     mask.fill(ALL, BinMask::MARKED);
-    EXPECT_EQ(weak_path_gain(mask, ALL, {}), 0);
+    EXPECT_EQ(weak_path_gain(mask, ALL), 0);
 }
 
 TEST(NoiseMarking, FindsTheNoiseBetweenFlanksAndMarksWhatStandsOut) {

@@ -5,6 +5,8 @@
 #include "dsp/windows.h"
 #include "wideband/timf2/fixed_point.h"
 
+#include <array>
+
 namespace nivora {
 namespace {
 
@@ -24,10 +26,12 @@ std::vector<float> make_window(const SecondTransformer::Setup& setup, int channe
 template <int PART, bool SATURATE, class Sample>
 void add_parts(std::span<Sample> values, std::span<const float> window, std::span<float> out) {
     for (std::size_t point = 0; point < values.size() / (2 * PART); ++point) {
-        for (int i = 0; i < PART; ++i) {
-            const float sum = values[2 * PART * point + i] + values[2 * PART * point + PART + i];
-            out[PART * point + i] = window[point] * (SATURATE ? round_to_16_bits(sum) : sum);
-        }
+        std::array<float, PART> sums;
+        for (int i = 0; i < PART; ++i)
+            sums[i] = values[2 * PART * point + i] + values[2 * PART * point + PART + i];
+        const float weight = window[point];
+        for (int i = 0; i < PART; ++i)
+            out[PART * point + i] = weight * (SATURATE ? round_to_16_bits(sums[i]) : sums[i]);
     }
 }
 

@@ -33,14 +33,14 @@ void BinMask::fill(MaskRange range, float value) {
 }
 
 void BinMask::apply_hold(int updates) {
-    for (int bin = 0; bin < size(); ++bin) {
-        if (!is_weak(bin))
-            hold(bin, updates);
-        else if (hold_[bin] > 0 && --hold_[bin] > 0)
-            values_[bin] = MARKED;
-
-        const float ceiling = MAX_FACTOR_GROWTH * previous_[bin];
-        if (ceiling > 0 && ceiling < 1)
+    for (int bin = 0, end = size(); bin < end; ++bin) {
+        if (is_weak(bin)) {
+            if (hold_[bin] > 0 && --hold_[bin] > 0)
+                values_[bin] = MARKED;
+            continue;
+        }
+        hold(bin, updates);
+        if (const float ceiling = MAX_FACTOR_GROWTH * previous_[bin]; ceiling > 0 && ceiling < 1)
             values_[bin] = std::min(values_[bin], ceiling);
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -50,7 +49,7 @@ public:
             values_[bin] = MARKED;
     }
     /// Keeps a bin off the weak path for that many calls of apply_hold.
-    void hold(int bin, int updates) { hold_[bin] = static_cast<std::uint8_t>(updates); }
+    void hold(int bin, int updates) { hold_[bin] = updates; }
     void release(int bin) {
         values_[bin] = WEAK;
         hold_[bin] = 0;
@@ -65,7 +64,7 @@ public:
 private:
     std::vector<float> values_;
     std::vector<float> previous_;
-    std::vector<std::uint8_t> hold_;
+    std::vector<int> hold_;
 };
 
 /// The number of updates, `interval` apart, that span `seconds`, as far as a hold can count.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace nivora {
 namespace {
@@ -14,16 +15,24 @@ constexpr float SKIRT_SLOPE = 2; // power ratio per bin that still belongs to a 
 
 /// The mean of the three smallest powers.
 float block_floor(std::span<const float> power) {
-    std::array<float, 3> smallest{};
-    const auto end = std::ranges::partial_sort_copy(power, smallest).out;
-    return (smallest[0] + smallest[1] + smallest[2]) / static_cast<float>(end - smallest.begin());
+    std::array<float, 3> smallest;
+    smallest.fill(std::numeric_limits<float>::infinity());
+    for (float value : power) {
+        for (float& kept : smallest) {
+            const float larger = std::max(kept, value);
+            kept = std::min(kept, value);
+            value = larger;
+        }
+    }
+    return (smallest[0] + smallest[1] + smallest[2]) / 3;
 }
 
 std::vector<float> block_floors(std::span<const float> power, MaskRange bins, int block_width) {
     std::vector<float> floors;
     for (int first = bins.first; first <= bins.last;) {
         const int end = std::min((first / block_width + 1) * block_width, bins.last + 1);
-        floors.push_back(block_floor(power.subspan(first, end - first)));
+        if (end - first >= 3)
+            floors.push_back(block_floor(power.subspan(first, end - first)));
         first = end;
     }
     return floors;

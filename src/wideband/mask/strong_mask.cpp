@@ -107,14 +107,15 @@ void finish_strong_mask(const MaskLayout& layout) {
         state->listening = listening_region(hz);
         unify_listening_region(mask, state->listening, listening_rule());
     }
-    weak_signal_gain = calib_flags & CALIB_FILTER ? weak_path_gain(mask, layout.usable, fft1_desired)
-                                                  : weak_path_gain(mask, layout.passband, {});
+    weak_signal_gain = calib_flags & CALIB_FILTER
+                           ? weak_path_gain(mask, layout.usable, fft1_desired, fft1_desired_energy)
+                           : weak_path_gain(mask, layout.passband);
     mask.remember();
 
     mask.fill({0, END_BINS - 1}, BinMask::WEAK);
     mask.fill({fft1_size - END_BINS, fft1_size - 1}, BinMask::WEAK);
-    for (int bin = 0; bin < fft1_size; ++bin)
-        store_relaxed(fft1_strong_mask[bin], mask[bin]);
+    for (float* published = fft1_strong_mask.data(); const float value : mask.values())
+        store_relaxed(*published++, value);
 }
 
 } // namespace

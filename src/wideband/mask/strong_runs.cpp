@@ -49,6 +49,10 @@ int taper(BinMask& mask, int edge, int direction, float factor, MaskRange room, 
     return edge;
 }
 
+float gain_for(float total, float weak) {
+    return weak > 0 && total <= MAX_WEAK_PATH_GAIN * weak ? total / weak : 0;
+}
+
 } // namespace
 
 void attenuate_strong_runs(BinMask& mask, std::span<const float> power, float threshold, MaskRange usable,
@@ -88,15 +92,18 @@ void unify_listening_region(BinMask& mask, MaskRange region, const ListeningRule
         mask.fill(region, factor * rule.headroom > 1 ? BinMask::WEAK : factor);
 }
 
-float weak_path_gain(const BinMask& mask, MaskRange bins, std::span<const float> desired) {
-    float total = 0;
-    float weak = 0;
-    for (int bin = bins.first; bin <= bins.last; ++bin) {
-        const float energy = desired.empty() ? 1 : desired[bin] * desired[bin];
-        total += energy;
-        weak += mask.is_weak(bin) ? energy : 0;
-    }
-    return weak > 0 && total <= MAX_WEAK_PATH_GAIN * weak ? total / weak : 0;
+float weak_path_gain(const BinMask& mask, MaskRange bins, std::span<const float> desired,
+                     float total_energy) {
+    float weak_energy = total_energy;
+    for (int bin = bins.first; bin <= bins.last; ++bin)
+        if (!mask.is_weak(bin))
+            weak_energy -= desired[bin] * desired[bin];
+    return gain_for(total_energy, weak_energy);
+}
+
+float weak_path_gain(const BinMask& mask, MaskRange bins) {
+    return gain_for(static_cast<float>(bins.size()),
+                    static_cast<float>(bins.size() - mask.count_strong(bins)));
 }
 
 } // namespace nivora

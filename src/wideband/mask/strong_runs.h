@@ -21,7 +21,9 @@ struct ListeningRule {
 void unify_listening_region(BinMask& mask, MaskRange region, const ListeningRule& rule);
 
 /// The gain that makes up for the energy taken off the weak path; 0 when that is more than half.
-/// Without a `desired` response every bin of `bins` counts alike.
-float weak_path_gain(const BinMask& mask, MaskRange bins, std::span<const float> desired);
+/// `total_energy` is the sum of the squares of `desired`.
+float weak_path_gain(const BinMask& mask, MaskRange bins, std::span<const float> desired, float total_energy);
+/// The same where no response is known, so that all of `bins` count alike.
+float weak_path_gain(const BinMask& mask, MaskRange bins);
 
 } // namespace nivora

@@ -5,6 +5,7 @@
 #include "wideband/timf2/fixed_point.h"
 
 #include <cmath>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -19,109 +20,122 @@ std::vector<float> reciprocal_window(const BackTransformer::Setup& setup) {
     return window;
 }
 
-template <int CHANNELS>
-int split_bins(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable, bool attenuate,
-               std::span<Complex> parts) {
-    int weak_bins = 0;
-    for (int bin = usable.first; bin <= usable.last; ++bin) {
-        const float factor = load_relaxed(mask[bin]);
-        const bool weak = factor == BinMask::WEAK;
-        const float weight = attenuate && factor > 0 ? factor : 1;
-        weak_bins += weak;
-        for (int channel = 0; channel < CHANNELS; ++channel) {
-            const Complex value = bins[bin * CHANNELS + channel];
-            parts[2 * bin * CHANNELS + channel] = weak ? value : Complex();
-            parts[(2 * bin + 1) * CHANNELS + channel] = weak ? Complex() : value * weight;
-        }
+void copy_channel(std::span<const Complex> bins, int channel, int channels, MaskRange usable,
+                  std::span<Complex> out) {
+    std::ranges::fill(out.first(usable.first), Complex());
+    std::ranges::fill(out.subspan(usable.last + 1), Complex());
+    if (channels == 1)
+        std::ranges::copy(bins.subspan(usable.first, usable.size()), out.begin() + usable.first);
+    else
+        for (int bin = usable.first; bin <= usable.last; ++bin)
+            out[bin] = bins[bin * channels + channel];
+}
+
+void undo_window(std::span<Complex> points, std::span<const float> reciprocal) {
+    for (std::size_t point = 0; point < points.size(); ++point)
+        points[point] *= reciprocal[std::min(point, points.size() - point)];
+}
+
+/// Puts the parts side by side, from their point `first` on, onto what `out` holds or in its place.
+template <int PARTS, bool ADD, class Sample>
+void interleave(std::span<const std::vector<Complex>> parts, int first, float scale, std::span<Sample> out) {
+    std::array<const float*, PARTS> in;
+    for (int part = 0; part < PARTS; ++part)
+        in[part] = as_floats(std::span(parts[part]).subspan(first)).data();
+
+    for (std::size_t point = 0; point < out.size() / (2 * PARTS); ++point) {
+        std::array<float, 2 * PARTS> values;
+        for (int i = 0; i < 2 * PARTS; ++i)
+            values[i] = in[i / 2][2 * point + i % 2];
+        Sample* const stored = &out[2 * PARTS * point];
+        for (int i = 0; i < 2 * PARTS; ++i)
+            stored[i] = to_timf2_sample<Sample>(ADD ? stored[i] + scale * values[i] : scale * values[i]);
     }
-    return weak_bins;
 }
 
 } // namespace
 
 BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
     : setup_(setup), ring_(ring), scale_(setup.fixed_point ? 1 : std::ldexp(1.0F, -setup.halvings)),
-      fft1_back_window_(reciprocal_window(setup)), work_(setup.size * lanes()) {
+      fft1_back_window_(reciprocal_window(setup)),
+      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)) {
     if (setup.fixed_point) {
         fft16_ = Fft16::for_back_transform(setup.size, setup.halvings);
-        work16_.resize(work_.size());
+        work16_.resize(setup.size);
     } else {
         fft_ = Fft(setup.size);
     }
 }
 
 int BackTransformer::split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable) {
-    std::fill(work_.begin(), work_.begin() + usable.first * lanes(), Complex());
-    std::fill(work_.begin() + (usable.last + 1) * lanes(), work_.end(), Complex());
+    const int channels = ring_.channels();
     const bool sixteen_bit = !ring_.is_float();
-    const int weak_bins = ring_.channels() == 1 ? split_bins<1>(bins, mask, usable, sixteen_bit, work_)
-                                                : split_bins<2>(bins, mask, usable, sixteen_bit, work_);
+    for (int channel = 0; channel < channels; ++channel) {
+        copy_channel(bins, channel, channels, usable, parts_[channel]);
+        std::ranges::fill(as_floats(std::span(parts_[channels + channel])), 0);
+    }
+
+    int weak_bins = usable.size();
+    for (int bin = usable.first; bin <= usable.last; ++bin) {
+        const float factor = load_relaxed(mask[bin]);
+        if (factor == BinMask::WEAK) [[likely]]
+            continue;
+        --weak_bins;
+        const float weight = sixteen_bit && factor > 0 ? factor : 1;
+        for (int channel = 0; channel < channels; ++channel)
+            parts_[channels + channel][bin] = weight * std::exchange(parts_[channel][bin], 0);
+    }
+
     if (sixteen_bit)
-        for (float& value : as_floats(std::span(work_)))
-            value = round_to_16_bits(value);
+        for (auto& part : parts_)
+            for (float& value : as_floats(std::span(part)))
+                value = round_to_16_bits(value);
     return weak_bins;
 }
 
 void BackTransformer::measure_peaks(SplitPeaks& peaks) const {
     for (int channel = 0; channel < ring_.channels(); ++channel) {
-        raise_peak(peaks.weak[channel], lane_peak(work_, channel, lanes()));
-        raise_peak(peaks.strong[channel], lane_peak(work_, ring_.channels() + channel, lanes()));
+        raise_peak(peaks.weak[channel], lane_peak(parts_[channel]));
+        raise_peak(peaks.strong[channel], lane_peak(parts_[ring_.channels() + channel]));
     }
 }
 
 void BackTransformer::write(int point) {
     const int new_points = setup_.size - setup_.interleave_points;
-    transform();
-    if (setup_.interleave_points == 0) {
-        store(point, 0, new_points);
-    } else if (setup_.interleave_points == new_points) {
+    for (auto& part : parts_)
+        transform(part);
+
+    if (setup_.interleave_points == new_points) {
         // Two sine-squared windows, half a transform apart, add up to one.
-        add(point, new_points);
-        store(point + new_points, new_points, new_points);
+        store<true>(point, 0, new_points);
+        store<false>(point + new_points, new_points, new_points);
     } else {
-        undo_window();
-        store(point, setup_.interleave_points / 2, new_points);
+        if (setup_.interleave_points != 0)
+            for (auto& part : parts_)
+                undo_window(part, fft1_back_window_);
+        store<false>(point, setup_.interleave_points / 2, new_points);
     }
     ring_.update_power(point, new_points);
 }
 
-void BackTransformer::transform() {
+void BackTransformer::transform(std::span<Complex> part) {
     if (!setup_.fixed_point) {
-        fft_.forward(work_, lanes());
+        fft_.forward(part);
         return;
     }
-    narrow_to_16_bits(work_, work16_);
-    fft16_.forward(work16_, lanes());
-    widen_from_16_bits(work16_, work_);
+    narrow_to_16_bits(part, work16_);
+    fft16_.forward(work16_);
+    widen_from_16_bits(work16_, part);
 }
 
-std::span<const float> BackTransformer::time_points(int first) const {
-    return as_floats(std::span(work_).subspan(first * lanes()));
-}
-
+template <bool ADD>
 void BackTransformer::store(int point, int first, int count) const {
-    ring_.for_each_piece(point, count,
-                         [&, scale = scale_]<class Sample>(std::span<Sample> out, auto, int done) {
-                             const auto in = time_points(first + done);
-                             for (std::size_t i = 0; i < out.size(); ++i)
-                                 out[i] = to_timf2_sample<Sample>(scale * in[i]);
-                         });
-}
-
-void BackTransformer::add(int point, int count) const {
-    ring_.for_each_piece(point, count,
-                         [&, scale = scale_]<class Sample>(std::span<Sample> out, auto, int done) {
-                             const auto in = time_points(done);
-                             for (std::size_t i = 0; i < out.size(); ++i)
-                                 out[i] = to_timf2_sample<Sample>(out[i] + scale * in[i]);
-                         });
-}
-
-void BackTransformer::undo_window() {
-    const int margin = setup_.interleave_points / 2;
-    for (int point = margin; point < setup_.size - margin; ++point)
-        for (Complex& value : std::span(work_).subspan(point * lanes(), lanes()))
-            value *= fft1_back_window_[std::min(point, setup_.size - point)];
+    ring_.for_each_piece(point, count, [&](auto out, auto, int done) {
+        if (ring_.channels() == 1)
+            interleave<2, ADD>(parts_, first + done, scale_, out);
+        else
+            interleave<4, ADD>(parts_, first + done, scale_, out);
+    });
 }
 
 } // namespace nivora

@@ -35,12 +35,12 @@ public:
     void write(int point);
 
 private:
-    int lanes() const { return 2 * ring_.channels(); }
-    std::span<const float> time_points(int first) const;
-    void transform();
+    /// The weak signal of each RF channel, then the strong one: the order within a timf2 point.
+    using Parts = std::vector<std::vector<Complex>>;
+
+    void transform(std::span<Complex> part);
+    template <bool ADD>
     void store(int point, int first, int count) const;
-    void add(int point, int count) const;
-    void undo_window();
 
     Setup setup_;
     Timf2Ring ring_;
@@ -48,7 +48,7 @@ private:
     Fft fft_;
     Fft16 fft16_;
     std::vector<float> fft1_back_window_; ///< 1 / window, up to the centre
-    std::vector<Complex> work_;           ///< laid out like timf2
+    Parts parts_;
     std::vector<Complex16> work16_;
 };
 

@@ -31,7 +31,7 @@ inline float largest_part(Complex value) {
 }
 
 /// The largest |I| or |Q| in one of `lanes` interleaved sequences of 16-bit values.
-inline int lane_peak(std::span<const Complex> values, int lane, int lanes) {
+inline int lane_peak(std::span<const Complex> values, int lane = 0, int lanes = 1) {
     float peak = 0;
     for (std::size_t i = lane; i < values.size(); i += lanes)
         peak = std::max(peak, largest_part(values[i]));
