@@ -24,34 +24,34 @@ enum Ch2Phase { CH2_IN_PHASE, CH2_INVERTED, CH2_QUADRATURE };
 /// The baseband window and the settings of the baseband stage, saved in par_<mode>_bg.
 /// The narrowband thread writes them; keys and the wheel also change the tuning step, filter and BFO.
 struct BasebandWindow : WindowRect {
-    int yborder = 0;              ///< the line between waterfall and spectrum
-    Shared<int> fft3_avgnum;      ///< spectra in the average
-    Shared<int> pixels_per_point; ///< columns for each spectrum point
-    Shared<int> coh_factor;       ///< width of the baseband filter over that of the carrier filter
-    Shared<int> delay_points;     ///< baseband samples between the two output channels
-    Shared<int> agc_flag;         ///< AgcFlag
-    Shared<int> agc_attack;       ///< halves in 2^n ms
-    Shared<int> agc_release;      ///< halves in 2 x 2^n ms
-    Shared<int> agc_hang;         ///< 10 ms x 1.7^n; 0 is off
-    Shared<int> waterfall_avgnum; ///< spectra in a waterfall line
-    Shared<int> wheel_step;       ///< a notch is 2^n / 256 of a first-mixer bin
-    Shared<int> oscill_on;        ///< the timf3 oscilloscope
-    Shared<int> arrow_mode;       ///< ArrowMode
-    Shared<int> filter_kind;      ///< FilterKind
-    Shared<int> filter_shift;     ///< AM only; thousandths of a quarter of the third FFT
-    Shared<int> fm_mode;          ///< 0: phase difference; n: the peak of an FFT of 2^(n+2) points
-    Shared<int> fm_subtract;      ///< FmSubtract
-    Shared<int> fm_factor;        ///< FM audio bandwidth, kHz
-    Shared<int> ch2_phase;        ///< Ch2Phase
-    Shared<int> squelch_level;    ///< dB; 0 is off
-    Shared<int> squelch_time;     ///< s
-    Shared<int> squelch_point;    ///< which of the passband's strongest bins decides, in half per cent
+    int yborder = 0;                      ///< the line between waterfall and spectrum
+    Shared<int> fft3_avgnum = 50;         ///< spectra in the average
+    Shared<int> pixels_per_point = 1;     ///< columns for each spectrum point
+    Shared<int> coh_factor = 8;           ///< width of the baseband filter over that of the carrier filter
+    Shared<int> delay_points = 4;         ///< baseband samples between the two output channels
+    Shared<int> agc_flag;                 ///< AgcFlag
+    Shared<int> agc_attack = 2;           ///< halves in 2^n ms
+    Shared<int> agc_release = 4;          ///< halves in 2 x 2^n ms
+    Shared<int> agc_hang = 2;             ///< 10 ms x 1.7^n; 0 is off
+    Shared<int> waterfall_avgnum = 1;     ///< spectra in a waterfall line
+    Shared<int> wheel_step;               ///< a notch is 2^n / 256 of a first-mixer bin
+    Shared<int> oscill_on;                ///< the timf3 oscilloscope
+    Shared<int> arrow_mode;               ///< ArrowMode
+    Shared<int> filter_kind = FILTER_FFT; ///< FilterKind
+    Shared<int> filter_shift;             ///< AM only; thousandths of a quarter of the third FFT
+    Shared<int> fm_mode;                  ///< 0: phase difference; n: the peak of an FFT of 2^(n+2) points
+    Shared<int> fm_subtract;              ///< FmSubtract
+    Shared<int> fm_factor = 10;           ///< FM audio bandwidth, kHz
+    Shared<int> ch2_phase;                ///< Ch2Phase
+    Shared<int> squelch_level;            ///< dB; 0 is off
+    Shared<int> squelch_time;             ///< s
+    Shared<int> squelch_point; ///< which of the passband's strongest bins decides, in half per cent
     int check = 0;
 
-    Shared<float> filter_flat;   ///< half the flat passband, Hz
-    Shared<float> filter_curved; ///< ten times the skirt width in Hz
-    Shared<float> yzero;         ///< amplitude at the foot of the spectrum
-    Shared<float> yrange;        ///< amplitude ratio from its foot to its top
+    Shared<float> filter_flat;      ///< half the flat passband, Hz
+    Shared<float> filter_curved;    ///< ten times the skirt width in Hz
+    Shared<float> yzero = 1.0F;     ///< amplitude at the foot of the spectrum
+    Shared<float> yrange = 4096.0F; ///< amplitude ratio from its foot to its top
     Shared<float> db_per_pixel;
     Shared<float> yfac_power; ///< scales a power to the foot of the spectrum
     Shared<float> yfac_log;   ///< rows for a factor of ten in power
@@ -59,9 +59,9 @@ struct BasebandWindow : WindowRect {
     Shared<float> first_freq; ///< only kept in the file
     Shared<float> bfo_freq;   ///< Hz
     Shared<float> output_gain;
-    Shared<float> waterfall_gain;
-    Shared<float> waterfall_zero; ///< dB
-    Shared<float> oscill_gain;
+    Shared<float> waterfall_gain = 1.0F;
+    Shared<float> waterfall_zero = 20.0F; ///< dB
+    Shared<float> oscill_gain = 0.1F;
 };
 
 inline constexpr int BG_CHECK_VALUE = 8880309;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The baseband window: the spectrum and waterfall around the listening frequency, with the filter drawn
+// over them, and the controls of everything from there to the loudspeaker.
 namespace nivora {
 
 // The layout in pixels. It changes only while the screen thread is paused.
@@ -11,18 +13,20 @@ inline int bg_freq_box_x1 = 0; ///< the box for the listening frequency
 inline int bg_freq_box_x2 = 0;
 inline int bg_freq_box_y = 0;
 
-/// Reads par_<mode>_bg, makes the window and sets up the chain from the first mixer to the audio.
+/// Reads par_<mode>_bg, makes the window and sets up the chain from the third FFT to the audio.
 void init_bg();
-/// Writes par_<mode>_bg.
+/// Writes par_<mode>_bg. Any thread.
 void save_bg();
-void make_bg(bool redraw);
-
-void mouse_on_bg();
-void help_on_bg();
-
-// The BFO marks and read-out. Around a change of bg.bfo_freq: clear, change, show.
-void clear_bg_bfo_marks();
+/// Moves the BFO marks and read-out to bg.bfo_freq. Any thread.
 void show_bg_bfo();
+
+// For the narrowband thread.
+/// Puts the output request into effect and makes the window, and with it the chain, anew.
+void make_bg();
+/// Builds and draws the filter that `bg` asks for.
+void make_bg_filter();
+/// The right button, held in the waterfall, tunes towards the pointer: the farther out, the faster.
+void tune_by_bg_pointer();
 
 // For the screen thread.
 void restart_bg_waterfall();
@@ -31,8 +35,7 @@ void draw_bg_waterfall_lines();
 void repaint_bg_waterfall();
 void draw_bg_spectrum();
 void draw_bg_keying_strip();
-/// With `all` false, only the waterfall's buttons.
-void show_bg_buttons(bool all);
+void show_bg_buttons();
 void show_bg_wheel_step();
 void show_bg_output_level();
 

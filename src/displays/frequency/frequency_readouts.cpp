@@ -19,6 +19,7 @@
 #include "hardware/elektor/elektor.h"
 #include "narrowband/afc/afc.h"
 #include "narrowband/fft3/fft3.h"
+#include "narrowband/fft3/shown_spectrum.h"
 #include "streams/recording/playback_state.h"
 #include "wideband/listening.h"
 

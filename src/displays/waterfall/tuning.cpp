@@ -93,7 +93,6 @@ void step_mix1_freq(double delta, int mode) {
     }
     if (mode == ARROW_MOVES_PASSBAND || mode == ARROW_MOVES_BFO) {
         const ScreenPause pause;
-        clear_bg_bfo_marks();
         bg.bfo_freq -= static_cast<float>(delta);
         show_bg_bfo();
     }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/base/ring.h"
+#include "narrowband/baseband/sample_block.h"
 
 #include <span>
 
 // What the second mixer measures on the baseband signal, for the windows and the Morse decoder.
 // The narrowband thread writes these unless a field says otherwise.
 namespace nivora {
+
+class MemoryBlock;
 
 /// Turns a baseband power into the unit of the read-outs.
 inline Shared<float> baseb_power_scale = 1.0F;
@@ -42,5 +45,12 @@ inline Shared<bool> smeter_full_redraw; ///< the filter has changed; the window 
 inline std::span<float> cw_spectrum;
 inline float cw_spectrum_weight = 0; ///< of the old average; the decoder sets it
 inline int cw_spectrum_count = 0;    ///< spectra added since the decoder last set this to 0
+
+// For the baseband set-up and the second mixer.
+void reserve_measurements(MemoryBlock& memory);
+void init_measurements();
+void clear_measurements();
+/// Derives power, carrier and coherent product from the filtered signals, and feeds all of the above.
+void measure_baseband(SampleBlock block);
 
 } // namespace nivora

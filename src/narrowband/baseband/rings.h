@@ -2,6 +2,7 @@
 
 #include "core/base/ring.h"
 
+#include <algorithm>
 #include <complex>
 #include <span>
 
@@ -30,9 +31,21 @@ inline ComplexRing baseb_wideband; ///< unfiltered; only with Morse decoding
 inline std::span<float> baseb_power;
 inline std::span<float> baseb_carrier_amp;
 
+/// What is to be played: baseb_out_pairs values for each sample.
+inline ComplexRing baseb_out;
+
 // With AGC_TWIN these hold two floats for each sample.
-inline std::span<float> baseb_agc_input; ///< a quarter of the nearby peak power; also with Morse decoding
-inline std::span<float> baseb_agc_level; ///< the amplitude that the AGC reckons with; only with the AGC on
+inline std::span<float> baseb_peak_power;  ///< held forwards in time; also with Morse decoding
+inline std::span<float> baseb_agc_history; ///< after attack and release; only with the AGC on
+inline std::span<float> baseb_agc_input;   ///< a quarter of the nearby peak power; also with Morse decoding
+inline std::span<float> baseb_agc_level;   ///< the amplitude that the AGC reckons with; only with the AGC on
+
+/// Zeroes samples of one ring, however many values it has for each; none if it is not in use.
+template <class Value>
+void clear_samples(std::span<Value> ring, int first, int count) {
+    const std::size_t values = ring.size() / baseb_size;
+    std::ranges::fill(ring.subspan(first * values, count * values), Value{});
+}
 
 /// Zeroes `count` samples of every ring from `first` on. The span must not pass the rings' end.
 void clear_baseband_buffers(int first, int count);

@@ -1,18 +1,40 @@
 #pragma once
 
+#include "core/base/shared.h"
+#include "core/params/genparm.h"
+
+#include <cstddef>
+
+// Everything behind the third FFT lives in the memory block "baseband". These run on the narrowband
+// thread, or before it starts.
 namespace nivora {
 
-// Figures for the Morse decoder, set with the rings.
-inline int cw_waveform_slots = 0; ///< samples in a keying template
-inline int cw_element_slots = 0;  ///< records in the element list
+inline bool morse_decoding() {
+    return genparm[GP_ENABLE_MORSE_DECODING] != 0;
+}
 
-/// Sizes, allocates and clears everything behind the third FFT. Runs on the narrowband thread, or before it.
-void init_baseband();
+/// A setting has changed that the rings depend on.
+inline bool baseband_reinit_request = true;
 
-/// Restarts everything that reads the baseband rings, the Morse decoder among them. Narrowband thread.
+/// Memory was short, and the rings hold less than the storage time.
+inline bool baseb_buffers_reduced = false;
+
+inline Shared<std::size_t> memory_baseband; ///< bytes
+
+/// Makes the stage anew for a second mixer of `size` points, unless it is that already.
+/// When there is no memory for it, `mode_result` says so.
+void fit_baseband(int size);
+
+/// Whether the stage exists.
+bool baseband_ready();
+
+/// Restarts everything that reads the baseband rings, the audio output and the Morse decoder among them.
 void reset_baseband_pointers();
 
-/// Frees the memory blocks "fft3" and "baseband" at the end of a run.
+/// Checks the guards of the blocks "fft3" and "baseband".
+void check_baseband_memory();
+
+/// Frees both at the end of a run.
 void free_baseband();
 
 } // namespace nivora

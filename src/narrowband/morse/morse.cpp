@@ -57,8 +57,8 @@ KeyingSignal baseband_signal() {
         .filter_response = {},
         .transform_size = mix2_size,
         .sampling_speed = baseband_sampling_speed,
-        .keying_template_max = cw_waveform_slots,
-        .cw_list_max = cw_element_slots,
+        .keying_template_max = saturate(14 * baseb_response_points),
+        .cw_list_max = saturate(0.25 * baseb_size / baseb_response_points),
     };
 }
 

@@ -27,6 +27,7 @@ inline Shared<bool> baseb_xy_output;     ///< one polarization on each channel
 inline Shared<int> baseb_out_pairs = 1;  ///< complex signals in baseb_out: 1 or 2
 inline Shared<int> da_limiter_mode;      ///< LimiterMode
 inline Shared<float> da_output_gain;
+inline Shared<float> da_lowpass_hz;               ///< follows the width of the baseband filter
 inline Shared<float> da_max_amplitude = 32000.0F; ///< where the output clips
 
 // The RX output thread writes these while it runs, the narrowband thread while it is parked.
@@ -34,6 +35,27 @@ inline RingPos baseb_da_read_index;  ///< the first baseband sample that has not
 inline Shared<float> da_output_peak; ///< the largest amplitude since the level marker last took it
 inline Shared<int> squelch_open = 1; ///< 1 or 0; SQUELCH_UNKNOWN after the window was made
 inline constexpr int SQUELCH_UNKNOWN = -2;
+
+/// The inverse of the first FFT's power gain.
+double inverse_fft1_gain();
+
+/// Sets da_output_gain from bg.output_gain and the gain of the chain.
+void set_output_gain();
+
+/// The size that daout_buf will have for the present format and block time.
+int daout_bytes_needed();
+
+/// Parks the RX output thread. If it was playing, the chain is asked to restart, which lets it go again.
+void pause_rx_output();
+/// Lets the parked thread start playing from baseb_da_read_index.
+void start_rx_output();
+
+/// Baseband samples that make about one block of the device. The thread is woken when more are waiting.
+inline Shared<int> da_baseb_block = 128;
+
+int unplayed_baseband();
+/// Moves the read position on by `samples`, or as far as it can go. Returns how many it skipped.
+int skip_baseband(int samples);
 
 /// Puts the output's read position at the baseband write position, dropping whatever waits.
 void drop_unplayed_baseband();

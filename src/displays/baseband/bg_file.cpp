@@ -1,0 +1,147 @@
+#include "displays/baseband/bg_file.h"
+
+#include "core/params/bg.h"
+#include "core/params/genparm.h"
+#include "core/params/graph_file.h"
+#include "core/params/hg.h"
+#include "core/params/run_state.h"
+#include "core/params/ui.h"
+#include "core/params/wg.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/text.h"
+#include "core/threads/slots.h"
+#include "displays/baseband/baseband_window.h"
+#include "displays/baseband/bg_layout.h"
+#include "wideband/rings/timf3.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace nivora {
+namespace {
+
+using Bg = BasebandWindow;
+
+constexpr Limits FINITE{.min = -FLT_MAX, .max = FLT_MAX};
+constexpr Limits POSITIVE{.min = FLT_MIN, .max = FLT_MAX};
+constexpr Limits DIGIT{.min = 0, .max = 9};
+constexpr Limits THREE_WAYS{.min = 0, .max = 2};
+
+constexpr Field<Bg> bg_fields[] = {
+    {"yborder", &Bg::yborder},
+    {"fft3 avgnum", &Bg::fft3_avgnum},
+    {"pixels/point", &Bg::pixels_per_point, {.min = 1, .max = MAX_PIXELS_PER_POINT}},
+    {"coh factor", &Bg::coh_factor, {.min = 1, .max = 9999}},
+    {"delay points", &Bg::delay_points, {.min = 0, .max = 999}},
+    {"AGC flag", &Bg::agc_flag, THREE_WAYS},
+    {"AGC attack", &Bg::agc_attack, DIGIT},
+    {"AGC release", &Bg::agc_release, DIGIT},
+    {"AGC hang", &Bg::agc_hang, DIGIT},
+    {"Waterfall avgnum", &Bg::waterfall_avgnum, {.min = 1}},
+    {"Mouse wheel step", &Bg::wheel_step},
+    {"Oscill ON", &Bg::oscill_on},
+    {"Arrow mode", &Bg::arrow_mode, THREE_WAYS},
+    {"Filter FIR/FFT", &Bg::filter_kind, {.min = FILTER_FFT, .max = FILTER_FIR}},
+    {"Filter shift", &Bg::filter_shift, {.min = -999, .max = 999}},
+    {"FM mode", &Bg::fm_mode, {.min = 0, .max = 3}},
+    {"FM subtract", &Bg::fm_subtract, THREE_WAYS},
+    {"FM factor", &Bg::fm_factor, {.min = 1}},
+    {"ch2 phase", &Bg::ch2_phase, THREE_WAYS},
+    {"Squelch level", &Bg::squelch_level},
+    {"Squelch time", &Bg::squelch_time},
+    {"Squelch point", &Bg::squelch_point},
+    {"check", &Bg::check, {.exactly = BG_CHECK_VALUE}},
+    {"filter flat", &Bg::filter_flat, FINITE},
+    {"filter curved", &Bg::filter_curved, FINITE},
+    {"yzero", &Bg::yzero, POSITIVE},
+    {"yrange", &Bg::yrange, POSITIVE},
+    {"dB/pixel", &Bg::db_per_pixel, FINITE},
+    {"yfac pwr", &Bg::yfac_power, FINITE},
+    {"yfac log", &Bg::yfac_log, FINITE},
+    {"bandwidth", &Bg::bandwidth, POSITIVE},
+    {"first freq", &Bg::first_freq, FINITE},
+    {"BFO freq", &Bg::bfo_freq, FINITE},
+    {"Output gain", &Bg::output_gain, POSITIVE},
+    {"Waterfall gain", &Bg::waterfall_gain, FINITE},
+    {"Waterfall zero", &Bg::waterfall_zero, FINITE},
+    {"Oscill gain", &Bg::oscill_gain, FINITE},
+};
+
+struct ModeDefaults {
+    float filter_flat;
+    float filter_curved;
+    float points; ///< the timf3 rate over the resolution
+    float output_gain;
+    AgcFlag agc_flag;
+    int waterfall_avgnum;
+};
+
+ModeDefaults mode_defaults() {
+    switch (rx_mode) {
+    case RX_MODE_WCW: return {14, 0, 1024, 1, AGC_OFF, 5};
+    case RX_MODE_CW: return {250, 50, 256, 100, AGC_ON, 50};
+    case RX_MODE_SSB: return {1200, 0, 256, 5000, AGC_ON, 50};
+    case RX_MODE_FM: return {5000, 250, 256, 5, AGC_OFF, 400};
+    case RX_MODE_AM: return {3000, 250, 256, 5000, AGC_ON, 200};
+    default: return {150, 250, 256, 0.05F, AGC_OFF, 100};
+    }
+}
+
+/// Below the main waterfall, to the right of the high-resolution graph.
+void place_by_default() {
+    bg.xleft = hg.xright + 2;
+    bg.xright = bg.xleft + screen_width / 2;
+    if (bg.xright > screen_width) {
+        bg.xright = screen_width - 1;
+        bg.xleft = bg.xright - BG_MIN_COLUMNS * text_width;
+    }
+    bg.ytop = wg.ybottom + 2;
+    bg.yborder = bg.ytop + screen_height / 10;
+    bg.ybottom = bg.yborder + screen_height / 5;
+    if (const int lowest = 4 * screen_height / 5; bg.ybottom > lowest) {
+        bg.ybottom = lowest;
+        bg.yborder = (bg.ytop + 2 * bg.ybottom) / 3;
+    }
+}
+
+void set_defaults() {
+    constexpr float LOWEST_AUDIO_HZ = 300;
+    const ModeDefaults mode = mode_defaults();
+    bg = {};
+    place_by_default();
+    bg.filter_flat = mode.filter_flat;
+    bg.filter_curved = mode.filter_curved;
+    bg.bandwidth = timf3_sampling_speed / mode.points;
+    bg.output_gain = mode.output_gain;
+    bg.agc_flag = mode.agc_flag;
+    bg.waterfall_avgnum = mode.waterfall_avgnum;
+    bg.bfo_freq = mode.filter_flat + 0.1F * mode.filter_curved + LOWEST_AUDIO_HZ;
+}
+
+bool fits_the_screen() {
+    return bg.xleft >= 0 && bg.ytop >= 0 && bg.xright >= 0 && bg.ybottom >= 0 &&
+           bg.xright <= screen_last_xpixel && bg.ybottom < screen_height &&
+           bg.width() >= BG_MIN_COLUMNS * text_width && bg.height() >= 6 * text_height;
+}
+
+} // namespace
+
+int max_fm_factor() {
+    return genparm[GP_OUTPUT_SAMPLING_SPEED] / 2000;
+}
+
+void load_bg() {
+    if (!read_graph_file(GRAPH_BG, bg, bg_fields) || !fits_the_screen() || bg.fm_factor > max_fm_factor())
+        set_defaults();
+    if (bg.wheel_step < -BG_MAX_WHEEL_STEP || bg.wheel_step > BG_MAX_WHEEL_STEP)
+        bg.wheel_step = 0;
+    if (!is_expert())
+        bg.oscill_on = 0;
+}
+
+void save_bg() {
+    const ScreenPause pause; // keeps the edges still, and two writers apart
+    write_graph_file(GRAPH_BG, bg, bg_fields);
+}
+
+} // namespace nivora

@@ -1,0 +1,232 @@
+#include "displays/baseband/bg_plot.h"
+
+#include "core/base/format.h"
+#include "core/params/ui.h"
+#include "core/screen/button.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/redraw.h"
+#include "core/screen/scale_step.h"
+#include "core/threads/slots.h"
+#include "displays/baseband/bg_layout.h"
+#include "displays/common/dot_trace.h"
+#include "displays/common/plot_height.h"
+#include "displays/common/waterfall_colours.h"
+#include "narrowband/baseband/filter.h"
+#include "narrowband/baseband/measurements.h"
+#include "narrowband/baseband/setup.h"
+#include "narrowband/fft3/shown_spectrum.h"
+#include "narrowband/output/output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace nivora {
+namespace {
+
+constexpr double GAIN_BAR_DECADES = 10;
+constexpr int KEYING_STRIP_ROWS = 3;
+constexpr int LEVEL_MARKER_ROWS = 3;
+
+struct GridLine {
+    int y;
+    int db;
+};
+
+std::vector<GridLine> grid;
+int bg_level_marker_y = 0;
+
+/// The plot without its dots, row after row. A dot that moves on leaves this behind.
+std::vector<std::uint8_t> background;
+
+int plot_rows() {
+    return bg_spectrum_bottom - bg_spectrum_top + 1;
+}
+
+int background_at(int x, int y) {
+    return background[(y - bg_spectrum_top) * bg_xpixels() + x - bg_first_x];
+}
+
+DotTrace single_trace(background_at);
+DotTracePair trace_pair(background_at);
+
+Button gain_bar_area() {
+    return {bg_left + text_width, bg_left + 7 * text_width / 2, bg_spectrum_top, bg_spectrum_bottom};
+}
+
+int gain_bar_top() {
+    const double height = 0.5 + std::log10(bg.output_gain) / GAIN_BAR_DECADES;
+    return plot_row(height * (plot_rows() - 1) + 0.5, bg_spectrum_top, bg_spectrum_bottom);
+}
+
+/// A curve hangs down from the top of the plot, on the scale of the spectrum.
+void paint_curve(std::span<const float> gain, Colour colour) {
+    const int step = bg.pixels_per_point;
+    for (int point = 0; point < bg_points && point * step < bg_xpixels(); ++point) {
+        const double rows_down = -2 * bg.yfac_log * std::log10(gain[bg_first_point + point]);
+        if (rows_down < plot_rows())
+            nvr_set_pixel(bg_first_x + point * step, bg_spectrum_top + saturate(rows_down), colour);
+    }
+}
+
+void paint_marks() {
+    for (int n = 0; n < MARK_COUNT; ++n)
+        if (const auto mark = static_cast<Mark>(n); mark_in_use(mark))
+            nvr_fill_box(mark_x(mark), mark_top(n), 1, mark_top(n + 1) - mark_top(n),
+                         mark < MARK_BFO ? YELLOW : LIGHT_RED);
+}
+
+/// The height of one channel's curve in each column, with straight lines between the points.
+std::vector<int> curve_rows(int channel) {
+    const int step = bg.pixels_per_point;
+    const int top = bg_spectrum_top + (morse_decoding() ? KEYING_STRIP_ROWS : 0);
+    // The first of two curves lies a row higher, so that both are seen where there is no signal.
+    const int bottom = bg_spectrum_bottom - (ui.rx_rf_channels - 1 - channel);
+    const double scale = double{bg.yfac_power} / fft3_avg_count;
+    const auto height = [&](int point) {
+        return plot_height(scale * load_relaxed(fft3_power_avg[point * ui.rx_rf_channels + channel]),
+                           bg.yfac_log);
+    };
+
+    std::vector<int> rows;
+    float left = height(0);
+    for (int point = 1; point < bg_points; ++point) {
+        const float right = height(point);
+        for (int n = 0; n < step && std::ssize(rows) < bg_xpixels(); ++n)
+            rows.push_back(plot_row(left + (right - left) * n / step, top, bottom));
+        left = right;
+    }
+    return rows;
+}
+
+} // namespace
+
+void lay_out_bg_plot() {
+    bg.db_per_pixel = 20 * std::log10(bg.yrange) / plot_rows();
+    double step = 1.3 * text_height * bg.db_per_pixel;
+    adjust_scale(step);
+    if (step < 1) {
+        step = 1;
+        bg.db_per_pixel = 0.5F / text_height;
+        bg.yrange = std::pow(10.0F, 0.05F * plot_rows() * bg.db_per_pixel);
+    }
+
+    grid.clear();
+    const double foot_db = 20 * std::log10(bg.yzero);
+    for (double db = step * std::ceil(foot_db / step);; db += step) {
+        const int y = bg_spectrum_bottom - saturate((db - foot_db) / bg.db_per_pixel);
+        if (y <= bg_spectrum_top)
+            break;
+        grid.push_back({y, saturate_round(db)});
+    }
+    bg_level_marker_y = bg_spectrum_bottom - LEVEL_MARKER_ROWS;
+}
+
+void paint_bg_plot() {
+    nvr_fill_box(bg_first_x, bg_spectrum_top, bg_xpixels(), plot_rows(), BLACK);
+    for (const GridLine& line : grid)
+        if (line.y < bg_spectrum_bottom)
+            nvr_hline(bg_first_x, line.y, bg_last_x, GREEN);
+    paint_curve(baseband_filter().seen_carrier, PINK);
+    paint_curve(baseband_filter().seen_response, YELLOW);
+    paint_marks();
+
+    background.resize(bg_xpixels() * plot_rows());
+    nvr_get_box(bg_first_x, bg_spectrum_top, bg_xpixels(), plot_rows(), background);
+    single_trace.reset();
+    trace_pair.reset();
+
+    if (bfo_in_use())
+        text_at_pixel(bg_left + 6 * text_width + 2, bg_readout_y,
+                      (format("BFO:%4.0f", bg.bfo_freq.load()) + "  ").substr(0, 10), GREY);
+    text_at_pixel(bg_left + 16 * text_width + 2, bg_readout_y,
+                  format("filter bw:%4.0f Hz ", 2 * bg.filter_flat), GREY);
+    request_redraw(redraw_bg_spectrum);
+    request_redraw(redraw_bg_buttons); // in a narrow window some lie on the read-outs
+    if (rx_mode == RX_MODE_SSB)
+        request_redraw(redraw_listening_freq);
+}
+
+void show_bg_bfo() {
+    const ScreenPause pause;
+    paint_bg_plot();
+}
+
+void show_output_gain_bar(bool muted) {
+    const Button bar = gain_bar_area();
+    const int width = bar.x2 - bar.x1 + 1;
+    nvr_fill_box(bar.x1, bar.y1, width, plot_rows(), BLACK);
+    for (const GridLine& line : grid)
+        if (line.y < bar.y2 - text_height / 2 && line.y >= bar.y1 + text_height / 2 - 2)
+            text_at_pixel(bg_left + text_width / 2 + 2, line.y - text_height / 2 + 2, format("%3d", line.db),
+                          GREY);
+    squelch_open = SQUELCH_UNKNOWN; // its indicator lies on the bar
+    if (muted)
+        return;
+
+    // The bar goes behind the figures.
+    const int top = gain_bar_top();
+    std::vector<std::uint8_t> pixels(width * (bar.y2 - top + 1));
+    nvr_get_box(bar.x1, top, width, bar.y2 - top + 1, pixels);
+    std::ranges::replace(pixels, BLACK, DARK_RED);
+    nvr_put_box(bar.x1, top, width, bar.y2 - top + 1, pixels);
+}
+
+float output_gain_at_row(int y) {
+    const double height = std::clamp((bg_spectrum_bottom - y) / (plot_rows() - 1.0), 0.0, 1.0);
+    return static_cast<float>(std::pow(10.0, GAIN_BAR_DECADES * (height - 0.5)));
+}
+
+bool on_output_gain_bar(int x, int y) {
+    return gain_bar_area().contains(x, y);
+}
+
+void draw_bg_spectrum() {
+    if (fft3_avg_count == 0)
+        return;
+    const std::vector<int> first = curve_rows(0);
+    const std::vector<int> second = ui.rx_rf_channels == 2 ? curve_rows(1) : std::vector<int>{};
+    for (int column = 0; column < std::ssize(first); ++column) {
+        if (second.empty())
+            single_trace.plot(bg_first_x + column, first[column], WHITE);
+        else
+            trace_pair.plot(bg_first_x + column, first[column], second[column]);
+    }
+}
+
+void draw_bg_keying_strip() {
+    constexpr float MAX_RANGE = 100;
+    std::vector<float> power;
+    for (const float& bin : cw_spectrum)
+        power.push_back(load_relaxed(bin));
+    // The lowest tenth holds the carrier, which would take up the whole scale.
+    const std::size_t first_scaled = power.size() / 10 + 1;
+    if (power.size() <= first_scaled)
+        return;
+    const auto [weakest, strongest] = std::ranges::minmax(std::span(power).subspan(first_scaled));
+    if (!(weakest > 0))
+        return;
+    const float floor = std::max(weakest, strongest / MAX_RANGE);
+
+    const int step = bg.pixels_per_point;
+    const int centre = (bg_first_x + bg_last_x) / 2 + 1 + step / 2;
+    for (int bin = 0; bin < std::ssize(power) && centre + (bin + 1) * step <= bg_last_x; ++bin) {
+        const Colour colour =
+            waterfall_colour(LAST_COLOUR_STEP * std::log(power[bin] / floor) / std::log(strongest / floor));
+        for (const int x : {centre - bin * step, centre + bin * step})
+            nvr_fill_box(x, bg_spectrum_top, step, KEYING_STRIP_ROWS, colour);
+    }
+}
+
+void show_bg_output_level() {
+    const auto marker = [](Colour colour) {
+        nvr_fill_box(bg_left + 2, bg_level_marker_y, text_width / 2, LEVEL_MARKER_ROWS, colour);
+    };
+    const float height = (plot_rows() - 3) * da_output_peak.exchange(0) / da_max_amplitude;
+    marker(BLACK);
+    bg_level_marker_y = plot_row(height + 1, bg_spectrum_top, bg_spectrum_bottom);
+    const bool clipping = bg_level_marker_y <= bg_spectrum_top + LEVEL_MARKER_ROWS;
+    marker(height < 1 ? LIGHT_GREEN : clipping ? LIGHT_RED : GREY);
+}
+
+} // namespace nivora

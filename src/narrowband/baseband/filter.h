@@ -1,0 +1,20 @@
+#pragma once
+
+#include "narrowband/baseband/filter_design.h"
+
+#include <vector>
+
+// The baseband filter in use. It belongs to the narrowband thread, and changes only while the screen
+// thread is paused.
+namespace nivora {
+
+inline constexpr int MAX_NOTCHES = 9;
+inline std::vector<Notch> bg_notches;
+
+const BasebandFilter& baseband_filter();
+
+/// Fits the filter that `bg` asks for into the third FFT, writes the widths that it got back, and rebuilds
+/// the baseband stage if that needs another sampling rate. `shown_bins` lie on each side of the centre.
+void make_baseband_filter(int shown_bins);
+
+} // namespace nivora

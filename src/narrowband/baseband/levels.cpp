@@ -1,0 +1,72 @@
+#include "narrowband/baseband/levels.h"
+
+#include "core/memory/memory_block.h"
+#include "core/params/bg.h"
+#include "narrowband/baseband/agc.h"
+#include "narrowband/baseband/peak_envelope.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/baseband/setup.h"
+#include "narrowband/output/output.h"
+
+namespace nivora {
+namespace {
+
+/// A peak falls to a half in this many response times of the filter.
+constexpr double PEAK_HALVING_RESPONSES = 5;
+
+PeakEnvelope peaks;
+Agc agc;
+
+int level_parts() {
+    return bg.agc_flag == AGC_TWIN ? 2 : 1;
+}
+
+/// Follows the peaks of the new samples, and returns those whose envelope has been written.
+SampleBlock follow_peaks(SampleBlock block) {
+    const auto total_power = [](int index, int) { return baseb_power[index]; };
+    const auto coherent_power = [](int index, int part) {
+        const float value = part == 0 ? baseb_coherent[index].real() : baseb_coherent[index].imag();
+        return value * value;
+    };
+    const auto polarization_power = [](int index, int part) {
+        return part == 0 ? baseb_power[index] : std::norm(baseb_raw2[index]);
+    };
+    const auto follow = [&](auto power) {
+        peaks.hold_forwards(block, power);
+        return peaks.look_back(block, baseb_settled_index, power);
+    };
+    if (peaks.parts == 1)
+        return follow(total_power);
+    return baseb_xy_output ? follow(polarization_power) : follow(coherent_power);
+}
+
+} // namespace
+
+void reserve_levels(MemoryBlock& memory) {
+    const std::int64_t values = std::int64_t{baseb_size} * level_parts();
+    if (bg.agc_flag != AGC_OFF) {
+        memory.add_memalloc(18, baseb_agc_level, values);
+        memory.add_memalloc(1892, baseb_agc_history, values);
+    }
+    if (bg.agc_flag != AGC_OFF || morse_decoding()) {
+        memory.add_memalloc(14, baseb_peak_power, values);
+        memory.add_memalloc(15, baseb_agc_input, values);
+    }
+}
+
+void init_agc_constants() {
+    peaks = {baseb_peak_power, baseb_agc_input, level_parts(),
+             halving_factor(PEAK_HALVING_RESPONSES * baseb_response_points, 1)};
+    agc = Agc({baseb_agc_input, baseb_agc_history, baseb_agc_level, level_parts()},
+              {bg.agc_attack, bg.agc_release, bg.agc_hang}, baseband_sampling_speed);
+}
+
+void update_levels(SampleBlock block) {
+    if (baseb_agc_input.empty())
+        return;
+    const SampleBlock revised = follow_peaks(block);
+    if (!baseb_agc_level.empty())
+        agc.process(revised);
+}
+
+} // namespace nivora

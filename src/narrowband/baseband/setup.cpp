@@ -1,0 +1,182 @@
+#include "narrowband/baseband/setup.h"
+
+#include "core/base/saturate.h"
+#include "core/memory/memory_block.h"
+#include "core/params/bg.h"
+#include "core/params/network_flags.h"
+#include "core/threads/kill.h"
+#include "core/threads/slots.h"
+#include "dsp/windows.h"
+#include "narrowband/baseband/demodulation.h"
+#include "narrowband/baseband/filter.h"
+#include "narrowband/baseband/levels.h"
+#include "narrowband/baseband/measurements.h"
+#include "narrowband/baseband/meter.h"
+#include "narrowband/baseband/mix2.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/coherent_display.h"
+#include "narrowband/fft3/fft3.h"
+#include "narrowband/morse/morse.h"
+#include "narrowband/output/output.h"
+#include "streams/daout.h"
+#include "streams/network_state.h"
+#include "wideband/rings/timf3.h"
+
+#include <algorithm>
+
+namespace nivora {
+namespace {
+
+/// Steps of the second mixer that the rings hold at the least.
+constexpr int MIN_RING_STEPS = 8;
+
+MemoryBlock memory("baseband");
+int built_for_fft3_size = 0;
+
+void set_rates(int size) {
+    const int window_power = genparm[GP_THIRD_FFT_WINDOW];
+    const int decimation = fft3_size / size;
+    mix2_size = size;
+    init_second_mixer();
+    fft3_new_points = mix2_new_points * decimation;
+    baseband_sampling_speed = timf3_sampling_speed / decimation;
+    baseband_block_time = fft3_new_points / timf3_sampling_speed;
+
+    const FilterWidths widths = baseband_filter().widths;
+    const int window_bins = window_power == WINDOW_POWER_GAUSSIAN ? 6 : window_power >= 4 ? 4 : 2;
+    baseb_response_points = 0.5F * size / (widths.flat + 2 * widths.curved + window_bins);
+}
+
+int oscilloscope_lag() {
+    return saturate(mix2_size + 50 * baseb_response_points);
+}
+
+int wanted_ring_size() {
+    const double output_time = 3.0 * daout_bytes_needed() / genparm[GP_OUTPUT_SAMPLING_SPEED];
+    const double time = std::max<double>(genparm[GP_BASEBAND_STORAGE_TIME], output_time);
+    return round_up_to_power_of_2(std::max(
+        {saturate(time * baseband_sampling_speed), 4 * oscilloscope_lag(), MIN_RING_STEPS * mix2_size}));
+}
+
+bool allocate(int size) {
+    baseb_size = size;
+    baseb_mask = size - 1;
+    baseb_fill_limit = size / 8 * 7;
+
+    memory.chk_free();
+    memory.add_memalloc(1, baseb_out, std::int64_t{size} * baseb_out_pairs);
+    memory.add_memalloc(2, baseb_carrier, size);
+    memory.add_memalloc(3, baseb_raw, size);
+    memory.add_memalloc(4, baseb_raw2, size);
+    memory.add_memalloc(5, baseb_coherent, size);
+    memory.add_memalloc(6, baseb_power, size);
+    memory.add_memalloc(7, baseb_carrier_amp, size);
+    if (morse_decoding())
+        memory.add_memalloc(283, baseb_wideband, size);
+    reserve_measurements(memory);
+    reserve_levels(memory);
+    reserve_demodulation(memory);
+    memory_baseband = memory.memalloc();
+    return memory.allocated();
+}
+
+void init_baseband(int size) {
+    pause_rx_output();
+    const ScreenPause pause;
+    reset_cg_oscill();
+    baseband_reinit_request = false;
+    built_for_fft3_size = fft3_size;
+    set_rates(size);
+
+    baseb_buffers_reduced = false;
+    for (int samples = wanted_ring_size(); !allocate(samples); samples /= 2) {
+        if (samples <= MIN_RING_STEPS * size) {
+            mode_result = RESULT_OUT_OF_MEMORY;
+            return;
+        }
+        baseb_buffers_reduced = true;
+    }
+    baseb_write_index = baseb_settled_index = baseb_da_read_index = 0;
+    cg_oscill_delay = std::min(oscilloscope_lag(), baseb_size / 4);
+    cg_oscill_inc = cg_oscill_delay / 2;
+
+    init_measurements();
+    init_agc_constants();
+    init_demodulation();
+    init_meter();
+    init_cw_decoder();
+    if (net_sends(NET_SEND_BASEB24))
+        configure_baseb24_stream(baseband_sampling_speed);
+    reset_baseband_pointers();
+}
+
+/// Clears what the oscilloscope can show, what the AGC looks back at, and the tail of the last transform.
+void clear_around_write_index() {
+    const int behind = std::max(cg_oscill_delay + cg_oscill_width, 4 * mix2_size);
+    const int count = std::min<int>(behind + mix2_size, baseb_size);
+    const int first = (baseb_write_index - behind) & baseb_mask;
+    const int before_end = std::min(count, baseb_size - first);
+    clear_baseband_buffers(first, before_end);
+    clear_baseband_buffers(0, count - before_end);
+}
+
+void reset_coherent_display() {
+    cg_oscill_pos = baseb_write_index;
+    cg_marker_x = cg_xcenter;
+    cg_marker_y = cg_ycenter;
+    cg_peak_max = 0;
+    if (cg_long_avg_count > 0) {
+        cg_long_avg_count = 0;
+        cg_long_avg_sum = 0;
+    }
+}
+
+} // namespace
+
+void fit_baseband(int size) {
+    if (baseband_reinit_request || size != mix2_size || fft3_size != built_for_fft3_size)
+        init_baseband(size);
+}
+
+bool baseband_ready() {
+    return memory.allocated() && memory_fft3 != 0;
+}
+
+void clear_baseband_buffers(int first, int count) {
+    const auto clear = [&](auto... rings) { (clear_samples(rings, first, count), ...); };
+    clear(baseb_out, baseb_raw, baseb_raw2, baseb_carrier, baseb_coherent, baseb_wideband, baseb_power,
+          baseb_carrier_amp, baseb_peak_power, baseb_agc_input, baseb_agc_history, baseb_agc_level);
+}
+
+void reset_baseband_pointers() {
+    if (!baseband_ready())
+        return;
+    pause_rx_output();
+    const ScreenPause pause;
+    clear_around_write_index();
+    drop_unplayed_baseband();
+    smeter_read_index = baseb_write_index;
+    clear_measurements();
+    reset_coherent_display();
+    restart_polarization_tracking();
+    if (morse_decoding()) {
+        reset_cg_oscill();
+        reset_cw_decoder();
+    }
+}
+
+void check_baseband_memory() {
+    memory.memcheck(298);
+    check_fft3_memory();
+}
+
+void free_baseband() {
+    if (!kill_all_flag)
+        check_baseband_memory();
+    memory.chk_free();
+    memory_baseband = 0;
+    baseband_reinit_request = true;
+    free_fft3();
+}
+
+} // namespace nivora

@@ -1,0 +1,142 @@
+#include "narrowband/chain_start.h"
+
+#include "core/base/saturate.h"
+#include "core/params/cg.h"
+#include "core/params/genparm.h"
+#include "core/params/network_flags.h"
+#include "core/platform/clock.h"
+#include "core/screen/redraw.h"
+#include "core/threads/slots.h"
+#include "narrowband/afc/afc.h"
+#include "narrowband/baseband/measurements.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/baseband/setup.h"
+#include "narrowband/coherent_display.h"
+#include "narrowband/delay_times.h"
+#include "narrowband/fft3/fft3.h"
+#include "narrowband/narrowband_thread.h"
+#include "narrowband/output/output.h"
+#include "streams/network_state.h"
+#include "streams/timf1.h"
+#include "wideband/blanker/noise_blanker.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
+#include "wideband/rings/timf2.h"
+#include "wideband/rings/timf3.h"
+
+#include <algorithm>
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_CHAIN_DID_NOT_START = 1058;
+// Seconds.
+constexpr double START_TIME_LIMIT = 3;
+constexpr double REWIND_MARGIN = 0.1;
+constexpr double SLOW_TRANSFORM_INTERVAL = 0.25;
+constexpr double REFILLED_EXCESS = 0.01;
+
+constexpr int TOLERATED_SAMPLES = 4;
+/// Transforms kept between the rewound mixer and the writer coming round the ring.
+constexpr int WRITER_CLEARANCE = 3;
+
+void await_drained_input() {
+    while (timf1_waiting_frames() > timf1_wake_bytes && !stop_requested(THREAD_NDSP))
+        nvr_sleep(3000);
+}
+
+int afc_lag() {
+    return afc_configured() ? afc_delay : 0;
+}
+
+/// Seconds that the third FFT and the output need in hand.
+double baseband_delay() {
+    return fft3_size / timf3_sampling_speed + 0.001 * genparm[GP_OUTPUT_DELAY_MARGIN];
+}
+
+double least_delay() {
+    const int source_points = second_fft_enabled() ? fft2_size : fft1_size * fft1_transforms_per_call;
+    return baseband_delay() + source_points / timf2_sampling_speed + afc_lag() * afc_fft_interval;
+}
+
+int transforms_to_rewind() {
+    if (fast_mode_flag)
+        return 0;
+    const double seconds = double(fft1_size) / ui.rx_ad_speed + baseband_delay() - timf1_delay_time() +
+                           (fft3_size - fft3_new_points) / timf3_sampling_speed + REWIND_MARGIN;
+    const int wanted = saturate(seconds / afc_fft_interval) +
+                       (afc_fft_interval > SLOW_TRANSFORM_INTERVAL ? 1 : 0) + afc_lag();
+    const int stored = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
+    return std::max(std::min({wanted, stored, afc_fft_blocks - WRITER_CLEARANCE}), 0);
+}
+
+void empty_timf3() {
+    timf3_write = timf3_read = timf3_mix2_read = timf3_oscill_pos = 0;
+    for (int row = 0; row < genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]; ++row)
+        std::ranges::fill(timf3_channel(row).first(timf3_block_floats), 0.0F);
+}
+
+void start_output() {
+    if (cg.meter_graph_on != 0)
+        request_redraw(redraw_smeter);
+    request_redraw(redraw_bg_waterfall);
+    ++timing_reset_count;
+    if (net_receives())
+        net_send_listen_freq();
+    smeter_timf2_pos = -1;
+    timf2_power_pos = timf2_blanker_pos;
+    baseband_state = BASEBAND_RUNNING;
+    start_rx_output();
+}
+
+} // namespace
+
+void restart_narrowband_chain() {
+    await_drained_input();
+    chain_min_delay = static_cast<float>(least_delay());
+    afc_fft_read_block() = (afc_fft_write_block() - transforms_to_rewind()) & afc_fft_block_mask;
+    if (afc_configured())
+        restart_afc(afc_fft_read_block());
+    if (second_fft_enabled()) {
+        request_redraw(redraw_hg_scale);
+        narrowband_hooks.restart_hires_average();
+    }
+    const ScreenPause pause; // its oscilloscope reads timf3
+    empty_timf3();
+    reset_baseband_pointers();
+}
+
+void drop_narrowband_data() {
+    afc_last_block = afc_fft_write_block();
+    afc_fft_read_block() = afc_last_block;
+    timf3_read = timf3_mix2_read = timf3_write;
+    fft3_read = fft3_write;
+    drop_unplayed_baseband();
+}
+
+void OutputStart::advance() {
+    const double excess = buffer_delay_times().total() - chain_min_delay;
+    if (baseband_state == BASEBAND_REFILLING && excess > REFILLED_EXCESS) {
+        baseband_state = BASEBAND_TRIMMING;
+        trim_deadline_ = nvr_current_time() + 2 * chain_min_delay + START_TIME_LIMIT;
+    }
+    if (baseband_state == BASEBAND_TRIMMING && !fast_mode_flag)
+        trim(excess);
+    // Starting just after an input block makes the delay the same every time.
+    const bool input_came = net_receives(NET_RECEIVE_FFT1) || timf1_announced_pos != input_position_;
+    if (fast_mode_flag || (baseband_state == BASEBAND_AWAITS_INPUT && input_came))
+        start_output();
+}
+
+void OutputStart::trim(double excess) {
+    const int samples = saturate(excess * baseband_sampling_speed);
+    if (samples <= TOLERATED_SAMPLES || skip_baseband(samples) == samples) {
+        baseband_state = BASEBAND_AWAITS_INPUT;
+        input_position_ = timf1_announced_pos;
+    } else if (nvr_current_time() > trim_deadline_) {
+        nvrerr(ERR_CHAIN_DID_NOT_START);
+    }
+}
+
+} // namespace nivora

@@ -1,0 +1,23 @@
+#pragma once
+
+// How the narrowband chain comes to play after a change. All on the narrowband thread.
+namespace nivora {
+
+/// Rewinds the first mixer far enough into the stored spectra to fill the chain at once, empties
+/// everything behind it, and sets chain_min_delay. The output is parked.
+void restart_narrowband_chain();
+
+/// Takes baseband_state from BASEBAND_REFILLING to BASEBAND_RUNNING.
+class OutputStart {
+public:
+    /// Goes on as far as the data allow. Call it after each step of the chain until the output runs.
+    void advance();
+
+private:
+    void trim(double excess);
+
+    double trim_deadline_ = 0;
+    int input_position_ = 0;
+};
+
+} // namespace nivora

@@ -1,0 +1,166 @@
+#include "narrowband/fft3/fft3.h"
+
+#include "core/base/saturate.h"
+#include "core/memory/memory_block.h"
+#include "core/params/bg.h"
+#include "core/params/genparm.h"
+#include "core/params/ui.h"
+#include "core/threads/kill.h"
+#include "dsp/fft/fft.h"
+#include "narrowband/fft3/fft3_shape.h"
+#include "narrowband/fft3/shown_spectrum.h"
+#include "wideband/listening.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/timf3.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_NO_MEMORY_FOR_FFT3 = 1056;
+constexpr int MIN_SIZE = 16;
+constexpr int MAX_SIZE = 65536;
+constexpr int MAX_AVERAGES = 9999;
+constexpr double MAX_RING_FLOATS = 1 << 28;
+
+std::span<float> fft3_float;
+MemoryBlock memory("fft3");
+Fft3Shape shape;
+Fft plan;
+
+using Notes = std::vector<const char*>;
+
+/// The power of two nearest to the resolution asked for, but with a bin for every point that is shown.
+int wanted_size(int shown_points) {
+    const int exact = clamp_to_int(2 * timf3_sampling_speed / bg.bandwidth, 1, 4 * MAX_SIZE);
+    const int above = round_up_to_power_of_2(exact);
+    return std::max(
+        {1.5 * exact < above ? above / 2 : above, round_up_to_power_of_2(shown_points), MIN_SIZE});
+}
+
+int affordable_size(int size, Notes& notes) {
+    const auto halve_while = [&](const char* limit, auto too_large) {
+        if (size > MIN_SIZE && too_large())
+            notes.push_back(limit);
+        while (size > MIN_SIZE && too_large())
+            size /= 2;
+    };
+    halve_while("Max N = 16", [&] { return size > MAX_SIZE; });
+    halve_while(second_fft_enabled() ? "fft2 storage time" : "fft1 storage time",
+                [&] { return timf3_block_floats + twice_rf_channels * size > 0.8 * timf3_size; });
+    halve_while("baseband storage time",
+                [&] { return 2 * size / timf3_sampling_speed > genparm[GP_BASEBAND_STORAGE_TIME]; });
+    return size;
+}
+
+void adopt_size(int size) {
+    while (size < bg_points) {
+        bg_points /= 2;
+        bg.pixels_per_point = 2 * bg.pixels_per_point;
+    }
+    fft3_size = size;
+    fft3_n = std::countr_zero(unsigned(size));
+    fft3_block = round_up_to_power_of_2(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]) * twice_rf_channels * size;
+    bg_first_point = (size - bg_points) / 2;
+    bg_hz_per_point = timf3_sampling_speed / size;
+    bg.bandwidth = 1.9F * bg_hz_per_point;
+
+    const int storable = saturate(2.0 * genparm[GP_BASEBAND_STORAGE_TIME] * bg_hz_per_point);
+    bg.fft3_avgnum = std::clamp(std::min<int>(bg.fft3_avgnum, storable), 1, MAX_AVERAGES);
+}
+
+/// The ring takes up what the source delivers in one go, and two seconds at the least.
+bool allocate() {
+    const double burst_time = std::max(2.0 * afc_fft_interval, 2.0);
+    const int steps = round_up_to_power_of_2(std::max(saturate(2 * burst_time * bg_hz_per_point), 4));
+    if (double(steps) * fft3_block > MAX_RING_FLOATS)
+        return false;
+    fft3_total = steps * fft3_block;
+    fft3_mask = fft3_total - 1;
+
+    memory.chk_free();
+    memory.add_memalloc(1, fft3_float, fft3_total);
+    reserve_shown_spectrum(memory);
+    memory_fft3 = memory.memalloc();
+    return memory.allocated();
+}
+
+std::span<Complex> transform_at(int position, int row) {
+    const std::size_t floats = std::size_t(twice_rf_channels) * fft3_size;
+    return as_complex(fft3_float.subspan(position + row * floats, floats));
+}
+
+void transform_channel(int row) {
+    const std::span<const Complex> ring = as_complex(timf3_channel(row));
+    const std::span<Complex> points = transform_at(fft3_write, row);
+    const int channels = ui.rx_rf_channels;
+    const std::size_t start = timf3_read / 2;
+    for (std::size_t n = 0; n < points.size(); ++n)
+        points[n] = shape.window[n >> (channels - 1)] * ring[(start + n) & (ring.size() - 1)];
+    // timf3 is the conjugate signal, so the inverse transform puts rising frequencies on rising points.
+    plan.inverse(points, channels);
+    fft_swap_halves(points);
+}
+
+} // namespace
+
+std::vector<const char*> init_fft3(int shown_points) {
+    Notes notes;
+    bg_points = shown_points;
+    int size = affordable_size(wanted_size(shown_points), notes);
+    for (adopt_size(size); !allocate(); adopt_size(size)) {
+        notes.push_back("RAM memory");
+        size /= 2;
+        if (size < std::max(bg_points, MIN_SIZE)) {
+            nvrerr(ERR_NO_MEMORY_FOR_FFT3);
+            return notes;
+        }
+    }
+    fft3_write = fft3_read = 0;
+    timf3_mix2_read = timf3_read;
+    plan = Fft(size);
+    shape = make_fft3_shape(size, genparm[GP_THIRD_FFT_WINDOW]);
+    restart_shown_spectrum();
+    return notes;
+}
+
+void check_fft3_memory() {
+    memory.memcheck(498);
+}
+
+void free_fft3() {
+    memory.chk_free();
+    memory_fft3 = 0;
+}
+
+bool fft3_can_run() {
+    return ring_waiting(timf3_write, timf3_read, timf3_mask) >= twice_rf_channels * fft3_size &&
+           ring_room(fft3_write, fft3_read, fft3_mask) > fft3_block;
+}
+
+void run_fft3() {
+    for (int row = 0; row < genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]; ++row)
+        if (row == 0 || mix1_freq[row] >= 0)
+            transform_channel(row);
+    add_to_shown_spectrum(transform_at(fft3_write, 0), shape.edge_taper);
+    ring_advance(timf3_read, twice_rf_channels * fft3_new_points, timf3_mask);
+    ring_advance(fft3_write, fft3_block, fft3_mask);
+}
+
+std::span<const Complex> oldest_fft3_transform() {
+    return transform_at(fft3_read, 0);
+}
+
+void release_fft3_transform() {
+    ring_advance(fft3_read, fft3_block, fft3_mask);
+    ring_advance(timf3_mix2_read, twice_rf_channels * fft3_new_points, timf3_mask);
+}
+
+const Fft3Shape& fft3_shape() {
+    return shape;
+}
+
+} // namespace nivora

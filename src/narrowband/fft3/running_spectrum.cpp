@@ -1,0 +1,41 @@
+#include "narrowband/fft3/running_spectrum.h"
+
+#include "core/base/shared.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+namespace nivora {
+
+void RunningSpectrum::add(std::span<const float> spectrum) {
+    const std::size_t size = sum_.size();
+    const std::span<float> oldest = history_.subspan(oldest_, size);
+    for (std::size_t n = 0; n < size; ++n)
+        store_relaxed(sum_[n], std::max(sum_[n] - oldest[n] + spectrum[n], floor_));
+    std::ranges::copy(spectrum, oldest.begin());
+    oldest_ = (oldest_ + size) % history_.size();
+
+    const std::size_t end = std::min(size, sweep_ + size * size / history_.size() + 1);
+    for (std::size_t n = sweep_; n < end; ++n) {
+        float sum = 0;
+        for (std::size_t entry = n; entry < history_.size(); entry += size)
+            sum += history_[entry];
+        store_relaxed(sum_[n], sum);
+    }
+    sweep_ = end % size;
+}
+
+float signal_over_scatter(std::span<float> power, int strength, int averages) {
+    std::ranges::sort(power, std::greater{});
+    const int last = static_cast<int>(power.size()) - 1;
+    const std::span<const float> weakest = power.subspan(static_cast<int>(0.8 * last + 1));
+    const double noise = std::accumulate(weakest.begin(), weakest.end(), 0.0) / weakest.size();
+    if (noise == 0)
+        return 0;
+    const float signal = power[last * std::clamp(strength, 0, 200) / 200];
+    return static_cast<float>(0.2 * (signal - noise) / noise * std::sqrt(averages - 0.75));
+}
+
+} // namespace nivora

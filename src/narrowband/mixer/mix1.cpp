@@ -1,0 +1,119 @@
+#include "narrowband/mixer/mix1.h"
+
+#include "core/params/bg.h"
+#include "core/params/run_state.h"
+#include "core/params/ui.h"
+#include "narrowband/mixer/channel_mixer.h"
+#include "narrowband/mixer/track_limiter.h"
+#include "wideband/first_fft/passband.h"
+#include "wideband/listening.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
+#include "wideband/rings/timf3.h"
+#include "wideband/waterfall_axis.h"
+
+#include <array>
+
+namespace nivora {
+namespace {
+
+/// How fast the AFC may change its speed, for each transform, as a share of the filter's width.
+constexpr double TRACK_ACCELERATION = 0.03;
+
+enum class Tuning { FIXED, AFC };
+
+std::array<ChannelMixer, MAX_MIX1_CHANNELS> mixers;
+
+void clear_timf3_channel(int row) {
+    const std::span<float> ring = timf3_channel(row);
+    const int start = timf3_write;
+    for (int n = 0; n < timf3_block_floats; ++n)
+        ring[(start + n) & timf3_mask] = 0;
+}
+
+/// Another thread may be narrowing the limits just now, so a frequency outside them is no error.
+void set_mix1_bin(double hz, int row) {
+    const bool jumped = mix1_bin[row] < 0;
+    mixers[row].tune(limit_listening_freq(hz) * afc_bins_per_hz, jumped);
+    mix1_bin[row] = mixers[row].bin();
+}
+
+void follow_afc(int row) {
+    const AfcTrack track = afc_track(row);
+    const int block = afc_fft_read_block();
+    set_mix1_bin(track.fq[block], row);
+    smooth_afc_track(track, block, afc_fft_write_block(), afc_fft_block_mask,
+                     {TRACK_ACCELERATION * bg_filter_bw_hz, wg_lowest_freq, wg_highest_freq});
+}
+
+/// Mixes the transform at `read_block` of a ring whose bins are `ratio` times finer than the first FFT's.
+template <class Value>
+void mix_channels(std::span<Value> ring, RingPos& read_block, int block_mask, int ratio, Tuning tuning) {
+    const std::size_t values = std::size_t(fft1_block) * ratio;
+    const std::span<const Value> spectrum = ring.subspan(read_block * values, values);
+    for (int row = 0; row < genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]; ++row) {
+        const double hz = mix1_freq[row];
+        if (hz < 0) {
+            clear_timf3_channel(row);
+            continue;
+        }
+        if (rx_mode == RX_MODE_TXTEST)
+            mixers[row].set_bin(mix1_bin[row]);
+        else if (tuning == Tuning::AFC)
+            follow_afc(row);
+        else
+            set_mix1_bin(hz, row);
+        mixers[row].load(spectrum, ratio * fft1_first_bin, ratio * fft1_last_bin);
+        mixers[row].emit(as_complex(timf3_channel(row)), timf3_write / 2);
+    }
+    ring_advance(timf3_write, timf3_block_floats, timf3_mask);
+    ring_advance(read_block, 1, block_mask);
+}
+
+void mix_fft1(Tuning tuning) {
+    mix_channels(fft1_float, fft1_read_block, fft1_block_mask, 1, tuning);
+}
+
+void mix_fft2(Tuning tuning) {
+    if (fft2_mmx)
+        mix_channels(fft2_short, fft2_read_block, fft2_block_mask, fft2_fft1_ratio, tuning);
+    else
+        mix_channels(fft2_float, fft2_read_block, fft2_block_mask, fft2_fft1_ratio, tuning);
+}
+
+} // namespace
+
+void init_mix1() {
+    for (int row = 0; row < genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]; ++row)
+        mixers[row] = ChannelMixer(mix1, mix1_filter_window, ui.rx_rf_channels);
+}
+
+void mix1_from_fft1() {
+    mix_fft1(Tuning::FIXED);
+}
+
+void mix1_from_fft1_afc() {
+    mix_fft1(Tuning::AFC);
+}
+
+void mix1_from_fft2() {
+    mix_fft2(Tuning::FIXED);
+}
+
+void mix1_from_fft2_afc() {
+    mix_fft2(Tuning::AFC);
+}
+
+bool timf3_has_room() {
+    // The tail that is left for the next transform needs room, too.
+    return ring_room(timf3_write, timf3_read, timf3_mask) >= mix1.size * twice_rf_channels;
+}
+
+void restart_mix1_channel(int row, int bin) {
+    mixers[row].set_bin(bin);
+    mixers[row].reset_phase();
+    mix1_bin[row] = bin;
+}
+
+} // namespace nivora

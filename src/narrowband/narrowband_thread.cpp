@@ -1,0 +1,209 @@
+#include "narrowband/narrowband_thread.h"
+
+#include "core/base/format.h"
+#include "core/memory/memory_block.h"
+#include "core/params/bg.h"
+#include "core/params/cg.h"
+#include "core/params/eg.h"
+#include "core/params/fg.h"
+#include "core/params/network_flags.h"
+#include "core/platform/clock.h"
+#include "core/screen/mouse.h"
+#include "core/screen/notices.h"
+#include "core/screen/redraw.h"
+#include "core/threads/slots.h"
+#include "narrowband/afc/afc.h"
+#include "narrowband/baseband/mix2.h"
+#include "narrowband/baseband/setup.h"
+#include "narrowband/chain_start.h"
+#include "narrowband/fft3/fft3.h"
+#include "narrowband/mixer/mix1.h"
+#include "narrowband/morse/morse.h"
+#include "narrowband/output/output.h"
+#include "streams/network_state.h"
+#include "wideband/listening.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/setup/rx_buffers.h"
+
+namespace nivora {
+namespace {
+
+// Seconds.
+constexpr double UPKEEP_INTERVAL = 0.2;
+constexpr double MOON_INTERVAL = 3;
+constexpr double INPUT_POLL_INTERVAL = 0.001;
+constexpr double BLOCKED_POLL_INTERVAL = 0.005;
+
+/// Passes in a row with a backlog before the operator is told.
+constexpr int BACKLOG_PASSES = 6;
+
+bool is_due(double& last_time, double interval, double now) {
+    if (now - last_time <= interval)
+        return false;
+    last_time = now;
+    return true;
+}
+
+void tune_as_last_time() {
+    if (autostart_tune != 1 || ui.autostart < 'A' || ui.autostart > 'A' + RX_MODE_QRSS)
+        return;
+    set_mix1_freq(0, limit_listening_freq(fg.tune_freq));
+    ++nb_restart_count;
+    autostart_tune = 2;
+}
+
+bool step_afc() {
+    if (!afc_configured() || afc_last_block == afc_fft_write_block())
+        return false;
+    run_afc();
+    return true;
+}
+
+/// With the AFC the mixer keeps behind, so that a frequency is chosen in the light of what follows it.
+bool transform_waits_for_mixer() {
+    if (!afc_configured())
+        return afc_fft_read_block() != afc_fft_write_block();
+    return ring_waiting(afc_last_block, afc_fft_read_block(), afc_fft_block_mask) > afc_delay &&
+           (second_fft_enabled() || fft1_filled_blocks >= afc_latency);
+}
+
+bool step_first_mixer() {
+    // Fast playback waits for the mixer, so the mixer can wait for the output. That keeps the past that
+    // the FIR filters need in timf3.
+    if (!transform_waits_for_mixer() || !timf3_has_room() ||
+        (fast_mode_flag && fft3_transforms_waiting() > 0))
+        return false;
+    if (second_fft_enabled())
+        afc_configured() ? mix1_from_fft2_afc() : mix1_from_fft2();
+    else
+        afc_configured() ? mix1_from_fft1_afc() : mix1_from_fft1();
+    return true;
+}
+
+void step_second_mixer() {
+    mix2();
+    if (baseband_state != BASEBAND_RUNNING)
+        return;
+    if (unplayed_baseband() > da_baseb_block)
+        nvr_set_event(EV_RXDA_WAKE);
+    if (morse_decoding())
+        cw_decode();
+    if (cg.oscill_on != 0)
+        request_redraw(redraw_cg_oscill);
+}
+
+class NarrowbandLoop {
+public:
+    void run() {
+        tune_as_last_time();
+        while (keep_running(THREAD_NDSP) && baseband_ready()) {
+            const double now = nvr_current_time();
+            if (is_due(upkeep_time_, UPKEEP_INTERVAL, now))
+                keep_up(now);
+            if (is_due(mouse_time_, MOUSE_POLL_INTERVAL, now))
+                serve_operator();
+            if (restarts_.pending() || (baseband_state != BASEBAND_IDLE && mix1_freq[0] < 0))
+                restart();
+            else if (baseband_ready() && !step_chain())
+                wait_for_work();
+        }
+    }
+
+private:
+    static void keep_up(double now) {
+        if (eg_full && is_due(moon_request_time, MOON_INTERVAL, now))
+            request_redraw(redraw_eme);
+        rx_buffer_block().memcheck(198);
+        check_baseband_memory();
+        narrowband_hooks.poll_hardware();
+    }
+
+    /// The windows' controls run here, between two steps, so that no change meets half-processed data.
+    void serve_operator() {
+        narrowband_hooks.tune_by_pointer();
+        if (filter_changes_.take())
+            narrowband_hooks.refit_filter();
+        serve_mouse(MouseServer::NARROWBAND);
+    }
+
+    void restart() {
+        pause_rx_output();
+        baseband_state = BASEBAND_IDLE; // so that what follows asks for no further restart
+        restarts_.take();
+        if (mix1_freq[0] < 0) {
+            if (net_receives())
+                net_send_listen_freq();
+            return;
+        }
+        narrowband_hooks.remake_baseband();
+        if (!baseband_ready())
+            return;
+        restart_narrowband_chain();
+        baseband_state = BASEBAND_REFILLING;
+    }
+
+    /// Gives each stage one turn, and tells whether any had work.
+    bool step_chain() {
+        if (baseband_state == BASEBAND_IDLE) {
+            drop_narrowband_data();
+            return false;
+        }
+        bool worked = step_afc();
+        worked |= step_first_mixer();
+        if (fft3_can_run()) {
+            run_fft3();
+            watch_backlog();
+            worked = true;
+        }
+        if (mix2_can_run()) {
+            step_second_mixer();
+            worked = true;
+        }
+        if (baseband_state != BASEBAND_RUNNING)
+            output_start_.advance();
+        return worked;
+    }
+
+    void watch_backlog() {
+        backlog_passes_ = fft3_transforms_waiting() >= 2 && !fast_mode_flag ? backlog_passes_ + 1 : 0;
+        if (backlog_passes_ == BACKLOG_PASSES) {
+            backlog_passes_ = 0;
+            wg_message(format("BUFFER ERROR (fft3) %d", ++buffer_errors_), 0);
+        }
+    }
+
+    /// The wideband side announces its transforms, but neither the output nor the operator announces
+    /// anything.
+    static void wait_for_work() {
+        const bool starting = baseband_state == BASEBAND_AWAITS_INPUT;
+        const bool blocked = fft3_transforms_waiting() > 0;
+        if (fast_mode_flag)
+            nvr_set_event(EV_WDSP_WAKE);
+        thread_status_flag[THREAD_NDSP] = starting ? THREAD_STATUS_POLL_WAIT : THREAD_STATUS_WAITING;
+        nvr_await_event(EV_NDSP_WAKE, starting  ? INPUT_POLL_INTERVAL
+                                      : blocked ? BLOCKED_POLL_INTERVAL
+                                                : MOUSE_POLL_INTERVAL);
+    }
+
+    RequestWatch restarts_{nb_restart_count};
+    RequestWatch filter_changes_{bg_change_count};
+    OutputStart output_start_;
+    double upkeep_time_ = 0;
+    double mouse_time_ = 0;
+    int backlog_passes_ = 0;
+    int buffer_errors_ = 0;
+};
+
+} // namespace
+
+void narrowband_dsp() {
+    NarrowbandLoop loop; // before the wait, so that it sees a frequency that is picked meanwhile
+    thread_status_flag[THREAD_NDSP] = THREAD_STATUS_WAITING;
+    while (!rx_threads_started && !stop_requested(THREAD_NDSP))
+        nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
+    loop.run();
+    baseband_state = BASEBAND_IDLE;
+}
+
+} // namespace nivora

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "narrowband/output/butterworth.h"
+#include "streams/recording/audio_recorder.h"
+#include "streams/tx_keying.h"
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <span>
+
+namespace nivora {
+
+/// One instant of the baseband output: one or two complex signals, in units of the output samples.
+using AudioPoint = std::array<std::complex<double>, 2>;
+
+/// What the sound card's channels carry.
+enum class AudioRouting {
+    SAME,       ///< the first signal, through the BFO, on every channel
+    INVERTED,   ///< likewise, but upside down on the second
+    QUADRATURE, ///< likewise, but a quarter of a turn later on the second
+    STEREO,     ///< no BFO: the real part on the first channel, the imaginary part on the second
+    TWO_SIGNALS ///< one signal on each channel, both through the BFO
+};
+
+struct AudioLayout : AudioFormat {
+    int frames_per_point = 1;
+    AudioRouting routing = AudioRouting::SAME;
+
+    int frame_bytes() const { return channels * sample_bytes; }
+    int point_bytes() const { return frames_per_point * frame_bytes(); }
+};
+
+/// The largest sample that is sent to a device with this sample size.
+constexpr float max_amplitude(int sample_bytes) {
+    return sample_bytes == 1 ? 126 : 32000;
+}
+
+/// A narrow signal is resampled to a fraction of the output rate and then stretched by this factor,
+/// which saves work and keeps the low-pass away from cut-offs that it cannot reach.
+int da_upsample_factor(int output_rate, double baseband_rate);
+
+/// Shapes the magnitude of a signal and leaves its phase alone, so that overload makes no harmonics.
+class Limiter {
+public:
+    /// Above 0, `exponent` expands: weak signals are lowered, while `ceiling` stays where it is.
+    Limiter(double ceiling, double exponent);
+    void apply(AudioPoint& point) const;
+
+private:
+    double ceiling_;
+    double expander_k_;
+    double expander_scale_;
+};
+
+/// From resampled baseband points to frames in the sound card's format.
+class AudioStage {
+public:
+    explicit AudioStage(const AudioLayout& format);
+
+    /// The cut-off of the low-pass that removes what the resampler lets through beside the passband.
+    void set_lowpass(double hz);
+    /// Until this is called there is no BFO, and the real part is played as it is.
+    void set_bfo(double hz);
+
+    void lowpass(AudioPoint& point);
+    /// Each of these writes point_bytes.
+    void make_frames(const AudioPoint& point, std::span<std::uint8_t> frames);
+    void make_sidetone(Sidetone& sidetone, std::span<std::uint8_t> frames) const;
+
+    /// The largest amplitude since the last call.
+    float take_peak();
+
+private:
+    struct Path {
+        Butterworth<5> lowpass;
+        Butterworth<3> smoother;
+        std::complex<double> previous;
+    };
+
+    std::array<double, 2> route(const AudioPoint& smoothed);
+    void store(std::uint8_t* frame, std::array<double, 2> values) const;
+
+    AudioLayout format_;
+    int signals_;
+    std::array<Path, 2> paths_;
+    double lowpass_hz_ = 0;
+    bool lowpass_on_ = false;
+    std::complex<double> bfo_phasor_{0, 1};
+    std::complex<double> bfo_step_ = 1;
+    double peak_ = 0;
+};
+
+} // namespace nivora

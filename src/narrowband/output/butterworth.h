@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace nivora {
+
+/// A Butterworth low-pass for a complex signal, by the bilinear transform.
+/// It works in double: in float the fifth order is several dB out at its lowest cut-offs.
+template <int Order>
+class Butterworth {
+public:
+    using Sample = std::complex<double>;
+
+    /// `cutoff` is the -3 dB point as a fraction of the sampling rate.
+    explicit Butterworth(double cutoff = 0.25) {
+        const double warped = std::tan(std::numbers::pi * cutoff);
+        std::array<Sample, Order + 1> denominator{1.0};
+        for (int n = 0; n < Order; ++n) {
+            const Sample analog = std::polar(warped, std::numbers::pi * (0.5 + (n + 0.5) / Order));
+            const Sample pole = (1.0 + analog) / (1.0 - analog);
+            // Multiply in this pole and one zero at half the sampling rate, keeping the gain at DC.
+            for (int k = n + 1; k > 0; --k) {
+                denominator[k] -= pole * denominator[k - 1];
+                forward_[k] += forward_[k - 1];
+            }
+            for (double& tap : forward_)
+                tap *= 0.5 * std::abs(1.0 - pole);
+        }
+        for (int k = 0; k <= Order; ++k)
+            feedback_[k] = denominator[k].real();
+    }
+
+    Sample operator()(Sample input) {
+        const Sample output = forward_[0] * input + state_[0];
+        for (int k = 1; k < Order; ++k)
+            state_[k - 1] = forward_[k] * input + state_[k] - feedback_[k] * output;
+        state_[Order - 1] = forward_[Order] * input - feedback_[Order] * output;
+        return output;
+    }
+
+private:
+    std::array<double, Order + 1> forward_{1.0};
+    std::array<double, Order + 1> feedback_{};
+    std::array<Sample, Order> state_{};
+};
+
+} // namespace nivora

@@ -1,0 +1,146 @@
+#include "narrowband/output/da_output.h"
+
+#include "core/base/saturate.h"
+#include "core/params/bg.h"
+#include "core/params/genparm.h"
+#include "core/params/network_flags.h"
+#include "core/platform/clock.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/fft3/shown_spectrum.h"
+#include "narrowband/output/output.h"
+#include "streams/daout.h"
+#include "streams/network_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nivora {
+namespace {
+
+constexpr double SQUELCH_GRACE = 0.1; // s
+
+AudioRouting routing() {
+    if (baseb_out_pairs == 2)
+        return AudioRouting::TWO_SIGNALS;
+    if (rx_mode == RX_MODE_FM)
+        return AudioRouting::STEREO;
+    return std::array{AudioRouting::SAME, AudioRouting::INVERTED, AudioRouting::QUADRATURE}[bg.ch2_phase];
+}
+
+AudioLayout layout_for(const AudioFormat& format) {
+    // The network stream takes the points, and must have them at the full rate.
+    const int factor =
+        net_sends(NET_SEND_BASEB16) ? 1 : da_upsample_factor(format.rate, baseband_sampling_speed);
+    return {format, factor, routing()};
+}
+
+/// The AGC's level is half a steady signal's amplitude, so that comes out at twice this.
+double agc_target() {
+    const double target = 0.18 * da_max_amplitude;
+    if (rx_mode != RX_MODE_AM)
+        return target;
+    return 1.2 * target * (baseb_output_mode == OUTPUT_PLAIN ? 1 : 0.75);
+}
+
+std::optional<Limiter> chosen_limiter(AudioRouting routing) {
+    const bool clips_only = da_limiter_mode == LIMIT_CLIP_ONLY;
+    const bool apart = routing == AudioRouting::TWO_SIGNALS && bg.agc_flag == AGC_TWIN;
+    if (routing == AudioRouting::STEREO || ((clips_only || apart) && !baseb_xy_output))
+        return {};
+    return Limiter(da_max_amplitude,
+                   da_limiter_mode == LIMIT_EXPAND ? genparm[GP_AUDIO_EXPANDER_EXPONENT] : 0);
+}
+
+bool squelch_lets_through() {
+    return !squelch_usable || bg.squelch_level == 0 ||
+           nvr_current_time() - squelch_open_time <= bg.squelch_time + SQUELCH_GRACE;
+}
+
+} // namespace
+
+DaOutput::DaOutput(const AudioFormat& format)
+    : layout_(layout_for(format)), stage_(layout_), resampler_(baseb_da_read_index, baseb_mask),
+      da_resample_ratio_(format.rate / double{baseband_sampling_speed}), pairs_(baseb_out_pairs),
+      agc_parts_(bg.agc_flag), agc_target_amplitude_(agc_target()) {}
+
+void DaOutput::follow_settings() {
+    const bool open = squelch_lets_through();
+    squelch_open = open;
+    gain_ = open ? da_output_gain.load() : 0;
+    limiter_ = chosen_limiter(layout_.routing);
+    stage_.set_lowpass(da_lowpass_hz);
+    if (bfo_in_use())
+        stage_.set_bfo(bg.bfo_freq);
+    if (ui.tx_enable != 0)
+        sidetone_.follow_settings(layout_.rate);
+}
+
+/// The AGC only ever turns down: the operator's gain is the most there is.
+AudioPoint DaOutput::next_point() const {
+    AudioPoint point;
+    for (int pair = 0; pair < pairs_; ++pair) {
+        double gain = gain_;
+        if (agc_parts_ != 0) {
+            const float level =
+                load_relaxed(baseb_agc_level[resampler_.index() * agc_parts_ + pair % agc_parts_]);
+            if (gain * level > agc_target_amplitude_)
+                gain = agc_target_amplitude_ / level;
+        }
+        point[pair] = gain * resampler_.value(baseb_out, pairs_, pair);
+    }
+    return point;
+}
+
+/// The parts go in reverse order, which undoes the conjugation of the baseband.
+void DaOutput::send_to_network(const AudioPoint& point) {
+    const auto send = [&](double value) {
+        network_values_.push_back(
+            saturate<std::int16_t>(std::floor(layout_.sample_bytes == 1 ? 256 * value : value)));
+    };
+    for (int pair = 0; pair < pairs_; ++pair) {
+        if (pairs_ == 1 || bfo_in_use())
+            send(point[pair].imag());
+        send(point[pair].real());
+    }
+}
+
+void DaOutput::make_da_output() {
+    follow_settings();
+    const bool to_network = net_sends(NET_SEND_BASEB16);
+    const double step = layout_.frames_per_point / da_resample_ratio_;
+    // With this many samples in hand, one more step cannot pass the newest.
+    const int da_min_new_points = static_cast<int>(step) + 2;
+    const int baseband_end = baseb_write_index;
+    const int baseband_mask = baseb_mask;
+    const int point_bytes = layout_.point_bytes();
+
+    int position = daout_write_index;
+    for (int room = daout_size / 2 - daout_fill(); room >= 0; room -= point_bytes) {
+        if (ring_waiting(baseband_end, resampler_.read_index(), baseband_mask) < da_min_new_points)
+            break;
+        AudioPoint point = next_point();
+        resampler_.advance(step);
+        stage_.lowpass(point);
+        if (to_network)
+            send_to_network(point);
+        if (limiter_)
+            limiter_->apply(point);
+
+        const std::span<std::uint8_t> frames = daout_buf.subspan(position, point_bytes);
+        if (cw_key_down)
+            stage_.make_sidetone(sidetone_, frames);
+        else
+            stage_.make_frames(point, frames);
+        position = (position + point_bytes) & daout_mask;
+    }
+    daout_write_index = position;
+    baseb_da_read_index = resampler_.read_index();
+
+    if (const float peak = stage_.take_peak(); peak > da_output_peak)
+        da_output_peak = peak;
+    if (to_network)
+        netsend_baseb16_ring.push_values<std::int16_t>(network_values_);
+    network_values_.clear();
+}
+
+} // namespace nivora

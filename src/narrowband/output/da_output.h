@@ -1,0 +1,43 @@
+#pragma once
+
+#include "narrowband/output/audio_stage.h"
+#include "narrowband/output/resampler.h"
+
+#include <optional>
+#include <vector>
+
+namespace nivora {
+
+/// Turns baseb_out into frames in daout_buf. It lives on the RX output thread, from a start of the
+/// output to the next pause, and reads whatever may change meanwhile anew at each call.
+class DaOutput {
+public:
+    /// Starts at baseb_da_read_index.
+    explicit DaOutput(const AudioFormat& format);
+
+    /// Makes frames until the baseband samples are used up or daout_buf is half full.
+    void make_da_output();
+
+    /// Lengthens the output by this factor from now on.
+    void correct_ratio(double factor) { da_resample_ratio_ *= factor; }
+
+private:
+    void follow_settings();
+    AudioPoint next_point() const;
+    void send_to_network(const AudioPoint& point);
+
+    AudioLayout layout_;
+    AudioStage stage_;
+    Resampler resampler_;
+    Sidetone sidetone_;
+    double da_resample_ratio_; ///< frames for each baseband sample
+    int pairs_;
+    int agc_parts_;
+    double agc_target_amplitude_;
+
+    double gain_ = 0;
+    std::optional<Limiter> limiter_;
+    std::vector<std::int16_t> network_values_;
+};
+
+} // namespace nivora

@@ -1,0 +1,67 @@
+#include "narrowband/output/output.h"
+
+#include "core/base/saturate.h"
+#include "core/params/bg.h"
+#include "core/params/genparm.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/fft3/fft3.h"
+#include "streams/sound/rx_output.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nivora {
+namespace {
+
+constexpr int MIN_DAOUT_BYTES = 8192;
+constexpr int MIN_DAOUT_BLOCKS = 8;
+/// The FM discriminator's output does not depend on the signal's strength.
+constexpr double FM_GAIN = 5;
+
+double inverse_chain_gain() {
+    double gain = 0.5 / fft3_size * std::sqrt(inverse_fft1_gain());
+    if (second_fft_enabled()) {
+        const int attenuation =
+            genparm[GP_FIRST_BACKWARD_FFT_ATT_N] + (fft2_mmx ? genparm[GP_SECOND_FORWARD_FFT_ATT_N] : 0);
+        gain = std::ldexp(gain, attenuation) / fft2_size;
+    }
+    return gain;
+}
+
+} // namespace
+
+double inverse_fft1_gain() {
+    return (1 / (genparm[GP_FIRST_FFT_WINDOW] + 0.5) + 1) / fft1_size;
+}
+
+void set_output_gain() {
+    const bool discriminated = rx_mode == RX_MODE_FM && baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER;
+    const double gain = bg.output_gain * (discriminated ? FM_GAIN : inverse_chain_gain());
+    da_output_gain = static_cast<float>(rx_da_bytes == 2 ? 256 * gain : gain);
+}
+
+int daout_bytes_needed() {
+    const double seconds = std::max<double>(6 * afc_fft_size / ui.rx_ad_speed, 0.5);
+    const int block_bytes = rxda_block_frames() * rx_da_bytes * rx_da_channels;
+    return round_up_to_power_of_2(std::max({saturate(seconds * genparm[GP_OUTPUT_SAMPLING_SPEED]),
+                                            MIN_DAOUT_BYTES, MIN_DAOUT_BLOCKS * block_bytes}));
+}
+
+int unplayed_baseband() {
+    return ring_waiting(baseb_write_index, baseb_da_read_index, baseb_mask);
+}
+
+int skip_baseband(int samples) {
+    const int skipped = std::clamp(samples, 0, unplayed_baseband());
+    ring_advance(baseb_da_read_index, skipped, baseb_mask);
+    return skipped;
+}
+
+void drop_unplayed_baseband() {
+    baseb_settled_index = baseb_da_read_index = baseb_write_index;
+}
+
+} // namespace nivora

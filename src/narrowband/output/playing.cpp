@@ -1,0 +1,172 @@
+#include "narrowband/output/playing.h"
+
+#include "core/base/saturate.h"
+#include "core/base/scope_exit.h"
+#include "core/params/bg.h"
+#include "core/params/network_flags.h"
+#include "core/platform/clock.h"
+#include "core/threads/slots.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/delay_times.h"
+#include "narrowband/narrowband_thread.h"
+#include "narrowband/output/da_output.h"
+#include "narrowband/output/output.h"
+#include "narrowband/output/output_clock.h"
+#include "streams/network_state.h"
+#include "streams/sound/notices.h"
+#include "streams/sound/rx_output.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nivora {
+namespace {
+
+constexpr int ERR_DELAY_NOT_TRIMMED = 1199;
+constexpr double TRIM_TIME_LIMIT = 2; // s
+constexpr int TRIM_POLL_US = 2000;
+/// The delay may be this many blocks longer than needed when the output starts.
+constexpr int TOLERATED_BLOCKS = 3;
+constexpr int MIN_BASEBAND_BLOCK = 16;
+/// Brings the raw baseband into the range of a 32-bit integer.
+constexpr double NETWORK_SCALE = 0.05;
+
+bool told_to_run() {
+    return !kill_all_flag && thread_command_flag[THREAD_RXDA] == THREAD_CMD_RUN;
+}
+
+/// How much longer the receiver's delay is than it need be, in baseband samples.
+int excess_delay() {
+    update_snd_fill(RXDA);
+    return saturate(std::floor((buffer_delay_times().total() - chain_min_delay) * baseband_sampling_speed));
+}
+
+/// Polls until `done`. False when the output is no longer wanted.
+bool poll_until(auto done) {
+    while (told_to_run() && !fast_mode_flag && !done())
+        nvr_sleep(TRIM_POLL_US);
+    return told_to_run();
+}
+
+void start_writer() {
+    nvr_create_event(EV_RXDB_WAKE);
+    nvr_start_thread(THREAD_RXDB);
+    poll_until([] { return thread_status_flag[THREAD_RXDB] != THREAD_STATUS_STARTING; });
+}
+
+void stop_writer() {
+    if (thread_started(THREAD_RXDB))
+        stop_thread(THREAD_RXDB);
+}
+
+/// Waits until the chain holds the delay that it needs, starts the device, and drops what is too much.
+bool prefill_and_trim() {
+    if (!poll_until([] { return excess_delay() >= 0; }))
+        return false;
+    if (rxda_open_state == OUTPUT_WAVE && !fast_mode_flag)
+        start_writer();
+    return poll_until([deadline = nvr_current_time() + TRIM_TIME_LIMIT] {
+        const int excess = excess_delay();
+        if (excess <= TOLERATED_BLOCKS * da_baseb_block)
+            return true;
+        if (skip_baseband(excess) == 0 && nvr_current_time() > deadline)
+            nvrerr(ERR_DELAY_NOT_TRIMMED);
+        return false;
+    });
+}
+
+class Player {
+public:
+    explicit Player(const AudioFormat& format) : format_(format), output_(format) {}
+
+    void step() {
+        output_.make_da_output();
+        if (net_sends(NET_SEND_BASEB24))
+            send_raw_baseband();
+        follow_fast_mode();
+        if (discarding_)
+            ring_advance(daout_read_index, daout_fill() / block_bytes_ * block_bytes_, daout_mask);
+        else if (rxda_open_state == OUTPUT_WAVE)
+            nvr_set_event(EV_RXDB_WAKE);
+        record_played_blocks();
+        if (!fast_)
+            output_.correct_ratio(clock_.review(bytes_taken_));
+        wait_for_work();
+    }
+
+private:
+    /// Leaving fast mode takes a restart, since the chain has to build up its delay again.
+    void follow_fast_mode() {
+        if (fast_ == fast_mode_flag)
+            return;
+        fast_ = !fast_;
+        if (fast_) {
+            underrun_report = false;
+            stop_writer();
+            if (rxda_open_state != OUTPUT_CLOSED)
+                reset_rxda();
+            discarding_ = true;
+        } else {
+            ++nb_restart_count;
+        }
+    }
+
+    void record_played_blocks() {
+        for (; recorded_ != daout_read_index; recorded_ = (recorded_ + block_bytes_) & daout_mask) {
+            wav_record_block(daout_buf.subspan(recorded_, block_bytes_), format_, squelch_open != 0);
+            bytes_taken_ += block_bytes_;
+        }
+    }
+
+    void send_raw_baseband() {
+        network_values_.clear();
+        for (const int end = baseb_write_index; baseb_net_index_ != end;
+             baseb_net_index_ = (baseb_net_index_ + 1) & baseb_mask) {
+            for (int channel = 0; channel < ui.rx_rf_channels; ++channel) {
+                const std::complex<float> sample = (channel == 0 ? baseb_raw : baseb_raw2)[baseb_net_index_];
+                for (const float part : {sample.real(), sample.imag()})
+                    network_values_.push_back(saturate<std::int32_t>(std::floor(NETWORK_SCALE * part)));
+            }
+        }
+        netsend_baseb24_ring.push_values<std::int32_t>(network_values_);
+    }
+
+    void wait_for_work() const {
+        if (unplayed_baseband() <= da_baseb_block)
+            nvr_await_event(EV_RXDA_WAKE);
+        else if (!discarding_) // daout_buf is full
+            nvr_await_event(EV_RXDA_WAKE, std::clamp(1.0 / snd[RXDA].interrupt_rate, 0.001, 0.1));
+    }
+
+    AudioFormat format_;
+    DaOutput output_;
+    OutputClock clock_;
+    int block_bytes_ = snd[RXDA].block_bytes;
+    bool fast_ = false;
+    /// Nobody else takes the blocks out of daout_buf.
+    bool discarding_ = rxda_open_state == OUTPUT_CLOSED;
+    int recorded_ = daout_read_index;
+    std::int64_t bytes_taken_ = 0;
+    int baseb_net_index_ = baseb_da_read_index;
+    std::vector<std::int32_t> network_values_;
+};
+
+} // namespace
+
+void play_baseband(const AudioFormat& format) {
+    const ScopeExit stop([] {
+        underrun_report = false;
+        stop_writer();
+    });
+    const double samples_per_frame = baseband_sampling_speed / format.rate;
+    da_baseb_block = std::max({saturate(snd[RXDA].block_frames * samples_per_frame), MIN_BASEBAND_BLOCK,
+                               saturate(samples_per_frame) + 2});
+    if (!prefill_and_trim())
+        return;
+    if (!fast_mode_flag && rxda_open_state == OUTPUT_WAVE && !thread_started(THREAD_RXDB))
+        start_writer();
+    for (Player player(format); told_to_run();)
+        player.step();
+}
+
+} // namespace nivora
