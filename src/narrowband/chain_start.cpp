@@ -47,7 +47,7 @@ void await_drained_input() {
 }
 
 int afc_lag() {
-    return afc_configured() ? afc_delay : 0;
+    return afc_configured() ? afc_delay.load() : 0;
 }
 
 /// Seconds that the third FFT and the output need in hand.
