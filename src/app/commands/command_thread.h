@@ -8,4 +8,7 @@ void user_command_thread();
 /// A key of the receive screen.
 void receive_key(int key);
 
+/// A notch of the mouse wheel on that screen: it tunes, or with the middle button held changes the step.
+void receive_wheel(int direction, bool middle_held);
+
 } // namespace nivora

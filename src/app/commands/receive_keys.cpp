@@ -50,9 +50,9 @@ void toggle_with_lamp(Shared<bool>& flag, int lamp, Colour colour) {
     nvr_fill_box(lamp * LAMP_PITCH, 0, LAMP_SIZE, LAMP_SIZE, toggle(flag) ? colour : BLACK);
 }
 
-/// RADAR has none, and must not write the file of a window that it never read.
+/// The other modes must not write the file of a window that they never read.
 bool has_baseband_window() {
-    return rx_mode != RX_MODE_RADAR;
+    return rx_mode <= RX_MODE_QRSS;
 }
 
 void change_wheel_step(int change) {
@@ -139,6 +139,15 @@ void spur_key(int key) {
 }
 
 } // namespace
+
+void receive_wheel(int direction, bool middle_held) {
+    if (!has_baseband_window())
+        return;
+    if (middle_held)
+        change_wheel_step(direction);
+    else
+        mouse_wheel_tune(direction);
+}
 
 void receive_key(int key) {
     const bool dword_input = (ui.rx_input_mode & DWORD_INPUT) != 0;

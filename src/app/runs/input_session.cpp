@@ -9,7 +9,6 @@
 #include "core/screen/redraw.h"
 #include "hardware/extio/extio.h"
 #include "hardware/receivers/input_status.h"
-#include "streams/input_block.h"
 
 namespace nivora {
 namespace {
@@ -44,7 +43,6 @@ void stop_threads(SlotList slots) {
 }
 
 bool start_input() {
-    reset_input_block_state();
     start_threads({INPUT_SLOT});
     for (int polls = 0; thread_status_flag[rx_input_thread] == THREAD_STATUS_STARTING && !kill_all_flag;) {
         nvr_sleep(POLL_US);
