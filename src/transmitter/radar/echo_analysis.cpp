@@ -21,12 +21,12 @@ constexpr int PEAK_SEARCH_LINES = 3;
 
 } // namespace
 
-EchoAnalysis::EchoAnalysis(std::span<float> power_ring, int bins, double line_seconds, Size largest_picture)
+EchoAnalysis::EchoAnalysis(std::span<const float> power_ring, int bins, int first_line, double line_seconds, Size largest_picture)
     : power_ring_(power_ring), bins_(bins), line_mask_(std::ssize(power_ring) / bins - 1),
-      line_seconds_(line_seconds), largest_picture_(largest_picture), summaries_(line_mask_ + 1) {}
+      line_seconds_(line_seconds), largest_picture_(largest_picture), summaries_(line_mask_ + 1), lines_(first_line), window_start_(first_line) {}
 
 int EchoAnalysis::analyse_line(double averaging_seconds) {
-    summaries_[lines_ & line_mask_] = summarise(next_line());
+    summaries_[lines_ & line_mask_] = summarise(line(lines_));
     ++lines_;
     const Line oldest = lines_ - line_mask_ / 2;
     window_start_ = std::max(window_start_, oldest);
@@ -141,13 +141,12 @@ void EchoAnalysis::follow() {
 }
 
 void EchoAnalysis::expect_echo(Line pulse) {
-    if (std::abs(summary(pulse).peak_bin - radar_pulse_bin_) <= 1 &&
-        pulse >= LINES_BEFORE_END + PEAK_SEARCH_LINES)
+    if (std::abs(summary(pulse).peak_bin - radar_pulse_bin_) <= 1)
         radar_pulses_.push_back(pulse);
 }
 
 /// `lines_` when that is not known yet.
-EchoAnalysis::Line EchoAnalysis::end_of_pulse(Line pulse) {
+EchoAnalysis::Line EchoAnalysis::end_of_pulse(Line pulse) const {
     if (pulse + PEAK_SEARCH_LINES >= lines_)
         return lines_;
     const auto power = [this](Line n) { return line(n)[radar_pulse_bin_]; };

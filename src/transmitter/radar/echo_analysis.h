@@ -23,13 +23,13 @@ public:
         int height;
     };
 
-    /// `power_ring` holds a power of two of lines of `bins` values.
-    EchoAnalysis(std::span<float> power_ring, int bins, double line_seconds, Size largest_picture);
+    /// `power_ring` holds a power of two of lines of `bins` values. The analysis begins at `first_line`.
+    EchoAnalysis(std::span<const float> power_ring, int bins, int first_line, double line_seconds, Size largest_picture);
 
-    /// Where the next spectrum is to be put.
-    std::span<float> next_line() { return line(lines_); }
+    /// The line of the ring that is to be analysed next.
+    int next_line() const { return static_cast<int>(lines_ & line_mask_); }
 
-    /// Takes that spectrum in. Returns the number of echoes that it has completed.
+    /// Takes that line in. Returns the number of echoes that it has completed.
     int analyse_line(double averaging_seconds);
 
     bool locked() const { return radar_interval_.has_value(); }
@@ -38,7 +38,7 @@ public:
     const EchoPicture& picture() const { return picture_; }
 
 private:
-    using Line = long; ///< counted from the start
+    using Line = long; ///< counted on for ever; its low bits are the place in the ring
 
     struct LineSummary {
         float ratio; ///< of the peak to the background
@@ -46,7 +46,7 @@ private:
         int peak_bin;
     };
 
-    std::span<float> line(Line n) { return power_ring_.subspan((n & line_mask_) * bins_, bins_); }
+    std::span<const float> line(Line n) const { return power_ring_.subspan((n & line_mask_) * bins_, bins_); }
     const LineSummary& summary(Line n) const { return summaries_[n & line_mask_]; }
     static LineSummary summarise(std::span<const float> power);
 
@@ -56,18 +56,18 @@ private:
     void lock_on(const std::vector<Line>& pulses);
     void follow();
     void expect_echo(Line pulse);
-    Line end_of_pulse(Line pulse);
+    Line end_of_pulse(Line pulse) const;
     void rg_average_echo(Line first, float radar_decay);
 
-    std::span<float> power_ring_;
+    std::span<const float> power_ring_;
     int bins_;
     Line line_mask_;
     double line_seconds_;
     Size largest_picture_;
     std::vector<LineSummary> summaries_;
 
-    Line lines_ = 0;
-    Line window_start_ = 0; ///< pulses before it have been dealt with
+    Line lines_; ///< the end of what has been analysed
+    Line window_start_; ///< pulses before it have been dealt with
     float threshold_ = 0;
     std::optional<int> radar_interval_;
     int radar_pulse_bin_ = 0;
