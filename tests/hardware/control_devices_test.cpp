@@ -29,7 +29,8 @@ using Log = std::vector<std::string>;
 struct ControlDevices : testing::Test {
     ControlDevices() {
         setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
-        for (const char* name : {LIBUSB0_FILE, LIBUSB1_FILE, "libhidapi-hidraw.so.0", "libftdi.so.1", "soft66.so"})
+        for (const char* name :
+             {LIBUSB0_FILE, LIBUSB1_FILE, "libhidapi-hidraw.so.0", "libftdi.so.1", "soft66.so"})
             std::filesystem::create_symlink(CONTROL_FAKE, user_folder(Folder::LIBRARIES) + name);
         create_frame_buffer(1024, 768);
         select_font_size(2);
@@ -114,8 +115,8 @@ TEST_P(BothLibusbs, Usb2LptIsPreparedAndSetToReceive) {
     ASSERT_TRUE(nvr_parport_ok());
     set("glitch");
     nvr_parport_write(0x5A, USB2LPT_ADDRESS + 2);
-    EXPECT_EQ(heard(), (Log{"register 15 0", "register 10 0", "register 13 0", "register 12 255", "register 14 255",
-                            "register 2 2", "ptt 0", "register 2 90"}));
+    EXPECT_EQ(heard(), (Log{"register 15 0", "register 10 0", "register 13 0", "register 12 255",
+                            "register 14 255", "register 2 2", "ptt 0", "register 2 90"}));
     EXPECT_EQ(nvr_parport_read(USB2LPT_ADDRESS + 1), 0x40);
 }
 
@@ -139,7 +140,8 @@ TEST_F(ControlDevices, AfedriSetupFindsItsUnitAgainAndFallsBackToShortReports) {
     type("1\n0\n10000\n");
     afedriusb_setup();
     EXPECT_EQ(nvrerr_code, 0);
-    EXPECT_EQ(heard(), (Log{"afedri 3 28 150 152 0", "afedri 2 8 120 0 0", "afedri 2 2 4 0 0"})); // 9 999 900 Hz
+    EXPECT_EQ(heard(),
+              (Log{"afedri 3 28 150 152 0", "afedri 2 8 120 0 0", "afedri 2 2 4 0 0"})); // 9 999 900 Hz
     set_afedriusb_gain();
     EXPECT_EQ(heard(), Log{});
 }

@@ -34,11 +34,13 @@ Transactions decode_i2c(const Bytes& states) {
 TEST(ElektorProtocol, ProgramsTheOscillatorAndLeavesTheOtherPins) {
     const Bytes states = elektor_pll_write(0xAF, ElektorOscillator(7.05), 127);
     EXPECT_EQ(states.size(), 317u);
-    EXPECT_EQ(decode_i2c(states), (Transactions{{0xD2, 0x40, 0xD2, 0xBD, 0x30}, {0xD2, 0x0C, 0x0A}, {0xD2, 0x13, 0x7F}}));
+    EXPECT_EQ(decode_i2c(states),
+              (Transactions{{0xD2, 0x40, 0xD2, 0xBD, 0x30}, {0xD2, 0x0C, 0x0A}, {0xD2, 0x13, 0x7F}}));
     for (const int state : states)
         ASSERT_EQ(state & ~3, 0xAC);
     EXPECT_EQ(ElektorOscillator(7.05).receive_hz(), 7050000);
-    EXPECT_EQ(decode_i2c(elektor_pll_write(3, ElektorOscillator(20), 0))[0], (std::vector{0xD2, 0x40, 0xD1, 0x8C, 0x17}));
+    EXPECT_EQ(decode_i2c(elektor_pll_write(3, ElektorOscillator(20), 0))[0],
+              (std::vector{0xD2, 0x40, 0xD1, 0x8C, 0x17}));
     EXPECT_EQ(decode_i2c(elektor_preselector_write(3, 200)), (Transactions{{0x90, 0x40, 200}}));
 }
 
@@ -49,7 +51,8 @@ TEST(Preselector, DrawsALineThroughWhatItHasLearned) {
     curves[1].learn({3000, 40});
     curves[1].learn({3000, 50});
     const PreselectorCurve curve = parse_preselector_curves(preselector_curves_text(curves))[1];
-    for (const auto& [khz, value] : {std::pair(2500, 0), {2750, 25}, {3500, 100}, {4500, 200}, {5050, 255}, {9000, 255}})
+    for (const auto& [khz, value] :
+         {std::pair(2500, 0), {2750, 25}, {3500, 100}, {4500, 200}, {5050, 255}, {9000, 255}})
         EXPECT_EQ(curve.value_at(khz), value) << khz;
     EXPECT_TRUE(curve.covers(2500) && curve.covers(5050) && !curve.covers(5051));
 }
@@ -82,7 +85,8 @@ TEST(AfedriUsb, GainIsSharedBetweenAmplifierAndStep) {
                  {VGA_AD8369, 0, -1, 24, 1},   {VGA_AD8369, 39, 38, 120, 3}, {VGA_AD8369, 44, 44, 120, 6}};
     for (const auto& [type, asked, given, vga_code, step] : cases) {
         const AfedriUsbGain gain = *afedriusb_gain(type, asked);
-        EXPECT_EQ(std::tuple(gain.gain_db, gain.reports[0][2], gain.reports[1][2]), std::tuple(given, vga_code, step));
+        EXPECT_EQ(std::tuple(gain.gain_db, gain.reports[0][2], gain.reports[1][2]),
+                  std::tuple(given, vga_code, step));
     }
     EXPECT_FALSE(afedriusb_gain(2, 0));
 }

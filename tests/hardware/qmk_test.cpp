@@ -14,7 +14,8 @@
 namespace nivora {
 namespace {
 
-/// The units on the cable. An addressed one shifts at the clock's edge, and latches when it is addressed anew.
+/// The units on the cable. An addressed one shifts at the clock's edge, and latches when it is addressed
+/// anew.
 struct Cable final : ParallelPort {
     std::optional<std::uint8_t> read(Register) override {
         ++status_reads;
@@ -87,7 +88,8 @@ struct Qmk : testing::Test {
 TEST_F(Qmk, LatchesTheUnitsOfTwentyMetres) {
     tune(14.1);
     clock();
-    EXPECT_EQ(cable.latched, (std::map<int, int>{{QMK_GAIN, 11}, {QMK_RXQE, 1}, {QMK_RXQB, 4}, {QMK_RXQC, 8}}));
+    EXPECT_EQ(cable.latched,
+              (std::map<int, int>{{QMK_GAIN, 11}, {QMK_RXQE, 1}, {QMK_RXQB, 4}, {QMK_RXQC, 8}}));
     EXPECT_EQ(qmk_freq_correction, -200);
     EXPECT_EQ(fg.direction, -1);
     EXPECT_TRUE(messages.empty());
@@ -135,9 +137,11 @@ TEST_F(Qmk, ASilentUnitIsNamedAndAnUnreadableKeyIsUp) {
 }
 
 TEST(QmkTuning, FindsSegmentChannelAndCarrier) {
-    for (const auto& [asked, given] : {std::pair(12.0, 10.75), {12.4, 13.975}, {0.5, 0.0}, {7.062, 7.05}, {999.0, 145.95}})
+    for (const auto& [asked, given] :
+         {std::pair(12.0, 10.75), {12.4, 13.975}, {0.5, 0.0}, {7.062, 7.05}, {999.0, 145.95}})
         EXPECT_NEAR(qmk_rx_tuning(asked, {}).lo_mhz, given, 1e-9) << asked;
-    EXPECT_EQ(qmk_rx_tuning(145, {}).commands, (std::vector<QmkCommand>{{QMK_RXQD, 2, 4}, {QMK_RXQC, 16, 5}, {QMK_RXQB, 4, 4}}));
+    EXPECT_EQ(qmk_rx_tuning(145, {}).commands,
+              (std::vector<QmkCommand>{{QMK_RXQD, 2, 4}, {QMK_RXQC, 16, 5}, {QMK_RXQB, 4, 4}}));
 
     const QmkTxTuning tuning = qmk_tx_tuning(14.1);
     EXPECT_NEAR(tuning.lo_mhz, 14.075, 1e-9);

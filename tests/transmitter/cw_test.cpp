@@ -36,7 +36,8 @@ TEST_F(Cw, DotsAreCleanAndAtTheirLevel) {
     start();
     run(1.5, dots);
     const Spectrum levels = spectrum();
-    const double sidebands = std::max(levels.highest(-23000, 1000), levels.highest(2000, 23000)) - levels.at(1500);
+    const double sidebands =
+        std::max(levels.highest(-23000, 1000), levels.highest(2000, 23000)) - levels.at(1500);
     const int gap = crossing(0.01, RATE / 2, false);
     const double rise_ms = 1000.0 * (crossing(0.9, gap) - crossing(0.1, gap)) / RATE;
     EXPECT_EQ(levels.strongest(-23000, 23000), 1500);

@@ -18,7 +18,8 @@ struct TxFiles : testing::Test {
 TEST_F(TxFiles, RadarIsStricterThanKeyingByHand) {
     tg.spproc_no = 7;
     rx_mode = RX_MODE_HSMS;
-    for (const auto& [interval, rise, suits_radar] : {std::tuple(40, 1000, true), {39, 1000, false}, {40, 0, false}}) {
+    for (const auto& [interval, rise, suits_radar] :
+         {std::tuple(40, 1000, true), {39, 1000, false}, {40, 0, false}}) {
         cwproc = {.rise_time = rise, .radar_interval = interval, .ms_mute_off = 77};
         save_txproc_par(false);
         cwproc = {};
@@ -79,7 +80,8 @@ std::vector<Sample> play(const Bytes& content) {
 
 TEST_F(TxFiles, ASoundFileReachesTheDeviceSampleForSampleAndRepeats) {
     const std::vector<int> samples{32767, -32768, 1, -1, 0, 12345};
-    const std::vector<std::int16_t> twice{32767, -32768, 1, -1, 0, 12345, 0, 0, 32767, -32768, 1, -1, 0, 12345, 0, 0};
+    const std::vector<std::int16_t> twice{32767, -32768, 1, -1, 0, 12345, 0, 0,
+                                          32767, -32768, 1, -1, 0, 12345, 0, 0};
     std::vector<int> wide;
     for (const int sample : samples)
         wide.push_back(256 * sample);
@@ -94,11 +96,22 @@ TEST_F(TxFiles, ASoundFileReachesTheDeviceSampleForSampleAndRepeats) {
 
 TEST_F(TxFiles, AFaultyHeaderGetsItsNumber) {
     const Bytes good = wav_file(2, {1, 2});
-    const auto fault = [](const Bytes& file) { return std::get<TxSoundFile::HeaderFault>(open(file)).number; };
-    for (const auto& [length, number] : {std::pair(2, 1), {6, 3}, {18, 6}, {30, 10}, {33, 11}, {35, 17}, {38, 18}, {42, 19}, {54, 20}})
+    const auto fault = [](const Bytes& file) {
+        return std::get<TxSoundFile::HeaderFault>(open(file)).number;
+    };
+    for (const auto& [length, number] :
+         {std::pair(2, 1), {6, 3}, {18, 6}, {30, 10}, {33, 11}, {35, 17}, {38, 18}, {42, 19}, {54, 20}})
         EXPECT_EQ(fault(Bytes(good.begin(), good.begin() + length)), number);
-    for (const auto& [offset, byte, number] : {std::tuple(0, 0, 2), {8, 0, 4}, {12, 0, 5}, {16, 13, 17}, {20, 2, 7}, {20, 3, 13},
-                                               {22, 1, 8}, {24, 1, 9}, {32, 10, 16}, {43, 255, 17}}) {
+    for (const auto& [offset, byte, number] : {std::tuple(0, 0, 2),
+                                               {8, 0, 4},
+                                               {12, 0, 5},
+                                               {16, 13, 17},
+                                               {20, 2, 7},
+                                               {20, 3, 13},
+                                               {22, 1, 8},
+                                               {24, 1, 9},
+                                               {32, 10, 16},
+                                               {43, 255, 17}}) {
         Bytes damaged = good;
         damaged[offset] = static_cast<std::uint8_t>(byte);
         EXPECT_EQ(fault(damaged), number);

@@ -24,15 +24,18 @@ struct Ssb : TxBench {
 
 TEST(SsbLayout, SizesFollowThePassband) {
     const SsbLayout layout({}, {48000, 48000, 2, 512});
-    EXPECT_EQ(std::tuple(layout.ssb_first_bin, layout.ssb_last_bin, layout.ssb_shift_bins), std::tuple(4, 55, 30));
-    EXPECT_EQ(std::tuple(layout.mic_fftsize, layout.txout_fftsize, layout.resample_ratio), std::tuple(512, 1024, 1.0));
+    EXPECT_EQ(std::tuple(layout.ssb_first_bin, layout.ssb_last_bin, layout.ssb_shift_bins),
+              std::tuple(4, 55, 30));
+    EXPECT_EQ(std::tuple(layout.mic_fftsize, layout.txout_fftsize, layout.resample_ratio),
+              std::tuple(512, 1024, 1.0));
     EXPECT_TRUE(layout.fits_output());
     EXPECT_FALSE(SsbLayout({.highest_freq = 5300}, {48000, 48000, 2, 512}).fits_output());
     EXPECT_FALSE(SsbLayout({}, {16000, 16000, 2, 128}).fits_output());
 }
 
 TEST_F(Ssb, OneToneGivesOneLineOnTheUpperSide) {
-    for (const int highest : {2600, 2650, 4000}) { // an even and an odd shift, and a baseband at the output rate
+    for (const int highest :
+         {2600, 2650, 4000}) { // an even and an odd shift, and a baseband at the output rate
         start({.highest_freq = highest});
         run(2, tones(3277, {1000}));
         const Spectrum levels = spectrum();

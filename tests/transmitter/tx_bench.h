@@ -21,8 +21,8 @@ namespace nivora {
 inline constexpr int RATE = 48000;
 inline constexpr double TWO_PI = 2 * std::numbers::pi;
 
-/// A transmitter between two simulated sound cards, which do what the audio library's callbacks do, and with its
-/// PTT on a parallel port.
+/// A transmitter between two simulated sound cards, which do what the audio library's callbacks do, and with
+/// its PTT on a parallel port.
 struct TxBench : testing::Test {
     static constexpr int BLOCK = 256;
 
@@ -67,7 +67,8 @@ struct TxBench : testing::Test {
         played.clear();
         for (const double end = now + seconds; now < end; now += 1.0 * BLOCK / RATE) {
             for (int i = 0; i < BLOCK; ++i)
-                mic_in_short[mic_in_pa_wr + i] = static_cast<std::int16_t>(std::lrint(microphone(now + 1.0 * i / RATE)));
+                mic_in_short[mic_in_pa_wr + i] =
+                    static_cast<std::int16_t>(std::lrint(microphone(now + 1.0 * i / RATE)));
             ring_advance(mic_in_pa_wr, BLOCK, mic_in_mask);
             take_mic_block();
             tx_chain->analyse();

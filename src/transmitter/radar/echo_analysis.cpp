@@ -21,9 +21,11 @@ constexpr int PEAK_SEARCH_LINES = 3;
 
 } // namespace
 
-EchoAnalysis::EchoAnalysis(std::span<const float> power_ring, int bins, int first_line, double line_seconds, Size largest_picture)
+EchoAnalysis::EchoAnalysis(std::span<const float> power_ring, int bins, int first_line, double line_seconds,
+                           Size largest_picture)
     : power_ring_(power_ring), bins_(bins), line_mask_(std::ssize(power_ring) / bins - 1),
-      line_seconds_(line_seconds), largest_picture_(largest_picture), summaries_(line_mask_ + 1), lines_(first_line), window_start_(first_line) {}
+      line_seconds_(line_seconds), largest_picture_(largest_picture), summaries_(line_mask_ + 1),
+      lines_(first_line), window_start_(first_line) {}
 
 int EchoAnalysis::analyse_line(double averaging_seconds) {
     summaries_[lines_ & line_mask_] = summarise(line(lines_));

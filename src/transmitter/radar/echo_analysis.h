@@ -24,7 +24,8 @@ public:
     };
 
     /// `power_ring` holds a power of two of lines of `bins` values. The analysis begins at `first_line`.
-    EchoAnalysis(std::span<const float> power_ring, int bins, int first_line, double line_seconds, Size largest_picture);
+    EchoAnalysis(std::span<const float> power_ring, int bins, int first_line, double line_seconds,
+                 Size largest_picture);
 
     /// The line of the ring that is to be analysed next.
     int next_line() const { return static_cast<int>(lines_ & line_mask_); }
@@ -66,7 +67,7 @@ private:
     Size largest_picture_;
     std::vector<LineSummary> summaries_;
 
-    Line lines_; ///< the end of what has been analysed
+    Line lines_;        ///< the end of what has been analysed
     Line window_start_; ///< pulses before it have been dealt with
     float threshold_ = 0;
     std::optional<int> radar_interval_;

@@ -65,7 +65,11 @@ int control(const void* handle, int type, int request, int value, unsigned char*
 
 template <class Descriptor>
 void describe(const Board& board, Descriptor& descriptor) {
-    descriptor = {.idVendor = 0x16C0, .idProduct = board.product_id, .iManufacturer = 1, .iProduct = 2, .iSerialNumber = 3};
+    descriptor = {.idVendor = 0x16C0,
+                  .idProduct = board.product_id,
+                  .iManufacturer = 1,
+                  .iProduct = 2,
+                  .iSerialNumber = 3};
 }
 
 const Board& board_at(const void* pointer) {
@@ -100,12 +104,13 @@ int libusb_open(libusb_device* device, libusb_device_handle** handle) {
     return 0;
 }
 
-int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t index, unsigned char* text, int room) {
+int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t index, unsigned char* text,
+                                       int room) {
     return std::snprintf(reinterpret_cast<char*>(text), room, "%s", board_at(handle).strings[index]);
 }
 
-int libusb_control_transfer(libusb_device_handle* handle, uint8_t type, uint8_t request, uint16_t value, uint16_t,
-                            unsigned char* data, uint16_t length, unsigned) {
+int libusb_control_transfer(libusb_device_handle* handle, uint8_t type, uint8_t request, uint16_t value,
+                            uint16_t, unsigned char* data, uint16_t length, unsigned) {
     return control(handle, type, request, value, data, length);
 }
 
@@ -125,7 +130,8 @@ usb_dev_handle* usb_open(struct usb_device* device) {
     return static_cast<usb_dev_handle*>(device->dev);
 }
 
-int usb_control_msg(usb_dev_handle* handle, int type, int request, int value, int, char* data, int length, int) {
+int usb_control_msg(usb_dev_handle* handle, int type, int request, int value, int, char* data, int length,
+                    int) {
     if (type != USB_ENDPOINT_IN || request != USB_REQ_GET_DESCRIPTOR)
         return control(handle, type, request, value, reinterpret_cast<unsigned char*>(data), length);
     int size = 2;
