@@ -63,7 +63,7 @@ private:
 
     void draw_waterfalls() {
         requests_.serve(redraw_wg_waterfall_restart);
-        waterfall_window.draw_waterfall_lines();
+        waterfall_window.draw_wg_waterfall_lines();
         requests_.serve(redraw_bg_waterfall_restart);
         if (window_shown(WINTYPE_BG))
             draw_bg_waterfall_lines();

@@ -103,8 +103,11 @@ void set_hardware_gain() {
 }
 
 void set_hardware_frequency() {
-    if (input_is_file())
+    if (input_is_file()) {
+        update_freq_scale(); // there is nothing to tune, but the operator may know where the recording was
+                             // made
         return request_redraw(redraw_wg_freq_scale);
+    }
     if (ui.use_extio != 0) {
         limit_extio_frequency_step();
         set_extio_frequency();

@@ -34,8 +34,8 @@ void repaint_wg_waterfall() {
 void wire_main_waterfall() {
     redraw_handler[redraw_wg_waterfall_restart].connect([] { waterfall_window.restart_waterfall(); });
     redraw_handler[redraw_wg_waterfall].connect(repaint_wg_waterfall);
-    redraw_handler[redraw_wg_spectrum].connect([] { waterfall_window.draw_spectrum(); });
-    redraw_handler[redraw_wg_buttons].connect([] { waterfall_window.show_buttons(true); });
+    redraw_handler[redraw_wg_spectrum].connect([] { waterfall_window.draw_wg_spectrum(); });
+    redraw_handler[redraw_wg_buttons].connect([] { waterfall_window.show_wg_buttons(true); });
     wg_message.connect(write_wg_message);
     erase_correlation_count.connect(erase_wg_correlation_count);
     main_frequency_hook.connect(airspyhf_follow_listening_freq);

@@ -9,6 +9,7 @@
 #include "core/params/wg.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/graph_window.h"
+#include "core/screen/placement.h"
 #include "core/screen/redraw.h"
 #include "core/screen/text.h"
 #include "core/threads/slots.h"
@@ -53,13 +54,34 @@ constexpr Field<MeterRecord> mg_fields[] = {
     {"Cal S-units", &MeterRecord::cal_s_units, {.min = -100, .max = 100}},
 };
 
+WindowSize smallest_size() {
+    return {11 * text_width / 2, 8 * text_height};
+}
+
+bool overlaps_a_window(const WindowRect& place) {
+    return std::ranges::any_of(screen_windows(), [&](const GraphWindow* window) {
+        const WindowRect& other = window->rect();
+        return place.xleft <= other.xright && other.xleft <= place.xright && place.ytop <= other.ybottom &&
+               other.ytop <= place.ybottom;
+    });
+}
+
+/// At the right edge under the waterfall; on a screen that is too narrow for that, under the coherent window.
+WindowRect default_place() {
+    const auto from_row = [](int top) {
+        return WindowRect{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};
+    };
+    WindowRect place = from_row(wg.ybottom + 1);
+    place_window(place, smallest_size());
+    if (overlaps_a_window(place))
+        place = from_row(cg.ybottom + 1);
+    return place;
+}
+
 void mg_defaults() {
     constexpr double SECONDS_PER_POINT = 0.05;
     mg = {};
-    mg.ytop = wg.ybottom + 1;
-    mg.ybottom = mg.ytop + 22 * text_height;
-    mg.xright = screen_width - 1;
-    mg.xleft = mg.xright - 14 * text_width;
+    static_cast<WindowRect&>(mg) = default_place();
     mg.avgnum = round_up_to_power_of_2(saturate(SECONDS_PER_POINT * baseband_sampling_speed));
     mg.check = MG_CHECK_VALUE;
     mg.ygain = 2.21F * static_cast<float>(text_height);
@@ -92,7 +114,7 @@ class MeterWindow : public GraphWindow {
 public:
     MeterWindow() : GraphWindow(mg, {.type = WINTYPE_MG, .edge_help = HELP_MG_EDGE}) {}
 
-    void start() {
+    void init_mg() {
         if (!read_graph_file(GRAPH_MG, mg, mg_fields))
             mg_defaults();
         smeter_read_index = baseb_write_index;
@@ -126,7 +148,7 @@ private:
         std::string label;
     };
 
-    WindowSize min_size() const override { return {11 * text_width / 2, 8 * text_height}; }
+    WindowSize min_size() const override { return smallest_size(); }
     void save() override { write_graph_file(GRAPH_MG, mg, mg_fields); }
     int help_inside(int /*x*/, int /*y*/) const override { return HELP_MG; }
 
@@ -261,7 +283,7 @@ MeterWindow meter_window;
 void mg_show_hide() {
     const ScreenPause pause;
     if (cg.meter_graph_on == 1 && !meter_window.shown())
-        meter_window.start();
+        meter_window.init_mg();
     else if (cg.meter_graph_on != 1 && meter_window.shown())
         meter_window.close();
 }

@@ -56,7 +56,7 @@ class PhasingWindow : public GraphWindow {
 public:
     PhasingWindow() : GraphWindow(xg, {.type = WINTYPE_XG, .fixed_size = true, .edge_depth = 0}) {}
 
-    void start() {
+    void open_xg() {
         if (!read_graph_file(GRAPH_XG, xg, xg_fields)) {
             const auto [width, height] = min_size();
             xg = {};
@@ -69,7 +69,7 @@ public:
         open();
     }
 
-    void show_values() const {
+    void show_xg_values() const {
         const Phasing phasing = current_phasing();
         text_at_pixel(values_x_, text_y(db_y_), format(" [dB]  %+.1f  ", phasing.db), SETTING_COLOUR);
         text_at_pixel(values_x_, text_y(phase_y_), format("[deg] %+.1f  ", phasing.degrees), SETTING_COLOUR);
@@ -98,7 +98,7 @@ private:
         add_setting(column_x(33), top_y, '<', TYPED_COLOUR, [this](Phasing) { return typed_; });
         text_at_pixel(column_x(26), text_y(db_y_), format(" [dB] %+.1f", typed_.db), TYPED_COLOUR);
         text_at_pixel(column_x(26), text_y(phase_y_), format("[deg] %+.1f", typed_.degrees), TYPED_COLOUR);
-        show_values();
+        show_xg_values();
     }
 
     void add_setting(int x, int y, char letter, Colour colour, const Change& change) {
@@ -199,12 +199,12 @@ PhasingWindow phasing_window;
 
 void init_xg() {
     if (window_shown(WINTYPE_PG) && pol.enable_phasing != 0)
-        phasing_window.start();
+        phasing_window.open_xg();
 }
 
 void refresh_xg() {
     if (phasing_window.shown())
-        phasing_window.show_values();
+        phasing_window.show_xg_values();
 }
 
 } // namespace nivora

@@ -58,7 +58,6 @@ void wg_tune_action() {
         request_redraw(redraw_bg_freq_scale);
     wake_screen();
     fg.tune_freq = hz;
-    save_fg();
 }
 
 void finish_tuning() {
@@ -66,6 +65,7 @@ void finish_tuning() {
     request_redraw(redraw_bg_freq_scale);
     request_redraw(redraw_wg_spectrum);
     wake_screen();
+    save_fg();
 }
 
 void add_or_remove_listening_row() {

@@ -144,7 +144,7 @@ void WaterfallWindow::add_zoom_buttons() {
     scale_x1_ = left.x2;
     scale_x2_ = right.x1;
     const auto offer_range_fields = [this] {
-        range_from_view();
+        wg_range_from_view();
         range_state_ = RangeState::EDITING;
     };
     add_control({.area = {left.x2 + 2, right.x1 - 2, right.y1, right.y2},
@@ -224,7 +224,7 @@ void WaterfallWindow::add_number_fields() {
                                .entry = {NUM_ENTRY_FLOAT, 4, wg_set_db_gain}});
 }
 
-void WaterfallWindow::show_buttons(bool all) const {
+void WaterfallWindow::show_wg_buttons(bool all) const {
     if (all)
         show_button(fields_.spek_avgnum, format("%5d", wg.spek_avgnum.load()));
     if (fields_.apply.exists()) {
@@ -254,7 +254,7 @@ void WaterfallWindow::zoom_keeping_upper_end(const Zoom& zoom) {
     axis_.zoom.first_xpoint = upper_end - zoom.xpoints;
 }
 
-void WaterfallWindow::range_from_view() {
+void WaterfallWindow::wg_range_from_view() {
     range_low_mhz_ = bin_to_mhz(wg.first_xpoint);
     range_high_mhz_ = bin_to_mhz(wg.first_xpoint + wg.xpoints);
 }
@@ -268,7 +268,7 @@ void WaterfallWindow::set_range_end(double& end_mhz, double typed_mhz, int lowes
 
 void WaterfallWindow::recentre_on_pointer() {
     const ScreenPause pause;
-    range_from_view();
+    wg_range_from_view();
     const double wanted = 1e-6 * (mouse_x - (wg_first_x + wg_last_x) / 2) * wg_hz_per_pixel;
     const double shift =
         std::min(std::max(wanted, bin_to_mhz(0) - range_low_mhz_), bin_to_mhz(fft1_size) - range_high_mhz_);

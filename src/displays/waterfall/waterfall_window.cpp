@@ -33,6 +33,9 @@ namespace {
 constexpr int HELP_WG_EDGE = 100;
 constexpr int HELP_WG = 340;
 
+/// Messages come from threads that must not read the window's edges, which may be moving.
+Shared<int> lowest_message_row;
+
 bool mode_has_listening_rows() {
     return rx_mode != RX_MODE_TXTEST && rx_mode != RX_MODE_RADAR;
 }
@@ -73,7 +76,7 @@ WaterfallWindow waterfall_window;
 
 WaterfallWindow::WaterfallWindow()
     : GraphWindow(wg, {.type = WINTYPE_WG, .edge_help = HELP_WG_EDGE, .yborder = &wg.yborder}),
-      picture_(wg_waterfall_memory, [] { waterfall_window.show_buttons(false); }) {}
+      picture_(wg_waterfall_memory, [] { waterfall_window.show_wg_buttons(false); }) {}
 
 void WaterfallWindow::start() {
     axis_.zoom = stored_zoom();
@@ -112,6 +115,7 @@ void WaterfallWindow::zoom_to_range() {
 
 void WaterfallWindow::lay_out() {
     install_axis();
+    lowest_message_row = wg.ybottom / text_height - 2;
 
     fields_ = {};
     add_level_buttons();
@@ -204,7 +208,7 @@ int WaterfallWindow::help_inside(int /*x*/, int /*y*/) const {
     return HELP_WG;
 }
 
-void WaterfallWindow::draw_waterfall_lines() {
+void WaterfallWindow::draw_wg_waterfall_lines() {
     if (picture_.draw_new_lines() && genparm[GP_MAX_NO_OF_SPURS] != 0)
         show_wg_spur_marks();
 }
@@ -214,7 +218,7 @@ void WaterfallWindow::repaint_waterfall() {
     picture_.repaint();
 }
 
-void WaterfallWindow::draw_spectrum() {
+void WaterfallWindow::draw_wg_spectrum() {
     const ScopedLock lock(LOCK_WG_SPECTRUM);
     spectrum_.draw();
 }
@@ -241,9 +245,9 @@ void make_wg() {
 }
 
 void write_wg_message(std::string_view text, int rows) {
-    const int right_aligned = wg.xright / text_width - static_cast<int>(text.size()) - 4;
-    text_at_cell(std::max(right_aligned, wg.xleft / text_width + 1),
-                 std::max(wg.ybottom / text_height - rows - 2, 0), text, WHITE);
+    const int first_column = wg_first_x / text_width - WG_LEFT_MARGIN + 1;
+    const int right_aligned = wg_last_x / text_width + WG_RIGHT_MARGIN - static_cast<int>(text.size()) - 4;
+    text_at_cell(std::max(right_aligned, first_column), std::max(lowest_message_row - rows, 0), text, WHITE);
 }
 
 void wg_column_text(std::string_view text) {

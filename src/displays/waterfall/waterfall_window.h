@@ -33,12 +33,12 @@ public:
 
     // For the screen thread.
     void restart_waterfall() { picture_.restart(); }
-    void draw_waterfall_lines();
+    void draw_wg_waterfall_lines();
     void repaint_waterfall();
-    void draw_spectrum();
+    void draw_wg_spectrum();
     void draw_scale() const;
     /// With `all` false, only those that lie on the waterfall.
-    void show_buttons(bool all) const;
+    void show_wg_buttons(bool all) const;
 
 private:
     /// The fields for a frequency range take the place of the scale and the zoom buttons while they are
@@ -65,7 +65,7 @@ private:
     void add_number_fields();
 
     void zoom_keeping_upper_end(const Zoom& zoom);
-    void range_from_view();
+    void wg_range_from_view();
     void set_range_end(double& end_mhz, double typed_mhz, int lowest_bin);
     void recentre_on_pointer();
     void set_automatic_level();

@@ -113,10 +113,11 @@ FrequencyAxis fit_axis(Zoom zoom, int room, const SpectrumShape& spectrum) {
         zoom.set_pixels_per_bin(std::min(zoom.pixels_per_xpoint, room / MIN_BINS_SHOWN));
     else
         zoom.set_bins_per_pixel(std::min(zoom.xpoints_per_pixel, spectrum.size / MIN_AXIS_PIXELS));
-    if (points > 0 && zoom.pixels_per_xpoint > 1)
-        zoom.set_pixels_per_bin(magnification_for_fft2(zoom.pixels_per_xpoint, points, room));
-
     zoom.xpoints = zoom.bins_on(room);
+    if (points > 0 && zoom.pixels_per_xpoint > 1) {
+        zoom.set_pixels_per_bin(magnification_for_fft2(zoom.pixels_per_xpoint, points, room));
+        zoom.xpoints = std::min(zoom.xpoints, zoom.bins_on(room));
+    }
     if (spectrum.max_tx_test_slices > 0)
         limit_for_tx_test(zoom, room, spectrum);
     zoom.xpoints = std::min(zoom.xpoints, spectrum.size);

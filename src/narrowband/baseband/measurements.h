@@ -35,7 +35,6 @@ inline std::span<float> meter_peak;
 inline int meter_size = 1;
 inline int meter_mask = 0;
 inline RingPos meter_write_pos;
-inline Shared<int> meter_points;     ///< in the rings since the window last set this to 0
 inline RingPos smeter_read_index;    ///< the baseband sample at which the next point begins
 inline Shared<int> smeter_timf2_pos; ///< the same in timf2's block powers; -1, from any thread, starts afresh
 inline Shared<bool> smeter_full_redraw; ///< the filter has changed; the window clears this

@@ -83,8 +83,6 @@ void make_point(SampleBlock samples, double scale, bool against_noise) {
         store_relaxed(meter_avg[slot], static_cast<float>(lower));
     }
     ring_advance(meter_write_pos, 1, meter_mask);
-    if (meter_points < meter_size)
-        ++meter_points;
 }
 
 } // namespace
@@ -101,7 +99,7 @@ float strong_signal_power_correction() {
 void reserve_meter(MemoryBlock& memory) {
     meter_size = round_up_to_power_of_2(screen_width);
     meter_mask = meter_size - 1;
-    meter_write_pos = meter_points = 0;
+    meter_write_pos = 0;
     memory.add_memalloc(7247, meter_peak, meter_size * ui.rx_rf_channels);
     memory.add_memalloc(7248, meter_avg, meter_size * ui.rx_rf_channels);
 }
