@@ -176,6 +176,7 @@ void free_baseband() {
     memory.chk_free();
     memory_baseband = 0;
     baseband_reinit_request = true;
+    free_cw_decoder();
     free_fft3();
 }
 

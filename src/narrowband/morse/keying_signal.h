@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace nivora {
 
@@ -40,7 +41,7 @@ struct KeyingSignal {
     std::span<const Complex> wideband; ///< unfiltered
     std::span<const Complex> carrier;  ///< unit phasors
 
-    std::span<const float> filter_response; ///< from its centre outwards, a value for each bin
+    std::vector<float> filter_response; ///< from its centre outwards, a value for each bin
     int transform_size = 0;                 ///< of the keying spectrum and the filter
     float sampling_speed = 0;               ///< Hz
     int keying_template_max = 0;            ///< samples

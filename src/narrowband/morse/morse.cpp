@@ -7,6 +7,7 @@
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/text.h"
+#include "narrowband/baseband/filter.h"
 #include "narrowband/baseband/measurements.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/baseband/setup.h"
@@ -48,13 +49,14 @@ SamplePos written = 0; ///< baseb_write_index, unwrapped
 int cw_spectrum_wait = 0;
 
 KeyingSignal baseband_signal() {
+    const std::vector<float>& response = baseband_filter().response;
     return {
         .power = baseb_power,
         .threshold = baseb_agc_input,
         .coherent = baseb_coherent,
         .wideband = baseb_wideband,
         .carrier = baseb_carrier,
-        .filter_response = {},
+        .filter_response = {response.begin() + response.size() / 2, response.end()},
         .transform_size = mix2_size,
         .sampling_speed = baseband_sampling_speed,
         .keying_template_max = saturate(14 * baseb_response_points),
