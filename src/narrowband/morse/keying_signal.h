@@ -42,10 +42,10 @@ struct KeyingSignal {
     std::span<const Complex> carrier;  ///< unit phasors
 
     std::vector<float> filter_response; ///< from its centre outwards, a value for each bin
-    int transform_size = 0;                 ///< of the keying spectrum and the filter
-    float sampling_speed = 0;               ///< Hz
-    int keying_template_max = 0;            ///< samples
-    int cw_list_max = 0;                    ///< elements
+    int transform_size = 0;             ///< of the keying spectrum and the filter
+    float sampling_speed = 0;           ///< Hz
+    int keying_template_max = 0;        ///< samples
+    int cw_list_max = 0;                ///< elements
 
     /// How far back the rings can be trusted.
     SamplePos baseb_maxspan() const { return std::ssize(power) / 8 * 7; }
