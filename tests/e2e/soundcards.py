@@ -92,6 +92,12 @@ class SoundCards:
 
     output = input
 
+    def add_fixed_rate_view(self, card):
+        """Adds a wave device that, like real hardware, has only the card's own rate. Returns its number."""
+        with (self._folder / "alsa.conf").open("a") as file:
+            file.write(f'pcm.fixed {{ type plug  slave {{ pcm "{card}"  rate {self.rates[card]} }} }}\n')
+        return 1 + len(self.rates)
+
     def portaudio(self, card):
         """The card's number in PortAudio, on a machine without real cards."""
         return list(self.rates).index(card)

@@ -1,0 +1,206 @@
+"""Sound cards: choosing them, what goes through them, and what happens when they fail."""
+import time
+
+import pytest
+
+import signals
+from soundcards import iq_tone, soundcards  # noqa: F401 (a fixture)
+
+RATE = 96000
+EXPERT = {"Operator skil": 3}
+LIBRARY_CHOICE = 5 << 5  # libportaudio
+PORTAUDIO_FOR_RX = 0x2 | 0x4 | LIBRARY_CHOICE
+BOTH_WAYS = pytest.mark.parametrize("portaudio", [False, True], ids=["alsa", "portaudio"])
+
+
+def live_receiver(cards, portaudio, changes=None):
+    number = cards.portaudio if portaudio else cards.input
+    return {
+        "Native ALSA": PORTAUDIO_FOR_RX if portaudio else 0, "Rx ad device no": number("antenna"),
+        "Rx input mode": 4, "Rx rf channels": 1, "Rx ad channels": 2, "Rx ad speed": RATE, "Rx ad latency": 20,
+        "Rx da device no": number("speaker"), "Rx min da speed": 8000, "Rx max da speed": 96000, "Rx da latency": 20,
+        "Rx min da bytes": 1, "Rx max da bytes": 2, "Rx min da channels": 1, "Rx max da channels": 2,
+        **(changes or {}),
+    }
+
+
+def start(station, cards, settings):
+    station.env.update(cards.env)
+    station.configure(settings)
+    station.set_mode_parameters("ssb", RATE)
+    station.set_mode_parameters("test", RATE)
+    station.start()
+
+
+def answer(station, *dialogue):
+    """Pairs of a text to wait for and what to type then."""
+    for question, reply in dialogue:
+        station.wait_for(question)
+        station.type(str(reply))
+
+
+def saved_settings(station):
+    answer(station, ("ESC=Quit program", "w"))
+    station.wait_for("saved")
+    return station.parameters("par_userint")
+
+
+def leave_receiver(station):
+    station.keys("x")
+    station.wait_until(lambda: not {"RxAD", "RxDA"} & set(station.threads()), "the sound threads to end")
+    station.wait_for("X=To main menu")
+
+
+def test_wave_devices_are_chosen_by_name_and_saved(station, soundcards):
+    start(station, soundcards, EXPERT)
+    antenna, speaker = soundcards.input("antenna"), soundcards.output("speaker")
+    station.keys("u")
+    answer(
+        station, ("DISABLED (Input from hard disk only)", "a"), ("SELECT HARDWARE FOR RX", "a"),
+        ("Use Portaudio for rx input?", "n"), (f"{antenna}  Virtual antenna", f"{antenna}\n"),
+        ("Do you need more channels", "y"), ("Select a second device", f"{antenna}\n{antenna + 1}\n"),
+        ("Use extended format", "y"), ("Sampling speed", "96000\n"), ("No of bits", "20\n24\n"),
+        ("Select radio interface>", "14"), ("Select receiver hardware", "1\n"),
+        ("SOUNDCARD device 2 = Virtual antenna2", "x"), ("Invalid output settings", " "),
+        ("CURRENT A/D and D/A SETUP", "b"), ("Use Portaudio for rx output?", "n"),
+        ("Select device for Rx output", f"{speaker}\n"), ("SOUNDCARD device   = Virtual speaker", "e"),
+        ("use a converter", "y"), ("LO frequency in MHz", "10368.1\n"), ("Up or down", "d"), ("Is LO below", "y"),
+        ("LO frequency 10368.1 MHz.  LO is below signal frequency.", "c"), ("new min DMA", "40\n"),
+        ("new max DMA", "20\n"), ("DMA rate   min=40    max=40", "x"), ("Do not forget to save", " "),
+    )
+    assert saved_settings(station).items() >= {
+        "Rx ad device no": antenna + 256 * (antenna + 2), "Rx input mode": 7, "Rx rf channels": 2,
+        "Rx ad channels": 4, "Rx ad speed": 96000, "Native ALSA": 0x100, "Rx soundcard radio": 1,
+        "Rx da device no": speaker, "Rx max da bytes": 2, "Converter MHz": 10368, "Converter Hz": 100000,
+        "Converter mode": 5,
+    }.items()
+    log = (station.folder / "soundboard_rx_init.log").read_text()
+    assert "no of input bytes  = 3 (24 bits)" in log and log.endswith("\nNormal end")
+
+
+def test_portaudio_devices_are_chosen_from_the_tested_ones(station, soundcards):
+    start(station, soundcards, {})
+    antenna, speaker = soundcards.portaudio("antenna"), soundcards.portaudio("speaker")
+    station.keys("u")
+    answer(
+        station, ("CURRENT A/D and D/A SETUP", "a"), ("SELECT HARDWARE FOR RX", "a"),
+        ("Use Portaudio for rx input?", "y"), ("device ID for Rx input", f"{antenna}\n"),
+        ("Sampling speed", "96000\n"), ("No of bits (16/32)", "16\n"), ("Select radio interface>", "2"),
+        ("time shift", "-1\n"), ("Latency Factor", "4\n"), ("Select receiver hardware", "0\n"),
+        ("hostapi            = Portaudio (ALSA)", "b"), ("Use Portaudio for rx output?", "y"),
+        ("device ID for Rx output", f"{speaker}\n"), ("Latency Factor", "5\n"),
+        ("SOUNDCARD device   = speaker", "x"), ("Do not forget to save", " "),
+    )
+    assert saved_settings(station).items() >= {
+        "Native ALSA": PORTAUDIO_FOR_RX, "Rx ad device no": antenna, "Rx input mode": 4, "Sample shift": -1,
+        "Rx ad latency": 4, "Rx da device no": speaker, "Rx da latency": 5, "Rx max da channels": 2,
+        "Rx max da bytes": 2,
+    }.items()
+
+
+def test_the_transmitters_cards_are_chosen_while_the_other_streams_run(station, soundcards):
+    start(station, soundcards, live_receiver(soundcards, False, {**EXPERT, "Tx enable": 1}))
+    output, microphone = soundcards.output("transmitter"), soundcards.input("microphone")
+    station.keys("v")
+    answer(
+        station, ("B=Hardware setup for Tx.", "b"), ("A = Change the output settings.", "b"),
+        ("Set tx output device first.", " "),
+        ("A = Change the output settings.", "a"), ("SELECT HARDWARE FOR TX", "a"), ("for tx output?", "n"),
+        ("Select device for Tx output", f"{output}\n"), ("Select tx format", "2"), ("Use extended format", "n"),
+        ("Sampling speed", "48000\n"), ("Select transmitter hardware", "0\n"),
+        ("Virtual transmitter", "b"), ("for tx input?", ""), ("RXAD", ""), ("RXDA", ""), ("TXDA", "n"),
+        ("microphone input by line number", f"{microphone}\n"), ("Select no of bits", "24\n"),
+        ("microphone A/D speed", "16000\n"), ("pilot tone level", "70\n"), ("prestart", "500\n"),
+        ("Press any key", " "), ("No of input bytes  = 3 (24 bits)", ""), ("sample rate        = 16000", ""),
+    )
+
+
+def test_a_refused_format_is_asked_for_again(station, soundcards):
+    fixed = soundcards.add_fixed_rate_view("speaker")
+    start(station, soundcards, {"Operator skil": 1})
+    station.keys("u")
+    answer(
+        station, ("CURRENT A/D and D/A SETUP", "a"), ("SELECT HARDWARE FOR RX", "a"), ("for rx input?", "n"),
+        ("Select device for Rx input", f"{fixed}\n"), ("Sampling speed", "96000\n"),
+        ("Format not supported by the device", " "),
+    )
+    station.wait_for_absence("Format not supported")
+    answer(
+        station, ("Sampling speed", "48000\n"), ("Select radio interface>", "1"),
+        ("Select receiver hardware", "0\n"), ("sample rate        = 48000", ""),
+    )
+
+
+@pytest.mark.sanitized
+@BOTH_WAYS
+def test_samples_pass_unchanged_in_and_out(station, soundcards, portaudio):
+    fed = signals.to_pcm(signals.tone(RATE, 1, 12000) + signals.noise(RATE, 1, 0.01))
+    soundcards.feed("antenna", fed)
+    start(station, soundcards, live_receiver(soundcards, portaudio))
+    station.keys("d")
+    station.wait_for_receiver()
+
+    station.keys("s")
+    answer(station, ("Enter file name for raw data.", "input\n"))
+    raw = station.recordings / "input.raw"
+
+    def captured_stretch():
+        data = raw.read_bytes()[-40000:] if raw.exists() else b""
+        return len(data) == 40000 and data in fed.tobytes() * 2
+    station.wait_until(captured_stretch, "a recording of what was fed")
+
+    station.click(656, 100)
+    speaker = soundcards.listen("speaker")
+    speaker.take_when(4800, lambda sound: sound.std() > 10)
+    station.keys("w")
+    answer(station, ("=>", "output\n"))
+    wav = station.recordings / "output.wav"
+
+    def played_stretch():
+        heard = speaker.take(4800)[:, 0].copy()
+        return heard.std() > 10 and wav.exists() and heard.tobytes() in wav.read_bytes()
+    station.wait_until(played_stretch, "the speaker to play what was recorded")
+
+
+@BOTH_WAYS
+@pytest.mark.parametrize("failure", ["unplug", "freeze"])
+def test_x_ends_a_run_whose_cards_have_died_and_the_next_run_works(station, soundcards, portaudio, failure):
+    start(station, soundcards, live_receiver(soundcards, portaudio))
+    station.keys("d")
+    station.wait_for_receiver()
+    station.click(656, 100)
+    soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))
+    soundcards.listen("speaker").take_when(4800, lambda sound: sound.std() > 10)
+
+    getattr(soundcards, failure)()
+    station.wait_for("No input")
+    t = time.monotonic()
+    leave_receiver(station)
+    print("LEAVE", portaudio, failure, time.monotonic() - t)
+
+    soundcards.plug_in() if failure == "unplug" else soundcards.thaw()
+    soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))
+    station.keys("b")
+    station.wait_for_receiver()
+    station.click(656, 100)
+    soundcards.listen("speaker").take_when(4800, lambda sound: sound.std() > 10)
+
+
+def test_an_absent_card_is_named_as_the_reason(station, soundcards):
+    start(station, soundcards, live_receiver(soundcards, False, {"Rx ad device no": 30}))
+    station.keys("d")
+    station.wait_until(lambda: "The input sound card is not present" in station.screen())
+    station.keys("space")
+    assert station.exit_status() != 0 and "1420" in station.console
+
+
+def test_the_test_mode_shows_the_input(station, soundcards):
+    soundcards.feed("antenna", [[20000, -10000]] * RATE)
+    start(station, soundcards, live_receiver(soundcards, False, EXPERT))
+    station.keys("i")
+    station.wait_for("AD max = 020000")
+    station.wait_for("-10000")
+    station.type("p+")
+    station.wait_for("scale=6.021dB (2.000000)")
+    station.wait_for("'R' to resume.")
+    station.screen().save("/tmp/scratch/sound/adtest.png")
