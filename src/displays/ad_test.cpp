@@ -66,10 +66,10 @@ public:
     void show_settings() const {
         const int pixel_mode = (wide_input() ? 0 : 1) + (iq_input() ? 2 : 0) +
                                (ui.rx_rf_channels == 2 ? 4 : 0) + 8 * adtest_channel;
-        clear_rows(3, 8);
+        text_at_cell(0, 8, std::string(60, ' '));
         if (ui.rx_rf_channels == 2)
             text_at_cell(3, 3, format("Channel = %d   'C' to toggle channel.", adtest_channel.load()));
-        text_at_cell(3, 4, adtest_paused ? "'R' to resume." : "'P' to pause.");
+        text_at_cell(3, 4, adtest_paused ? "'R' to resume." : "'P' to pause. ");
         text_at_cell(3, 5, "'W' to toggle line/pixels.");
         text_at_cell(3, 6, "+/- to change scale.");
         const double scale = adtest_scale;

@@ -95,7 +95,7 @@ class SoundCards:
     def add_fixed_rate_view(self, card):
         """Adds a wave device that, like real hardware, has only the card's own rate. Returns its number."""
         with (self._folder / "alsa.conf").open("a") as file:
-            file.write(f'pcm.fixed {{ type plug  slave {{ pcm "{card}"  rate {self.rates[card]} }} }}\n')
+            file.write(f'pcm.fixed {{ type plug  hint.show on  slave {{ pcm "{card}"  rate {self.rates[card]} }} }}\n')
         return 1 + len(self.rates)
 
     def portaudio(self, card):

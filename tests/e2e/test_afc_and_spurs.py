@@ -6,6 +6,7 @@ import scipy.signal
 import signals
 
 RATE = 48000
+HZ_PER_BIN = RATE / 4096
 NOISE = 3e-3
 WEAK_SIGNAL_CW = {
     "First FFT bandwidth (Hz)": 25, "First FFT storage time (s)": 4, "Enable AFC/SPUR/DECODE": 1,
@@ -14,13 +15,9 @@ WEAK_SIGNAL_CW = {
 EACH_FFT = pytest.mark.parametrize("second_fft", [0, 1], ids=["fft1", "fft2"])
 
 
-def column_of(hz):
-    return 528 + hz / (RATE / 1024)
-
-
-def shown_hz(station):
-    """The AFC window's title, as an offset from the centre of the band."""
-    return 1000 * float(station.wait_for_match(r"(\d+\.\d{4}) kHz")[1])
+def column_of(station, hz):
+    wg = station.parameters("rec_wg")
+    return 32 + ((hz + RATE / 2) / HZ_PER_BIN - wg["first xpoint"]) / wg["xpoints per pixel"]
 
 
 def spur_marks(station):
@@ -60,11 +57,11 @@ def test_the_afc_holds_the_pitch_of_a_wandering_signal(station, tmp_path, second
     seconds = 40  # one slow swing of 30 Hz to each side, so that the recording repeats without a jump
     time = np.arange(RATE * seconds) / RATE
     swing = np.exp(1j * 30 * seconds * np.sin(2 * np.pi * time / seconds))
-    band = signals.tone(RATE, seconds, 6000, NOISE / 2) * swing + signals.noise(RATE, seconds, NOISE)
+    band = signals.tone(RATE, seconds, -6000, NOISE / 2) * swing + signals.noise(RATE, seconds, NOISE)
     station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "wcw", {
         **WEAK_SIGNAL_CW, "Enable second FFT": second_fft, "Second FFT bandwidth factor in powers of 2": 0})
     station.wait_for("Fit 25")
-    station.click(column_of(6000), 100)
+    station.click(column_of(station, -6000), 100)
     station.wait_for(" kHz")
     audio = Audio(station)
 
@@ -95,12 +92,12 @@ def test_the_afc_windows_settings_are_limited_and_saved(station, tmp_path):
 
 
 def play_three_spurs(station, tmp_path, changes):
-    spurs = [6600.25, 7200.5, 7800]
+    spurs = [-7800, -7200.5, -6600.25]
     band = sum(signals.tone(RATE, 4, hz, NOISE * 3) for hz in spurs) + signals.noise(RATE, 4, NOISE)
     station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "ssb", {
         "First FFT bandwidth (Hz)": 25, "First FFT storage time (s)": 4, "Max no of spurs to cancel": 10,
         "Second FFT bandwidth factor in powers of 2": 1, **changes})
-    station.click(column_of(7200), 100)
+    station.click(column_of(station, spurs[1]), 100)
     return spurs, Audio(station)
 
 
@@ -120,7 +117,7 @@ def test_spurs_are_found_and_silenced_until_the_search_is_switched_off(station, 
 def test_e_takes_the_spur_under_the_mouse_and_c_lets_it_go(station, tmp_path):
     spurs, audio = play_three_spurs(station, tmp_path, {"Enable AFC/SPUR/DECODE": 1})
     station.wait_until(lambda: len(audio.tones()) == 3, "three tones")
-    station.point(column_of(spurs[1]) + 1, 100)
+    station.point(column_of(station, spurs[1]) + 1, 100)
     station.wait_until(lambda: station.keys("e") or spur_marks(station) == 1, "the capture")
     station.wait_until(lambda: np.diff(audio.tones()).round(-1).tolist() == [1200], "the middle tone to go")
     station.keys("c")

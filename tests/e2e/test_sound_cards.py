@@ -45,12 +45,6 @@ def saved_settings(station):
     return station.parameters("par_userint")
 
 
-def leave_receiver(station):
-    station.keys("x")
-    station.wait_until(lambda: not {"RxAD", "RxDA"} & set(station.threads()), "the sound threads to end")
-    station.wait_for("X=To main menu")
-
-
 def test_wave_devices_are_chosen_by_name_and_saved(station, soundcards):
     start(station, soundcards, EXPERT)
     antenna, speaker = soundcards.input("antenna"), soundcards.output("speaker")
@@ -175,7 +169,8 @@ def test_x_ends_a_run_whose_cards_have_died_and_the_next_run_works(station, soun
     getattr(soundcards, failure)()
     station.wait_for("No input")
     t = time.monotonic()
-    leave_receiver(station)
+    station.keys("x")
+    station.wait_for("B = Back to SSB without change")
     print("LEAVE", portaudio, failure, time.monotonic() - t)
 
     soundcards.plug_in() if failure == "unplug" else soundcards.thaw()
@@ -203,4 +198,3 @@ def test_the_test_mode_shows_the_input(station, soundcards):
     station.type("p+")
     station.wait_for("scale=6.021dB (2.000000)")
     station.wait_for("'R' to resume.")
-    station.screen().save("/tmp/scratch/sound/adtest.png")

@@ -1,5 +1,7 @@
 #include "core/platform/time_limit.h"
 
+#include "core/platform/processor.h"
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -10,6 +12,7 @@ bool run_with_time_limit(double seconds, std::function<void()> job) {
     std::promise<void> done;
     const std::future<void> finished = done.get_future();
     std::thread worker([job = std::move(job), done = std::move(done)]() mutable {
+        set_thread_name("Drv");
         job();
         job = nullptr; // what it held is released before the caller goes on
         done.set_value();
