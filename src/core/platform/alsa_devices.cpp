@@ -11,7 +11,7 @@ namespace nivora {
 namespace {
 
 constexpr double OPEN_TIME_LIMIT = 5.0;  // s; a sound server may have to wake a suspended card
-constexpr double CLOSE_TIME_LIMIT = 0.3; // s
+constexpr double CLOSE_TIME_LIMIT = 0.25; // s
 
 /// Plug-ins that ALSA lists as devices although they lead to none of their own.
 constexpr std::array<std::string_view, 9> NOT_DEVICES{"null",  "lavrate",  "samplerate", "speexrate", "speex",

@@ -2,6 +2,7 @@
 #include "core/platform/time_limit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -13,8 +14,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-constexpr double COMMAND_TIME_LIMIT = 0.5; // s
-constexpr Seconds ROOM_POLL_INTERVAL{0.001};
+constexpr double COMMAND_TIME_LIMIT = 0.2; // s
+constexpr int NO_ANSWER = 1;               // ALSA answers 0 or less
+constexpr Seconds POLL_INTERVAL{0.001};
 constexpr int DATA_WAIT_MS = 20;
 
 /// No period longer than this, in seconds: it is how coarsely a sound server tells the time.
@@ -60,32 +62,57 @@ public:
     Pcm pcm;
     int frame_bytes = 0;
     bool lost = false;
-    bool unanswered = false; ///< a command is still under way, and the device must not be touched
-    bool gap = false;        ///< not yet passed on
+    bool gap = false; ///< not yet passed on
+    std::shared_ptr<std::atomic<int>> answer; ///< to a command that is still under way
     std::vector<std::byte> partial;
     std::size_t partial_bytes = 0;
 
-    bool usable() const { return pcm && !lost && !unanswered; }
-
-    /// For the calls that wait for a sound server's answer.
-    bool command(int (*call)(snd_pcm_t*)) {
-        const auto result = std::make_shared<int>();
-        unanswered = !run_with_time_limit(COMMAND_TIME_LIMIT, [=, pcm = pcm] { *result = call(pcm.get()); });
-        lost = unanswered || *result < 0;
-        return !lost;
+    /// The device must not be touched until its last command has been answered.
+    bool ready() {
+        if (answer && *answer != NO_ANSWER)
+            lost = *std::exchange(answer, nullptr) < 0;
+        return pcm && !lost && !answer;
     }
 
-    bool start_capture() {
-        return usable() && (snd_pcm_state(pcm.get()) != SND_PCM_STATE_PREPARED || command(snd_pcm_start));
+    bool gone() { return !ready() && !answer; }
+
+    /// For the calls that wait for a sound server's answer.
+    void command(int (*call)(snd_pcm_t*)) {
+        answer = std::make_shared<std::atomic<int>>(NO_ANSWER);
+        run_with_time_limit(COMMAND_TIME_LIMIT, [call, pcm = pcm, answer = answer] { *answer = call(pcm.get()); });
+    }
+
+    void start_capture() {
+        if (ready() && snd_pcm_state(pcm.get()) == SND_PCM_STATE_PREPARED)
+            command(snd_pcm_start);
     }
 
     /// Turns the result of a transfer into a number of bytes, and recovers from what can be recovered from.
     std::size_t bytes_moved(snd_pcm_sframes_t result) {
-        if (is_gap(result))
-            gap = command(snd_pcm_prepare);
-        else if (result < 0 && result != -EAGAIN && result != -EINTR)
+        if (is_gap(result)) {
+            gap = true;
+            command(snd_pcm_prepare);
+        } else if (result < 0 && result != -EAGAIN && result != -EINTR) {
             lost = true;
+        }
         return result > 0 ? result * frame_bytes : 0;
+    }
+
+    /// Adds what has arrived to `partial`; true when that is a whole block.
+    bool capture() {
+        start_capture();
+        const auto rest = std::span(partial).subspan(partial_bytes);
+        if (ready())
+            partial_bytes += bytes_moved(snd_pcm_readi(pcm.get(), rest.data(), rest.size() / frame_bytes));
+        start_capture();
+        return partial_bytes == partial.size();
+    }
+
+    /// Queues as much of `block` as there is room for, and returns the rest.
+    std::span<const std::byte> play(std::span<const std::byte> block) {
+        for (int attempt = 0; attempt < 2 && ready() && !block.empty(); ++attempt) // again after an underrun
+            block = block.subspan(bytes_moved(snd_pcm_writei(pcm.get(), block.data(), block.size() / frame_bytes)));
+        return block;
     }
 
     /// A sound server hides an overrun, so a queue that is all but full counts as one.
@@ -117,7 +144,8 @@ WaveError WaveStream::open(WaveDirection direction, int device, const WaveFormat
     const std::scoped_lock guard(device_->lock);
     device_->pcm = std::move(pcm);
     device_->frame_bytes = format.frame_bytes();
-    device_->lost = device_->unanswered = device_->gap = false;
+    device_->lost = device_->gap = false;
+    device_->answer = nullptr;
     device_->partial.resize(direction == WaveDirection::CAPTURE ? block_frames * format.frame_bytes() : 0);
     device_->partial_bytes = 0;
     return error;
@@ -137,59 +165,53 @@ bool WaveStream::is_open() const {
 
 bool WaveStream::start() {
     const std::scoped_lock guard(device_->lock);
-    return device_->start_capture();
+    device_->start_capture();
+    return !device_->gone();
 }
 
 WaveTransfer WaveStream::read(std::span<std::byte> block, double patience_seconds) {
     Device& device = *device_;
     const auto deadline = Clock::now() + Seconds(patience_seconds);
     std::unique_lock guard(device.lock);
-    device.gap |= device.usable() && device.nearly_overrun();
-    while (device.start_capture()) {
-        const auto rest = std::span(device.partial).subspan(device.partial_bytes);
-        device.partial_bytes += device.bytes_moved(
-            snd_pcm_readi(device.pcm.get(), rest.data(), rest.size() / device.frame_bytes));
-        if (device.partial_bytes == device.partial.size()) {
-            std::copy_n(device.partial.begin(), std::min(block.size(), device.partial.size()), block.begin());
-            device.partial_bytes = 0;
-            return device.outcome(WaveStatus::DONE);
-        }
+    device.gap |= device.ready() && device.nearly_overrun();
+    while (!device.gone() && !device.capture()) {
         if (Clock::now() >= deadline)
             return device.outcome(WaveStatus::TIMED_OUT);
-        if (!device.start_capture())
-            break;
-        const Pcm pcm = device.pcm;
+        const Pcm pcm = device.ready() ? device.pcm : nullptr;
         guard.unlock();
-        snd_pcm_wait(pcm.get(), DATA_WAIT_MS);
+        if (pcm)
+            snd_pcm_wait(pcm.get(), DATA_WAIT_MS);
+        else
+            std::this_thread::sleep_for(POLL_INTERVAL);
         guard.lock();
     }
-    return device.outcome(WaveStatus::LOST);
+    if (device.gone())
+        return device.outcome(WaveStatus::LOST);
+    std::copy_n(device.partial.begin(), std::min(block.size(), device.partial.size()), block.begin());
+    device.partial_bytes = 0;
+    return device.outcome(WaveStatus::DONE);
 }
 
 WaveTransfer WaveStream::write(std::span<const std::byte> block, double patience_seconds) {
     Device& device = *device_;
     const auto deadline = Clock::now() + Seconds(patience_seconds);
     std::unique_lock guard(device.lock);
-    while (device.usable()) {
-        const auto result = snd_pcm_writei(device.pcm.get(), block.data(), block.size() / device.frame_bytes);
-        block = block.subspan(device.bytes_moved(result));
-        if (block.empty())
-            return device.outcome(WaveStatus::DONE);
-        if (is_gap(result) && Clock::now() < deadline + Seconds(COMMAND_TIME_LIMIT))
-            continue; // the queue is empty now
+    while (!(block = device.play(block)).empty()) {
+        if (device.gone())
+            return device.outcome(WaveStatus::LOST);
         if (Clock::now() >= deadline)
             return device.outcome(WaveStatus::TIMED_OUT);
         guard.unlock();
-        std::this_thread::sleep_for(ROOM_POLL_INTERVAL);
+        std::this_thread::sleep_for(POLL_INTERVAL);
         guard.lock();
     }
-    return device.outcome(WaveStatus::LOST);
+    return device.outcome(WaveStatus::DONE);
 }
 
 int WaveStream::queued_frames() {
     const std::scoped_lock guard(device_->lock);
     snd_pcm_sframes_t delay = 0;
-    if (!device_->usable() || snd_pcm_state(device_->pcm.get()) != SND_PCM_STATE_RUNNING ||
+    if (!device_->ready() || snd_pcm_state(device_->pcm.get()) != SND_PCM_STATE_RUNNING ||
         snd_pcm_delay(device_->pcm.get(), &delay) < 0)
         return 0;
     return static_cast<int>(std::max<snd_pcm_sframes_t>(delay, 0));
@@ -197,7 +219,7 @@ int WaveStream::queued_frames() {
 
 void WaveStream::reset() {
     const std::scoped_lock guard(device_->lock);
-    if (device_->usable())
+    if (device_->ready())
         device_->command([](snd_pcm_t* pcm) {
             snd_pcm_drop(pcm);
             return snd_pcm_prepare(pcm);

@@ -154,7 +154,17 @@ void AgPicture::draw_column(int index, const Column& dots) {
     columns_[index] = dots;
 }
 
+bool AgPicture::track_has_left_graph() const {
+    const double hz = afc_tracked_freq;
+    return hz >= 0 && !columns_.empty() && (hz < graph_low_ || hz > graph_low_ + layout_.freq_range);
+}
+
 void AgPicture::update_graph() {
+    if (track_has_left_graph()) {
+        const AfcHistory::Position shown_from = first_;
+        make_graph();
+        first_ = shown_from;
+    }
     const int width = static_cast<int>(columns_.size());
     const AfcHistory::Position end = afc_graph.span().end;
     if (end - first_ > width)

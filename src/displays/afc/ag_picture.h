@@ -55,6 +55,7 @@ public:
 private:
     using Column = std::array<int, 4>; ///< the rows of its dots
 
+    bool track_has_left_graph() const;
     void draw_title(double hz) const;
     void draw_frequency_scale();
     void draw_db_scale();

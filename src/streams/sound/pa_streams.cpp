@@ -26,7 +26,7 @@ constexpr int ERR_TX_OUTPUT_WITHOUT_PORTAUDIO = 784401;
 // Seconds.
 constexpr double OPEN_TIME_LIMIT = 5;
 constexpr double FIRST_CALLBACK_TIME_LIMIT = 5;
-constexpr double CLOSE_TIME_LIMIT = 0.3;
+constexpr double CLOSE_TIME_LIMIT = 0.25;
 
 struct StreamRequest {
     SoundRole role;

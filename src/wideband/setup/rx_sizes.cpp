@@ -171,7 +171,8 @@ void describe_afc_source() {
     spur_hop_ratio = static_cast<float>(mix1.new_points) / static_cast<float>(mix1.size);
     afc_bins_per_hz = static_cast<float>(fft2_fft1_ratio) / fft1_hz_per_bin;
     timf3_sampling_speed = timf2_sampling_speed / static_cast<float>(afc_fft_size / mix1.size);
-    fft1_afc_mode = !second && afc_configured();
+    const bool spurs = genparm[GP_ENABLE_AFC_SPUR_DECODE] != 0 && genparm[GP_MAX_NO_OF_SPURS] != 0;
+    fft1_afc_mode = !second && (afc_configured() || spurs);
     if (genparm[GP_ENABLE_AFC_SPUR_DECODE] == 0)
         genparm[GP_MAX_NO_OF_SPURS] = genparm[GP_AFC_LOCK_RANGE] = genparm[GP_ENABLE_MORSE_DECODING] = 0;
 }
