@@ -69,8 +69,6 @@ def test_the_afc_holds_the_pitch_of_a_wandering_signal(station, tmp_path, second
     for _ in range(6):
         hz, db = signals.spectrum_db(audio.next_second(), RATE)
         pitches.append(hz[db.argmax()])
-    station.screen().save(f"/tmp/scratch/sound/afc{second_fft}.png")
-    print(pitches)
     assert np.ptp(pitches) <= 4
 
 
@@ -107,7 +105,6 @@ def test_spurs_are_found_and_silenced_until_the_search_is_switched_off(station, 
     _, audio = play_three_spurs(station, tmp_path, {"Enable AFC/SPUR/DECODE": 2, "Enable second FFT": second_fft})
     station.wait_until(lambda: spur_marks(station) == 3, "three spurs")
     station.wait_until(lambda: len(audio.tones()) == 0, "the spurs to fall silent")
-    station.screen().save(f"/tmp/scratch/sound/spur{second_fft}.png")
 
     wg = station.parameters("rec_wg")
     station.click(wg["xright"] - 8, wg["ytop"] + 45)

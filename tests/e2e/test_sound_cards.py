@@ -1,6 +1,4 @@
 """Sound cards: choosing them, what goes through them, and what happens when they fail."""
-import time
-
 import pytest
 
 import signals
@@ -168,10 +166,8 @@ def test_x_ends_a_run_whose_cards_have_died_and_the_next_run_works(station, soun
 
     getattr(soundcards, failure)()
     station.wait_for("No input")
-    t = time.monotonic()
     station.keys("x")
     station.wait_for("B = Back to SSB without change")
-    print("LEAVE", portaudio, failure, time.monotonic() - t)
 
     soundcards.plug_in() if failure == "unplug" else soundcards.thaw()
     soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))

@@ -35,8 +35,9 @@ protected:
     void SetUp() override {
         std::string configuration = "pcm.default { type null }\n";
         for (const std::string card : {"first", "second"})
-            configuration += "pcm." + card + " { type file  slave.pcm { type null }  file \"" + card + ".out\"  infile \"" +
-                             card + ".in\"  hint.description \"The " + card + " card\" }\n";
+            configuration += "pcm." + card + " { type file  slave.pcm { type null }  file \"" + card +
+                             ".out\"  infile \"" + card + ".in\"  hint.description \"The " + card +
+                             " card\" }\n";
         ASSERT_TRUE(replace_file("alsa.conf", configuration));
         ASSERT_TRUE(replace_file("first.in", first_samples) && replace_file("second.in", second_samples));
         setenv("ALSA_CONFIG_PATH", std::filesystem::absolute("alsa.conf").c_str(), 1);
@@ -87,8 +88,10 @@ TEST_F(Sound, CapturedBlocksAreWhatWasFedAndTwoCardsInterleave) {
         int cards, channels, sample_bytes;
     } cases[] = {{1, 1, 2}, {1, 2, 2}, {1, 4, 4}, {2, 4, 2}, {2, 4, 4}, {2, 2, 2}};
     for (const auto [cards, channels, sample_bytes] : cases) {
-        SCOPED_TRACE(testing::Message() << cards << " cards, " << channels << " channels of " << sample_bytes);
-        size_input(FIRST_CARD + (cards == 2 ? SECOND_CARD_FACTOR * (SECOND_CARD + 1) : 0), channels, sample_bytes);
+        SCOPED_TRACE(testing::Message()
+                     << cards << " cards, " << channels << " channels of " << sample_bytes);
+        size_input(FIRST_CARD + (cards == 2 ? SECOND_CARD_FACTOR * (SECOND_CARD + 1) : 0), channels,
+                   sample_bytes);
         ASSERT_EQ(open_rxad(), WaveError::NONE);
         ASSERT_TRUE(start_rxad());
         for (int block = 0; block < 4; ++block) {
@@ -101,7 +104,8 @@ TEST_F(Sound, CapturedBlocksAreWhatWasFedAndTwoCardsInterleave) {
         Bytes expected;
         for (int frame = 0; frame < 4 * BLOCK_FRAMES; ++frame)
             for (int card = 0; card < cards; ++card)
-                std::copy_n(&(card == 0 ? first_samples : second_samples)[frame * share], share, std::back_inserter(expected));
+                std::copy_n(&(card == 0 ? first_samples : second_samples)[frame * share], share,
+                            std::back_inserter(expected));
         EXPECT_EQ(ring, expected);
     }
 }
@@ -139,8 +143,9 @@ TEST_F(Sound, BlocksFitTheDmaRates) {
     const struct {
         SoundRole role;
         int frames, rate, min_dma, max_dma, fitted;
-    } cases[] = {{RXDA, 8, 48000, 10, 10, 8192},  {RXDA, 65536, 48000, 10, 10, 8192}, {RXAD, 16384, 96000, 10, 5000, 8192},
-                 {TXDA, 2, 48000, 30, 300, 256}, {TXAD, 8, 48000, 30, 300, 8},       {RXDA, 64, 5000, 5000, 5000, 8}};
+    } cases[] = {{RXDA, 8, 48000, 10, 10, 8192},       {RXDA, 65536, 48000, 10, 10, 8192},
+                 {RXAD, 16384, 96000, 10, 5000, 8192}, {TXDA, 2, 48000, 30, 300, 256},
+                 {TXAD, 8, 48000, 30, 300, 8},         {RXDA, 64, 5000, 5000, 5000, 8}};
     for (const auto [role, frames, rate, min_dma, max_dma, fitted] : cases) {
         ui.min_dma_rate = min_dma;
         ui.max_dma_rate = max_dma;
@@ -168,7 +173,8 @@ TEST_F(Sound, TxFramesPutTheSecondFloatFirstAndSaturate) {
 TEST_F(Sound, TheInputCallbackNeverOverwritesWhatHasNotBeenTaken) {
     size_input(0, 2, 2);
     const auto deliver = [&](int block, int frames = BLOCK_FRAMES) {
-        return pa_rxad_callback(&first_samples[block * 4 * BLOCK_FRAMES], nullptr, frames, nullptr, 0, nullptr);
+        return pa_rxad_callback(&first_samples[block * 4 * BLOCK_FRAMES], nullptr, frames, nullptr, 0,
+                                nullptr);
     };
     snd[RXAD].open_flag = SND_OPEN_PENDING;
     deliver(9);

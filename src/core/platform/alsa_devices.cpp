@@ -10,7 +10,7 @@
 namespace nivora {
 namespace {
 
-constexpr double OPEN_TIME_LIMIT = 5.0;  // s; a sound server may have to wake a suspended card
+constexpr double OPEN_TIME_LIMIT = 5.0;   // s; a sound server may have to wake a suspended card
 constexpr double CLOSE_TIME_LIMIT = 0.25; // s
 
 /// Plug-ins that ALSA lists as devices although they lead to none of their own.

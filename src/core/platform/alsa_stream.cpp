@@ -62,7 +62,7 @@ public:
     Pcm pcm;
     int frame_bytes = 0;
     bool lost = false;
-    bool gap = false; ///< not yet passed on
+    bool gap = false;                         ///< not yet passed on
     std::shared_ptr<std::atomic<int>> answer; ///< to a command that is still under way
     std::vector<std::byte> partial;
     std::size_t partial_bytes = 0;
@@ -79,7 +79,8 @@ public:
     /// For the calls that wait for a sound server's answer.
     void command(int (*call)(snd_pcm_t*)) {
         answer = std::make_shared<std::atomic<int>>(NO_ANSWER);
-        run_with_time_limit(COMMAND_TIME_LIMIT, [call, pcm = pcm, answer = answer] { *answer = call(pcm.get()); });
+        run_with_time_limit(COMMAND_TIME_LIMIT,
+                            [call, pcm = pcm, answer = answer] { *answer = call(pcm.get()); });
     }
 
     void start_capture() {
@@ -111,7 +112,8 @@ public:
     /// Queues as much of `block` as there is room for, and returns the rest.
     std::span<const std::byte> play(std::span<const std::byte> block) {
         for (int attempt = 0; attempt < 2 && ready() && !block.empty(); ++attempt) // again after an underrun
-            block = block.subspan(bytes_moved(snd_pcm_writei(pcm.get(), block.data(), block.size() / frame_bytes)));
+            block = block.subspan(
+                bytes_moved(snd_pcm_writei(pcm.get(), block.data(), block.size() / frame_bytes)));
         return block;
     }
 
