@@ -33,6 +33,18 @@ GENPARM = {
     "Baseband waterfall saturate limit": 0, "No of averages in meter.txt": 0, "A/D speed": 0, "Check": 415,
 }
 
+# The baseband window where it lies by default at 1024 x 768, with the filter of CW and the AGC on.
+BASEBAND = {
+    "ytop": 270, "ybottom": 499, "xleft": 2, "xright": 514, "yborder": 346, "fft3 avgnum": 50, "pixels/point": 1,
+    "coh factor": 3, "delay points": 4, "AGC flag": 1, "AGC attack": 2, "AGC release": 4, "AGC hang": 2,
+    "Waterfall avgnum": 50, "Mouse wheel step": 0, "Oscill ON": 0, "Arrow mode": 0, "Filter FIR/FFT": 1,
+    "Filter shift": 0, "FM mode": 0, "FM subtract": 0, "FM factor": 10, "ch2 phase": 0, "Squelch level": 0,
+    "Squelch time": 0, "Squelch point": 0, "check": 8880309, "filter flat": 250.0, "filter curved": 50.0,
+    "yzero": 1.0, "yrange": 4096.0, "dB/pixel": 0.0, "yfac pwr": 0.0, "yfac log": 0.0, "bandwidth": 50.0,
+    "first freq": 0.0, "BFO freq": 600.0, "Output gain": 100.0, "Waterfall gain": 1.0, "Waterfall zero": 20.0,
+    "Oscill gain": 0.1,
+}
+
 MODES = ["wcw", "cw", "hsms", "ssb", "fm", "am", "qrss", "txtest", "test", "tune", "radar"]
 
 

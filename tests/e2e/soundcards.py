@@ -23,7 +23,7 @@ import pytest
 
 # Each card has two channels, and is both an output and an input that hears that output.
 CARDS = {"antenna": 96000, "antenna2": 96000, "speaker": 48000, "microphone": 48000, "transmitter": 48000}
-PATIENCE = 60  # seconds
+PATIENCE = float(os.environ.get("NIVORA_PATIENCE", 60))  # seconds
 
 
 class Listener:
@@ -40,6 +40,11 @@ class Listener:
             with self._arrived:
                 self._data += chunk
                 self._arrived.notify_all()
+
+    def skip_to_now(self):
+        """Forgets the frames that have arrived so far."""
+        with self._arrived:
+            del self._data[:len(self._data) // 4 * 4]
 
     def take(self, frames):
         """The next frames, as int16 with one column for each channel."""

@@ -106,6 +106,7 @@ private:
     }
 
     void lay_out() override {
+        nvr_fill_box(bg.xleft, bg.ytop, bg.width(), bg.height(), BLACK); // start-up notes may lie here
         measure_window();
         buttons.clear();
         const auto limits = init_fft3((bg_last_x - bg_first_x) / bg.pixels_per_point + 2);

@@ -98,16 +98,17 @@ void fm_detect(SampleBlock block) {
     }
 
     const bool filtered = 1000 * bg.fm_factor < genparm[GP_OUTPUT_SAMPLING_SPEED] / 2;
-    const auto audio = [filtered](int pair, int i) {
+    if (filtered && fm_stereo_possible() && bg.fm_subtract != FM_SUBTRACT_MONO)
+        return stereo_decoder.decode(fm_channels[0].fm_disc, block, fm_audio_fir, baseb_out);
+
+    // The imaginary part of a single pair is the second output channel.
+    const Complex channels(1, filtered && pairs == 1 ? 1 : 0);
+    for (int pair = 0; pair < pairs; ++pair) {
         const std::span<const float> fm_disc = fm_channels[pair].fm_disc;
-        return filtered ? filter_up_to(fm_audio_fir, fm_disc, i) : fm_disc[i];
-    };
-    if (pairs == 2)
-        write_output(block, [&](int i) { return Pairs{audio(0, i), audio(1, i)}; });
-    else if (filtered && fm_stereo_possible() && bg.fm_subtract != FM_SUBTRACT_MONO)
-        stereo_decoder.decode(fm_channels[0].fm_disc, block, fm_audio_fir, baseb_out);
-    else
-        write_output(block, [&](int i) { return Pairs{audio(0, i) * Complex(1, filtered ? 1 : 0)}; });
+        const auto audio = filtered ? fm_audio_fir.filter_block(fm_disc, block) : std::span<const float>{};
+        for (int n = 0; n < block.count; ++n)
+            baseb_out[block.at(n) * pairs + pair] = channels * (filtered ? audio[n] : fm_disc[block.at(n)]);
+    }
 }
 
 } // namespace

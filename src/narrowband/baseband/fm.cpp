@@ -65,20 +65,22 @@ double StereoDecoder::pilot_phase_at_end(SampleBlock block) const {
 }
 
 void StereoDecoder::decode(std::span<const float> discriminated, SampleBlock block,
-                           const SymmetricFir& audio_filter, std::span<Complex> output) {
+                           SymmetricFir& audio_filter, std::span<Complex> output) {
+    const std::span<const float> multiplex = fm_mpx_fir_.filter_block(discriminated, block);
     for (int n = 0; n < block.count; ++n)
-        fm_mpx_[block.at(n)] = filter_up_to(fm_mpx_fir_, discriminated, block.at(n));
+        fm_mpx_[block.at(n)] = multiplex[n];
 
     ComplexDouble subcarrier = std::polar(2.0, 2 * pilot_phase_at_end(block));
     const ComplexDouble step_back = std::polar(1.0, -2 * pilot_step_);
     for (int n = block.count - 1; n >= 0; --n, subcarrier *= step_back)
         fm_diff_[block.at(n)] = static_cast<float>(subcarrier.imag()) * fm_mpx_[block.at(n)];
 
-    for (int n = 0; n < block.count; ++n) {
-        const float sum = filter_up_to(audio_filter, fm_mpx_, block.at(n));
-        const float difference = filter_up_to(audio_filter, fm_diff_, block.at(n));
-        output[block.at(n)] = {sum + difference, sum - difference};
-    }
+    const std::span<const float> sum = audio_filter.filter_block(fm_mpx_, block);
+    for (int n = 0; n < block.count; ++n)
+        output[block.at(n)] = {sum[n], sum[n]};
+    const std::span<const float> difference = audio_filter.filter_block(fm_diff_, block);
+    for (int n = 0; n < block.count; ++n)
+        output[block.at(n)] += Complex(difference[n], -difference[n]);
 }
 
 } // namespace nivora

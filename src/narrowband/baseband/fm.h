@@ -40,7 +40,7 @@ public:
     StereoDecoder(double rate, std::span<float> multiplex, std::span<float> difference);
 
     /// Writes (left, right) for each sample of the block.
-    void decode(std::span<const float> discriminated, SampleBlock block, const SymmetricFir& audio_filter,
+    void decode(std::span<const float> discriminated, SampleBlock block, SymmetricFir& audio_filter,
                 std::span<Complex> output);
 
 private:
@@ -52,12 +52,5 @@ private:
     double pilot_step_ = 0; ///< radians for each sample
     std::vector<Complex> fm_pilot_phasor_;
 };
-
-/// The newest value that a filter can give when `index` is the newest sample of a ring.
-inline float filter_up_to(const SymmetricFir& filter, std::span<const float> ring, int index) {
-    const int mask = static_cast<int>(ring.size()) - 1;
-    const int centre = index - filter.reach();
-    return filter([&](int offset) { return ring[(centre + offset) & mask]; });
-}
 
 } // namespace nivora

@@ -4,6 +4,8 @@
 #include "dsp/fft/fft.h"
 #include "dsp/windows.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -26,6 +28,28 @@ SymmetricFir::SymmetricFir(std::span<const float> response, std::span<const floa
     const double gain = 2 * std::accumulate(taps_.begin(), taps_.end(), 0.0) - taps_[0];
     for (float& tap : taps_)
         tap = static_cast<float>(tap * (sum / gain));
+}
+
+std::span<const float> SymmetricFir::filter_block(std::span<const float> ring, SampleBlock block) {
+    // A fixed number of outputs side by side, which the compiler keeps in vector registers.
+    constexpr int LANES = 16;
+    output_.resize((block.count + LANES - 1) / LANES * LANES);
+    input_.resize(output_.size() + 2 * reach());
+    for (int n = 0; n < block.count + 2 * reach(); ++n)
+        input_[n] = ring[block.at(n - 2 * reach())];
+
+    for (int first = 0; first < block.count; first += LANES) {
+        const float* centre = &input_[first + reach()];
+        std::array<float, LANES> sums{};
+        for (int k = reach(); k >= 0; --k) {
+            const float tap = k == 0 ? taps_[0] / 2 : taps_[k];
+#pragma GCC unroll 16
+            for (int lane = 0; lane < LANES; ++lane)
+                sums[lane] += tap * (centre[lane + k] + centre[lane - k]);
+        }
+        std::ranges::copy(sums, &output_[first]);
+    }
+    return std::span(output_).first(block.count);
 }
 
 SymmetricFir make_fir_lowpass(int size, double cutoff) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "narrowband/baseband/sample_block.h"
+
 #include <span>
 #include <vector>
 
@@ -25,8 +27,14 @@ public:
         return sum;
     }
 
+    /// Filters a block of a ring, late by reach() samples so that nothing newer than the block is needed.
+    /// The result holds until the next call.
+    std::span<const float> filter_block(std::span<const float> ring, SampleBlock block);
+
 private:
     std::vector<float> taps_{1};
+    std::vector<float> input_;
+    std::vector<float> output_;
 };
 
 /// A low-pass of at most `size` taps, a power of two, with unit gain. `cutoff` is a fraction of the rate.

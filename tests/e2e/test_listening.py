@@ -1,0 +1,162 @@
+"""From a click in the waterfall to the sound card."""
+import numpy as np
+import pytest
+
+import signals
+from listening import radio, write_baseband  # noqa: F401
+from soundcards import soundcards  # noqa: F401
+
+RATE = 48000
+SECONDS = 16  # whole blocks, and whole cycles of every tone, so that the recording repeats smoothly
+DIAL = 6000
+
+
+def carrier(hz, amplitude=0.01, rate=RATE):
+    return signals.tone(rate, SECONDS, hz, amplitude)
+
+
+def hiss(rate=RATE):
+    return signals.noise(rate, SECONDS, 1e-4)
+
+
+def am(hz, tone_hz):
+    return carrier(hz) * (1 + 0.5 * carrier(tone_hz, 1).real)
+
+
+def fm(hz, tone_hz, deviation, rate=RATE):
+    return carrier(hz, 0.1, rate) * np.exp(1j * deviation / tone_hz * carrier(tone_hz, 1, rate).imag)
+
+
+@pytest.mark.parametrize("second_fft", [0, 1])
+def test_cw_sounds_at_the_bfo_less_its_offset(radio, second_fft):
+    band = carrier(DIAL) + carrier(-DIAL + 100) + hiss()
+    radio.play(band, "cw", changes={"Enable second FFT": second_fft})
+    radio.tune(DIAL)
+    sound = radio.hear_tone(555, purity=45, seconds=1)  # the mode's default
+    assert 10 ** (sound.level(555) / 20) == pytest.approx(11520, rel=0.03)
+    radio.tune(-DIAL)
+    radio.hear_tone(455, purity=45, seconds=1)
+
+
+@pytest.mark.parametrize("bfo, wanted, unwanted", [(-1500, 1000, 700), (1500, 700, 1000)], ids=["usb", "lsb"])
+def test_ssb_gives_one_sideband_only(radio, bfo, wanted, unwanted):
+    suppressed = DIAL + bfo
+    band = carrier(suppressed + 1000) + carrier(suppressed - 700) + hiss()
+    radio.play(band, "ssb", baseband={"filter flat": 1200, "filter curved": 0, "BFO freq": bfo})
+    radio.tune(DIAL)
+    sound = radio.hear_tone(wanted, purity=50)
+    assert sound.level(wanted) - sound.level(unwanted) > 60
+
+
+@pytest.mark.parametrize("mode, band", [("am", am(DIAL + 30, 1000)), ("fm", fm(DIAL, 1000, 2000))], ids=["am", "fm"])
+def test_the_modulation_is_heard_with_the_modes_defaults(radio, mode, band):
+    radio.play(band + hiss(), mode, changes={"First mixer bandwidth reduction in powers of 2": 1})
+    radio.tune(DIAL)
+    radio.hear_tone(1000, purity=40)
+
+
+def test_the_squelch_follows_the_signal(radio):
+    radio.play(carrier(DIAL) + hiss(), "cw", baseband={"Squelch level": 10, "Output gain": 100})
+    radio.tune(-DIAL)
+    radio.station.wait_for("OFF")
+    radio.hear(lambda sound: not sound.samples.any())
+    radio.tune(DIAL)
+    radio.hear_tone(600)
+    radio.station.wait_for_absence("OFF")
+
+
+def test_an_unsound_window_file_gives_way_to_the_defaults(station):
+    write_baseband(station, {"filter flat": 700, "yrange": 0})
+    station.play(signals.write_wav(station.folder / "band.wav", RATE, hiss()), "cw")
+    assert station.parameters("rec_bg")["filter flat"] == pytest.approx(250, abs=6)
+
+
+class Window:
+    """The baseband window at its default place."""
+    OUTPUT_ROW = 470
+    FLAT_MARK_ROW = 373
+    MODE_NUMBER = (486, 483)
+
+    def __init__(self, station):
+        self.station = station
+
+    def saved(self, key):
+        return self.station.parameters("rec_bg")[key]
+
+    def changing(self, key, action):
+        before = self.saved(key)
+        action()
+        self.station.wait_until(lambda: self.saved(key) != before, f"a new {key}")
+
+    def press_output(self, x, number):
+        """Presses a button of the output row and waits for the mode number in the corner."""
+        self.station.click(x, self.OUTPUT_ROW)
+        self.station.wait_until(lambda: self.MODE_NUMBER in self.station.screen().find_all(f"{number:3d}"),
+                                f"output mode {number}")
+
+
+TOURS = {
+    "cw": dict(band=lambda: carrier(DIAL + 10) + carrier(-DIAL + 10) + hiss(), tone=590, rate=RATE, reduction=2,
+               baseband={}, coh_x=343),
+    "am": dict(band=lambda: am(DIAL, 1000) + am(-DIAL, 1000) + hiss(), tone=1000, rate=RATE, reduction=1,
+               baseband={"filter flat": 3000, "Output gain": 5000}, coh_x=403),
+    "fm": dict(band=lambda: fm(0, 1000, 3000, 192000), tone=1000, rate=192000, reduction=0,
+               baseband={"filter flat": 60000, "bandwidth": 800, "AGC flag": 0, "Output gain": 20}, coh_x=403),
+}
+
+
+@pytest.mark.sanitized
+@pytest.mark.parametrize("mode", TOURS)
+def test_the_tone_returns_after_every_change(radio, mode):
+    tour, station, window = TOURS[mode], radio.station, Window(radio.station)
+    radio.play(tour["band"](), mode, tour["rate"], {"First mixer bandwidth reduction in powers of 2": tour["reduction"]},
+               tour["baseband"])
+
+    def hear(hz=tour["tone"]):
+        radio.hear_tone(hz, purity=10, seconds=0.1)
+
+    for dial in (DIAL, -DIAL) if mode != "fm" else (750, 0):
+        radio.tune(dial)
+        hear()
+
+    # Channels, sample size, and the coherent modes, which take a second channel and keep it.
+    for x, number in [(505, 3), (505, 1), (488, 0), (488, 1)]:
+        window.press_output(x, number)
+        hear()
+    for number in (19, 35, 51, 3):
+        window.press_output(tour["coh_x"], number)
+        if mode != "fm" or number in (19, 3):  # the others detect phase against a carrier
+            hear(600 if mode == "cw" and number in (35, 51) else tour["tone"])
+    if mode == "cw":
+        for x, number in [(432, 67), (432, 1), (309, 5), (309, 9), (309, 1)]:
+            window.press_output(x, number)
+            hear()
+
+    # The flat edge's mark has a square-root scale.
+    bins = 2 * window.saved("filter flat") / (tour["rate"] >> tour["reduction"])
+    mark = (34 + int(465 * np.sqrt(bins)), window.FLAT_MARK_ROW)
+    window.changing("filter flat", lambda: station.drag(mark, (mark[0] + (-130 if mode == "fm" else 130), mark[1])))
+    hear()
+    for key, action in [("Filter FIR/FFT", lambda: station.click(489, 354)),
+                        ("bandwidth", lambda: station.click(491, 279)),
+                        ("xright", lambda: station.drag((514, 330), (700, 330))),
+                        ("ybottom", lambda: station.drag((300, 499), (300, 560)))]:
+        window.changing(key, action)
+        hear()
+
+
+def test_the_mouse_moves_pitch_level_and_frequency(radio):
+    station, window = radio.station, Window(radio.station)
+    radio.play(carrier(DIAL) + hiss(), "cw", baseband={"AGC flag": 0, "Output gain": 0.01, "BFO freq": 750})
+    radio.tune(DIAL)
+    loud = radio.hear_tone(750).level(750)
+
+    # A point is 23.4375 Hz, and the listening frequency lies in column 267.
+    station.drag((299, 410), (315, 410))
+    radio.hear_tone(1125, seconds=1)
+    station.click(275, 320)
+    radio.hear_tone(1312.5, seconds=2)
+
+    window.changing("Output gain", lambda: station.click(20, 435))
+    change = 20 * np.log10(window.saved("Output gain") / 0.01)
+    radio.hear(lambda sound: abs(sound.level(1312.5) - loud - change) < 0.5, seconds=2)

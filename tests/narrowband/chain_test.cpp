@@ -1,0 +1,392 @@
+// The chain from timf3 to the sound card's samples, stepped by hand and without its threads.
+
+#include "core/params/bg.h"
+#include "core/params/genparm.h"
+#include "core/params/network_flags.h"
+#include "core/params/pg.h"
+#include "core/params/ui.h"
+#include "narrowband/baseband/demodulation.h"
+#include "narrowband/baseband/filter.h"
+#include "narrowband/baseband/levels.h"
+#include "narrowband/baseband/mix2.h"
+#include "narrowband/baseband/polarization.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/baseband/setup.h"
+#include "narrowband/fft3/fft3.h"
+#include "narrowband/fft3/shown_spectrum.h"
+#include "narrowband/output/da_output.h"
+#include "narrowband/output/output.h"
+#include "narrowband/output/output_modes.h"
+#include "signal_checks.h"
+#include "streams/daout.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/timf3.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace nivora {
+namespace {
+
+constexpr int AUDIO_RATE = 48000;
+
+/// The signal on the air, as a function of time, relative to the listening frequency.
+using Signal = std::function<ComplexDouble(double)>;
+
+Signal tone(double hz, double amplitude = 1) {
+    return [=](double t) { return std::polar(amplitude, TURN * hz * t); };
+}
+
+class Chain : public testing::Test {
+protected:
+    struct Heard {
+        std::vector<Complex> raw;
+        std::vector<Complex> out;
+        std::vector<double> left;
+        std::vector<double> right;
+    };
+
+    void SetUp() override {
+        ui = {.max_dma_rate = 300,
+              .rx_rf_channels = 1,
+              .rx_ad_speed = 48000,
+              .rx_max_da_channels = 2,
+              .rx_max_da_bytes = 2,
+              .rx_min_da_channels = 1,
+              .rx_min_da_bytes = 1,
+              .min_dma_rate = 30};
+        genparm = {};
+        genparm[GP_FIRST_MIXER_NO_OF_CHANNELS] = 1;
+        genparm[GP_THIRD_FFT_WINDOW] = 2;
+        genparm[GP_BASEBAND_STORAGE_TIME] = 2;
+        genparm[GP_OUTPUT_SAMPLING_SPEED] = AUDIO_RATE;
+        genparm[GP_DEFAULT_OUTPUT_MODE] = 3;
+        bg = {};
+        bg.filter_flat = 250;
+        bg.bfo_freq = 500;
+        bg_notches.clear();
+        pol = {};
+        rx_mode = RX_MODE_CW;
+    }
+
+    void TearDown() override { free_baseband(); }
+
+    /// Sets up as the baseband window does. A tone of amplitude 1 comes out at about `loudness`.
+    void start(float rate = 6000, int size = 1024, double loudness = 10000) {
+        twice_rf_channels = 2 * ui.rx_rf_channels;
+        timf3_sampling_speed = rate;
+        timf2_sampling_speed = 8 * rate;
+        timf3_size = 1 << 16;
+        timf3_mask = timf3_size - 1;
+        timf3_memory_.assign(timf3_size, 0);
+        timf3 = timf3_memory_;
+        timf3_write = timf3_read = 0;
+        time_ = 0;
+        bg.bandwidth = 2 * rate / size;
+
+        init_output_request();
+        check_bg_parms();
+        init_fft3(size / 2);
+        make_baseband_filter(size / 4);
+        init_agc_constants();
+        init_demodulation();
+        reset_baseband_pointers();
+        da_output_gain = static_cast<float>(loudness / (1.633 * size));
+
+        daout_memory_.assign(1 << 15, 0);
+        daout_buf = daout_memory_;
+        daout_size = std::ssize(daout_memory_);
+        daout_mask = daout_size - 1;
+        daout_write_index = daout_read_index = 0;
+        restart_output();
+    }
+
+    void restart_output() { output_.emplace(AudioFormat{AUDIO_RATE, rx_da_channels, rx_da_bytes}); }
+
+    Heard hear(double seconds, const Signal& x, const Signal& y = {}) {
+        Heard heard;
+        for (int n = 0; n < seconds * timf3_sampling_speed; ++n, time_ += 1.0 / timf3_sampling_speed) {
+            for (int channel = 0; channel < ui.rx_rf_channels; ++channel)
+                as_complex(timf3)[timf3_write / 2 + channel] =
+                    Complex(std::conj((channel == 0 ? x : y)(time_)));
+            ring_advance(timf3_write, twice_rf_channels, timf3_mask);
+            if (fft3_can_run())
+                step(heard);
+        }
+        return heard;
+    }
+
+    /// What is heard once the filters have settled.
+    Heard settled(double seconds, const Signal& x, const Signal& y = {}) {
+        hear(4 * fft3_size / timf3_sampling_speed + 0.1, x, y);
+        return hear(seconds, x, y);
+    }
+
+    double response(double hz) {
+        return std::abs(line_at(settled(0.5, tone(hz)).raw, -hz / baseband_sampling_speed));
+    }
+
+    static double amplitude(const std::vector<double>& audio, double hz) {
+        return 2 * std::abs(line_at(audio, hz / AUDIO_RATE));
+    }
+
+    static double sinad(const std::vector<double>& audio, double hz) {
+        const auto line = 2.0 * line_at(audio, hz / AUDIO_RATE);
+        double rest = 0;
+        for (std::size_t n = 0; n < audio.size(); ++n)
+            rest += std::pow(audio[n] - (line * std::polar(1.0, TURN * hz * n / AUDIO_RATE)).real(), 2);
+        return db(std::abs(line) / std::sqrt(2 * rest / audio.size()));
+    }
+
+    Signal noisy(Signal signal, double rms) {
+        return
+            [=, this](double t) { return signal(t) + rms * ComplexDouble(gauss_(random_), gauss_(random_)); };
+    }
+
+private:
+    void step(Heard& heard) {
+        run_fft3();
+        const SampleBlock block{baseb_write_index, mix2_new_points, baseb_mask};
+        ASSERT_TRUE(mix2_can_run());
+        mix2();
+        for (int n = 0; n < block.count; ++n) {
+            heard.raw.push_back(baseb_raw[block.at(n)]);
+            heard.out.push_back(baseb_out[block.at(n) * baseb_out_pairs]);
+        }
+        for (output_->make_da_output(); daout_fill() > 0; output_->make_da_output()) {
+            for (; daout_fill() > 0; ring_advance(daout_read_index, 4, daout_mask)) {
+                std::int16_t frame[2];
+                std::memcpy(frame, &daout_buf[daout_read_index], sizeof frame);
+                heard.left.push_back(frame[0]);
+                heard.right.push_back(frame[1]);
+            }
+        }
+    }
+
+    std::vector<float> timf3_memory_;
+    std::vector<std::uint8_t> daout_memory_;
+    std::optional<DaOutput> output_;
+    double time_ = 0;
+    std::mt19937 random_;
+    std::normal_distribution<double> gauss_{0, std::sqrt(0.5)};
+};
+
+TEST_F(Chain, TheFilterIsFlatAndItsEdgesSteep) {
+    start();
+    const double centre = response(0);
+    for (const double hz : {-225.0, -101.0, 37.0, 160.0, 225.0})
+        EXPECT_NEAR(db(response(hz) / centre), 0, 0.1) << hz;
+    for (const int side : {-1, 1}) {
+        EXPECT_LT(db(response(side * 303) / centre), -65);
+        EXPECT_LT(db(response(side * 352) / centre), -90);
+    }
+}
+
+TEST_F(Chain, ACarrierSoundsCleanAtTheBfoLessItsOffset) {
+    const struct {
+        int window;
+        FilterKind kind;
+        double offset;
+    } cases[] = {{2, FILTER_FFT, 0},   {2, FILTER_FFT, 100}, {1, FILTER_FFT, -100}, {4, FILTER_FFT, 100},
+                 {8, FILTER_FFT, 100}, {9, FILTER_FFT, 100}, {2, FILTER_FIR, 100},  {3, FILTER_FIR, -100}};
+    for (const auto& [window, kind, offset] : cases) {
+        genparm[GP_THIRD_FFT_WINDOW] = window;
+        bg.filter_kind = kind;
+        baseband_reinit_request = true;
+        start();
+        const double figure = sinad(settled(3, tone(offset)).left, 500 - offset);
+        EXPECT_GT(figure, 45) << window << ' ' << kind << ' ' << offset;
+    }
+}
+
+TEST_F(Chain, TheFirFilterIsLouderButOfTheSameShape) {
+    start();
+    const double by_fft = response(100);
+    bg.filter_kind = FILTER_FIR;
+    start();
+    EXPECT_NEAR(db(response(100) / by_fft), 4.2, 0.1);
+    EXPECT_LT(db(response(352) / by_fft), -80);
+}
+
+TEST_F(Chain, NotchesCutAndMayLeaveNothing) {
+    bg_notches = {{.pos = 500, .width = 150}};
+    start();
+    EXPECT_LT(db(response(-125) / response(125)), -50);
+
+    const float width = bg_filter_bw_hz;
+    bg_notches = {{.pos = 0, .width = 999}};
+    start();
+    EXPECT_EQ(response(0), 0);
+    EXPECT_EQ(bg_filter_bw_hz, width);
+}
+
+TEST_F(Chain, TheFilterKeepsItsWidthWhenRebuiltAtAnOddRate) {
+    for (int bins = 1; bins < 200; bins += 7) {
+        bg.filter_flat = (bins + 0.5F) * 5512.7F / 1024;
+        bg.filter_curved = 10 * bg.filter_flat / 2;
+        start(5512.7F);
+        make_baseband_filter(256);
+        EXPECT_EQ(baseband_filter().widths.flat, bins);
+        EXPECT_EQ(baseband_filter().widths.curved, bins / 2);
+    }
+}
+
+TEST_F(Chain, AFinerThirdFftRebuildsTheRatesAlthoughTheSecondMixerKeepsItsSize) {
+    start();
+    const int size = mix2_size;
+    bg.filter_flat = 125;
+    start(6000, 2048);
+    ASSERT_EQ(mix2_size, size);
+    EXPECT_GT(sinad(settled(1, tone(50)).left, 450), 45);
+}
+
+TEST_F(Chain, ASignalPeaksAtItsOwnPointOfTheSpectrum) {
+    bg.fft3_avgnum = 4;
+    start();
+    for (const int bins : {0, 17, -40}) {
+        settled(0.5, tone(bins * bg_hz_per_point));
+        EXPECT_EQ(std::ranges::max_element(fft3_power_avg) - fft3_power_avg.begin() + bg_first_point,
+                  512 + bins);
+    }
+}
+
+TEST_F(Chain, NoiseLeavesTheSquelchShutAndACarrierOpensIt) {
+    bg.squelch_level = 10;
+    bg.fft3_avgnum = 20;
+    start();
+    hear(2, noisy(tone(0, 0), 1));
+    squelch_open_time = -1;
+    EXPECT_EQ(std::ranges::max(settled(10, noisy(tone(0, 0), 1)).left), 0);
+    EXPECT_EQ(squelch_open, 0);
+
+    // The window's noise bandwidth is a bin and a half.
+    const double carrier = std::sqrt(1000 * 1.5 / fft3_size);
+    hear(2, noisy(tone(0, carrier), 1));
+    EXPECT_GT(squelch_open_time, 0);
+}
+
+TEST_F(Chain, TheAgcLevelsCarriersAndCatchesAStep) {
+    bg.agc_flag = AGC_ON;
+    start(6000, 1024, 1e7);
+    for (const double strength : {0.01, 1.0, 0.01}) {
+        const auto step = hear(1.5, tone(30, strength)).left;
+        EXPECT_LT(std::ranges::max(step), 31000);
+        const double level = amplitude(hear(0.5, tone(30, strength)).left, 470);
+        EXPECT_NEAR(level, 11520, 0.03 * 11520);
+    }
+}
+
+TEST_F(Chain, TheAgcHangsBeforeItReleases) {
+    const auto level_after_burst = [&](int hang) {
+        bg.agc_flag = AGC_ON;
+        bg.agc_hang = hang;
+        start(6000, 1024, 1e7);
+        hear(1, tone(0));
+        hear(0.8, tone(0, 0.1));
+        return amplitude(hear(0.2, tone(0, 0.1)).left, 500);
+    };
+    EXPECT_NEAR(level_after_burst(0), 11520, 350);
+    EXPECT_NEAR(level_after_burst(9), 1152, 100);
+}
+
+TEST_F(Chain, AmGivesItsToneWithoutHarmonicsOrDc) {
+    rx_mode = RX_MODE_AM;
+    bg.filter_flat = 3000;
+    for (const int output_mode : {OUTPUT_PLAIN, OUTPUT_COHERENT_IQ, OUTPUT_COHERENT}) {
+        genparm[GP_DEFAULT_OUTPUT_MODE] = 3 + 16 * output_mode;
+        start(24000, 512);
+        const auto am = [](double t) {
+            return std::polar(1 + 0.5 * std::cos(TURN * 1000 * t), TURN * 20 * t + 1);
+        };
+        const auto audio = settled(0.5, am).left;
+        EXPECT_NEAR(amplitude(audio, 1000), 5000, 250);
+        EXPECT_GT(sinad(audio, 1000), 40) << output_mode;
+    }
+}
+
+TEST_F(Chain, EveryFmDetectorMeasuresACarriersOffset) {
+    rx_mode = RX_MODE_FM;
+    bg.filter_flat = 5000;
+    for (int mode = 0; mode <= 3; ++mode) {
+        bg.fm_mode = mode;
+        start(24000, 512);
+        for (const double hz : {700.0, -3100.0}) {
+            const double step = line_at(settled(0.1, tone(hz)).out, 0).real();
+            EXPECT_NEAR(step / (-TURN * hz / baseband_sampling_speed), 1, 0.001) << mode;
+        }
+    }
+}
+
+TEST_F(Chain, BroadcastFmKeepsLeftApartFromRight) {
+    rx_mode = RX_MODE_FM;
+    bg.filter_flat = 55000;
+    const auto left_only = [](double t) {
+        const auto part = [t](double deviation, double hz, double phase) {
+            return deviation / hz * std::sin(TURN * hz * t + phase);
+        };
+        // The integral of: pilot sin(p), sum cos(a), and difference cos(a) sin(2p).
+        constexpr double SINE = -TURN / 4;
+        return std::polar(1.0, part(2000, 19000, SINE) + part(4000, 1000, 0) + part(2000, 39000, SINE) +
+                                   part(2000, 37000, SINE));
+    };
+    start(768000, 4096, 2e8);
+    ASSERT_EQ(baseband_sampling_speed, 192000);
+    const Heard stereo = settled(0.1, left_only);
+    EXPECT_GT(db(amplitude(stereo.left, 1000) / amplitude(stereo.right, 1000)), 25);
+
+    bg.fm_subtract = FM_SUBTRACT_MONO;
+    start(768000, 4096, 2e8);
+    const Heard mono = settled(0.1, left_only);
+    EXPECT_GT(amplitude(mono.left, 1000), 100);
+    EXPECT_EQ(mono.left, mono.right);
+}
+
+TEST_F(Chain, TheSecondChannelCarriesWhatTheOutputModeSays) {
+    rx_mode = RX_MODE_SSB;
+    const auto second_over_first = [&](int mode_bits, int ch2_phase = CH2_IN_PHASE) {
+        genparm[GP_DEFAULT_OUTPUT_MODE] = 3 + mode_bits;
+        start();
+        output_request.ch2_phase = ch2_phase;
+        check_bg_parms();
+        restart_output();
+        const Heard heard = settled(0.5, tone(10));
+        const double hz = baseb_output_mode == OUTPUT_COHERENT_IQ ? 500 : 490;
+        return line_at(heard.right, hz / AUDIO_RATE) / line_at(heard.left, hz / AUDIO_RATE);
+    };
+    const auto expect = [](ComplexDouble ratio, ComplexDouble wanted) {
+        EXPECT_LT(std::abs(ratio - wanted), 0.03) << ratio;
+    };
+    expect(second_over_first(0), 1);
+    expect(second_over_first(0, CH2_INVERTED), -1);
+    expect(second_over_first(0, CH2_QUADRATURE), {0, -1});
+    expect(second_over_first(16 * OUTPUT_COHERENT_IQ), 0);
+    bg.coh_factor = 3;
+    expect(second_over_first(16 * OUTPUT_SIGNAL_AND_CARRIER), 1);
+    bg.delay_points = 20;
+    const ComplexDouble delayed = second_over_first(64);
+    expect(delayed, std::polar(1.0, -TURN * 10 * 20 / baseband_sampling_speed));
+}
+
+TEST_F(Chain, TwoChannelsAdaptToLinearAndEllipticalPolarization) {
+    ui.rx_rf_channels = 2;
+    const std::pair<double, ComplexDouble> signals[] = {{0.3, 0.954}, {0.8, {0, 0.6}}, {0.6, {-0.48, -0.64}}};
+    for (const auto& [x, y] : signals) {
+        pol = {};
+        pol.avg = 2;
+        start();
+        const auto part = [&](ComplexDouble share) {
+            return noisy([=](double t) { return share * tone(40)(t); }, 0.05);
+        };
+        hear(8, part(x), part(y));
+        // timf3 holds the conjugate of the signal.
+        EXPECT_LT(std::abs(current_polarization().ortho(x, Complex(std::conj(y)))), 0.02) << x << ' ' << y;
+    }
+}
+
+} // namespace
+} // namespace nivora

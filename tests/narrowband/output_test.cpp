@@ -1,0 +1,126 @@
+#include "core/params/bg.h"
+#include "core/params/genparm.h"
+#include "core/params/run_state.h"
+#include "core/params/ui.h"
+#include "narrowband/output/audio_stage.h"
+#include "narrowband/output/delay_regulator.h"
+#include "narrowband/output/output.h"
+#include "narrowband/output/output_modes.h"
+#include "signal_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace nivora {
+namespace {
+
+template <int Order>
+double gain_at(Butterworth<Order> filter, double frequency) {
+    std::complex<double> output;
+    for (int n = 0; n < 5000; ++n)
+        output = filter(std::polar(1.0, TURN * frequency * n));
+    return std::abs(output);
+}
+
+TEST(Butterworth, HasTheTextbookResponseAtEveryCutoff) {
+    for (const double cutoff : {0.011, 0.03, 0.1, 0.25}) {
+        for (const double frequency : {0.0, cutoff, 1.5 * cutoff}) {
+            const double ratio = std::tan(TURN / 2 * frequency) / std::tan(TURN / 2 * cutoff);
+            EXPECT_NEAR(db(gain_at(Butterworth<5>(cutoff), frequency)),
+                        -db(std::hypot(1, std::pow(ratio, 5))), 0.01);
+            EXPECT_NEAR(db(gain_at(Butterworth<3>(cutoff), frequency)),
+                        -db(std::hypot(1, std::pow(ratio, 3))), 0.01);
+        }
+    }
+}
+
+TEST(Limiter, ShapesTheMagnitudeAndKeepsThePhase) {
+    const struct {
+        double exponent, in, out;
+    } cases[] = {{0, 0.4, 0}, {0, 100, 100}, {0, 1e6, 32000}, {3, 16000, 5837.6}, {3, 1e6, 32000}};
+    for (const auto& [exponent, in, out] : cases) {
+        AudioPoint point{std::polar(in, 1.0)};
+        Limiter(32000, exponent).apply(point);
+        EXPECT_LT(std::abs(point[0] - std::polar(out, 1.0)), 0.1) << exponent << ' ' << in;
+    }
+}
+
+TEST(AudioStage, EightBitSamplesAreUnsignedAndClip) {
+    AudioStage stage({{.rate = 8000, .channels = 2, .sample_bytes = 1}, 1, AudioRouting::STEREO});
+    std::array<std::uint8_t, 2> frame{};
+    stage.make_frames({}, frame);
+    EXPECT_EQ(frame, (std::array<std::uint8_t, 2>{128, 128}));
+    for (int n = 0; n < 10; ++n)
+        stage.make_frames({std::complex(1e9, -1e9)}, frame);
+    EXPECT_EQ(frame, (std::array<std::uint8_t, 2>{254, 2}));
+    EXPECT_EQ(stage.take_peak(), 126);
+}
+
+TEST(DelayRegulator, FollowsAClockThatIsAHundredPpmOff) {
+    for (const double clock_error : {100e-6, -100e-6}) {
+        DelayRegulator regulator(0);
+        std::mt19937 random;
+        std::uniform_real_distribution<double> jitter(-50e-6, 50e-6);
+        double delay = 0.2;
+        double ratio = 1;
+        for (int second = 1; second <= 600; ++second) {
+            const double rate_error = ratio * (1 + clock_error) - 1;
+            delay += rate_error;
+            ratio *= regulator.add(delay + jitter(random), second);
+            ASSERT_LT(std::abs(regulator.error(delay)), 0.01) << second;
+            ASSERT_TRUE(second < 300 || std::abs(rate_error) < 2e-6) << second << ' ' << rate_error;
+        }
+        EXPECT_FALSE(regulator.lost(delay + 0.49));
+        EXPECT_TRUE(regulator.lost(delay - 0.51));
+    }
+}
+
+TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {
+    const struct {
+        const char* why;
+        RxMode mode;
+        int card_channels;
+        OutputSettings request, given;
+    } cases[] = {
+        {"two signals take two channels",
+         RX_MODE_CW,
+         2,
+         {.output_mode = 1},
+         {.da_channels = 2, .output_mode = 1}},
+        {"a mono card has one coherent mode", RX_MODE_CW, 1, {.output_mode = 2}, {.output_mode = 3}},
+        {"and no second signal", RX_MODE_CW, 1, {.delay_channel = true, .xy_output = true}, {}},
+        {"buttons come round",
+         RX_MODE_FM,
+         2,
+         {.da_bytes = 3, .da_channels = 3, .output_mode = 4, .fm_mode = 4},
+         {.da_bytes = 1}},
+        {"no delay without a BFO", RX_MODE_AM, 2, {.delay_channel = true}, {}},
+        {"X+Y has an AGC each",
+         RX_MODE_CW,
+         2,
+         {.xy_output = true, .agc_flag = 1},
+         {.da_channels = 2, .xy_output = true, .agc_flag = 2}},
+        {"so has coherent AM",
+         RX_MODE_AM,
+         2,
+         {.output_mode = 3, .agc_flag = 2},
+         {.output_mode = 3, .agc_flag = 2}},
+        {"but nothing else", RX_MODE_SSB, 2, {.agc_flag = 2}, {}},
+        {"quadrature is for SSB", RX_MODE_CW, 2, {.da_channels = 2, .ch2_phase = 2}, {.da_channels = 2}},
+        {"X needs the network", RX_MODE_FM, 2, {.fm_subtract = 1}, {.fm_subtract = 2}},
+    };
+    genparm = {};
+    for (const auto& [why, mode, card_channels, request, given] : cases) {
+        rx_mode = mode;
+        ui = {.rx_rf_channels = 2,
+              .rx_max_da_channels = card_channels,
+              .rx_max_da_bytes = 2,
+              .rx_min_da_channels = 1,
+              .rx_min_da_bytes = 1};
+        EXPECT_TRUE(resolve_output(request, {.agc_flag = AGC_ON}) == given) << why;
+    }
+}
+
+} // namespace
+} // namespace nivora
