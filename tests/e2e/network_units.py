@@ -24,6 +24,7 @@ class NetworkUnit:
         self.messages = []
         self._items = {}  # the parameters last set, by item
         self._closing = False
+        self.refusing = threading.Event()  # set once an absent unit has stopped listening
         self._thread = threading.Thread(target=self._serve)
         self._thread.start()
 
@@ -53,6 +54,7 @@ class NetworkUnit:
             self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             self._listener.bind(("127.0.0.1", self.port))
         self._listening = present
+        (self.refusing.clear if present else self.refusing.set)()
 
     def _attend(self, link):
         self._due = None

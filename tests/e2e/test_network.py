@@ -120,7 +120,8 @@ def test_every_stream_has_its_documented_form(network, station, wide_band):
     assert {(d.sequence % 2, d.value, d.detail) for d in got["fft2"]} == {(1, 2, 13), (0, RATE, -1)}
     assert 3_600_000 < got["raw16"][0].ms < 3_750_000
     assert (got["baseb16"][-1].mhz, got["baseb16"][-1].direction) == (0, 1)
-    assert (got["baseb24"][-1].mhz, got["baseb24"][-1].direction) == (pytest.approx(144.1117, abs=1e-5), -1)
+    # In SSB the read-out, and so the report, is where the BFO puts the carrier: 1500 Hz above the tuning.
+    assert (got["baseb24"][-1].mhz, got["baseb24"][-1].direction) == (pytest.approx(144.1132, abs=1e-5), -1)
 
     assert is_stretch_of(payload(got["raw16"], "<i2").reshape(-1, 2), frames >> 16)
     assert is_stretch_of(unpack18(payload(got["raw18"], "u1")[-got["raw18"][0].offset % 9:].tobytes()).reshape(-1, 2), frames)

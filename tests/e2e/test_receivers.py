@@ -147,6 +147,8 @@ def test_a_receiver_is_set_up_follows_the_operator_and_may_go_missing(network_un
     silent.unlink()
     if receiver.missing:
         absent.touch()
+        if receiver.library is None:  # a unit on the network: let it shut its port before the program knocks
+            assert network_unit.refusing.wait(10)
         station.keys("b")
         station.wait_for(receiver.missing)
         end_run(station)
