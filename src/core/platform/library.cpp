@@ -6,7 +6,7 @@
 
 namespace nivora {
 
-SharedLibrary SharedLibrary::load(const std::string& file_name) {
+SharedLibrary SharedLibrary::load(const std::string& file_name, Unmap unmap) {
     std::string path = file_name;
     if (file_name.find('/') == std::string::npos) {
         const std::string own = user_folder(Folder::LIBRARIES) + file_name;
@@ -15,7 +15,8 @@ SharedLibrary SharedLibrary::load(const std::string& file_name) {
     }
     SharedLibrary library;
     if (!path.empty())
-        library.handle_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+        library.handle_.reset(
+            dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (unmap == Unmap::NEVER ? RTLD_NODELETE : 0)));
     return library;
 }
 
