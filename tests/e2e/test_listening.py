@@ -106,7 +106,8 @@ TOURS = {
 
 
 @pytest.mark.sanitized
-@pytest.mark.parametrize("mode", TOURS)
+@pytest.mark.parametrize("mode", [pytest.param(mode, marks=[pytest.mark.wide_real_time] * (mode != "cw"))
+                                  for mode in TOURS])
 def test_the_tone_returns_after_every_change(radio, mode):
     tour, station, window = TOURS[mode], radio.station, Window(radio.station)
     radio.play(tour["band"](), mode, tour["rate"], {"First mixer bandwidth reduction in powers of 2": tour["reduction"]},
