@@ -28,11 +28,14 @@ class Receiver:
     also_told: list = field(default_factory=list)
     tuned: str | None = "frequency 7050000"
     carrier: float = 7_060_000
+    files: dict = field(default_factory=dict)  # for the stand-in
 
 
 RECEIVERS = {
     "sdriq": Receiver("b", "ftd2xx.so", "y 2\n2\n32\n 10\n10\n5\n0\n0\n20\n", "m rcf              = 5", 133333,
                       (-6, "gain 1 64"), "Waiting"),
+    "sdr14": Receiver("b", "ftd2xx.so", "y 10\n10\n5\n0\n0\n0\n", "input              = 0", 133333,
+                      (-20, "gain 0 236"), "Waiting", files={"radio_sdr14": ""}),
     "perseus": Receiver("c", "perseususb.so", "y 3\n0\n1\n1\n0\n", "125.000 kHz", 125000,
                         (-25, "attenuator 2"), "Waiting", ["band 5", "control 5"]),
     "sdrip": Receiver("d", None, "a1.2.3.400\n" + ADDRESS[1:] + "yxn", "80 kHz   (dividend=100)", 80000,
@@ -77,6 +80,8 @@ def set_up(station, receiver, port=0):
     if receiver.library:
         (station.libraries / receiver.library).symlink_to(BUILD / "fakes/receivers" / receiver.library)
     (station.folder / "radio_carrier").write_text(str(receiver.carrier))
+    for name, text in receiver.files.items():
+        (station.folder / name).write_text(text)
     station.set_mode_parameters("ssb", receiver.rate, {"First FFT bandwidth (Hz)": receiver.rate // 400})
     station.start()
     open_setup(station, receiver.key)
