@@ -2,6 +2,7 @@
 import re
 import subprocess
 import sys
+import time
 from dataclasses import dataclass, field
 
 import numpy as np
@@ -27,11 +28,14 @@ class Receiver:
     also_told: list = field(default_factory=list)
     tuned: str | None = "frequency 7050000"
     carrier: float = 7_060_000
+    files: dict = field(default_factory=dict)  # for the stand-in
 
 
 RECEIVERS = {
     "sdriq": Receiver("b", "ftd2xx.so", "y 2\n2\n32\n 10\n10\n5\n0\n0\n20\n", "m rcf              = 5", 133333,
                       (-6, "gain 1 64"), "Waiting"),
+    "sdr14": Receiver("b", "ftd2xx.so", "y 10\n10\n5\n0\n0\n0\n", "input              = 0", 133333,
+                      (-20, "gain 0 236"), "Waiting", files={"radio_sdr14": ""}),
     "perseus": Receiver("c", "perseususb.so", "y 3\n0\n1\n1\n0\n", "125.000 kHz", 125000,
                         (-25, "attenuator 2"), "Waiting", ["band 5", "control 5"]),
     "sdrip": Receiver("d", None, "a1.2.3.400\n" + ADDRESS[1:] + "yxn", "80 kHz   (dividend=100)", 80000,
@@ -76,6 +80,8 @@ def set_up(station, receiver, port=0):
     if receiver.library:
         (station.libraries / receiver.library).symlink_to(BUILD / "fakes/receivers" / receiver.library)
     (station.folder / "radio_carrier").write_text(str(receiver.carrier))
+    for name, text in receiver.files.items():
+        (station.folder / name).write_text(text)
     station.set_mode_parameters("ssb", receiver.rate, {"First FFT bandwidth (Hz)": receiver.rate // 400})
     station.start()
     open_setup(station, receiver.key)
@@ -114,8 +120,12 @@ def wait_for_carrier_at(station, mhz):
 
 
 def end_run(station):
+    """X ends the run within a second, the look at the screen included."""
+    assert POST_RUN_MENU not in station.screen()
+    pressed = time.monotonic()
     station.keys("x")
     station.wait_for(POST_RUN_MENU)
+    assert time.monotonic() - pressed < 1
 
 
 @pytest.fixture
@@ -228,3 +238,40 @@ def test_openhpsdr_discovery_is_broadcast(station):
     station.wait_for("NOT YET SELECTED")
     discovery = station.folder / "discovery"
     assert station.wait_until(lambda: discovery.exists() and discovery.read_bytes()) == bytes([0, 0, 0, 0, 2] + 55 * [0])
+
+
+INDEPENDENT_CLIENT = """
+import sys
+import numpy as np
+import SoapySDR
+from SoapySDR import SOAPY_SDR_CF32, SOAPY_SDR_RX
+device = SoapySDR.Device({"driver": "rfspace", "rfspace": "127.0.0.1:" + sys.argv[1]})
+device.setSampleRate(SOAPY_SDR_RX, 0, 80000)
+device.setFrequency(SOAPY_SDR_RX, 0, 7.05e6)
+device.setGain(SOAPY_SDR_RX, 0, -10)
+stream = device.setupStream(SOAPY_SDR_RX, SOAPY_SDR_CF32)
+device.activateStream(stream)
+samples, buffer = [], np.zeros(4096, np.complex64)
+while sum(map(len, samples)) < 16384:
+    result = device.readStream(stream, [buffer], len(buffer), timeoutUs=1000000)
+    assert result.ret > 0, result
+    samples.append(buffer[:result.ret].copy())
+device.deactivateStream(stream)
+device.closeStream(stream)
+spectrum = np.abs(np.fft.fft(np.concatenate(samples)[:16384] * np.hanning(16384)))
+print(np.fft.fftfreq(16384, 1 / 80000)[spectrum.argmax()])
+"""
+
+
+def test_an_independent_client_reads_the_stand_in_unit_as_the_program_does(tmp_path):
+    """Another program's view of the fake SDR-IP: the same control items, and the carrier where it is put."""
+    (tmp_path / "radio_carrier").write_text("7060000")
+    unit = NetworkUnit(tmp_path, port=50000)  # that client takes the samples on this port
+    try:
+        carrier = subprocess.run([sys.executable, "-c", INDEPENDENT_CLIENT, str(unit.port)], check=True,
+                                 capture_output=True, text=True, timeout=60).stdout
+    finally:
+        unit.close()
+    assert abs(float(carrier) - 10_000) <= 80000 / 16384
+    for item in ["09 00 B8 00 00 80 38 01 00", "0A 00 20 00 00 10 93 6B 00 00", "06 00 38 00 00 F6"]:
+        assert bytes.fromhex(item) in unit.messages

@@ -180,7 +180,9 @@ TEST_F(SdrIp, TheLastOfManyRetunesReachesTheUnit) {
         fg.center_freq = khz / 1000.0;
         set_hardware_frequency();
     }
+    const double last_retune = nvr_current_time();
     EXPECT_TRUE(wait_until([&] { return unit.items().back() == frequency_item(1, 7'020'000); }));
+    EXPECT_LT(nvr_current_time() - last_retune, 1.0);
 
     fg.center_freq = 50; // out of reach
     set_hardware_frequency();

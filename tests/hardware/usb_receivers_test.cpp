@@ -13,6 +13,7 @@
 #include "hardware/receivers/device_text.h"
 #include "hardware/receivers/input_status.h"
 #include "hardware/sdr14/sdr14_parms.h"
+#include "streams/input_block.h"
 
 namespace nivora {
 namespace {
@@ -34,8 +35,14 @@ protected:
     Rtl2832Parms parms{.sampling_speed = 1'024'000, .serial = pack_serial<3>("00000001"), .gain_mode = 1};
 };
 
-TEST_F(Rtl2832, AToneArrivesAtFullScaleWithoutImageOrDc) {
+TEST_F(Rtl2832, AToneArrivesAtFullScaleWithoutImageOrDcAndTheRateIsMeasured) {
+    measured_ad_speed = 0;
     start();
+    // The figure appears after 26 periods of a fifth of a second.
+    const double started = nvr_current_time();
+    ASSERT_TRUE(wait_until([] { return measured_ad_speed > 0; }));
+    EXPECT_GT(nvr_current_time() - started, 5.0);
+    EXPECT_NEAR(measured_ad_speed, 1'024'000, 0.005 * 1'024'000);
     const auto samples = received<std::int16_t>(2 * 102'400);
     EXPECT_NEAR(amplitude(samples, 100e3), 25600, 25.6);
     EXPECT_LT(20 * std::log10(amplitude(samples, -100e3) / 25600), -70);

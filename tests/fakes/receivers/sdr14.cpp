@@ -5,7 +5,8 @@
 #include <mutex>
 #include <string>
 
-// An SDR-IQ behind the D2XX library. The file radio_overrun makes it garble one header.
+// An SDR-IQ behind the D2XX library, or an SDR-14 while the file radio_sdr14 exists. The file radio_overrun
+// makes it garble one header.
 using std::int32_t, std::uint8_t;
 
 namespace {
@@ -15,6 +16,10 @@ Pump pump;
 std::mutex queue_mutex;
 std::deque<uint8_t> queue;
 std::uint32_t registers[0x310];
+
+const char* model() {
+    return setting("radio_sdr14") != 0 ? "SDR-14" : "SDR-IQ";
+}
 
 void to_host(const void* data, std::size_t count) {
     const std::lock_guard lock(queue_mutex);
@@ -63,7 +68,7 @@ void obey(const uint8_t* message, int length) {
     }
     if (type == 1) {
         answer(5, "\x0B"); // a status that nobody asked for
-        return answer(item, item == 1 ? std::string("SDR-IQ", 7) : item == 2 ? "AB123" : "\x68");
+        return answer(item, item == 1 ? std::string(model(), 7) : item == 2 ? "AB123" : "\x68");
     }
     if (item == 0x18)
         set_state(message[5] == 2);
@@ -79,7 +84,7 @@ void obey(const uint8_t* message, int length) {
 extern "C" {
 
 // clang-format off
-int FT_OpenEx(const char* description, int, void** handle) { *handle = &tuner; return absent() || std::strcmp(description, "SDR-IQ"); }
+int FT_OpenEx(const char* description, int, void** handle) { *handle = &tuner; return absent() || std::strcmp(description, model()); }
 int FT_Close(void*) { pump.stop(); queue.clear(); return note("close"); }
 int FT_SetTimeouts(void*, int32_t, int32_t) { return 0; }
 int FT_SetResetPipeRetryCount(void*, int32_t) { return 0; }
