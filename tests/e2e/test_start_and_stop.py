@@ -1,5 +1,8 @@
 """From the first-run dialogue to the exit status."""
+import os
 import signal
+import time
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -102,3 +105,20 @@ def test_g_saves_the_screen_as_it_was(station):
     station.wait_for(MENU)
     saved = np.array(Image.open(station.recordings / "shot.gif").convert("RGB"))
     assert np.array_equal(saved, before.astype(int) // 4 * 255 // 63)
+
+
+def cpu_seconds(pid):
+    """User and system time of the whole process, from /proc."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def test_the_idle_menu_uses_under_one_percent_of_a_core(station):
+    station.start()
+    cpu_before, wall_before = cpu_seconds(station.process.pid), time.monotonic()
+    time.sleep(6)  # a rate over time; a tick is 10 ms, so this resolves 0.2 %
+    cpu_used, wall = cpu_seconds(station.process.pid) - cpu_before, time.monotonic() - wall_before
+    print(f"idle menu: {100 * cpu_used / wall:.2f} % of a core over {wall:.1f} s")
+    assert cpu_used / wall < 0.01
+    station.keys("Escape")
+    assert station.exit_status() == 0
