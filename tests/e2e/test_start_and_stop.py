@@ -106,6 +106,15 @@ def test_g_saves_the_screen_as_it_was(station):
     saved = np.array(Image.open(station.recordings / "shot.gif").convert("RGB"))
     assert np.array_equal(saved, before.astype(int) // 4 * 255 // 63)
 
+    station.keys("F1")
+    station.wait_for("[1]")
+    station.keys("g")
+    station.wait_for("ENTER to skip.")
+    station.type("/proc/shot\n")  # a folder where no file can be made
+    station.wait_for("Could not create file!!")
+    station.keys("space")
+    station.wait_for(MENU)
+
 
 def cpu_seconds(pid):
     """User and system time of the whole process, from /proc."""
