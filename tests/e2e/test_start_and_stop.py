@@ -9,8 +9,15 @@ import pytest
 from PIL import Image
 
 import par_files
+import signals
+import x11
 
 MENU = "ESC=Quit program"
+
+
+@pytest.fixture
+def band(tmp_path):
+    return signals.write_wav(tmp_path / "band.wav", 48000, signals.tone(48000, 5, 6000) + signals.noise(48000, 5))
 
 
 @pytest.mark.sanitized
@@ -52,6 +59,13 @@ def test_a_start_that_fails_says_why_and_exits_with_1(station):
 def test_a_signal_stops_the_program_in_order(station, number):
     station.start()
     station.process.send_signal(number)
+    assert station.exit_status() == 0
+
+
+def test_closing_the_window_stops_the_program_in_order(station, band):
+    station.play(band)
+    window = station.xdotool("search", "--onlyvisible", "--name", "Nivora").split()[0]
+    x11.ask_to_close(station.display.name, window)
     assert station.exit_status() == 0
 
 
