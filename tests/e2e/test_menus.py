@@ -71,6 +71,7 @@ def test_parameters_are_changed_with_the_mouse_and_kept(station, band):
     station.play(band)
     leave_run(station)
     station.keys("p")
+    station.wait_for("Use left mouse button to select line")  # the menu before lists the same names
     station.click_on("First forward FFT version")
     station.wait_for("First forward FFT version (0 to 6)")
     station.type("6\n")

@@ -1,13 +1,23 @@
 """From the first-run dialogue to the exit status."""
+import os
 import signal
+import time
+from pathlib import Path
 
 import numpy as np
 import pytest
 from PIL import Image
 
 import par_files
+import signals
+import x11
 
 MENU = "ESC=Quit program"
+
+
+@pytest.fixture
+def band(tmp_path):
+    return signals.write_wav(tmp_path / "band.wav", 48000, signals.tone(48000, 5, 6000) + signals.noise(48000, 5))
 
 
 @pytest.mark.sanitized
@@ -49,6 +59,13 @@ def test_a_start_that_fails_says_why_and_exits_with_1(station):
 def test_a_signal_stops_the_program_in_order(station, number):
     station.start()
     station.process.send_signal(number)
+    assert station.exit_status() == 0
+
+
+def test_closing_the_window_stops_the_program_in_order(station, band):
+    station.play(band)
+    window = station.xdotool("search", "--onlyvisible", "--name", "Nivora").split()[0]
+    x11.ask_to_close(station.display.name, window)
     assert station.exit_status() == 0
 
 
@@ -102,3 +119,29 @@ def test_g_saves_the_screen_as_it_was(station):
     station.wait_for(MENU)
     saved = np.array(Image.open(station.recordings / "shot.gif").convert("RGB"))
     assert np.array_equal(saved, before.astype(int) // 4 * 255 // 63)
+
+    station.keys("F1")
+    station.wait_for("[1]")
+    station.keys("g")
+    station.wait_for("ENTER to skip.")
+    station.type("/proc/shot\n")  # a folder where no file can be made
+    station.wait_for("Could not create file!!")
+    station.keys("space")
+    station.wait_for(MENU)
+
+
+def cpu_seconds(pid):
+    """User and system time of the whole process, from /proc."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def test_the_idle_menu_uses_under_one_percent_of_a_core(station):
+    station.start()
+    cpu_before, wall_before = cpu_seconds(station.process.pid), time.monotonic()
+    time.sleep(6)  # a rate over time; a tick is 10 ms, so this resolves 0.2 %
+    cpu_used, wall = cpu_seconds(station.process.pid) - cpu_before, time.monotonic() - wall_before
+    print(f"idle menu: {100 * cpu_used / wall:.2f} % of a core over {wall:.1f} s")
+    assert cpu_used / wall < 0.01
+    station.keys("Escape")
+    assert station.exit_status() == 0
