@@ -2,6 +2,7 @@
 import socket
 import struct
 import threading
+import time
 from collections import namedtuple
 
 import numpy as np
@@ -25,17 +26,17 @@ WIRE = struct.Struct("<difiHbb1392s")
 Datagram = namedtuple("Datagram", "mhz ms value offset sequence detail direction payload")
 
 
-def configure(station, send=(), receive=None):
+def configure(station, send=(), receive=None, user=None):
     flags = sum(1 << STREAMS.index(name) for name in send) | RECEIVE.get(receive, 0)
     masks = {"send_raw": 7, "send_fft1": 8, "send_fft2": 32, "send_timf2": 16, "send_baseb16": 64, "send_baseb24": 128,
              "receive_raw": 0x70000, **{f"receive_{name}": RECEIVE[name] for name in ("fft1", "baseb16", "baseb24", "timf2")}}
     par_files.write(station.folder / "par_network", {"send group": 0, "receive group": 0, "port": 50000,
                                                      **{key: flags & mask for key, mask in masks.items()}, "check": 2231122})
-    station.configure({"network flag": flags, "Rx ad device no": -3 if receive else -2})
+    station.configure({"network flag": flags, "Rx ad device no": -3 if receive else -2, **(user or {})})
 
 
-def start_sender(station, network, path, streams, changes=None):
-    configure(station, streams)
+def start_sender(station, network, path, streams, changes=None, user=None):
+    configure(station, streams, user=user)
     station.list_recording(path, changes=changes, rate=RATE)
     station.start(prefix=network.prefix)
     station.keys("2" if path.suffix == ".wav" else "1")
@@ -255,3 +256,32 @@ def test_the_set_up_screen_writes_what_the_menu_switches_on(station):
     assert station.parameters("par_userint")["network flag"] == 9
     assert {key: value for key, value in station.parameters("par_network").items() if value} == {
         "send group": -1, "port": 50010, "send_raw": 1, "send_fft1": 8, "check": 2231122}
+
+
+def test_raw16_leaves_at_the_pace_of_its_samples(network, station, tmp_path):
+    # Longer than the test, so that the listener sees no repeat.
+    frames = np.random.default_rng(5).integers(-30000, 30000, (8 * RATE, 2)).astype("<i2")
+    path = Raw(RATE, frames).write(tmp_path / "iq16.raw")
+    start_sender(station, network, path, ["raw16"], user={"Max DMA rate": 150})  # 1024 frames a block
+    block = describe(network, GET_RAW)[4]
+    assert block == 4096
+    with network.socket() as inlet:
+        inlet.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
+        inlet.bind(("", 50000))
+        inlet.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton(GROUP) + bytes(4))
+        arrivals = []
+        while len(arrivals) < 1500:
+            data = inlet.recv(2000)
+            arrivals.append((time.monotonic(), data))
+    assert {len(data) for _, data in arrivals} == {1416}
+    got = [Datagram(*WIRE.unpack(data)) for _, data in arrivals]
+    assert all(b.sequence == (a.sequence + 1) % 65536 for a, b in zip(got, got[1:]))
+    # Skip the first arrivals, which may have waited in the socket while it was being bound.
+    (first, _), (last, _) = arrivals[100], arrivals[-1]
+    per_second = (len(arrivals) - 101) / (last - first)
+    print(f"{per_second:.1f} datagrams a second")
+    assert per_second == pytest.approx(RATE * 4 / 1392, rel=0.02)
+    assert all(d.offset == (d.sequence - 1) * 1392 % block for d in got)
+    start = next(n for n, d in enumerate(got) if d.offset == 0)
+    assert [d.offset for d in got[start:start + 4]] == [0, 1392, 2784, 80]
+    assert is_stretch_of(payload(got[start:], "<i2").reshape(-1, 2), frames)
