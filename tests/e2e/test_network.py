@@ -172,8 +172,7 @@ def test_a_receiver_outlives_its_senders_restart_and_leaves_when_it_is_silent(ne
     record(receiver, "long_enough_for_three_reports", 5 * 4 * RATE)
     sender.keys("x")
     receiver.wait_for("No input")
-    receiver.keys("x")
-    receiver.wait_for("B = Back to")
+    assert receiver.seconds_to_leave() < 1
 
 
 class FakeSender:
