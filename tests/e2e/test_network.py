@@ -181,6 +181,8 @@ class FakeSender:
     def __init__(self, network, answers, extras=()):
         self.answers, self.extras, self.running = answers, extras, True
         self.outlet, self.listener = network.socket(), network.socket(socket.SOCK_STREAM)
+        self.stranger = network.socket()  # another computer, with a stream of its own
+        self.stranger.bind(("127.0.0.2", 0))
         self.listener.bind(CONTROL)
         self.listener.listen()
         self.threads = [threading.Thread(target=work, daemon=True) for work in (self.send, self.serve)]
@@ -199,6 +201,8 @@ class FakeSender:
             good = WIRE.pack(50.0, 0, -1, sequence * 1392 % 4096, sequence % 65536, -1, 1, b"")
             for datagram in [good, *self.extras]:
                 self.outlet.sendto(datagram, (GROUP, 50000))
+            self.stranger.sendto(WIRE.pack(70.0, 0, -1, sequence * 1392 % 4096, sequence % 65536, -1, -1,
+                                           b"\x55" * 1392), (GROUP, 50000))
             sequence += 1
 
     def serve(self):
@@ -284,3 +288,24 @@ def test_raw16_leaves_at_the_pace_of_its_samples(network, station, tmp_path):
     start = next(n for n, d in enumerate(got) if d.offset == 0)
     assert [d.offset for d in got[start:start + 4]] == [0, 1392, 2784, 80]
     assert is_stretch_of(payload(got[start:], "<i2").reshape(-1, 2), frames)
+
+
+@pytest.mark.sanitized
+def test_unruly_clients_harm_only_themselves(network, station, wide_band):
+    start_sender(station, network, wide_band[0], ["raw16"])
+    crowd = []
+    for _ in range(20):
+        crowd.append(network.socket(socket.SOCK_STREAM))
+        crowd[-1].connect(CONTROL)
+    slow, deaf, rude, liar = crowd[:4]
+    for byte in struct.pack("<2i", LISTEN_FREQ, RATE // 2 * 1000):
+        slow.send(bytes([byte]))
+    deaf.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    for _ in range(2000):  # answers that it never reads
+        deaf.send(struct.pack("<2i", GET_RAW, 0))
+    rude.send(struct.pack("<2i", GET_RAW, 0))
+    rude.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    rude.close()  # with a reset
+    liar.send(struct.pack("<3i", 41652, 1000, 5))
+    assert describe(network, GET_RAW)[0] == RATE  # those beyond 16, the rude and the liar have gone
+    # The station must end cleanly, which the fixture checks; under the sanitizers, with no report.

@@ -14,8 +14,10 @@ SharedLibrary SharedLibrary::load(const std::string& file_name) {
             path = own;
     }
     SharedLibrary library;
+    // Its code stays mapped after the last handle goes: a call that overran its time limit may still be
+    // running in it, and some libraries (JACK's, under PortAudio) leave threads or allocations behind.
     if (!path.empty())
-        library.handle_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+        library.handle_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     return library;
 }
 
