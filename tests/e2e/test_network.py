@@ -12,6 +12,8 @@ import par_files
 import signals
 from private_network import network  # noqa: F401
 from raw_files import Raw, filter_block, is_stretch_of, pack18, record, unpack18
+from soundcards import soundcards  # noqa: F401
+from test_sound_cards import live_receiver
 
 RATE = 96000
 TONE_X = 955  # +12 kHz in the default waterfall
@@ -309,3 +311,28 @@ def test_unruly_clients_harm_only_themselves(network, station, wide_band):
     liar.send(struct.pack("<3i", 41652, 1000, 5))
     assert describe(network, GET_RAW)[0] == RATE  # those beyond 16, the rude and the liar have gone
     # The station must end cleanly, which the fixture checks; under the sanitizers, with no report.
+
+
+
+def test_a_live_senders_correction_reaches_its_receiver(network, make_station, soundcards):
+    bins = np.linspace(-1, 1, 2048, endpoint=False)
+    desired = np.clip(10 * (0.95 - np.abs(bins)), 0, 1)
+    response = desired * (1 + 0.2 * bins) * np.exp(2j * bins)
+    fed = np.random.default_rng(3).integers(-3000, 3000, (RATE, 2)).astype("<i2")
+    soundcards.feed("antenna", fed)
+    sender, receiver = make_station(), make_station()
+    (sender.folder / "dsp_ssb_corr").write_bytes(filter_block(RATE, response, desired))
+    sender.env.update(soundcards.env)
+    configure(sender, ["raw16"], user=live_receiver(soundcards, False, {"Rx da device no": -2}))
+    sender.set_mode_parameters("ssb", RATE)
+    sender.start(prefix=network.prefix)
+    sender.keys("d")
+    sender.wait_for_receiver()
+    start_receiver(receiver, network, "raw16")
+    receiver.wait_for_receiver()
+
+    copy = record(receiver, "copy")
+    stored = np.frombuffer(copy.filter_block, "<c8", 2048, 40)
+    scale = np.linalg.norm(response) / np.linalg.norm(stored)
+    assert np.abs(scale * stored - response).max() < 1e-4
+    assert is_stretch_of(copy.samples[-4000:], np.tile(fed, (2, 1)))
