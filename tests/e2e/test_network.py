@@ -178,10 +178,15 @@ def test_a_receiver_outlives_its_senders_restart_and_leaves_when_it_is_silent(ne
 
 
 class FakeSender:
-    """Sends raw16 datagrams of silence, with a round of `extras` after each, and answers from a table."""
+    """Sends raw16 datagrams, with a round of `extras` after each, and answers from a table.
 
-    def __init__(self, network, answers, extras=()):
+    The payload of the nth datagram is `payload(n)`, silence by default; it leaves with the sequence number
+    `first` + n, and not at all when `lost(sequence)`.
+    """
+
+    def __init__(self, network, answers, extras=(), payload=lambda count: b"", first=0, lost=lambda sequence: False):
         self.answers, self.extras, self.running = answers, extras, True
+        self.payload, self.first, self.lost = payload, first, lost
         self.outlet, self.listener = network.socket(), network.socket(socket.SOCK_STREAM)
         self.stranger = network.socket()  # another computer, with a stream of its own
         self.stranger.bind(("127.0.0.2", 0))
@@ -198,14 +203,18 @@ class FakeSender:
         self.threads[0].join()
 
     def send(self):
-        sequence, pause = 0, threading.Event()
-        while self.running and not pause.wait(348 / RATE):
-            good = WIRE.pack(50.0, 0, -1, sequence * 1392 % 4096, sequence % 65536, -1, 1, b"")
-            for datagram in [good, *self.extras]:
-                self.outlet.sendto(datagram, (GROUP, 50000))
-            self.stranger.sendto(WIRE.pack(70.0, 0, -1, sequence * 1392 % 4096, sequence % 65536, -1, -1,
-                                           b"\x55" * 1392), (GROUP, 50000))
-            sequence += 1
+        count, start = 0, time.monotonic()
+        while self.running:
+            while count < (time.monotonic() - start) * RATE / 348:  # at the pace of 96 kHz I/Q
+                offset, sequence = count * 1392 % 4096, (self.first + count) % 65536
+                if not self.lost(sequence):
+                    good = WIRE.pack(50.0, 0, -1, offset, sequence, -1, 1, self.payload(count))
+                    for datagram in [good, *self.extras]:
+                        self.outlet.sendto(datagram, (GROUP, 50000))
+                self.stranger.sendto(WIRE.pack(70.0, 0, -1, offset, sequence, -1, -1, b"\x55" * 1392),
+                                     (GROUP, 50000))
+                count += 1
+            time.sleep(0.002)
 
     def serve(self):
         with self.listener.accept()[0] as client, client.makefile("rb") as requests:
@@ -336,3 +345,24 @@ def test_a_live_senders_correction_reaches_its_receiver(network, make_station, s
     scale = np.linalg.norm(response) / np.linalg.norm(stored)
     assert np.abs(scale * stored - response).max() < 1e-4
     assert is_stretch_of(copy.samples[-4000:], np.tile(fed, (2, 1)))
+
+
+def test_a_lost_datagram_leaves_a_gap_of_silence_and_no_shift(network, station):
+    def frames(count):  # each frame tells its place in the stream
+        places = count * 348 + np.arange(348)
+        return np.column_stack([1 + places % 30000, 1 + places // 30000]).astype("<i2").tobytes()
+
+    first = 65536 - 1200  # the stream wraps after about four seconds
+    with FakeSender(network, GOOD_ANSWERS, payload=frames, first=first, lost=lambda n: n % 512 == 0 or n == 65535):
+        start_receiver(station, network, "raw16")
+        station.wait_for_receiver()
+        copy = record(station, "copy", 8 * RATE * 4)
+    silent = (copy.samples == 0).all(axis=1)
+    places = (copy.samples[:, 0] - 1) + 30000 * (copy.samples[:, 1].astype(int) - 1)
+    shift = places - np.arange(len(places))
+    assert len(set(shift[~silent])) == 1  # nothing has moved
+    lost_places = set(shift[~silent][0] + np.flatnonzero(silent))
+    lost_counts = {place // 348 for place in lost_places}
+    assert all(((first + count) % 65536 % 512 == 0 or (first + count) % 65536 == 65535) for count in lost_counts)
+    assert len(lost_places) == 348 * len(lost_counts)  # whole datagrams
+    assert {(first + count) % 65536 for count in lost_counts} >= {65535, 0}  # either side of the wrap
