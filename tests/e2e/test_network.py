@@ -190,6 +190,7 @@ class FakeSender:
         self.outlet, self.listener = network.socket(), network.socket(socket.SOCK_STREAM)
         self.stranger = network.socket()  # another computer, with a stream of its own
         self.stranger.bind(("127.0.0.2", 0))
+        self.connected = threading.Event()  # the receiver has chosen this sender, and the stranger may start
         self.listener.bind(CONTROL)
         self.listener.listen()
         self.threads = [threading.Thread(target=work, daemon=True) for work in (self.send, self.serve)]
@@ -211,13 +212,15 @@ class FakeSender:
                     good = WIRE.pack(50.0, 0, -1, offset, sequence, -1, 1, self.payload(count))
                     for datagram in [good, *self.extras]:
                         self.outlet.sendto(datagram, (GROUP, 50000))
-                self.stranger.sendto(WIRE.pack(70.0, 0, -1, offset, sequence, -1, -1, b"\x55" * 1392),
-                                     (GROUP, 50000))
+                if self.connected.is_set():
+                    self.stranger.sendto(WIRE.pack(70.0, 0, -1, offset, sequence, -1, -1, b"\x55" * 1392),
+                                         (GROUP, 50000))
                 count += 1
             time.sleep(0.002)
 
     def serve(self):
         with self.listener.accept()[0] as client, client.makefile("rb") as requests:
+            self.connected.set()
             while len(request := requests.read(8)) == 8:
                 client.sendall(self.answers.get(struct.unpack("<2i", request)[0], b""))
 
@@ -318,7 +321,12 @@ def test_unruly_clients_harm_only_themselves(network, station, wide_band):
     rude.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     rude.close()  # with a reset
     liar.send(struct.pack("<3i", 41652, 1000, 5))
-    assert describe(network, GET_RAW)[0] == RATE  # those beyond 16, the rude and the liar have gone
+    assert liar.recv(1) == b""  # sent away
+
+    def served():  # once the server has seen the rude one go, there is room again
+        answer = ask(network, GET_RAW, 32)
+        return len(answer) == 32 and struct.unpack("<8i", answer)[0] == RATE
+    station.wait_until(served, "a newcomer to be served")
     # The station must end cleanly, which the fixture checks; under the sanitizers, with no report.
 
 
