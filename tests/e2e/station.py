@@ -122,6 +122,15 @@ class Station:
         """Until the windows are made and the threads that serve keys and mouse are there."""
         self.wait_until(lambda: {"Cmds", "Scre", "Wdsp"} <= set(self.threads()), "the receiver's threads")
 
+    def seconds_to_leave(self):
+        """X, timed until the menu after the run shows (a screenshot's time included)."""
+        pressed = time.monotonic()
+        self.keys("x")
+        self.wait_for("B = Back to")
+        seconds = time.monotonic() - pressed
+        print(f"X took {seconds:.2f} s")
+        return seconds
+
     def threads(self):
         names = []
         for task in Path(f"/proc/{self.process.pid}/task").iterdir():

@@ -2,6 +2,7 @@
 import socket
 import struct
 import threading
+import time
 from collections import namedtuple
 
 import numpy as np
@@ -11,6 +12,8 @@ import par_files
 import signals
 from private_network import network  # noqa: F401
 from raw_files import Raw, filter_block, is_stretch_of, pack18, record, unpack18
+from soundcards import soundcards  # noqa: F401
+from test_sound_cards import live_receiver
 
 RATE = 96000
 TONE_X = 955  # +12 kHz in the default waterfall
@@ -25,17 +28,17 @@ WIRE = struct.Struct("<difiHbb1392s")
 Datagram = namedtuple("Datagram", "mhz ms value offset sequence detail direction payload")
 
 
-def configure(station, send=(), receive=None):
+def configure(station, send=(), receive=None, user=None):
     flags = sum(1 << STREAMS.index(name) for name in send) | RECEIVE.get(receive, 0)
     masks = {"send_raw": 7, "send_fft1": 8, "send_fft2": 32, "send_timf2": 16, "send_baseb16": 64, "send_baseb24": 128,
              "receive_raw": 0x70000, **{f"receive_{name}": RECEIVE[name] for name in ("fft1", "baseb16", "baseb24", "timf2")}}
     par_files.write(station.folder / "par_network", {"send group": 0, "receive group": 0, "port": 50000,
                                                      **{key: flags & mask for key, mask in masks.items()}, "check": 2231122})
-    station.configure({"network flag": flags, "Rx ad device no": -3 if receive else -2})
+    station.configure({"network flag": flags, "Rx ad device no": -3 if receive else -2, **(user or {})})
 
 
-def start_sender(station, network, path, streams, changes=None):
-    configure(station, streams)
+def start_sender(station, network, path, streams, changes=None, user=None):
+    configure(station, streams, user=user)
     station.list_recording(path, changes=changes, rate=RATE)
     station.start(prefix=network.prefix)
     station.keys("2" if path.suffix == ".wav" else "1")
@@ -171,16 +174,23 @@ def test_a_receiver_outlives_its_senders_restart_and_leaves_when_it_is_silent(ne
     record(receiver, "long_enough_for_three_reports", 5 * 4 * RATE)
     sender.keys("x")
     receiver.wait_for("No input")
-    receiver.keys("x")
-    receiver.wait_for("B = Back to")
+    assert receiver.seconds_to_leave() < 1
 
 
 class FakeSender:
-    """Sends raw16 datagrams of silence, with a round of `extras` after each, and answers from a table."""
+    """Sends raw16 datagrams, with a round of `extras` after each, and answers from a table.
 
-    def __init__(self, network, answers, extras=()):
+    The payload of the nth datagram is `payload(n)`, silence by default; it leaves with the sequence number
+    `first` + n, and not at all when `lost(sequence)`.
+    """
+
+    def __init__(self, network, answers, extras=(), payload=lambda count: b"", first=0, lost=lambda sequence: False):
         self.answers, self.extras, self.running = answers, extras, True
+        self.payload, self.first, self.lost = payload, first, lost
         self.outlet, self.listener = network.socket(), network.socket(socket.SOCK_STREAM)
+        self.stranger = network.socket()  # another computer, with a stream of its own
+        self.stranger.bind(("127.0.0.2", 0))
+        self.connected = threading.Event()  # the receiver has chosen this sender, and the stranger may start
         self.listener.bind(CONTROL)
         self.listener.listen()
         self.threads = [threading.Thread(target=work, daemon=True) for work in (self.send, self.serve)]
@@ -194,15 +204,23 @@ class FakeSender:
         self.threads[0].join()
 
     def send(self):
-        sequence, pause = 0, threading.Event()
-        while self.running and not pause.wait(348 / RATE):
-            good = WIRE.pack(50.0, 0, -1, sequence * 1392 % 4096, sequence % 65536, -1, 1, b"")
-            for datagram in [good, *self.extras]:
-                self.outlet.sendto(datagram, (GROUP, 50000))
-            sequence += 1
+        count, start = 0, time.monotonic()
+        while self.running:
+            while count < (time.monotonic() - start) * RATE / 348:  # at the pace of 96 kHz I/Q
+                offset, sequence = count * 1392 % 4096, (self.first + count) % 65536
+                if not self.lost(sequence):
+                    good = WIRE.pack(50.0, 0, -1, offset, sequence, -1, 1, self.payload(count))
+                    for datagram in [good, *self.extras]:
+                        self.outlet.sendto(datagram, (GROUP, 50000))
+                if self.connected.is_set():
+                    self.stranger.sendto(WIRE.pack(70.0, 0, -1, offset, sequence, -1, -1, b"\x55" * 1392),
+                                         (GROUP, 50000))
+                count += 1
+            time.sleep(0.002)
 
     def serve(self):
         with self.listener.accept()[0] as client, client.makefile("rb") as requests:
+            self.connected.set()
             while len(request := requests.read(8)) == 8:
                 client.sendall(self.answers.get(struct.unpack("<2i", request)[0], b""))
 
@@ -255,3 +273,104 @@ def test_the_set_up_screen_writes_what_the_menu_switches_on(station):
     assert station.parameters("par_userint")["network flag"] == 9
     assert {key: value for key, value in station.parameters("par_network").items() if value} == {
         "send group": -1, "port": 50010, "send_raw": 1, "send_fft1": 8, "check": 2231122}
+
+
+def test_raw16_leaves_at_the_pace_of_its_samples(network, station, tmp_path):
+    # Longer than the test, so that the listener sees no repeat.
+    frames = np.random.default_rng(5).integers(-30000, 30000, (8 * RATE, 2)).astype("<i2")
+    path = Raw(RATE, frames).write(tmp_path / "iq16.raw")
+    start_sender(station, network, path, ["raw16"], user={"Max DMA rate": 150})  # 1024 frames a block
+    block = describe(network, GET_RAW)[4]
+    assert block == 4096
+    with network.socket() as inlet:
+        inlet.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
+        inlet.bind(("", 50000))
+        inlet.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton(GROUP) + bytes(4))
+        arrivals = []
+        while len(arrivals) < 1500:
+            data = inlet.recv(2000)
+            arrivals.append((time.monotonic(), data))
+    assert {len(data) for _, data in arrivals} == {1416}
+    got = [Datagram(*WIRE.unpack(data)) for _, data in arrivals]
+    assert all(b.sequence == (a.sequence + 1) % 65536 for a, b in zip(got, got[1:]))
+    # Skip the first arrivals, which may have waited in the socket while it was being bound.
+    (first, _), (last, _) = arrivals[100], arrivals[-1]
+    per_second = (len(arrivals) - 101) / (last - first)
+    print(f"{per_second:.1f} datagrams a second")
+    assert per_second == pytest.approx(RATE * 4 / 1392, rel=0.02)
+    assert all(d.offset == (d.sequence - 1) * 1392 % block for d in got)
+    start = next(n for n, d in enumerate(got) if d.offset == 0)
+    assert [d.offset for d in got[start:start + 4]] == [0, 1392, 2784, 80]
+    assert is_stretch_of(payload(got[start:], "<i2").reshape(-1, 2), frames)
+
+
+@pytest.mark.sanitized
+def test_unruly_clients_harm_only_themselves(network, station, wide_band):
+    start_sender(station, network, wide_band[0], ["raw16"])
+    crowd = []
+    for _ in range(20):
+        crowd.append(network.socket(socket.SOCK_STREAM))
+        crowd[-1].connect(CONTROL)
+    slow, deaf, rude, liar = crowd[:4]
+    for byte in struct.pack("<2i", LISTEN_FREQ, RATE // 2 * 1000):
+        slow.send(bytes([byte]))
+    deaf.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    for _ in range(2000):  # answers that it never reads
+        deaf.send(struct.pack("<2i", GET_RAW, 0))
+    rude.send(struct.pack("<2i", GET_RAW, 0))
+    rude.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    rude.close()  # with a reset
+    liar.send(struct.pack("<3i", 41652, 1000, 5))
+    assert liar.recv(1) == b""  # sent away
+
+    def served():  # once the server has seen the rude one go, there is room again
+        answer = ask(network, GET_RAW, 32)
+        return len(answer) == 32 and struct.unpack("<8i", answer)[0] == RATE
+    station.wait_until(served, "a newcomer to be served")
+    # The station must end cleanly, which the fixture checks; under the sanitizers, with no report.
+
+
+
+def test_a_live_senders_correction_reaches_its_receiver(network, make_station, soundcards):
+    bins = np.linspace(-1, 1, 2048, endpoint=False)
+    desired = np.clip(10 * (0.95 - np.abs(bins)), 0, 1)
+    response = desired * (1 + 0.2 * bins) * np.exp(2j * bins)
+    fed = np.random.default_rng(3).integers(-3000, 3000, (RATE, 2)).astype("<i2")
+    soundcards.feed("antenna", fed)
+    sender, receiver = make_station(), make_station()
+    (sender.folder / "dsp_ssb_corr").write_bytes(filter_block(RATE, response, desired))
+    sender.env.update(soundcards.env)
+    configure(sender, ["raw16"], user=live_receiver(soundcards, False, {"Rx da device no": -2}))
+    sender.set_mode_parameters("ssb", RATE)
+    sender.start(prefix=network.prefix)
+    sender.keys("d")
+    sender.wait_for_receiver()
+    start_receiver(receiver, network, "raw16")
+    receiver.wait_for_receiver()
+
+    copy = record(receiver, "copy")
+    stored = np.frombuffer(copy.filter_block, "<c8", 2048, 40)
+    scale = np.linalg.norm(response) / np.linalg.norm(stored)
+    assert np.abs(scale * stored - response).max() < 1e-4
+    assert is_stretch_of(copy.samples[-4000:], np.tile(fed, (2, 1)))
+
+
+def test_a_lost_datagram_leaves_a_gap_of_silence_and_no_shift(network, station):
+    def frames(count):  # each frame tells its place in the stream
+        places = count * 348 + np.arange(348)
+        return np.column_stack([1 + places % 30000, 1 + places // 30000]).astype("<i2").tobytes()
+
+    first = 65536 - 1200  # the stream wraps after about four seconds
+    with FakeSender(network, GOOD_ANSWERS, payload=frames, first=first, lost=lambda n: n % 512 == 0 or n == 65535):
+        start_receiver(station, network, "raw16")
+        station.wait_for_receiver()
+        copy = record(station, "copy", 8 * RATE * 4)
+    silent = (copy.samples == 0).all(axis=1)
+    places = (copy.samples[:, 0] - 1) + 30000 * (copy.samples[:, 1].astype(int) - 1)
+    shift = places - np.arange(len(places))
+    assert len(set(shift[~silent])) == 1  # nothing has moved
+    lost_places = set(shift[~silent][0] + np.flatnonzero(silent))
+    lost_counts = {place // 348 for place in lost_places}
+    assert all(((first + count) % 65536 % 512 == 0 or (first + count) % 65536 == 65535) for count in lost_counts)
+    assert len(lost_places) == 348 * len(lost_counts)  # whole datagrams
+    assert {(first + count) % 65536 for count in lost_counts} >= {65535, 0}  # either side of the wrap

@@ -1,7 +1,9 @@
 """Sound cards: choosing them, what goes through them, and what happens when they fail."""
+import numpy as np
 import pytest
 
 import signals
+from raw_files import is_stretch_of, record
 from soundcards import iq_tone, soundcards  # noqa: F401 (a fixture)
 
 RATE = 96000
@@ -154,6 +156,24 @@ def test_samples_pass_unchanged_in_and_out(station, soundcards, portaudio):
     station.wait_until(played_stretch, "the speaker to play what was recorded")
 
 
+def test_two_cards_give_their_halves_of_each_frame(station, soundcards):
+    first, second = (signals.to_pcm(signals.tone(RATE, 1, hz) + signals.noise(RATE, 1, 0.01, seed))
+                     for hz, seed in [(12000, 1), (-7000, 2)])
+    soundcards.feed("antenna", first)
+    soundcards.feed("antenna2", second)
+    cards = soundcards.input("antenna") + 256 * (soundcards.input("antenna2") + 1)
+    start(station, soundcards, live_receiver(soundcards, False, {
+        "Rx ad device no": cards, "Rx ad channels": 4, "Rx rf channels": 2, "Rx input mode": 6}))
+    station.keys("d")
+    answer(station, ("INIT POLARISATION PARAMETERS", "s"))
+    station.wait_for_receiver()
+    frames = record(station, "both", 200_000).samples[-20_000:]
+    # The cards start a little apart, so each half follows its own card.
+    assert frames.shape[1] == 4
+    assert is_stretch_of(frames[:, :2], np.tile(first, (2, 1)))
+    assert is_stretch_of(frames[:, 2:], np.tile(second, (2, 1)))
+
+
 @BOTH_WAYS
 @pytest.mark.parametrize("failure", ["unplug", "freeze"])
 def test_x_ends_a_run_whose_cards_have_died_and_the_next_run_works(station, soundcards, portaudio, failure):
@@ -166,8 +186,7 @@ def test_x_ends_a_run_whose_cards_have_died_and_the_next_run_works(station, soun
 
     getattr(soundcards, failure)()
     station.wait_for("No input")
-    station.keys("x")
-    station.wait_for("B = Back to SSB without change")
+    assert station.seconds_to_leave() < 1
 
     soundcards.plug_in() if failure == "unplug" else soundcards.thaw()
     soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))

@@ -29,8 +29,7 @@ int select_pa_dll() {
                     "Only high-lighted files are available on this system", ""});
     std::vector<int> available;
     for (int index = 0; index < std::ssize(pa_dll_names); ++index) {
-        const bool loads =
-            static_cast<bool>(SharedLibrary::load(pa_dll_names[index], SharedLibrary::Unmap::NEVER));
+        const bool loads = static_cast<bool>(SharedLibrary::load(pa_dll_names[index]));
         page.say(format("%d  %s", index, pa_dll_names[index]), loads ? WHITE : DIM_GREY);
         if (loads)
             available.push_back(index);

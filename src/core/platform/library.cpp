@@ -6,7 +6,7 @@
 
 namespace nivora {
 
-SharedLibrary SharedLibrary::load(const std::string& file_name, Unmap unmap) {
+SharedLibrary SharedLibrary::load(const std::string& file_name) {
     std::string path = file_name;
     if (file_name.find('/') == std::string::npos) {
         const std::string own = user_folder(Folder::LIBRARIES) + file_name;
@@ -14,9 +14,10 @@ SharedLibrary SharedLibrary::load(const std::string& file_name, Unmap unmap) {
             path = own;
     }
     SharedLibrary library;
+    // Its code stays mapped after the last handle goes: a call that overran its time limit may still be
+    // running in it, and some libraries (JACK's, under PortAudio) leave threads or allocations behind.
     if (!path.empty())
-        library.handle_.reset(
-            dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (unmap == Unmap::NEVER ? RTLD_NODELETE : 0)));
+        library.handle_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     return library;
 }
 

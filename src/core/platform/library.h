@@ -9,13 +9,9 @@ namespace nivora {
 class SharedLibrary {
 public:
     SharedLibrary() = default;
-    /// Whether closing the last handle unmaps the library. Some libraries leave process-wide state behind
-    /// (exit handlers, registries of their own dependencies) that must outlive an unload.
-    enum class Unmap { ON_CLOSE, NEVER };
-
     /// A bare file name is looked for in the user's library folder, then among the system's libraries.
     /// A name with a '/' is taken as it stands.
-    static SharedLibrary load(const std::string& file_name, Unmap unmap = Unmap::ON_CLOSE);
+    static SharedLibrary load(const std::string& file_name);
 
     /// What the system said about the load that has just failed on this thread.
     static std::string last_failure();

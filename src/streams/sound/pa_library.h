@@ -22,10 +22,7 @@ class PortAudio {
     }
 
 public:
-    // Its sound servers' client libraries register exit handlers and static state of their own: it stays
-    // mapped.
-    explicit PortAudio(const std::string& file_name)
-        : library_(SharedLibrary::load(file_name, SharedLibrary::Unmap::NEVER)) {}
+    explicit PortAudio(const std::string& file_name) : library_(SharedLibrary::load(file_name)) {}
 
     bool loaded() const { return static_cast<bool>(library_); }
     bool complete() const { return complete_; }
