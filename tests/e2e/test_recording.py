@@ -133,3 +133,22 @@ def test_an_audio_recording_that_is_left_running_gets_its_true_length(station, t
     assert station.exit_status() == 0
     data = path.read_bytes()
     assert [int.from_bytes(data[at:at + 4], "little") for at in (4, 40)] == [len(data) - 8, len(data) - 44]
+
+
+@pytest.mark.parametrize("second_fft", [0, 1])
+def test_fast_playback_with_the_afc_on_reaches_the_end(station, tmp_path, second_fft):
+    seconds, rate = 30, 48000
+    band = signals.tone(rate, seconds, 700) + signals.noise(rate, seconds)
+    station.play(signals.write_wav(tmp_path / "in.wav", rate, band), "wcw",
+                 {"Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150, "Enable second FFT": second_fft},
+                 repeat=False)
+    station.click(656, 100)
+    station.type("waudio\n")
+    audio = station.recordings / "audio.wav"
+    station.wait_until(audio.exists, "the audio recording")
+    station.keys("F3")
+    # What reaches the loudspeaker has passed every stage; all but the last moments of the recording must.
+    station.wait_until(lambda: audio.stat().st_size > 2 * rate * (seconds - 2), "the end of the recording",
+                       patience=seconds - 5)
+    station.keys("x")
+    station.wait_for("Current parameters (file: rec)")

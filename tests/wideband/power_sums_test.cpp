@@ -88,7 +88,9 @@ TEST_F(PowerSums, TenDecibelsRaiseAPixelByAThousandAtEveryZoom) {
         make_waterfall_line();
         ASSERT_EQ(wg_waterfall_memory.lines_made(), 2);
         EXPECT_EQ(wg_waterfall_sum_count, 1);
-        EXPECT_NEAR(wg_waterfall_memory.line(1)[pixel] - wg_waterfall_memory.line(0)[pixel], 1000, 1);
+        const int step = wg_waterfall_memory.line(1)[pixel] - wg_waterfall_memory.line(0)[pixel];
+        RecordProperty("step_" + std::to_string(bins_per_pixel) + "_" + std::to_string(pixels_per_bin), step);
+        EXPECT_NEAR(step, 1000, 1);
     }
 }
 
