@@ -30,7 +30,9 @@ def test_wav_files_of_every_width_reach_the_input_ring(station, tmp_path):
         name = f"{encoding}{bits}"
         wav = tmp_path / f"{name}.wav"
         subprocess.run(["sox", "-n", "-r", "96000", "-c", "2", "-b", str(bits), "-e", encoding,
-                        "-t", "wav" if encoding == "float" else "wavpcm", wav, "synth", "30", "noise", "noise"], check=True)
+                        "-t", "wav" if encoding == "float" else "wavpcm", wav,
+                        "synth", "30", "sine", "10000", "0", "25", "sine", "10000", "0", "0",  # I leads: +10 kHz
+                        "synth", "30", "noise", "mix", "noise", "mix"], check=True)
         expected = to_ring(np.frombuffer(wav.read_bytes()[-30 * 96000 * bits // 4:], dtype)).reshape(-1, 2)
         if bits > 16:
             expected = unpack18(pack18(expected)).reshape(-1, 2)
@@ -38,9 +40,12 @@ def test_wav_files_of_every_width_reach_the_input_ring(station, tmp_path):
         station.list_recording(wav, rate=96000)
         station.keys("2")
         station.wait_for_receiver()
-        raw = record(station, name, 20_000)
+        raw = record(station, name, 40_000)
         assert (raw.format_word, raw.rate, raw.mode) == (-2, 96000, IQ | (DWORD if bits > 16 else 0))
         assert is_stretch_of(raw.samples, expected), name
+        points = raw.samples[:4096].astype(float) @ [1, 1j]
+        assert len(points) == 4096
+        assert abs(np.argmax(np.abs(np.fft.fft(points))) * 96000 / 4096 - 10000) <= 96000 / 4096, name
         back_to_menu(station)
 
 
