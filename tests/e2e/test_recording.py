@@ -30,7 +30,9 @@ def test_wav_files_of_every_width_reach_the_input_ring(station, tmp_path):
         name = f"{encoding}{bits}"
         wav = tmp_path / f"{name}.wav"
         subprocess.run(["sox", "-n", "-r", "96000", "-c", "2", "-b", str(bits), "-e", encoding,
-                        "-t", "wav" if encoding == "float" else "wavpcm", wav, "synth", "30", "noise", "noise"], check=True)
+                        "-t", "wav" if encoding == "float" else "wavpcm", wav,
+                        "synth", "30", "sine", "10000", "0", "25", "sine", "10000", "0", "0",  # I leads: +10 kHz
+                        "synth", "30", "noise", "mix", "noise", "mix"], check=True)
         expected = to_ring(np.frombuffer(wav.read_bytes()[-30 * 96000 * bits // 4:], dtype)).reshape(-1, 2)
         if bits > 16:
             expected = unpack18(pack18(expected)).reshape(-1, 2)
@@ -38,9 +40,12 @@ def test_wav_files_of_every_width_reach_the_input_ring(station, tmp_path):
         station.list_recording(wav, rate=96000)
         station.keys("2")
         station.wait_for_receiver()
-        raw = record(station, name, 20_000)
+        raw = record(station, name, 40_000)
         assert (raw.format_word, raw.rate, raw.mode) == (-2, 96000, IQ | (DWORD if bits > 16 else 0))
         assert is_stretch_of(raw.samples, expected), name
+        points = raw.samples[:4096].astype(float) @ [1, 1j]
+        assert len(points) == 4096
+        assert abs(np.argmax(np.abs(np.fft.fft(points))) * 96000 / 4096 - 10000) <= 96000 / 4096, name
         back_to_menu(station)
 
 
@@ -133,3 +138,22 @@ def test_an_audio_recording_that_is_left_running_gets_its_true_length(station, t
     assert station.exit_status() == 0
     data = path.read_bytes()
     assert [int.from_bytes(data[at:at + 4], "little") for at in (4, 40)] == [len(data) - 8, len(data) - 44]
+
+
+@pytest.mark.parametrize("second_fft", [0, 1])
+def test_fast_playback_with_the_afc_on_reaches_the_end(station, tmp_path, second_fft):
+    seconds, rate = 30, 48000
+    band = signals.tone(rate, seconds, 700) + signals.noise(rate, seconds)
+    station.play(signals.write_wav(tmp_path / "in.wav", rate, band), "wcw",
+                 {"Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150, "Enable second FFT": second_fft},
+                 repeat=False)
+    station.click(656, 100)
+    station.type("waudio\n")
+    audio = station.recordings / "audio.wav"
+    station.wait_until(audio.exists, "the audio recording")
+    station.keys("F3")
+    # What reaches the loudspeaker has passed every stage; all but the last moments of the recording must.
+    station.wait_until(lambda: audio.stat().st_size > 2 * rate * (seconds - 2), "the end of the recording",
+                       patience=seconds - 5)
+    station.keys("x")
+    station.wait_for("Current parameters (file: rec)")

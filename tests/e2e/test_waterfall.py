@@ -87,6 +87,32 @@ def test_tones_stand_at_their_frequencies(station, zoom, second_fft):
     station.wait_for(f"{khz:.2f}")
 
 
+def test_a_pick_in_the_high_resolution_graph_lands_on_the_tone(station):
+    play_two_tones(station, changes={"Enable second FFT": 1})
+    station.click(Axis(station).x(WEAK) + 4, 100)  # so the tone stands beside the middle of the graph
+    station.wait_until(lambda: saved(station, "Tune freq", "rec_fg") > WEAK * HZ_PER_BIN, "tuning")
+    hg = station.parameters("rec_hg")
+    left, top = hg["xleft"] + 20, hg["ytop"] + 30
+
+    def peak_x():
+        """The highest dot of the curve above the noise, not counting lines and markers."""
+        dots = (station.screen().pixels[top:hg["ybottom"] - 40, left:hg["xright"] - 20] > 200).all(axis=2)
+        dots[:, dots.sum(axis=0) > 20] = False
+        rows = np.where(dots.any(axis=0), dots.argmax(axis=0), dots.shape[0])
+        return left + rows.argmin() if rows.min() < dots.shape[0] else None
+
+    def read_out_hz():
+        """Of the listening frequency, less the BFO."""
+        khz = float(station.wait_for_match(r"(1296\d{3}\.\d\d)")[1])
+        return khz * 1000 - station.parameters("rec_bg")["BFO freq"] - CENTRE + RATE / 2
+
+    tuned = read_out_hz()
+    station.click(station.wait_until(peak_x, "the tone in the graph"), (top + hg["ybottom"]) // 2)
+    picked = station.wait_until(lambda: read_out_hz() != tuned and read_out_hz(), "the pick")
+    fft2_hz_per_bin = HZ_PER_BIN / 2 ** par_files.GENPARM["Second FFT bandwidth factor in powers of 2"]
+    assert picked == pytest.approx(WEAK * HZ_PER_BIN, abs=fft2_hz_per_bin)
+
+
 @pytest.mark.sanitized
 def test_the_span_follows_buttons_typed_range_and_edges(station):
     play_two_tones(station, 0, 4, {"Enable second FFT": 1})

@@ -19,6 +19,8 @@ struct InputBlock : testing::Test {
         return samples;
     }
 
+    ~InputBlock() override { test_signal_flag = false; }
+
     InputRing ring{{IQ_DATA, 1, 2, 48000}, 1024};
 };
 

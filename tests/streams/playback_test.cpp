@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -81,6 +82,20 @@ TEST_F(Playback, WhatIsRecordedComesBackWhateverTheBlockSize) {
         EXPECT_EQ(play(1024), samples);
         EXPECT_EQ(play(64, false), samples);
     }
+}
+
+TEST_F(Playback, TenSecondsTakeTenSecondsAndTheRateIsMeasuredUnlessItIsFast) {
+    const Bytes samples = counter(10 * MONO.rate);
+    write_raw({.direction = 1, .format = MONO}, samples);
+    const auto started = std::chrono::steady_clock::now();
+    const Bytes paced = play(256, false);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    RecordProperty("seconds", std::to_string(took.count()));
+    RecordProperty("measured_ad_speed", std::to_string(measured_ad_speed.load()));
+    EXPECT_NEAR(took.count(), 10, 0.2);
+    EXPECT_NEAR(measured_ad_speed, MONO.rate, 0.005 * MONO.rate);
+    EXPECT_EQ(paced, play(256));
+    EXPECT_TRUE(std::ranges::equal(ByteView(paced).first(samples.size()), samples));
 }
 
 TEST_F(Playback, TheEndIsFollowedByZerosForAsLongAsTheChainDelays) {

@@ -43,8 +43,11 @@ TEST(SamplePacking, AFullScaleSineKeeps110Decibels) {
         noise += error * error;
         worst = std::max(worst, std::abs(error));
     }
+    const double snr_db = 10 * std::log10(signal / noise);
+    RecordProperty("worst_error", std::to_string(worst));
+    RecordProperty("snr_db", std::to_string(snr_db));
     EXPECT_LE(worst, 8192);
-    EXPECT_NEAR(10 * std::log10(signal / noise), 110.1, 0.1);
+    EXPECT_NEAR(snr_db, 110.1, 0.1);
 }
 
 TEST(SamplePacking, FileSamplesBecomeRingSamplesAndTheMissingOnesZero) {

@@ -127,6 +127,10 @@ TEST_F(FirstFft, AToneHasItsPlaceItsLevelAndLittleLeakage) {
     ASSERT_TRUE(build());
     ASSERT_EQ(fft1_size, 8192);
     transform_tone(12000);
+    const auto bins = fft1_transform(0);
+    const auto loudest = std::ranges::max_element(bins, {}, [](Complex bin) { return std::abs(bin); });
+    RecordProperty("peak_bin", int(loudest - bins.begin()));
+    RecordProperty("peak_db_against_0_816_n_a", std::to_string(level_db(5120)));
     EXPECT_NEAR(level_db(5120), 0, 0.01);
     const Complex upright = fft1_transform(0)[5120];
     passband_direction = -1;
@@ -136,8 +140,13 @@ TEST_F(FirstFft, AToneHasItsPlaceItsLevelAndLittleLeakage) {
 
     transform_tone(12000 + fft1_hz_per_bin / 2);
     EXPECT_NEAR(level_db(5120), -1.42, 0.01);
+    double leakage = -INFINITY;
     for (int bin = 0; bin < fft1_size; ++bin)
-        EXPECT_TRUE(std::abs(bin - 5120.5) < 10 || level_db(bin) < -70) << bin << ": " << level_db(bin);
+        if (std::abs(bin - 5120.5) >= 10)
+            leakage = std::max(leakage, level_db(bin));
+    RecordProperty("half_bin_db", std::to_string(level_db(5120)));
+    RecordProperty("leakage_beyond_10_bins_db", std::to_string(leakage));
+    EXPECT_LT(leakage, -70);
 }
 
 TEST_F(FirstFft, TheIqCorrectionCancelsTheImageOnEitherSide) {

@@ -1,5 +1,6 @@
 #include "dsp/signals.h"
 #include "wideband/corrections/corrections.h"
+#include "wideband/first_fft/first_fft.h"
 #include "wideband/first_fft/passband.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/first_fft/waterfall_line.h"
@@ -9,6 +10,9 @@
 #include "wideband/waterfall_axis.h"
 
 #include <gmock/gmock.h>
+
+#include <numbers>
+#include <random>
 
 namespace nivora::test {
 namespace {
@@ -88,7 +92,55 @@ TEST_F(PowerSums, TenDecibelsRaiseAPixelByAThousandAtEveryZoom) {
         make_waterfall_line();
         ASSERT_EQ(wg_waterfall_memory.lines_made(), 2);
         EXPECT_EQ(wg_waterfall_sum_count, 1);
-        EXPECT_NEAR(wg_waterfall_memory.line(1)[pixel] - wg_waterfall_memory.line(0)[pixel], 1000, 1);
+        const int step = wg_waterfall_memory.line(1)[pixel] - wg_waterfall_memory.line(0)[pixel];
+        RecordProperty("step_" + std::to_string(bins_per_pixel) + "_" + std::to_string(pixels_per_bin), step);
+        EXPECT_NEAR(step, 1000, 1);
+    }
+}
+
+TEST_F(PowerSums, TwoTonesTwentyDecibelsApartAreStoredTwoThousandApartAtEveryZoom) {
+    constexpr int STRONG = 110, WEAK = 150, FIRST = 100;
+    const struct { int bins_per_pixel, pixels_per_bin; } zooms[] = {{4, 0}, {1, 1}, {0, 3}};
+    for (const auto& [bins_per_pixel, pixels_per_bin] : zooms) {
+        show_bins(FIRST, 200);
+        wg.xpoints_per_pixel = bins_per_pixel;
+        wg.pixels_per_xpoint = pixels_per_bin;
+        wg.waterfall_avgnum = 4;
+        wg_waterfall_memory.resize(600, 8);
+        std::ranges::fill(wg_waterfall_bin_scale, 1);
+
+        // Each on a bin centre, with noise 50 dB below the stronger.
+        std::mt19937 generator;
+        std::normal_distribution<double> noise(0, 30);
+        const auto samples = timf1_short();
+        for (std::size_t frame = 0; frame < samples.size() / 2; ++frame) {
+            ComplexDouble value;
+            for (const auto& [bin, amplitude] : {std::pair{STRONG, 10000.0}, {WEAK, 1000.0}})
+                value += std::polar(amplitude,
+                                    2 * std::numbers::pi * (bin - fft1_size / 2) * double(frame) / fft1_size);
+            samples[2 * frame] = static_cast<std::int16_t>(std::lround(value.real() + noise(generator)));
+            samples[2 * frame + 1] = static_cast<std::int16_t>(std::lround(value.imag() + noise(generator)));
+        }
+        run_fft1(4 * fft1_size, 0);
+        const std::vector<Complex> transform(fft1_transform(0).begin(), fft1_transform(0).end());
+        for (int count = 0; count < 4; ++count)
+            post(transform);
+        make_waterfall_line();
+        ASSERT_EQ(wg_waterfall_memory.lines_made(), 1);
+
+        const auto pixel = [&](int bin) {
+            return bins_per_pixel ? (bin - FIRST) / bins_per_pixel : (bin - FIRST) * pixels_per_bin;
+        };
+        const auto line = wg_waterfall_memory.line(0);
+        const int difference = line[pixel(STRONG)] - line[pixel(WEAK)];
+        RecordProperty("difference_" + std::to_string(bins_per_pixel) + "_" + std::to_string(pixels_per_bin),
+                       difference);
+        EXPECT_NEAR(difference, 2000, 20);
+        for (const int bin : {STRONG, WEAK})
+            EXPECT_EQ(std::max_element(line.begin() + pixel(bin) - 3, line.begin() + pixel(bin) + 4) -
+                          line.begin(),
+                      pixel(bin))
+                << "bin " << bin << " at " << bins_per_pixel << ":" << pixels_per_bin;
     }
 }
 
