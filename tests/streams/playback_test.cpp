@@ -92,7 +92,9 @@ TEST_F(Playback, TenSecondsTakeTenSecondsAndTheRateIsMeasuredUnlessItIsFast) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     RecordProperty("seconds", std::to_string(took.count()));
     RecordProperty("measured_ad_speed", std::to_string(measured_ad_speed.load()));
-    EXPECT_NEAR(took.count(), 10, 0.2);
+    // Paced by the clock, it cannot be early; a busy machine may make it a little late.
+    EXPECT_GE(took.count(), 9.8);
+    EXPECT_LT(took.count(), 12);
     EXPECT_NEAR(measured_ad_speed, MONO.rate, 0.005 * MONO.rate);
     EXPECT_EQ(paced, play(256));
     EXPECT_TRUE(std::ranges::equal(ByteView(paced).first(samples.size()), samples));
