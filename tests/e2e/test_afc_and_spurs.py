@@ -1,4 +1,6 @@
 """The AFC and spur removal in the running receiver, judged by what it shows and by the audio it records."""
+import time as _time
+
 import numpy as np
 import pytest
 import scipy.signal
@@ -119,3 +121,25 @@ def test_e_takes_the_spur_under_the_mouse_and_c_lets_it_go(station, tmp_path):
     station.wait_until(lambda: np.diff(audio.tones()).round(-1).tolist() == [1200], "the middle tone to go")
     station.keys("c")
     station.wait_until(lambda: len(audio.tones()) == 3, "the spur to come back")
+
+
+@EACH_FFT
+def test_fast_playback_with_the_afc_reaches_the_end_of_the_recording(station, tmp_path, second_fft):
+    seconds = 30
+    time = np.arange(RATE * seconds) / RATE
+    drifting = np.exp(1j * np.pi * time * time)  # 1 Hz a second
+    band = signals.tone(RATE, seconds, -6000, NOISE / 2) * drifting + signals.noise(RATE, seconds, NOISE)
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "wcw",
+                 {**WEAK_SIGNAL_CW, "Enable second FFT": second_fft, "Second FFT bandwidth factor in powers of 2": 0},
+                 repeat=False)
+    station.wait_for("Fit 25")
+    station.click(column_of(station, -6000), 100)
+    station.wait_for(" kHz")
+    assert "Rxfi" in station.threads()
+    station.keys("F3")
+    started = _time.monotonic()
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
+    print(f"played to the end in {_time.monotonic() - started:.1f} s")
+    assert {"Ndsp", "Scre"} <= set(station.threads())
+    station.quit()
+    assert station.exit_status() == 0
