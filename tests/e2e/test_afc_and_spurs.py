@@ -143,3 +143,19 @@ def test_fast_playback_with_the_afc_reaches_the_end_of_the_recording(station, tm
     assert {"Ndsp", "Scre"} <= set(station.threads())
     station.quit()
     assert station.exit_status() == 0
+
+
+@EACH_FFT
+def test_a_carrier_that_goes_frees_its_slot(station, tmp_path, second_fft):
+    seconds, gone_after = 60, 15
+    spurs = [-7800, -7200.5, -6600.25]
+    neighbour = spurs[1] + 10 * HZ_PER_BIN  # keyed, four times a second, so that it is no spur
+    band = (sum(signals.tone(RATE, seconds, hz, NOISE * 3) for hz in spurs) + signals.noise(RATE, seconds, NOISE)
+            + signals.tone(RATE, seconds, neighbour, NOISE * 3) * (np.arange(RATE * seconds) // (RATE // 4) % 2))
+    band[:RATE * gone_after] += signals.tone(RATE, gone_after, -5000, NOISE * 3)
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "ssb", {
+        "First FFT bandwidth (Hz)": 25, "First FFT storage time (s)": 4, "Max no of spurs to cancel": 10,
+        "Second FFT bandwidth factor in powers of 2": 1, "Enable AFC/SPUR/DECODE": 2, "Enable second FFT": second_fft},
+        repeat=False)
+    station.wait_until(lambda: spur_marks(station) == 4, "four spurs")
+    station.wait_until(lambda: spur_marks(station) == 3, "the slot of the carrier that went")
