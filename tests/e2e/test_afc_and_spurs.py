@@ -159,3 +159,33 @@ def test_a_carrier_that_goes_frees_its_slot(station, tmp_path, second_fft):
         repeat=False)
     station.wait_until(lambda: spur_marks(station) == 4, "four spurs")
     station.wait_until(lambda: spur_marks(station) == 3, "the slot of the carrier that went")
+
+
+@EACH_FFT
+def test_a_signal_ten_bins_from_a_spur_sounds_the_same_with_the_spur_removed(station, tmp_path, second_fft):
+    spurs = [-7800, -7200.5, -6600.25]
+    neighbour = spurs[1] + 10 * HZ_PER_BIN  # keyed, four times a second, so that it is no spur
+    band = (sum(signals.tone(RATE, 8, hz, NOISE * 3) for hz in spurs) + signals.noise(RATE, 8, NOISE)
+            + signals.tone(RATE, 8, neighbour, NOISE * 3) * (np.arange(RATE * 8) // (RATE // 4) % 2))
+    # Weak signal CW: a narrow filter around the neighbour, and a fixed gain.
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "wcw", {
+        **WEAK_SIGNAL_CW, "AFC lock range Hz": 0, "Max no of spurs to cancel": 10, "Enable AFC/SPUR/DECODE": 2,
+        "Enable second FFT": second_fft, "Second FFT bandwidth factor in powers of 2": 0})
+    station.wait_until(lambda: spur_marks(station) == 3, "three spurs")
+    station.click(column_of(station, neighbour), 100)
+    audio = Audio(station)
+
+    def neighbour_db():
+        """Its power over eight seconds, a whole turn of the recording."""
+        sound = np.concatenate([audio.next_second() for _ in range(8)])
+        return 10 * np.log10(np.mean(sound ** 2))
+
+    audio.next_second()
+    cleaned = neighbour_db()
+    wg = station.parameters("rec_wg")
+    station.click(wg["xright"] - 8, wg["ytop"] + 45)
+    station.wait_until(lambda: spur_marks(station) == 0, "the spurs to be let go")
+    audio.next_second()
+    kept = neighbour_db()
+    print(f"the neighbour ten bins away: {cleaned - kept:+.2f} dB with the spurs removed")
+    assert abs(cleaned - kept) < 0.5
