@@ -1,8 +1,12 @@
 #include "displays/polarization/pol_weights.h"
 
 #include "displays/common/angles.h"
+#include "displays/hires/hires_power.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
 
 namespace nivora {
 namespace {
@@ -13,6 +17,7 @@ PolWeights stored(const PolWeights& weights) {
 }
 
 TEST(PolWeights, PhasingIsChannel2OverChannel1AndReadsBack) {
+    double worst_db = 0, worst_degrees = 0;
     for (int db = -50; db <= 50; ++db) {
         for (int phase = -180; phase <= 180; phase += 5) {
             const PolWeights weights = stored(PolWeights::from_phasing({1.0 * db, 1.0 * phase}));
@@ -21,8 +26,36 @@ TEST(PolWeights, PhasingIsChannel2OverChannel1AndReadsBack) {
             ASSERT_GE(weights.c2, 0);
             ASSERT_NEAR(weights.phasing().db, db, 0.01);
             ASSERT_NEAR(std::remainder(weights.phasing().degrees - phase, 360), 0, 0.01);
+            const auto exact = std::complex(weights.c2, weights.c3) / weights.c1;
+            worst_db = std::max(worst_db, std::abs(20 * std::log10(std::abs(exact)) - db));
+            worst_degrees =
+                std::max(worst_degrees, std::abs(std::remainder(degrees(std::arg(exact)) - phase, 360)));
         }
     }
+    std::printf("stored and read back: within %.5f dB and %.5f degrees before rounding\n", worst_db,
+                worst_degrees);
+}
+
+TEST(PolWeights, TheHighResolutionGraphSplitsAPhasedSignalFromItsCrossPolarization) {
+    // A clean carrier whose channel 2 is 6 dB up and 60 degrees ahead, summed over many second-FFT transforms
+    // with a little noise, and resolved with the polarization set to just that.
+    const PolWeights weights = stored(PolWeights::from_phasing({6, 60}));
+    const std::complex<double> ahead = std::polar(std::pow(10, 6 / 20.0), radians(60.0));
+    std::mt19937 random;
+    std::normal_distribution<float> noise(0, 1e-3F);
+    CrossPower sum;
+    for (int transform = 0; transform < 200; ++transform) {
+        const Complex x = std::polar(1.0F, 0.7F * transform);
+        const Complex y = Complex(ahead) * x;
+        sum +=
+            cross_power(x + Complex(noise(random), noise(random)), y + Complex(noise(random), noise(random)));
+    }
+    const auto [listened, crossed] =
+        resolve_polarizations(sum, static_cast<float>(weights.c1),
+                              Complex(static_cast<float>(weights.c2), static_cast<float>(weights.c3)));
+    const double db = 10 * std::log10(listened / std::max(crossed, 1e-30F));
+    std::printf("the second power is %.1f dB below the first\n", db);
+    EXPECT_GE(db, 30);
 }
 
 TEST(PolWeights, OneChannelAloneReadsAsTheEndOfTheRange) {

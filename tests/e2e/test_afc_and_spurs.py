@@ -1,4 +1,6 @@
 """The AFC and spur removal in the running receiver, judged by what it shows and by the audio it records."""
+import time as _time
+
 import numpy as np
 import pytest
 import scipy.signal
@@ -119,3 +121,71 @@ def test_e_takes_the_spur_under_the_mouse_and_c_lets_it_go(station, tmp_path):
     station.wait_until(lambda: np.diff(audio.tones()).round(-1).tolist() == [1200], "the middle tone to go")
     station.keys("c")
     station.wait_until(lambda: len(audio.tones()) == 3, "the spur to come back")
+
+
+@EACH_FFT
+def test_fast_playback_with_the_afc_reaches_the_end_of_the_recording(station, tmp_path, second_fft):
+    seconds = 30
+    time = np.arange(RATE * seconds) / RATE
+    drifting = np.exp(1j * np.pi * time * time)  # 1 Hz a second
+    band = signals.tone(RATE, seconds, -6000, NOISE / 2) * drifting + signals.noise(RATE, seconds, NOISE)
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "wcw",
+                 {**WEAK_SIGNAL_CW, "Enable second FFT": second_fft, "Second FFT bandwidth factor in powers of 2": 0},
+                 repeat=False)
+    station.wait_for("Fit 25")
+    station.click(column_of(station, -6000), 100)
+    station.wait_for(" kHz")
+    assert "Rxfi" in station.threads()
+    station.keys("F3")
+    started = _time.monotonic()
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
+    print(f"played to the end in {_time.monotonic() - started:.1f} s")
+    assert {"Ndsp", "Scre"} <= set(station.threads())
+    station.quit()
+    assert station.exit_status() == 0
+
+
+@EACH_FFT
+def test_a_carrier_that_goes_frees_its_slot(station, tmp_path, second_fft):
+    seconds, gone_after = 60, 15
+    spurs = [-7800, -7200.5, -6600.25]
+    neighbour = spurs[1] + 10 * HZ_PER_BIN  # keyed, four times a second, so that it is no spur
+    band = (sum(signals.tone(RATE, seconds, hz, NOISE * 3) for hz in spurs) + signals.noise(RATE, seconds, NOISE)
+            + signals.tone(RATE, seconds, neighbour, NOISE * 3) * (np.arange(RATE * seconds) // (RATE // 4) % 2))
+    band[:RATE * gone_after] += signals.tone(RATE, gone_after, -5000, NOISE * 3)
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "ssb", {
+        "First FFT bandwidth (Hz)": 25, "First FFT storage time (s)": 4, "Max no of spurs to cancel": 10,
+        "Second FFT bandwidth factor in powers of 2": 1, "Enable AFC/SPUR/DECODE": 2, "Enable second FFT": second_fft},
+        repeat=False)
+    station.wait_until(lambda: spur_marks(station) == 4, "four spurs")
+    station.wait_until(lambda: spur_marks(station) == 3, "the slot of the carrier that went")
+
+
+@EACH_FFT
+def test_a_signal_ten_bins_from_a_spur_sounds_the_same_with_the_spur_removed(station, tmp_path, second_fft):
+    spurs = [-7800, -7200.5, -6600.25]
+    neighbour = spurs[1] + 10 * HZ_PER_BIN  # keyed, four times a second, so that it is no spur
+    band = (sum(signals.tone(RATE, 8, hz, NOISE * 3) for hz in spurs) + signals.noise(RATE, 8, NOISE)
+            + signals.tone(RATE, 8, neighbour, NOISE * 3) * (np.arange(RATE * 8) // (RATE // 4) % 2))
+    # Weak signal CW: a narrow filter around the neighbour, and a fixed gain.
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "wcw", {
+        **WEAK_SIGNAL_CW, "AFC lock range Hz": 0, "Max no of spurs to cancel": 10, "Enable AFC/SPUR/DECODE": 2,
+        "Enable second FFT": second_fft, "Second FFT bandwidth factor in powers of 2": 0})
+    station.wait_until(lambda: spur_marks(station) == 3, "three spurs")
+    station.click(column_of(station, neighbour), 100)
+    audio = Audio(station)
+
+    def neighbour_db():
+        """Its power over eight seconds, a whole turn of the recording."""
+        sound = np.concatenate([audio.next_second() for _ in range(8)])
+        return 10 * np.log10(np.mean(sound ** 2))
+
+    audio.next_second()
+    cleaned = neighbour_db()
+    wg = station.parameters("rec_wg")
+    station.click(wg["xright"] - 8, wg["ytop"] + 45)
+    station.wait_until(lambda: spur_marks(station) == 0, "the spurs to be let go")
+    audio.next_second()
+    kept = neighbour_db()
+    print(f"the neighbour ten bins away: {cleaned - kept:+.2f} dB with the spurs removed")
+    assert abs(cleaned - kept) < 0.5

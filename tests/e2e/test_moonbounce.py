@@ -1,5 +1,6 @@
 """Two polarizations, the phasing window, and the road from the call lists to the EME window."""
 import re
+import time as _time
 
 import numpy as np
 import pytest
@@ -38,6 +39,57 @@ def test_the_receiver_adapts_to_a_linear_polarization(station):
         return any(re.match(r"1(19|20)\b", text) for text in inside)
 
     station.wait_until(angle_is_right, "an angle of 120 degrees")
+
+
+def test_the_adaptation_follows_a_turning_polarization_and_keeps_the_level(station):
+    """The plane turns between 65 and 165 degrees and back in 40 s, never through the equal channels of 45."""
+    seconds, middle, swing = 40, 115, 50
+    time = np.arange(RATE * seconds) / RATE
+    angle = np.radians(middle + swing * np.sin(2 * np.pi * time / seconds))
+    carrier = signals.tone(RATE, seconds, 1500, 0.01)
+    channels = (part * carrier + signals.noise(RATE, seconds, 1e-4, seed)
+                for seed, part in enumerate((np.cos(angle), np.sin(angle))))
+    recording = Raw(RATE, signals.to_pcm(*channels), mode=IQ | TWO_CHANNELS, rf_channels=2)
+    station.list_recording(recording.write(station.folder / "band.raw"), rate=RATE)
+    station.start()
+    station.keys("1")
+    station.wait_for("INIT POLARISATION PARAMETERS FOR TWO CHANNEL RADIO")
+    station.type("f2\ns")
+    station.wait_for_receiver()
+    station.click(CARRIER_X, 100)
+    pg = station.parameters("rec_pg")
+    station.keys("w")
+    station.wait_for("=>")
+    station.type("audio\n")
+    audio = station.recordings / "audio.wav"
+    station.wait_until(audio.exists)
+
+    def shown_angle():
+        for x, y, text in station.screen().lines:
+            if pg["xleft"] < x < pg["xright"] and pg["ytop"] < y < pg["ybottom"] and text.isdigit():
+                return int(text)
+        return None
+
+    station.wait_until(lambda: shown_angle() not in (None, 0), "an angle")
+    start = _time.monotonic()
+    readings = []
+    while (now := _time.monotonic() - start) < 1.5 * seconds:
+        if (shown := shown_angle()) is not None:
+            readings.append((now, shown))
+        _time.sleep(0.5)
+    moments, shown = np.array([reading for reading in readings if reading[0] > 5]).T  # once it has caught up
+    # The recording's time on the screen is not known: take the phase that fits best.
+    errors = [np.abs(shown - middle - swing * np.sin(2 * np.pi * (moments - lag) / seconds)).max()
+              for lag in np.arange(0, seconds, 0.1)]
+    print(f"the angle read-out is within {min(errors):.1f} degrees of the turning plane")
+    assert min(errors) <= 10
+
+    station.wait_until(lambda: audio.stat().st_size > 44 + (seconds + 3) * 2 * RATE, "a turn of audio")
+    data = np.frombuffer(audio.read_bytes()[44:], "<i2").astype(float)
+    blocks = data[:len(data) // RATE * RATE].reshape(-1, RATE)[3:]  # seconds of mono sound, after the tuning
+    level = 10 * np.log10((blocks ** 2).mean(axis=1))
+    print(f"the audio level changes by {np.ptp(level):.2f} dB over {len(level)} s")
+    assert len(level) >= seconds and np.ptp(level) <= 1
 
 
 def test_phasing_can_be_typed_flipped_and_stored(station):

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace nivora {
 namespace {
 
@@ -97,8 +99,39 @@ TEST(Afc, FollowsADriftingCarrier) {
             bench.run(INTERVAL);
             worst = std::max(worst, std::abs(bench.error_hz()));
         }
+        std::printf("bin %.1f, %+.0f Hz off, %+.0f Hz a minute: within %.2f Hz\n", bin, off_tune_hz,
+                    hz_per_minute, worst);
         EXPECT_LT(worst, 3);
     }
+}
+
+TEST(Afc, TwoChannelsFollowTwoSignals) {
+    // One drifts up, the other down; each channel is tuned a little beside its own.
+    Bench bench({{60.2, 20, bins_per_transform(60)}, {190.6, 20, bins_per_transform(-60)}});
+    AfcChannel second{SyntheticSpectra::BLOCKS};
+    const auto carrier_hz = [&](int index) { return bench.band.carriers[index].bin * HZ_PER_BIN; };
+    ASSERT_TRUE(bench.tune(carrier_hz(0) + 30));
+    const double second_hz = carrier_hz(1) - 30;
+    second.start(bench.spectra(), afc_acquire(bench.spectra(), bench.settings, second_hz, bench.memory()),
+                 second_hz);
+    ASSERT_EQ(second.afc_state, AfcState::FOUND);
+    double worst = 0;
+    for (int n = 0; n * INTERVAL < 20; ++n) {
+        const int block = bench.band.add_transform();
+        for (AfcChannel* channel : {&bench.channel, &second}) {
+            channel->forget_peaks(bench.spectra(), block);
+            channel->afc_track_step(bench.spectra(), bench.settings);
+        }
+        if (n * INTERVAL < 3)
+            continue;
+        const int mixed = bench.spectra().read_block;
+        const double lag = bench.settings.delay + 1;
+        worst =
+            std::max({worst, std::abs(bench.error_hz()),
+                      std::abs(second.track_at(mixed) - HZ_PER_BIN * (bench.band.carriers[1].bin -
+                                                                      bench.band.carriers[1].drift * lag))});
+    }
+    EXPECT_LT(worst, 3);
 }
 
 TEST(Afc, TheSearchMeasuresAFastDrift) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <numbers>
 #include <random>
@@ -46,7 +47,12 @@ public:
     static constexpr int TRANSFORM = 512;
     static constexpr int STEP = TRANSFORM / 2;
 
-    explicit Receiver(CwState state) { decoder.cw_decode_state = state; }
+    /// The keying spectrum has `bins` bins, keeps `weight` of its old value at each transform, and is handed
+    /// to the decoder after every `wait` transforms.
+    explicit Receiver(CwState state, int bins = 100, float weight = 0.9F, int wait = 1)
+        : spectrum(bins), weight_(weight), wait_(wait) {
+        decoder.cw_decode_state = state;
+    }
 
     /// `key` gives the amplitude at a position.
     void receive(int steps, auto key, float noise) {
@@ -56,8 +62,9 @@ public:
             for (SamplePos i = written - STEP - 2 * HALF_FILTER; i < written - HALF_FILTER; ++i)
                 filter_sample(i);
             average_spectrum();
+            const bool is_new = ++spectra_ % wait_ == 0;
             if (written >= analysis_from)
-                decoder.cw_decode(written, written - HALF_FILTER, spectrum);
+                decoder.cw_decode(written, written - HALF_FILTER, is_new ? spectrum : std::span<float>());
         }
     }
 
@@ -66,7 +73,7 @@ public:
     std::vector<float> power = std::vector<float>(RING), threshold = power;
     std::vector<Complex> coherent = std::vector<Complex>(RING), wideband = coherent, carrier = coherent;
     std::vector<std::int16_t> runs = std::vector<std::int16_t>(RING);
-    std::vector<float> spectrum = std::vector<float>(100);
+    std::vector<float> spectrum;
     std::vector<float> response = filter_response();
     CwDisplay display;
     CwDecoder decoder{
@@ -114,8 +121,12 @@ private:
         }
         fft.inverse(work);
         for (std::size_t bin = 0; bin < spectrum.size(); ++bin)
-            spectrum[bin] = 0.9F * spectrum[bin] + 0.1F * std::norm(work[bin]);
+            spectrum[bin] = weight_ * spectrum[bin] + (1 - weight_) * std::norm(work[bin]);
     }
+
+    float weight_;
+    int wait_;
+    int spectra_ = 0;
 
     Fft fft{TRANSFORM};
     std::mt19937 random;
@@ -134,7 +145,7 @@ auto key_of(const std::vector<Element>& sent, double dot) {
 }
 
 TEST(MorseDecoder, ListsWhatWasSent) {
-    for (const double dot : {9.0, 10.3, 11.7}) {
+    for (const double dot : {9.0, 10.3, 11.7, 12.5}) {
         const auto sent = keyed("CQ CQ DE W1AW OK7TT G3LTF CQ 599 TNX QSO MY QTH YO9 PSE K", dot, 100);
         Receiver receiver(CwState::FIRST_LOOK);
         receiver.analysis_from = static_cast<SamplePos>(sent.back().mid);
@@ -150,8 +161,15 @@ TEST(MorseDecoder, ListsWhatWasSent) {
                 return other.type == one.type && std::abs(other.mid - one.mid) < dot / 4;
             });
         };
-        for (const Element& element : sent)
+        double worst = 0; // the largest distance of a listed dash from where it was sent, in dots
+        for (const Element& element : sent) {
             EXPECT_TRUE(element.type != DASH || among(list, element)) << dot << ": dash at " << element.mid;
+            for (const Element& found : list)
+                if (element.type == DASH && found.type == DASH && std::abs(found.mid - element.mid) < dot)
+                    worst = std::max(worst, std::abs(found.mid - element.mid) / dot);
+        }
+        std::printf("dot %.1f points: %d elements listed of %zu sent, dashes within %.3f dot\n", dot,
+                    list.size(), sent.size(), worst);
         for (const Element& element : list)
             EXPECT_TRUE(!element.is_keyed() || among(sent, element))
                 << dot << ": invented at " << element.mid;
@@ -161,6 +179,40 @@ TEST(MorseDecoder, ListsWhatWasSent) {
                 << dot << ": " << list[i].mid;
         }
         EXPECT_GT(list.size(), 0.8 * sent.size());
+    }
+}
+
+TEST(MorseDecoder, TakesTheSpeedOfMachineKeying) {
+    // Weak signal CW with its defaults on a 48 kHz input: 187.5 Hz at the baseband, transforms of 512 points,
+    // and a filter response of 6.4 points, so 80 bins of keying spectrum, averaged over 600 / 80 = 7 of them
+    // and looked at after every second one.
+    constexpr double RATE = 187.5;
+    for (const double wpm : {18.0, 25.0}) {
+        const double dot = 1.2 / wpm * RATE;
+        std::string text;
+        for (int i = 0; i < 12; ++i)
+            text += "CQ TEST DE OK7TT G3LTF W1AW PSE QSL 599 5NN TNX 73 ";
+        const auto sent = keyed(text, dot, 100);
+        Receiver receiver(CwState::TRACKING, 80, std::pow(0.25F, 1.0F / 7), 2);
+        std::vector<float> estimates;
+        // The keying of key_of, sample by sample, without looking through every element for each.
+        std::vector<double> levels(static_cast<std::size_t>(sent.back().mid + 4 * dot));
+        for (const Element& element : sent)
+            if (element.is_keyed())
+                for (auto i = static_cast<SamplePos>(element.mid - element.len * dot / 2);
+                     i <= static_cast<SamplePos>(element.mid + element.len * dot / 2); ++i)
+                    levels[i] += key_of(std::vector{element}, dot)(i);
+        const auto key = [&levels](SamplePos i) { return i < std::ssize(levels) ? levels[i] : 0.0; };
+        for (SamplePos end = static_cast<SamplePos>(sent.back().mid); receiver.written < end;) {
+            receiver.receive(1, key, 0.05F);
+            if (receiver.written > 30 * RATE)
+                estimates.push_back(receiver.decoder.cwbit_pts());
+        }
+        ASSERT_GT(estimates.size(), 50);
+        const auto [low, high] = std::ranges::minmax(estimates);
+        std::printf("%.0f WPM: a dot of %.2f points, taken as %.2f to %.2f\n", wpm, dot, low, high);
+        EXPECT_NEAR(low, dot, 0.05 * dot) << wpm;
+        EXPECT_NEAR(high, dot, 0.05 * dot) << wpm;
     }
 }
 

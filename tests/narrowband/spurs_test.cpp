@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace nivora {
 namespace {
 
@@ -83,6 +85,8 @@ TEST(Spurs, ACarrierIsSubtracted) {
         bench.run(3 * SEARCH_TRANSFORMS);
         ASSERT_EQ(bench.canceller.spurs().size(), 1U);
         const double db = bench.suppression_db(0, 0, 400);
+        std::printf("bin %.2f, %.0f dB, drift %+.3f%s: %.1f dB less\n", carrier.bin, carrier.db,
+                    carrier.drift, sixteen_bits ? ", 16 bits" : "", db);
         EXPECT_GE(db, least_db);
         EXPECT_NEAR(bench.canceller.spurs()[0].frequency(), bench.cleaned.carriers[0].bin, 0.05);
     }
@@ -93,8 +97,11 @@ TEST(Spurs, TwoChannelsAreBothCleaned) {
          {SignalPolarization{0.6F, {0, 0.8F}}, {0.8F, {-0.36F, 0.48F}}}) {
         Bench bench({{90.4, 60, 0, polarization}}, true, 2);
         bench.run(2 * SEARCH_TRANSFORMS);
-        EXPECT_GE(bench.suppression_db(0, 0), 30);
-        EXPECT_GE(bench.suppression_db(0, 1), 30);
+        const double first = bench.suppression_db(0, 0), second = bench.suppression_db(0, 1);
+        std::printf("polarization (%.2f, %.2f, %.2f): %.1f and %.1f dB less\n", polarization.x,
+                    polarization.y.real(), polarization.y.imag(), first, second);
+        EXPECT_GE(first, 30);
+        EXPECT_GE(second, 30);
     }
 }
 

@@ -1,0 +1,44 @@
+"""The Morse decoder's run record, as the coherent CW window's oscilloscope shows it."""
+import numpy as np
+
+import signals
+from test_afc_and_spurs import RATE, WEAK_SIGNAL_CW, column_of
+
+LIGHT_GREEN = (84, 252, 84)
+
+
+def keyed_carrier(seconds, hz, wpm):
+    """CQ DE OK7TT, over and over, from a machine."""
+    dot = 1.2 / wpm
+    units = []
+    for sign in "-.-. --.-  -.. .  --- -.- --... - -  ":
+        units += {"-": [1, 1, 1, 0], ".": [1, 0], " ": [0, 0]}[sign]
+    time = np.arange(RATE * seconds) / RATE
+    key = np.array(units, float)[(time / dot).astype(int) % len(units)]
+    return signals.tone(RATE, seconds, hz, 3e-3) * key + signals.noise(RATE, seconds, 3e-3)
+
+
+def test_the_run_record_climbs_while_the_key_is_down_and_falls_while_it_is_up(station, tmp_path):
+    station.configure({"Operator skil": 3})  # the oscilloscope is for experts
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, keyed_carrier(20, -6000, 24)), "wcw",
+                 {**WEAK_SIGNAL_CW, "Enable Morse decoding": 1})
+    station.wait_for("Fit 25")
+    station.click(column_of(station, -6000), 100)
+    station.wait_for(" kHz")
+    oscilloscope = station.wait_until(
+        lambda: [(x, y) for x, y, text in station.screen().lines if text == "o" and x > station.size[0] * 0.9],
+        "the coherent CW window's oscilloscope button")[0]
+    station.click(oscilloscope[0] + 3, oscilloscope[1] + 3)
+    station.wait_for("Coh1")
+
+    # Its trace shares the third of ten rows of the screen with the coherent signal's amplitude.
+    spacing = station.size[1] // 10
+    zero, reach = 2 * spacing + spacing // 2, spacing // 2 - 4
+    left = station.size[0] // 2
+
+    def run_trace_swings():
+        slot = station.screen().pixels[zero - reach:zero + reach + 1, left:]
+        rows = np.nonzero((slot == LIGHT_GREEN).all(axis=2).any(axis=1))[0] - reach
+        return rows.size and rows.min() < -reach * 0.6 and rows.max() > reach * 0.6
+
+    station.wait_until(run_trace_swings, "a run trace that climbs and falls")
