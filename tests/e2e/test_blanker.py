@@ -1,0 +1,93 @@
+"""A weak carrier under impulse noise, beside a strong one, through the second FFT and the blanker."""
+import numpy as np
+import pytest
+
+import signals
+from listening import Radio
+from soundcards import soundcards  # noqa: F401
+
+RATE = 48000
+SECONDS = 16
+DIAL = 6000
+STRONG = DIAL + 3000  # Hz; 60 dB above the weak carrier
+TONE = 555  # the CW mode's pitch
+NOISE_RMS = 3e-3
+WEAK = 3e-4  # 10 dB above the noise in a first-FFT bin, and below the strong-signal mask
+
+
+def pulses(per_second=100, raise_db=20, seed=2):
+    """Single-sample impulses at random times and phases, which raise the noise floor by `raise_db`."""
+    generator = np.random.default_rng(seed)
+    count = per_second * SECONDS
+    energy = NOISE_RMS**2 * RATE * SECONDS * (10 ** (raise_db / 10) - 1) / count
+    train = np.zeros(RATE * SECONDS, complex)
+    times = generator.choice(RATE * SECONDS, count, replace=False)
+    train[times] = np.sqrt(energy) * np.exp(2j * np.pi * generator.random(count))
+    return train
+
+
+def band(with_pulses):
+    clean = (signals.tone(RATE, SECONDS, DIAL, WEAK) + signals.tone(RATE, SECONDS, STRONG, 1000 * WEAK) +
+             signals.noise(RATE, SECONDS, NOISE_RMS))
+    return clean + pulses() if with_pulses else clean
+
+
+def signal_to_noise(sound, hz=TONE):
+    """The tone's power over the noise power in one analysis bin, from 15 to 100 Hz beside it, in dB."""
+    beside = (np.abs(sound.hz - hz) > 15) & (np.abs(sound.hz - hz) < 100)
+    return sound.level(hz) - 10 * np.log10(np.mean(10 ** (sound.db[beside] / 10)))
+
+
+def sidebands(sound, hz=TONE):
+    """The strongest line from 30 to 110 Hz beside the tone, in dB below it."""
+    beside = (np.abs(sound.hz - hz) > 30) & (np.abs(sound.hz - hz) < 110)
+    return sound.level(hz) - sound.db[beside].max()
+
+
+class Listener:
+    """A station playing the band, set up as the operator's guide says: the noise bar just past the red mark."""
+
+    def __init__(self, make_station, soundcards, with_pulses):
+        self.radio = Radio(make_station(), soundcards)
+        self.radio.play(band(with_pulses), "cw", changes={"Enable second FFT": 1, "First FFT amplitude": 200})
+        self.station = self.radio.station
+
+    def weak_signal_to_noise(self):
+        """The median of three measurements, after one for the AGC to settle."""
+        self.radio.tune(DIAL)
+        self.station.wait_for("7006.00")
+        sounds = [self.radio.hear(lambda sound: sound.is_tone(TONE, 0), seconds=2) for _ in range(4)]
+        return float(np.median([signal_to_noise(sound) for sound in sounds[1:]]))
+
+    def strong_sidebands(self):
+        self.radio.tune(STRONG)
+        self.station.wait_for("7009.00")
+        sounds = [self.radio.hear(lambda sound: sound.is_tone(TONE, 30), seconds=2) for _ in range(4)]
+        return float(np.median([sidebands(sound) for sound in sounds[1:]]))
+
+    def switch_dumb_blanker_off(self):
+        """Its button, at the lower left of the high-resolution graph, goes from A to M to -."""
+        button = (5, 485)
+        for letter in "M-":
+            self.station.click(button[0] + 4, button[1] + 4)
+            self.station.wait_until(lambda: button in self.station.screen().find_all(letter), f"the dumb blanker {letter}")
+        self.station.wait_until(lambda: self.station.parameters("rec_hg")["mode (dumb)"] == 0, "the blanker off")
+
+
+def test_the_blanker_gives_back_a_weak_carrier_beside_a_strong_one(make_station, soundcards):
+    clean = Listener(make_station, soundcards, with_pulses=False)
+    reference = clean.weak_signal_to_noise(), clean.strong_sidebands()
+    clean.station.quit()
+
+    noisy = Listener(make_station, soundcards, with_pulses=True)
+    blanked = noisy.weak_signal_to_noise(), noisy.strong_sidebands()
+    assert "SELLIM ERROR" not in noisy.station.screen()
+    noisy.station.screen().save(noisy.station.folder.parent / "blanked.png")
+    noisy.switch_dumb_blanker_off()
+    unblanked = noisy.weak_signal_to_noise(), noisy.strong_sidebands()
+    print(f"weak carrier S/N: {reference[0]:.1f} dB without pulses, {blanked[0]:.1f} dB blanked, "
+          f"{unblanked[0]:.1f} dB unblanked; strong carrier's sidebands {reference[1]:.1f}, {blanked[1]:.1f}, "
+          f"{unblanked[1]:.1f} dB down")
+    assert unblanked[0] < reference[0] - 10, "the pulses must matter"
+    assert blanked[0] > reference[0] - 3
+    assert blanked[1] > unblanked[1] - 1, "blanking the weak path must not key the strong signal"
