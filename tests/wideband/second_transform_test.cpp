@@ -107,7 +107,7 @@ std::vector<float> finer_spectrum(std::span<const Complex> input, bool fixed_poi
 }
 
 TEST(SecondFft, ResolvesTwoTonesOneFirstFftBinCouldNotAndKeepsTheWaterfallScale) {
-    constexpr double FIRST = 40.3 / 256; // off the bins' centres, so that they leak
+    constexpr double FIRST = 40.3 / 256;  // off the bins' centres, so that they leak
     constexpr double SECOND = 42.3 / 256; // two first-FFT bins above
     constexpr int LENGTH = 1536;
     const auto two_tones = [&](double amplitude) {
@@ -132,7 +132,8 @@ TEST(SecondFft, ResolvesTwoTonesOneFirstFftBinCouldNotAndKeepsTheWaterfallScale)
         const auto strong = finer_spectrum(two_tones(30), fixed_point);
         // Each within the first-FFT bin of its tone.
         const auto peak_near = [&](int bin) {
-            return static_cast<int>(std::max_element(weak.begin() + bin - 2, weak.begin() + bin + 3) - weak.begin());
+            return static_cast<int>(std::max_element(weak.begin() + bin - 2, weak.begin() + bin + 3) -
+                                    weak.begin());
         };
         const int lower = peak_near(std::min(expected[0], expected[1]));
         const int upper = peak_near(std::max(expected[0], expected[1]));
