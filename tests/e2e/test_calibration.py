@@ -147,3 +147,76 @@ def test_clipped_pulses_are_refused(station, soundcards):
     station.wait_for("OVERFLOW")
     answer(station, "PRF 28", "Return")
     station.wait_for("Pulses too strong (above 90%)")
+
+
+def layout_file(header, *arrays):
+    """A correction file from its layout: ten header words, the body and the header again."""
+    words = np.array(list(header) + [0] * (10 - len(header)), "<i4").tobytes()
+    return words + b"".join(np.asarray(array).tobytes() for array in arrays) + words
+
+
+def existing_calibration(station):
+    """A filter correction of 512 points in time, a pulse three points late, and an I/Q correction."""
+    pulse = np.zeros(512, "<c8")
+    pulse[3] = 1
+    files = {"dsp_ssb_corr": layout_file([9, 512, 3, 4, 0, RATE, 1, 512], pulse, np.ones(512, "<f4")),
+             "dsp_ssb_iqcorr": layout_file([8, 4, RATE, 1, 0x3b5f0001], np.full(32, 0.01 - 0.02j, "<c8"))}
+    for name, content in files.items():
+        (station.folder / name).write_bytes(content)
+    return files
+
+
+def assert_unchanged(station, files):
+    for name, content in files.items():
+        assert (station.folder / name).read_bytes() == content, name
+    assert sorted(path.name for path in station.folder.glob("dsp_*")) == sorted(files)
+
+
+def test_neither_keys_nor_a_failed_save_touch_the_filter_calibration(station, soundcards):
+    files = existing_calibration(station)
+    soundcards.feed("antenna", signals.to_pcm(pulse_train(0.5)))
+    station.env.update(soundcards.env)
+    station.configure({"Rx input mode": 4, "Rx rf channels": 1, "Rx ad channels": 2, "Rx ad speed": RATE,
+                       "Rx ad device no": soundcards.input("antenna")})
+    station.set_mode_parameters("ssb", RATE, {"First FFT bandwidth (Hz)": 200, "Enable second FFT": 1})
+    station.start(prefix=["prlimit", "--fsize=4096", "--"])  # parameter files fit, a full calibration does not
+    calibrate(station, "a")
+    answer(station, "The amplitudes are already calibrated.", "space")
+    calibrate(station, "b")
+    answer(station, "PRF", "Return")
+    def accepted():
+        found = re.search(r"Accepted +(\d+)", station.screen().text)
+        return int(found[1]) if found else -1
+
+    station.wait_until(lambda: accepted() > 300, "some pulses")
+    station.keys("t", "plus", "minus", "e", "c", "Left", "t", "a")
+    station.wait_until(lambda: 0 < accepted() < 300, "pulses through no correction")
+    assert_unchanged(station, files)
+
+    station.keys("s")
+    station.wait_for("INTERNAL ERROR: 1145")
+    station.keys("space")
+    assert station.exit_status() == 1145 % 256
+    assert_unchanged(station, files)
+
+
+def test_neither_keys_nor_a_kill_touch_the_iq_calibration(station, soundcards):
+    files = existing_calibration(station)
+    del files["dsp_ssb_corr"]
+    (station.folder / "dsp_ssb_corr").unlink()
+    tone = signals.tone(RATE, 1, -30000, 0.3)
+    soundcards.feed("antenna", signals.to_pcm(tone.real + 1j * (tone * Q_ERROR).imag))
+    start(station, soundcards)
+    calibrate(station, "a")
+    answer(station, "split in 32 segments", "c")
+    answer(station, "split in 32 segments", "s")
+    answer(station, "Do you really want to write cleared data", "n")
+    answer(station, "split in 32 segments", "plus", "minus", "Left", "t")
+    station.wait_for("Segment 6 ok")
+    station.keys("u")
+    answer(station, "Scale=5.0", "space")
+    station.wait_for("Segment 6 ok")
+    assert_unchanged(station, files)
+    station.process.kill()
+    station.process.wait()
+    assert_unchanged(station, files)
