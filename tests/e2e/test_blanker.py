@@ -34,10 +34,13 @@ def band(with_pulses):
     return clean + pulses() if with_pulses else clean
 
 
-def signal_to_noise(sound, hz=TONE):
-    """The tone's power over the noise power in one analysis bin, from 15 to 100 Hz beside it, in dB."""
-    beside = (np.abs(sound.hz - hz) > 15) & (np.abs(sound.hz - hz) < 100)
-    return sound.level(hz) - 10 * np.log10(np.mean(10 ** (sound.db[beside] / 10)))
+def signal_to_noise(sounds, hz=TONE):
+    """The tone's power over the noise power in one analysis bin, from 15 to 100 Hz beside it, in dB; both
+    powers are averaged over the sounds."""
+    tone = np.mean([10 ** (sound.level(hz) / 10) for sound in sounds])
+    noise = np.mean([10 ** (sound.db[(np.abs(sound.hz - hz) > 15) & (np.abs(sound.hz - hz) < 100)] / 10)
+                     for sound in sounds])
+    return 10 * np.log10(tone / noise)
 
 
 def sidebands(sound, hz=TONE):
@@ -55,11 +58,11 @@ class Listener:
         self.station = self.radio.station
 
     def weak_signal_to_noise(self):
-        """The median of three measurements, after one for the AGC to settle."""
+        """Over 12 seconds, after 2 for the AGC to settle."""
         self.radio.tune(DIAL)
         self.station.wait_for("7006.00")
-        sounds = [self.radio.hear(lambda sound: sound.is_tone(TONE, 0), seconds=2) for _ in range(4)]
-        return float(np.median([signal_to_noise(sound) for sound in sounds[1:]]))
+        sounds = [self.radio.hear(lambda sound: sound.is_tone(TONE, 0), seconds=2) for _ in range(7)]
+        return float(signal_to_noise(sounds[1:]))
 
     def strong_sidebands(self):
         self.radio.tune(STRONG)
