@@ -4,8 +4,9 @@ import time
 import numpy as np
 import pytest
 
+import raw_files
 import signals
-from listening import Radio
+from listening import Radio, speaker_settings
 from soundcards import soundcards  # noqa: F401
 
 RATE = 48000
@@ -112,3 +113,33 @@ def test_fast_playback_with_the_afc_reaches_the_end(station, second_fft):
     station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
     assert time.monotonic() - started < seconds / 2
     assert {"Wdsp", "Ndsp", "Scre"} <= set(station.threads())
+
+
+@pytest.mark.parametrize("second_version", [0, 1, 2], ids=["float", "float2", "16bit"])
+@pytest.mark.parametrize("back_version", [0, 1], ids=["back-float", "back-16bit"])
+@pytest.mark.parametrize("rf_channels", [1, 2])
+def test_every_backward_and_second_fft_version_gives_the_tone(station, soundcards, rf_channels, back_version,
+                                                             second_version):
+    """The second RF channel gets the same tone, turned and at half the level."""
+    seconds = 4
+    carrier = signals.tone(RATE, seconds, DIAL, 0.01) + signals.noise(RATE, seconds, 1e-4)
+    channels = [carrier, 0.5j * carrier + signals.noise(RATE, seconds, 1e-4, seed=2)][:rf_channels]
+    recording = raw_files.Raw(RATE, signals.to_pcm(*channels), rf_channels=rf_channels,
+                              mode=raw_files.IQ | (raw_files.TWO_CHANNELS if rf_channels == 2 else 0))
+    radio = Radio(station, soundcards)
+    radio.rate = RATE
+    station.env.update(soundcards.env)
+    station.configure(speaker_settings(soundcards))
+    radio.speaker = soundcards.listen("speaker")
+    station.list_recording(recording.write(station.folder / "band.raw"), "cw", {
+        "Enable second FFT": 1, "First backward FFT version": back_version,
+        "Second forward FFT version": second_version, "First FFT bandwidth (Hz)": RATE // 480,
+        "First mixer bandwidth reduction in powers of 2": 2, "Output delay margin (ms)": 300}, rate=RATE)
+    station.start()
+    station.keys("1")
+    if rf_channels == 2:
+        station.wait_for("INIT POLARISATION PARAMETERS FOR TWO CHANNEL RADIO")
+        station.type("s")
+    station.wait_for_receiver()
+    radio.tune(DIAL)
+    radio.hear_tone(TONE, purity=30)
