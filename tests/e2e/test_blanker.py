@@ -76,7 +76,8 @@ class Listener:
         button = (5, 485)
         for letter in "M-":
             self.station.click(button[0] + 4, button[1] + 4)
-            self.station.wait_until(lambda: button in self.station.screen().find_all(letter), f"the dumb blanker {letter}")
+            self.station.wait_until(lambda: button in self.station.screen().find_all(letter),
+                                    f"the dumb blanker {letter}")
         self.station.wait_until(lambda: self.station.parameters("rec_hg")["mode (dumb)"] == 0, "the blanker off")
 
 
@@ -88,7 +89,6 @@ def test_the_blanker_gives_back_a_weak_carrier_beside_a_strong_one(make_station,
     noisy = Listener(make_station, soundcards, with_pulses=True)
     blanked = noisy.weak_signal_to_noise(), noisy.strong_sidebands()
     assert "SELLIM ERROR" not in noisy.station.screen()
-    noisy.station.screen().save(noisy.station.folder.parent / "blanked.png")
     noisy.switch_dumb_blanker_off()
     unblanked = noisy.weak_signal_to_noise(), noisy.strong_sidebands()
     print(f"weak carrier S/N: {reference[0]:.1f} dB without pulses, {blanked[0]:.1f} dB blanked, "
