@@ -91,6 +91,72 @@ TEST_F(Corrections, ARecordingCarriesTheInstalledCorrectionInEitherDirection) {
     }
 }
 
+/// A correction file put together word by word from its layout: ten header words, the records, the desired
+/// response and the header again.
+Bytes correction_file(const std::array<std::int32_t, 10>& header, std::span<const Complex> records,
+                      std::span<const float> desired) {
+    Bytes file;
+    for (const std::int32_t word : header)
+        append_le<std::int32_t>(file, word);
+    for (const Complex record : records) {
+        append_le<float>(file, record.real());
+        append_le<float>(file, record.imag());
+    }
+    for (const float value : desired)
+        append_le<float>(file, value);
+    for (const std::int32_t word : header)
+        append_le<std::int32_t>(file, word);
+    return file;
+}
+
+TEST_F(Corrections, FilesMadeFromTheLayoutAloneLoad) {
+    // A full set for two RF channels. Each channel is installed at the same mean level, so the second one's
+    // lower level is lost, but its shape is kept.
+    set_input(IQ_DATA | TWO_RF_CHANNELS);
+    genparm[GP_FIRST_FFT_BANDWIDTH] = 12;
+    ASSERT_TRUE(build());
+    ASSERT_EQ(fft1_size, 16384);
+    std::vector<Complex> records;
+    std::vector<float> desired;
+    for (int point = 0; point < fft1_size; ++point) {
+        const Complex factor = known_response(double(point) / fft1_size);
+        records.insert(records.end(), {factor, 0.5F * factor});
+        desired.push_back(point > fft1_size / 20 && point < fft1_size * 19 / 20);
+    }
+    const Bytes full =
+        correction_file({14, 16384, RX_MODE_SSB, ui.rx_input_mode, 0, 96000, 2}, records, desired);
+    EXPECT_EQ(full.size(), 327760);
+    ASSERT_TRUE(replace_file("dsp_ssb_corr", full));
+    ASSERT_TRUE(build());
+    ASSERT_EQ(calib_flags, CALIB_FILTER);
+    for (int bin = fft1_size / 10; bin < 9 * fft1_size / 10; ++bin) {
+        const Complex first = fft1_filtercorr[2 * bin] / known_response(double(bin) / fft1_size);
+        const Complex middle = fft1_filtercorr[fft1_size] / known_response(0.5);
+        ASSERT_NEAR(std::abs(first / middle - 1.0F), 0, TENTH_OF_A_DB) << bin;
+        ASSERT_NEAR(std::abs(fft1_filtercorr[2 * bin + 1] / fft1_filtercorr[2 * bin] - 1.0F), 0, 1e-4) << bin;
+    }
+
+    // A reduced set of 512 points of one channel, in time and time zero first: a pulse three points late.
+    set_input(IQ_DATA);
+    genparm[GP_FIRST_FFT_BANDWIDTH] = 25;
+    ASSERT_TRUE(build());
+    std::vector<Complex> pulse(512);
+    pulse[3] = 1;
+    const Bytes reduced =
+        correction_file({fft1_n, fft1_size, RX_MODE_SSB, ui.rx_input_mode, 0, 96000, 1, 512}, pulse,
+                        std::vector<float>(512, 1));
+    EXPECT_EQ(reduced.size(), 6224);
+    ASSERT_TRUE(replace_file("dsp_ssb_corr", reduced));
+    ASSERT_TRUE(build());
+    ASSERT_EQ(calib_flags, CALIB_FILTER);
+    const Complex step = fft1_filtercorr[fft1_size / 2 + 1] / fft1_filtercorr[fft1_size / 2];
+    EXPECT_NEAR(std::abs(std::arg(step)), 2 * std::numbers::pi * 3 / fft1_size, 1e-4);
+    for (int bin = fft1_size / 10; bin < 9 * fft1_size / 10; ++bin) {
+        ASSERT_NEAR(std::abs(fft1_filtercorr[bin] / fft1_filtercorr[fft1_size / 2]), 1, TENTH_OF_A_DB) << bin;
+        ASSERT_NEAR(std::abs(fft1_filtercorr[bin + 1] / fft1_filtercorr[bin] / step - 1.0F), 0, 1e-3) << bin;
+    }
+}
+
 using Damage = std::function<void(Bytes&)>;
 
 Damage word(int index, int value) {

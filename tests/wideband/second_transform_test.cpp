@@ -1,5 +1,7 @@
 #include "wideband/fft2/second_transformer.h"
 
+#include "wideband/first_fft/waterfall_line.h"
+#include "wideband/timf2/back_transformer.h"
 #include "wideband/timf2_fixture.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,77 @@ TEST_P(SecondTransform, InFixedPointIsScaledAndSaturates) {
     }
     stage.transform(START, bins);
     EXPECT_GT(bins[0].re, 32000);
+}
+
+/// The powers of a second FFT four times finer than the first, of `input` taken through both.
+std::vector<float> finer_spectrum(std::span<const Complex> input, bool fixed_point) {
+    constexpr int SIZE1 = 256;
+    constexpr int SIZE2 = 4 * SIZE1;
+    const OwnedRing ring(RING_POINTS, 1, !fixed_point);
+    BackTransformer back({SIZE1, SIZE1 / 2, 2, 4, fixed_point}, ring);
+    for (int first = 0; first + SIZE1 <= std::ssize(input); first += SIZE1 / 2) {
+        back.split(first_fft_of(input.subspan(first, SIZE1), 2), std::vector<float>(SIZE1), {0, SIZE1 - 1});
+        back.write(START + first);
+    }
+    SecondTransformer forward({SIZE2, 2, fixed_point, 6}, ring);
+    std::vector<Complex> bins(SIZE2);
+    if (fixed_point) {
+        std::vector<Complex16> stored(SIZE2);
+        forward.transform(START + SIZE1, stored);
+        std::ranges::copy(forward.widen(stored), bins.begin());
+    } else {
+        forward.transform(START + SIZE1, bins);
+    }
+    std::vector<float> power(SIZE2);
+    std::vector<float> sum(SIZE2);
+    measure_bin_power(bins, power, sum);
+    return sum;
+}
+
+TEST(SecondFft, ResolvesTwoTonesOneFirstFftBinCouldNotAndKeepsTheWaterfallScale) {
+    constexpr double FIRST = 40.3 / 256;  // off the bins' centres, so that they leak
+    constexpr double SECOND = 42.3 / 256; // two first-FFT bins above
+    constexpr int LENGTH = 1536;
+    const auto two_tones = [&](double amplitude) {
+        auto sum = tone(LENGTH, FIRST, amplitude);
+        const auto other = tone(LENGTH, SECOND, amplitude);
+        for (int i = 0; i < LENGTH; ++i)
+            sum[i] += other[i];
+        return sum;
+    };
+    // The bins of the first FFT where the tones fall, four times over.
+    std::vector<int> expected;
+    for (const double frequency : {FIRST, SECOND}) {
+        const auto bins = first_fft_of(tone(256, frequency, 1), 2);
+        const auto louder = [](Complex a, Complex b) { return std::norm(a) < std::norm(b); };
+        expected.push_back(4 * static_cast<int>(std::ranges::max_element(bins, louder) - bins.begin()));
+    }
+    ASSERT_EQ(std::abs(expected[1] - expected[0]), 8);
+
+    for (const bool fixed_point : {false, true}) {
+        SCOPED_TRACE(fixed_point ? "16 bits" : "floats");
+        const auto weak = finer_spectrum(two_tones(3), fixed_point);
+        const auto strong = finer_spectrum(two_tones(30), fixed_point);
+        // Each within the first-FFT bin of its tone.
+        const auto peak_near = [&](int bin) {
+            return static_cast<int>(std::max_element(weak.begin() + bin - 2, weak.begin() + bin + 3) -
+                                    weak.begin());
+        };
+        const int lower = peak_near(std::min(expected[0], expected[1]));
+        const int upper = peak_near(std::max(expected[0], expected[1]));
+        ASSERT_EQ(upper - lower, 8);
+        const float dip = *std::min_element(weak.begin() + lower, weak.begin() + upper);
+        EXPECT_GT(db(std::min(weak[lower], weak[upper]) / dip), 20);
+        RecordProperty(fixed_point ? "dip_db_16" : "dip_db_float",
+                       std::to_string(db(std::min(weak[lower], weak[upper]) / dip)));
+
+        std::array<std::int16_t, 1> before{};
+        std::array<std::int16_t, 1> after{};
+        fill_waterfall_line(before, {lower, 1, 1}, 1024, [&](int bin, int) { return weak[bin]; });
+        fill_waterfall_line(after, {lower, 1, 1}, 1024, [&](int bin, int) { return strong[bin]; });
+        EXPECT_NEAR(after[0] - before[0], 2000, 5);
+        RecordProperty(fixed_point ? "step_16" : "step_float", std::to_string(after[0] - before[0]));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesChannelsWindows, SecondTransform,

@@ -132,9 +132,15 @@ TEST(Refinement, EveryMethodMarksAndHoldsACarrierAndLittleElse) {
             EXPECT_TRUE(mask.is_marked(CARRIER));
             EXPECT_LT(mask.count_strong(ALL), BINS / 20);
 
-            mask[CARRIER] = BinMask::WEAK;
-            mask.apply_hold(5);
-            EXPECT_TRUE(mask.is_marked(CARRIER));
+            // The carrier stops: each update of the first FFT clears its bin, and the hold runs out.
+            const auto quiet = noise_spectrum(FINER * BINS, transforms);
+            int updates = 0;
+            for (; updates < 20 && !mask.is_weak(CARRIER); ++updates) {
+                mask[CARRIER] = BinMask::WEAK;
+                refine(mask, {quiet, flat, transforms}, LAYOUT, {30, 5});
+                mask.apply_hold(5);
+            }
+            EXPECT_EQ(updates, 5);
         }
         BinMask silent(BINS);
         refine(silent, {std::vector<float>(FINER * BINS), flat, 1}, LAYOUT, {30, 5});

@@ -1,0 +1,145 @@
+"""Weak signals through the second FFT: the blanker beside a strong carrier, and fast playback."""
+import time
+
+import numpy as np
+import pytest
+
+import raw_files
+import signals
+from listening import Radio, speaker_settings
+from soundcards import soundcards  # noqa: F401
+
+RATE = 48000
+SECONDS = 16
+DIAL = 6000
+STRONG = DIAL + 3000  # Hz; 60 dB above the weak carrier
+TONE = 555  # the CW mode's pitch
+NOISE_RMS = 3e-3
+WEAK = 3e-4  # 10 dB above the noise in a first-FFT bin, and below the strong-signal mask
+
+
+def pulses(per_second=100, raise_db=20, seed=2):
+    """Single-sample impulses at random times and phases, which raise the noise floor by `raise_db`."""
+    generator = np.random.default_rng(seed)
+    count = per_second * SECONDS
+    energy = NOISE_RMS**2 * RATE * SECONDS * (10 ** (raise_db / 10) - 1) / count
+    train = np.zeros(RATE * SECONDS, complex)
+    times = generator.choice(RATE * SECONDS, count, replace=False)
+    train[times] = np.sqrt(energy) * np.exp(2j * np.pi * generator.random(count))
+    return train
+
+
+def band(with_pulses):
+    clean = (signals.tone(RATE, SECONDS, DIAL, WEAK) + signals.tone(RATE, SECONDS, STRONG, 1000 * WEAK) +
+             signals.noise(RATE, SECONDS, NOISE_RMS))
+    return clean + pulses() if with_pulses else clean
+
+
+def signal_to_noise(sounds, hz=TONE):
+    """The tone's power over the noise power in one analysis bin, from 15 to 100 Hz beside it, in dB; both
+    powers are averaged over the sounds."""
+    tone = np.mean([10 ** (sound.level(hz) / 10) for sound in sounds])
+    noise = np.mean([10 ** (sound.db[(np.abs(sound.hz - hz) > 15) & (np.abs(sound.hz - hz) < 100)] / 10)
+                     for sound in sounds])
+    return 10 * np.log10(tone / noise)
+
+
+def sidebands(sound, hz=TONE):
+    """The strongest line from 30 to 110 Hz beside the tone, in dB below it."""
+    beside = (np.abs(sound.hz - hz) > 30) & (np.abs(sound.hz - hz) < 110)
+    return sound.level(hz) - sound.db[beside].max()
+
+
+class Listener:
+    """A station playing the band, set up as the operator's guide says: the noise bar just past the red mark."""
+
+    def __init__(self, make_station, soundcards, with_pulses):
+        self.radio = Radio(make_station(), soundcards)
+        self.radio.play(band(with_pulses), "cw", changes={"Enable second FFT": 1, "First FFT amplitude": 200})
+        self.station = self.radio.station
+
+    def weak_signal_to_noise(self):
+        """Over 12 seconds, after 2 for the AGC to settle."""
+        self.radio.tune(DIAL)
+        self.station.wait_for("7006.00")
+        sounds = [self.radio.hear(lambda sound: sound.is_tone(TONE, 0), seconds=2) for _ in range(7)]
+        return float(signal_to_noise(sounds[1:]))
+
+    def strong_sidebands(self):
+        self.radio.tune(STRONG)
+        self.station.wait_for("7009.00")
+        sounds = [self.radio.hear(lambda sound: sound.is_tone(TONE, 30), seconds=2) for _ in range(4)]
+        return float(np.median([sidebands(sound) for sound in sounds[1:]]))
+
+    def switch_dumb_blanker_off(self):
+        """Its button, at the lower left of the high-resolution graph, goes from A to M to -."""
+        button = (5, 485)
+        for letter in "M-":
+            self.station.click(button[0] + 4, button[1] + 4)
+            self.station.wait_until(lambda: button in self.station.screen().find_all(letter),
+                                    f"the dumb blanker {letter}")
+        self.station.wait_until(lambda: self.station.parameters("rec_hg")["mode (dumb)"] == 0, "the blanker off")
+
+
+def test_the_blanker_gives_back_a_weak_carrier_beside_a_strong_one(make_station, soundcards):
+    clean = Listener(make_station, soundcards, with_pulses=False)
+    reference = clean.weak_signal_to_noise(), clean.strong_sidebands()
+    clean.station.quit()
+
+    noisy = Listener(make_station, soundcards, with_pulses=True)
+    blanked = noisy.weak_signal_to_noise(), noisy.strong_sidebands()
+    assert "SELLIM ERROR" not in noisy.station.screen()
+    noisy.switch_dumb_blanker_off()
+    unblanked = noisy.weak_signal_to_noise(), noisy.strong_sidebands()
+    print(f"weak carrier S/N: {reference[0]:.1f} dB without pulses, {blanked[0]:.1f} dB blanked, "
+          f"{unblanked[0]:.1f} dB unblanked; strong carrier's sidebands {reference[1]:.1f}, {blanked[1]:.1f}, "
+          f"{unblanked[1]:.1f} dB down")
+    assert unblanked[0] < reference[0] - 10, "the pulses must matter"
+    assert blanked[0] > reference[0] - 3
+    assert blanked[1] > unblanked[1] - 1, "blanking the weak path must not key the strong signal"
+
+
+@pytest.mark.parametrize("second_fft", [0, 1])
+def test_fast_playback_with_the_afc_reaches_the_end(station, second_fft):
+    """30 s of recording; in real time the input would go on for most of that."""
+    seconds = 30
+    band = signals.tone(RATE, seconds, DIAL, 0.01) + signals.noise(RATE, seconds, 1e-4)
+    station.play(signals.write_wav(station.folder / "band.wav", RATE, band), "cw",
+                 {"Enable second FFT": second_fft, "Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 100},
+                 repeat=False)
+    started = time.monotonic()
+    assert "Rxfi" in station.threads()
+    station.keys("F3")
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
+    assert time.monotonic() - started < seconds / 2
+    assert {"Wdsp", "Ndsp", "Scre"} <= set(station.threads())
+
+
+@pytest.mark.parametrize("second_version", [0, 1, 2], ids=["float", "float2", "16bit"])
+@pytest.mark.parametrize("back_version", [0, 1], ids=["back-float", "back-16bit"])
+@pytest.mark.parametrize("rf_channels", [1, 2])
+def test_every_backward_and_second_fft_version_gives_the_tone(station, soundcards, rf_channels, back_version,
+                                                             second_version):
+    """The second RF channel gets the same tone, turned and at half the level."""
+    seconds = 4
+    carrier = signals.tone(RATE, seconds, DIAL, 0.01) + signals.noise(RATE, seconds, 1e-4)
+    channels = [carrier, 0.5j * carrier + signals.noise(RATE, seconds, 1e-4, seed=2)][:rf_channels]
+    recording = raw_files.Raw(RATE, signals.to_pcm(*channels), rf_channels=rf_channels,
+                              mode=raw_files.IQ | (raw_files.TWO_CHANNELS if rf_channels == 2 else 0))
+    radio = Radio(station, soundcards)
+    radio.rate = RATE
+    station.env.update(soundcards.env)
+    station.configure(speaker_settings(soundcards))
+    radio.speaker = soundcards.listen("speaker")
+    station.list_recording(recording.write(station.folder / "band.raw"), "cw", {
+        "Enable second FFT": 1, "First backward FFT version": back_version,
+        "Second forward FFT version": second_version, "First FFT bandwidth (Hz)": RATE // 480,
+        "First mixer bandwidth reduction in powers of 2": 2, "Output delay margin (ms)": 300}, rate=RATE)
+    station.start()
+    station.keys("1")
+    if rf_channels == 2:
+        station.wait_for("INIT POLARISATION PARAMETERS FOR TWO CHANNEL RADIO")
+        station.type("s")
+    station.wait_for_receiver()
+    radio.tune(DIAL)
+    radio.hear_tone(TONE, purity=30)
