@@ -6,9 +6,9 @@
 #include "core/params/ui.h"
 #include "core/screen/fonts.h"
 #include "core/screen/frame_buffer.h"
+#include "hardware/libraries/libusb.h"
 #include "hardware/si570/si570.h"
 #include "hardware/si570/si570_parms.h"
-#include "hardware/libraries/libusb.h"
 #include "hardware/tx_control.h"
 #include "support/temp_folder.h"
 
@@ -16,9 +16,9 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <linux/usbdevice_fs.h>
-#include <sys/ioctl.h>
 #include <mutex>
 #include <string>
+#include <sys/ioctl.h>
 #include <umockdev.h>
 #include <vector>
 
@@ -56,8 +56,8 @@ std::string hex(const guint8* bytes, int count) {
 /// What the board's firmware makes of the control transfers it gets.
 struct Board {
     std::mutex lock;
-    std::vector<std::string> packets; ///< set-up packet, then " | " and the data of an OUT transfer
-    std::vector<std::string> heard;   ///< decoded: "lo <MHz>", "ptt <0|1>"
+    std::vector<std::string> packets;    ///< set-up packet, then " | " and the data of an OUT transfer
+    std::vector<std::string> heard;      ///< decoded: "lo <MHz>", "ptt <0|1>"
     std::deque<UMockdevIoctlData*> done; ///< URBs to be reaped
 
     /// Fills the reply of an IN transfer; the number of bytes it holds.
@@ -105,8 +105,8 @@ struct Board {
             UMockdevIoctlData* urb_data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), &error);
             auto* urb = urb_data ? reinterpret_cast<usbdevfs_urb*>(urb_data->data) : nullptr;
             UMockdevIoctlData* buffer =
-                urb ? umockdev_ioctl_data_resolve(urb_data, offsetof(usbdevfs_urb, buffer), urb->buffer_length,
-                                                  &error)
+                urb ? umockdev_ioctl_data_resolve(urb_data, offsetof(usbdevfs_urb, buffer),
+                                                  urb->buffer_length, &error)
                     : nullptr;
             g_clear_error(&error);
             if (!buffer || urb->type != USBDEVFS_URB_TYPE_CONTROL || urb->buffer_length < 8) {
