@@ -23,6 +23,11 @@ CWPROC = {
        for edge, value in (("on", 5), ("off", 120))},
     "Check": 3600251,
 }
+SSBPROC = {
+    "Lowest freq": 200, "Highest freq": 2600, "Slope": 6, "Bass": -8, "Treble": 0, "Mic gain": 5,
+    "Mic AGC time": 100, "Mic F threshold": 15, "Mic T threshold": 0, "RF1 gain": 6, "ALC time": 25,
+    "Block time": 10, "Delay margin": 10, "Freq shift": 0, "Check": 5300125,
+}
 SI570 = {
     "Libusb version": 1, "SI570 RX firmware": 1, "RX USB index": 0, "Min RX freq": 1800, "Max RX freq": 29700,
     "RX LO multiplier": 4000, "RX LO freq offset": 0, "RX passband direction": 1, "RX freq adjust ppm": 0,
@@ -52,21 +57,24 @@ def tx_switch(station, text):
     station.click(x + len(text) * width // 2, y + height // 2 - 1)
 
 
-def keyed_cw_station(station, cards):
+def keyed_station(station, cards, mode):
+    """CW keyed by hand, or SSB speaking a steady tone."""
     cards.feed("antenna", np.zeros((RATE // 10, 2)))
-    cards.feed("microphone", np.zeros((TX_RATE // 10, 2)))
+    speech = 8000 * np.sin(2 * np.pi * 800 * np.arange(TX_RATE // 10) / TX_RATE)
+    cards.feed("microphone", speech if mode == "ssb" else np.zeros(TX_RATE // 10))
     (station.libraries / "libusb-1.0.so.0").symlink_to(BUILD / "fakes/control_hardware.so")
     par_files.write(station.folder / "par_si570", SI570)
     par_files.write(station.folder / "par_cwproc00", CWPROC)
+    par_files.write(station.folder / "par_ssbproc00", SSBPROC)
     transmitter = {
         **EXPERT, "Tx enable": 1, "Tx da device no": cards.output("transmitter"),
         "Tx ad device no": cards.input("microphone"), "Tx da speed": TX_RATE, "Tx ad speed": TX_RATE,
         "Tx da channels": 2, "Tx ad channels": 1, "Tx da bytes": 2, "Tx ad bytes": 2,
         "Tx soundcard radio": RADIO_SI570, "Transceiver mode": 1, "PTT control": 0, "Tx pilot tone dB": 130,
     }
-    station.set_mode_parameters("cw", RATE)
+    station.set_mode_parameters(mode, RATE)
     start(station, cards, live_receiver(cards, False, transmitter))
-    station.keys(par_files.mode_letter("cw").lower())
+    station.keys(par_files.mode_letter(mode).lower())
     station.wait_for_receiver()
     tx_switch(station, "Off")
     station.wait_until(lambda: any(x >= station.size[0] - 22 * CELLS[station.font_scale][0]
@@ -79,27 +87,32 @@ def keyed_cw_station(station, cards):
 
 
 LEAVE = {
-    "x": lambda station: station.keys("x"),
-    "escape": lambda station: station.keys("Escape"),
-    "sigterm": lambda station: station.process.send_signal(signal.SIGTERM),
-    "off": lambda station: tx_switch(station, "On"),
+    "x": lambda station, cards: station.keys("x"),
+    "escape": lambda station, cards: station.keys("Escape"),
+    "sigterm": lambda station, cards: station.process.send_signal(signal.SIGTERM),
+    "off": lambda station, cards: tx_switch(station, "On"),
+    "stalled": lambda station, cards: cards.freeze(),  # the microphone with all the other cards
 }
 
 
 @pytest.mark.parametrize("how", LEAVE)
-def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, soundcards, how):
-    air = keyed_cw_station(station, soundcards)
+@pytest.mark.parametrize("mode", ["cw", "ssb"])
+def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, soundcards, mode, how):
+    air = keyed_station(station, soundcards, mode)
     left = time.monotonic()
-    LEAVE[how](station)
+    LEAVE[how](station, soundcards)
     station.wait_until(lambda: ptt_log(station)[-1][1] == 0, "the release")
     released = ptt_log(station)[-1][0]
     assert released - left < 1, f"released after {released - left:.3f} s"
+    if how == "stalled":  # nothing more to send when the cards come back
+        os.remove(station.folder / "key_down")
+        soundcards.feed("microphone", np.zeros(TX_RATE // 10))
+        soundcards.thaw()
     # What the card plays from a second on.
     air.take(int(TX_RATE * max(0.0, left + 1 - time.monotonic())) + 1)
     assert np.abs(air.take(TX_RATE // 2)).max() == 0
     if how in ("escape", "sigterm"):
         assert station.exit_status() == 0
     else:
-        os.remove(station.folder / "key_down")
         station.keys("Escape") if how == "x" else station.keys("x", "Escape")
         assert station.exit_status() == 0
