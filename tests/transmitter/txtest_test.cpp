@@ -24,7 +24,9 @@ constexpr double AMPLITUDE = 20000;
 double keying(double seconds, double rise_s) {
     const double t = std::fmod(seconds, PERIOD_S) - 0.05;
     const double on = 0.06;
-    const auto edge = [&](double x) { return x <= 0 ? 0 : x >= 1 ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * x); };
+    const auto edge = [&](double x) {
+        return x <= 0 ? 0 : x >= 1 ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * x);
+    };
     return edge(t / rise_s) * edge((on + rise_s - t) / rise_s);
 }
 
@@ -79,8 +81,8 @@ TEST(TxTest, TheOscilloscopeShowsTheRiseTimeOfTheCarrier) {
         const long trigger = recorder.timf2_oscill_trigger(from, from + RATE / 5, RATE / 5, TRIGGER_LOW_RISE);
         const double shown = rise_samples([&](long i) { return recorder.at(i).amplitude; }, trigger - 100,
                                           trigger + RATE / 10);
-        const double sent = rise_samples([&](long i) { return keying(static_cast<double>(i) / RATE, rise_s); },
-                                         from, from + RATE / 5);
+        const double sent = rise_samples(
+            [&](long i) { return keying(static_cast<double>(i) / RATE, rise_s); }, from, from + RATE / 5);
         EXPECT_NEAR(shown / sent, 1, 0.1) << rise_s;
         // The carrier is a steady phase step of 2 pi 3000 / 48000, negative for a positive frequency.
         EXPECT_NEAR(recorder.at(trigger + 400).phase_step, -2 * std::numbers::pi * CARRIER_HZ / RATE, 1e-3);
