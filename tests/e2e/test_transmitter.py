@@ -57,8 +57,9 @@ def tx_switch(station, text):
     station.click(x + len(text) * width // 2, y + height // 2 - 1)
 
 
-def keyed_station(station, cards, mode):
-    """CW keyed by hand, or SSB speaking a steady tone."""
+def keyed_station(station, cards, mode, ptt):
+    """CW keyed by hand, or SSB speaking a steady tone. The PTT is the board's line, or a pilot tone that
+    keys the station's own switch; it then sounds 50 dB below full scale."""
     cards.feed("antenna", np.zeros((RATE // 10, 2)))
     speech = 8000 * np.sin(2 * np.pi * 800 * np.arange(TX_RATE // 10) / TX_RATE)
     cards.feed("microphone", speech if mode == "ssb" else np.zeros(TX_RATE // 10))
@@ -70,7 +71,8 @@ def keyed_station(station, cards, mode):
         **EXPERT, "Tx enable": 1, "Tx da device no": cards.output("transmitter"),
         "Tx ad device no": cards.input("microphone"), "Tx da speed": TX_RATE, "Tx ad speed": TX_RATE,
         "Tx da channels": 2, "Tx ad channels": 1, "Tx da bytes": 2, "Tx ad bytes": 2,
-        "Tx soundcard radio": RADIO_SI570, "Transceiver mode": 1, "PTT control": 0, "Tx pilot tone dB": 130,
+        "Tx soundcard radio": RADIO_SI570, "Transceiver mode": 1, "PTT control": int(ptt == "pilot"),
+        "Tx pilot tone dB": 50 if ptt == "pilot" else 130, "Tx pilot microsec.": 2000 if ptt == "pilot" else 0,
     }
     station.set_mode_parameters(mode, RATE)
     start(station, cards, live_receiver(cards, False, transmitter))
@@ -82,7 +84,11 @@ def keyed_station(station, cards, mode):
     air = cards.listen("transmitter")
     (station.folder / "key_down").touch()
     air.take_when(4800, lambda sound: np.abs(sound).max() > 1000)
-    station.wait_until(lambda: ptt_log(station) and ptt_log(station)[-1][1] == 1, "the PTT")
+    if ptt == "board":
+        station.wait_until(lambda: ptt_log(station) and ptt_log(station)[-1][1] == 1, "the PTT")
+    else:  # a tone at half the rate
+        keyed = air.take(4800)
+        assert abs(np.mean(keyed[:, 0] * (-1.0) ** np.arange(len(keyed)))) > 50
     return air
 
 
@@ -97,20 +103,24 @@ LEAVE = {
 
 @pytest.mark.parametrize("how", LEAVE)
 @pytest.mark.parametrize("mode", ["cw", "ssb"])
-def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, soundcards, mode, how):
-    air = keyed_station(station, soundcards, mode)
+@pytest.mark.parametrize("ptt", ["board", "pilot"])
+def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, soundcards, ptt, mode, how):
+    air = keyed_station(station, soundcards, mode, ptt)
     left = time.monotonic()
     LEAVE[how](station, soundcards)
-    station.wait_until(lambda: ptt_log(station)[-1][1] == 0, "the release")
-    released = ptt_log(station)[-1][0]
-    assert released - left < 1, f"released after {released - left:.3f} s"
+    if ptt == "board":
+        station.wait_until(lambda: ptt_log(station)[-1][1] == 0, "the release")
+        released = ptt_log(station)[-1][0]
+        assert released - left < 1, f"released after {released - left:.3f} s"
+    else:  # the pilot's PTT never touches the board
+        assert all(state == 0 for _, state in ptt_log(station))
     if how == "stalled":  # nothing more to send when the cards come back
         os.remove(station.folder / "key_down")
         soundcards.feed("microphone", np.zeros(TX_RATE // 10))
         soundcards.thaw()
     # What the card plays from a second on.
     air.take(int(TX_RATE * max(0.0, left + 1 - time.monotonic())) + 1)
-    assert np.abs(air.take(TX_RATE // 2)).max() == 0
+    assert np.abs(air.take(TX_RATE // 2)).max() == 0  # nor the pilot
     if how in ("escape", "sigterm"):
         assert station.exit_status() == 0
     else:
