@@ -75,8 +75,8 @@ void switch_tx_rx(int tx) {
     } else if (tx_hardware() == RADIO_SI570) {
         if (pilot_tone_works_ptt())
             si570_tx_state = 0;
-        else if (si570_tx_state.exchange(tx) != tx)
-            si570_switch_frequency();
+        else if (si570_tx_state.exchange(tx) != tx || tx == 0)
+            si570_switch_frequency(); // a release that has not been confirmed is sent again
     }
 }
 

@@ -106,6 +106,18 @@ TEST_P(BothLibusbs, Si570IsReleasedWhateverHappens) {
     EXPECT_EQ(heard(), (Log{"ptt 0", "lo 28.2000"}));
 }
 
+TEST_P(BothLibusbs, Si570RepeatsAReleaseThatFailed) {
+    open_si570_transceiver();
+    switch_tx_rx(1);
+    set("unplugged");
+    switch_tx_rx(0);
+    remove_file("unplugged");
+    heard();
+    switch_tx_rx(0);
+    switch_tx_rx(0);
+    EXPECT_EQ(heard(), (Log{"ptt 0", "lo 28.2000"}));
+}
+
 TEST_P(BothLibusbs, Usb2LptIsPreparedAndSetToReceive) {
     qmk_parms = {.parport = USB2LPT_ADDRESS, .parport_pin = 10, .libusb_version = GetParam()};
     set("unplugged");

@@ -96,6 +96,19 @@ TEST_F(Cw, UnkeyingCutsWhatIsQueuedAndTheChainRecovers) {
     EXPECT_EQ(samples_outside_ptt, 0);
 }
 
+TEST_F(Cw, AStalledMicrophoneUnkeysTheStationWithinASecond) {
+    start();
+    port.hand_key = true;
+    run(0.2, silence);
+    ASSERT_TRUE(port.ptt && cw_key_down);
+    EXPECT_LT(stall(), 1.0);
+    EXPECT_FALSE(cw_key_down || tx_ptt_state == PTT_TRANSMIT);
+    played.clear();
+    for (int block = 0; block < 20; ++block)
+        play_block();
+    EXPECT_EQ(peak(), 0);
+}
+
 TEST_F(Cw, RadarPulsesKeepTheirInterval) {
     start(RX_MODE_RADAR);
     run(1.2, silence);

@@ -2,9 +2,11 @@
 #include "streams/sound/tx_streams.h"
 #include "streams/tx_keying.h"
 #include "support/temp_folder.h"
+#include "transmitter/output/tx_output.h"
 #include "transmitter/sound_file.h"
 #include "transmitter/txproc_file.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace nivora {
@@ -92,6 +94,65 @@ TEST_F(TxFiles, ASoundFileReachesTheDeviceSampleForSampleAndRepeats) {
         for (std::size_t i = 0; i < twice.size(); ++i)
             EXPECT_NEAR(played[i], 65536.0 * twice[i], 256);
     }
+}
+
+/// Random stereo samples at 8 kHz, written by sox as a WAV file of that width.
+std::vector<std::int16_t> sox_file(int bits, const char* name) {
+    std::vector<std::int16_t> samples(2 * 500);
+    std::uint32_t state = 12345;
+    for (std::int16_t& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(state >> 16);
+    }
+    replace_file("in.raw",
+                 ByteView(reinterpret_cast<const std::uint8_t*>(samples.data()), 2 * samples.size()));
+    const std::string command =
+        "sox -t raw -r 8000 -e signed -b 16 -c 2 in.raw -b " + std::to_string(bits) + " " + name + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return samples;
+}
+
+TEST_F(TxFiles, FilesMadeBySoxGoOutSampleForSampleWithTheFaintestPilot) {
+    ui.tx_pilot_tone_db = 130;
+    const std::vector<std::int16_t> samples = sox_file(16, "16.wav");
+    ASSERT_EQ(sox_file(24, "24.wav"), samples);
+    // Another program's chunk behind the data, and the file's size to match.
+    Bytes tagged = read_binary_file("16.wav").value();
+    const std::string_view chunk("LIST\4\0\0\0INFO", 12);
+    tagged.insert(tagged.end(), chunk.begin(), chunk.end());
+    put_le<std::uint32_t>(tagged, 4, static_cast<std::uint32_t>(tagged.size() - 8));
+    replace_file("tagged.wav", tagged);
+
+    constexpr int BLOCK = 128; // frames; the file ends in its fourth block and is played three times over
+    for (const char* name : {"tagged.wav", "24.wav"})
+        for (const bool wide : {false, true}) {
+            tx_out_format = TX_FORMAT_STEREO | (wide ? TX_FORMAT_32_BITS : 0);
+            auto file = std::get<TxSoundFile>(TxSoundFile::open(File::open(name), 2, 8000));
+            std::vector<Complex> ring(BLOCK);
+            tx_out_float = as_floats(std::span(ring));
+            tx_out_mask = 2 * BLOCK - 1;
+            const Complex pilot(tx_pilot_ampl(), -tx_pilot_ampl());
+            double worst = 0;
+            for (int block = 0; block < 12; ++block) {
+                file.read(ring);
+                for (int i = 0; i < BLOCK; ++i)
+                    ring[i] += i % 2 == 0 ? pilot : -pilot;
+                tx_out_rd = 0;
+                std::vector<std::int32_t> wide_out(2 * BLOCK);
+                std::vector<std::int16_t> narrow_out(2 * BLOCK);
+                if (wide)
+                    take_tx_frames(std::as_writable_bytes(std::span(wide_out)));
+                else
+                    take_tx_frames(std::as_writable_bytes(std::span(narrow_out)));
+                for (int i = 0; i < 2 * BLOCK; ++i) {
+                    const double played = wide ? wide_out[i] / 65536.0 : narrow_out[i];
+                    const std::size_t at =
+                        (block % 4) * 2 * BLOCK + i; // the end's block is filled up with silence
+                    worst = std::max(worst, std::abs(played - (at < samples.size() ? samples[at] : 0)));
+                }
+            }
+            EXPECT_LE(worst, 1) << name << (wide ? " on a 32-bit device" : " on a 16-bit device");
+        }
 }
 
 TEST_F(TxFiles, AFaultyHeaderGetsItsNumber) {

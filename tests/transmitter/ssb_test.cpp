@@ -72,6 +72,18 @@ TEST_F(Ssb, TheVoiceWorksThePttUnlessTheOutputIsOff) {
     EXPECT_EQ(samples_outside_ptt, 0);
 }
 
+TEST_F(Ssb, AStalledMicrophoneUnkeysTheStationWithinASecond) {
+    start();
+    run(0.5, tones(8000, {800}));
+    ASSERT_TRUE(port.ptt);
+    EXPECT_LT(stall(), 1.0);
+    played.clear();
+    for (int block = 0; block < 20; ++block)
+        play_block();
+    EXPECT_EQ(peak(), 0);
+    EXPECT_EQ(samples_outside_ptt, 0);
+}
+
 TEST_F(Ssb, RunsOnWithoutAGapWhenTheClocksDiffer) {
     output_clock = 1.0002;
     start();

@@ -3,6 +3,7 @@
 #include "core/params/cwproc.h"
 #include "core/params/device_codes.h"
 #include "core/params/tg.h"
+#include "core/platform/clock.h"
 #include "hardware/parport/parport.h"
 #include "hardware/qmk/qmk_parms.h"
 #include "hardware/tx_carrier.h"
@@ -89,6 +90,16 @@ struct TxBench : testing::Test {
             played.emplace_back(block[2 * i], block[2 * i + 1]);
             samples_outside_ptt += played.back() != 0.0 && !port.ptt;
         }
+    }
+
+    /// The microphone stops while the output thread goes on. The seconds until the PTT drops, at most 2.
+    double stall() {
+        const double stalled = nvr_current_time();
+        while (port.ptt && nvr_current_time() - stalled < 2) {
+            tx_chain->serve();
+            play_block();
+        }
+        return nvr_current_time() - stalled;
     }
 
     double peak() const {

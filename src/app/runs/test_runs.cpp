@@ -111,6 +111,7 @@ void run_tune_mode() {
     if (!build_receive_chain(without_second_fft))
         return;
     if (!receiver_is_calibrated()) {
+        nvr_clear_screen(); // over the warnings of the receive chain
         text_at_cell(3, 10, "Calibrate the RXQA (Read docs/calibration.md)", YELLOW);
         text_at_cell(5, 13, PRESS_ANY_KEY);
         await_key();

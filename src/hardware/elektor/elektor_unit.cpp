@@ -4,6 +4,7 @@
 #include "hardware/libraries/libftdi.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace nivora {
 namespace {
@@ -18,6 +19,8 @@ constexpr int CHUNK_BYTES = 0x4000;
 
 /// Opens the chip, reads its pins, writes the states that follow from them, and closes it again.
 bool elektor_ftdi_write(const std::function<Bytes(std::uint8_t)>& states_from) {
+    static std::mutex chip_in_use; // the screen, the tuning and the gain threads all change the unit
+    const std::scoped_lock hold(chip_in_use);
     if (!libftdi)
         return false;
     const Libftdi& ftdi = *libftdi;
@@ -42,8 +45,9 @@ bool elektor_ftdi_write(const std::function<Bytes(std::uint8_t)>& states_from) {
         !succeeds("ftdi_write_data_set_chunksize", ftdi.ftdi_write_data_set_chunksize(&chip, CHUNK_BYTES)))
         return false;
     Bytes states = states_from(pins);
-    return succeeds("ftdi_write failed",
-                    ftdi.ftdi_write_data(&chip, states.data(), static_cast<int>(states.size())));
+    const int count = static_cast<int>(states.size());
+    const int written = ftdi.ftdi_write_data(&chip, states.data(), count);
+    return succeeds("ftdi_write failed", written) && written == count; // a part is not the change
 }
 
 } // namespace

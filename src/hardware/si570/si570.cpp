@@ -28,6 +28,8 @@ Si570Parameters si570_parms;
 
 /// What the PTT is to be. It lags `si570_tx_state` until the oscillator has moved.
 Shared<bool> ptt_on;
+/// The board has confirmed receive since it was last keyed; until then every switch to receive tries again.
+bool ptt_released = false;
 
 bool oscillator_moves_for_tx() {
     return ui.transceiver_mode == 2;
@@ -41,19 +43,22 @@ bool board_has_ptt() {
 
 void release_ptt() {
     ptt_on = false;
-    for (int attempt = 0; attempt < RELEASE_ATTEMPTS && board_has_ptt(); ++attempt)
-        if (board->exchange_ptt(false).has_value())
-            return;
+    ptt_released = !board_has_ptt();
+    for (int attempt = 0; attempt < RELEASE_ATTEMPTS && !ptt_released; ++attempt)
+        ptt_released = board->exchange_ptt(false).has_value();
 }
 
 /// The PTT is on only while the oscillator stands at the TX frequency.
 void apply_tx_state() {
     if (si570_tx_state == 0) {
+        if (!ptt_on && ptt_released)
+            return;
         release_ptt();
         if (oscillator_moves_for_tx())
             board->set_frequency(si570_parms.receive_lo(fg.center_freq));
     } else if (!oscillator_moves_for_tx() || board->set_frequency(si570_parms.transmit_lo(si570_tx_freq))) {
         ptt_on = true;
+        ptt_released = false;
         if (board_has_ptt())
             board->exchange_ptt(true);
     }
@@ -157,6 +162,7 @@ void si570_switch_frequency() {
 void si570_force_receive() {
     const bool locked = nvr_try_lock(LOCK_SI570_USB, FORCE_PATIENCE_SECONDS);
     si570_tx_state = 0;
+    ptt_released = false; // whatever the board is thought to be doing
     if (board)
         apply_tx_state();
     if (locked)

@@ -1,0 +1,128 @@
+"""The transmitter on virtual sound cards, with an Si570 board's PTT line as the stand-in that logs each change
+on the monotonic clock. However the operator leaves a keyed run, the station receives within a second."""
+import os
+import signal
+import time
+
+import numpy as np
+import pytest
+
+import par_files
+from soundcards import soundcards  # noqa: F401 (a fixture)
+from screen import CELLS
+from station import BUILD
+from test_sound_cards import RATE, live_receiver, start
+
+EXPERT = {"Operator skil": 3}
+TX_RATE = 48000
+RADIO_SI570 = 3
+CWPROC = {
+    "Rise time": 5000, "Hand key": 1, "Tone key": 0, "ASCII input": 0, "Radar interval": 250, "Radar pulse": 10,
+    "Delay margin": 15, "Carrier freq": 1500, "Sidetone ampl": 250, "Sidetone freq": 500,
+    **{f"{mode} mute {edge}": value for mode in ("wcw", "ncw", "ms", "qrss", "radar")
+       for edge, value in (("on", 5), ("off", 120))},
+    "Check": 3600251,
+}
+SSBPROC = {
+    "Lowest freq": 200, "Highest freq": 2600, "Slope": 6, "Bass": -8, "Treble": 0, "Mic gain": 5,
+    "Mic AGC time": 100, "Mic F threshold": 15, "Mic T threshold": 0, "RF1 gain": 6, "ALC time": 25,
+    "Block time": 10, "Delay margin": 10, "Freq shift": 0, "Check": 5300125,
+}
+SI570 = {
+    "Libusb version": 1, "SI570 RX firmware": 1, "RX USB index": 0, "Min RX freq": 1800, "Max RX freq": 29700,
+    "RX LO multiplier": 4000, "RX LO freq offset": 0, "RX passband direction": 1, "RX freq adjust ppm": 0,
+    **{f"RX serial id {i}": 0 for i in range(1, 5)},
+    "SI570 TX firmware": 1, "TX USB index": 0, "Min TX freq": 1800, "Max TX freq": 29700,
+    "TX LO multiplier": 4000, "TX LO freq offset": 0, "TX passband direction": 1, "TX freq adjust ppm": 0,
+    **{f"TX serial id {i}": 0 for i in range(1, 5)},
+}
+
+
+def ptt_log(station):
+    """(monotonic time, state) for each change of the PTT line."""
+    path = station.folder / "hardware.log"
+    lines = path.read_text().splitlines() if path.exists() else []
+    return [(float(line.split()[0]), int(line.split()[2])) for line in lines if line.split()[1] == "ptt"]
+
+
+def tx_switch(station, text):
+    """Clicks the TX window's output switch, which shows `text`. The window lies at the lower right."""
+    width, height = CELLS[station.font_scale]
+
+    def switch():
+        places = [(x, y) for x, y in station.screen().find_all(text) if x >= station.size[0] - 22 * width]
+        return places[-1] if places else None
+
+    x, y = station.wait_until(switch, f"the switch at {text}")
+    station.click(x + len(text) * width // 2, y + height // 2 - 1)
+
+
+def keyed_station(station, cards, mode, ptt):
+    """CW keyed by hand, or SSB speaking a steady tone. The PTT is the board's line, or a pilot tone that
+    keys the station's own switch; it then sounds 50 dB below full scale."""
+    cards.feed("antenna", np.zeros((RATE // 10, 2)))
+    speech = 8000 * np.sin(2 * np.pi * 800 * np.arange(TX_RATE // 10) / TX_RATE)
+    cards.feed("microphone", speech if mode == "ssb" else np.zeros(TX_RATE // 10))
+    (station.libraries / "libusb-1.0.so.0").symlink_to(BUILD / "fakes/control_hardware.so")
+    par_files.write(station.folder / "par_si570", SI570)
+    par_files.write(station.folder / "par_cwproc00", CWPROC)
+    par_files.write(station.folder / "par_ssbproc00", SSBPROC)
+    transmitter = {
+        **EXPERT, "Tx enable": 1, "Tx da device no": cards.output("transmitter"),
+        "Tx ad device no": cards.input("microphone"), "Tx da speed": TX_RATE, "Tx ad speed": TX_RATE,
+        "Tx da channels": 2, "Tx ad channels": 1, "Tx da bytes": 2, "Tx ad bytes": 2,
+        "Tx soundcard radio": RADIO_SI570, "Transceiver mode": 1, "PTT control": int(ptt == "pilot"),
+        "Tx pilot tone dB": 50 if ptt == "pilot" else 130, "Tx pilot microsec.": 2000 if ptt == "pilot" else 0,
+    }
+    station.set_mode_parameters(mode, RATE)
+    start(station, cards, live_receiver(cards, False, transmitter))
+    station.keys(par_files.mode_letter(mode).lower())
+    station.wait_for_receiver()
+    tx_switch(station, "Off")
+    station.wait_until(lambda: any(x >= station.size[0] - 22 * CELLS[station.font_scale][0]
+                                   for x, _ in station.screen().find_all("On")), "the output on")
+    air = cards.listen("transmitter")
+    (station.folder / "key_down").touch()
+    air.take_when(4800, lambda sound: np.abs(sound).max() > 1000)
+    if ptt == "board":
+        station.wait_until(lambda: ptt_log(station) and ptt_log(station)[-1][1] == 1, "the PTT")
+    else:  # a tone at half the rate
+        keyed = air.take(4800)
+        assert abs(np.mean(keyed[:, 0] * (-1.0) ** np.arange(len(keyed)))) > 50
+    return air
+
+
+LEAVE = {
+    "x": lambda station, cards: station.keys("x"),
+    "escape": lambda station, cards: station.keys("Escape"),
+    "sigterm": lambda station, cards: station.process.send_signal(signal.SIGTERM),
+    "off": lambda station, cards: tx_switch(station, "On"),
+    "stalled": lambda station, cards: cards.freeze(),  # the microphone with all the other cards
+}
+
+
+@pytest.mark.parametrize("how", LEAVE)
+@pytest.mark.parametrize("mode", ["cw", "ssb"])
+@pytest.mark.parametrize("ptt", ["board", "pilot"])
+def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, soundcards, ptt, mode, how):
+    air = keyed_station(station, soundcards, mode, ptt)
+    left = time.monotonic()
+    LEAVE[how](station, soundcards)
+    if ptt == "board":
+        station.wait_until(lambda: ptt_log(station)[-1][1] == 0, "the release")
+        released = ptt_log(station)[-1][0]
+        assert released - left < 1, f"released after {released - left:.3f} s"
+    else:  # the pilot's PTT never touches the board
+        assert all(state == 0 for _, state in ptt_log(station))
+    if how == "stalled":  # nothing more to send when the cards come back
+        os.remove(station.folder / "key_down")
+        soundcards.feed("microphone", np.zeros(TX_RATE // 10))
+        soundcards.thaw()
+    # What the card plays from a second on.
+    air.take(int(TX_RATE * max(0.0, left + 1 - time.monotonic())) + 1)
+    assert np.abs(air.take(TX_RATE // 2)).max() == 0  # nor the pilot
+    if how in ("escape", "sigterm"):
+        assert station.exit_status() == 0
+    else:
+        station.keys("Escape") if how == "x" else station.keys("x", "Escape")
+        assert station.exit_status() == 0
