@@ -1,4 +1,6 @@
 """From a click in the waterfall to the sound card."""
+import time
+
 import numpy as np
 import pytest
 
@@ -161,3 +163,25 @@ def test_the_mouse_moves_pitch_level_and_frequency(radio):
     window.changing("Output gain", lambda: station.click(20, 435))
     change = 20 * np.log10(window.saved("Output gain") / 0.01)
     radio.hear(lambda sound: abs(sound.level(1312.5) - loud - change) < 0.5, seconds=2)
+
+
+@pytest.mark.sanitized
+def test_twenty_runs_leave_no_threads_and_escape_ends_the_last_at_once(radio):
+    station = radio.station
+    radio.play(carrier(DIAL) + hiss(), "cw")
+    between_runs = []
+    for _ in range(20):
+        radio.tune(DIAL)
+        radio.hear_tone(555, purity=10, seconds=0.1)
+        station.keys("x")
+        station.wait_for("B = Back to")
+        between_runs.append(sorted(station.threads()))
+        station.keys("b")
+        station.wait_for_receiver()
+    assert between_runs[1:] == between_runs[:-1]
+    radio.tune(DIAL)
+    radio.hear_tone(555, purity=10, seconds=0.1)
+    pressed = time.monotonic()
+    station.keys("Escape")
+    assert station.exit_status() == 0
+    assert time.monotonic() - pressed < 2

@@ -21,7 +21,7 @@ def test_a_newcomer_gets_from_an_empty_folder_to_a_recording(station, band):
     assert "B=Normal CW" in station.screen() and "A=Weak" not in station.screen()
     station.type("uazzx ")
     station.wait_for("PARAMETERS NOT SAVED")
-    station.type("2ldnyn0\n0\n")
+    station.type("2dnyn0\n0\n")  # first WAV, SSB, no repeat; I/Q, not inverted; no ppb corrections
     station.wait_for("par_ssb file missing")
     station.keys("space")
     station.wait_for("fft1 size=1024 (Bw=93.750000Hz) Radix 2 DIF C")

@@ -6,6 +6,7 @@ import pytest
 
 import par_files
 import signals
+from screen import CELLS
 
 RATE = 48000
 CARRIER_X = 560  # 1500 Hz above the centre
@@ -54,3 +55,47 @@ def test_a_calibration_beyond_the_limits_is_clamped_and_kept(station):
     station.wait_for_absence("dBm")
     station.click(*switch)
     station.wait_for("1000.0")
+
+
+def test_the_cursors_measure_the_step_also_after_the_ring_has_come_round(station):
+    listen_to_stepping_carrier(station)
+    log = station.folder / "s-meter.txt"
+    # The meter's ring holds 1024 points, and a line of the log 9.
+    station.wait_until(lambda: (text := log.read_text()) and int(text.split(";")[2]) * 9 > 1400,
+                       "the meter's ring to come round", patience=150)
+    width = CELLS[station.font_scale][0]
+    first_x = LEFT + 7 * width
+
+    def mean_track(pixels):
+        """The row of the yellow mean at each column of the chart, or -1."""
+        red, green, blue = (pixels[TOP:BOTTOM, first_x:RIGHT, colour] for colour in range(3))
+        yellow = (red > 150) & (green > 150) & (blue < 100)
+        return np.where(yellow.any(axis=0), yellow.argmax(axis=0), -1)
+
+    def read_plateau(higher):
+        """Drags the cursors across 10 columns in the middle of a plateau, and reads their mean.
+        The chart moves on now and then, which wipes the read-out; then it is tried again."""
+        rows = mean_track(station.screen().pixels)
+        values, counts = np.unique(rows[rows >= 0], return_counts=True)
+        levels = sorted(values[np.argsort(counts)[-2:]])  # the two rows that most columns are on
+        if len(levels) < 2:
+            return None
+        row = levels[0] if higher else levels[1]
+        on = np.flatnonzero(rows == row)
+        runs = np.split(on, np.flatnonzero(np.diff(on) != 1) + 1)
+        run = max(runs, key=len)
+        if len(run) < 20:
+            return None
+        start = run[len(run) // 2 - 5]
+        x = first_x + start
+        station.drag((x, BOTTOM - 40), (x + 10, BOTTOM - 40))
+        for _ in range(10):
+            screen = station.screen()
+            texts = [text for left, _, text in screen.lines if left == x + width // 2 and text.startswith("RMS")]
+            if texts and (mean_track(screen.pixels)[start:start + 10] == row).all():
+                return float(re.fullmatch(r"RMS (-?\d+\.\d{4})dB", texts[0])[1])
+        return None
+
+    high = station.wait_until(lambda: read_plateau(True), "a reading on the higher level")
+    low = station.wait_until(lambda: read_plateau(False), "a reading on the lower level")
+    assert high - low == pytest.approx(10, abs=0.1)

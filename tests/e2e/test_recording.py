@@ -1,5 +1,6 @@
 """Recordings in and out of the real program."""
 import subprocess
+import wave
 
 import numpy as np
 import pytest
@@ -138,6 +139,7 @@ def test_an_audio_recording_that_is_left_running_gets_its_true_length(station, t
     assert station.exit_status() == 0
     data = path.read_bytes()
     assert [int.from_bytes(data[at:at + 4], "little") for at in (4, 40)] == [len(data) - 8, len(data) - 44]
+<<<<<<< HEAD
 
 
 @pytest.mark.parametrize("second_fft", [0, 1])
@@ -157,3 +159,8 @@ def test_fast_playback_with_the_afc_on_reaches_the_end(station, tmp_path, second
                        patience=seconds - 5)
     station.keys("x")
     station.wait_for("Current parameters (file: rec)")
+=======
+    with wave.open(str(path)) as file:
+        assert file.getnframes() * file.getnchannels() * file.getsampwidth() == len(data) - 44
+        assert len(file.readframes(file.getnframes())) == len(data) - 44
+>>>>>>> i5
