@@ -139,7 +139,9 @@ def test_an_audio_recording_that_is_left_running_gets_its_true_length(station, t
     assert station.exit_status() == 0
     data = path.read_bytes()
     assert [int.from_bytes(data[at:at + 4], "little") for at in (4, 40)] == [len(data) - 8, len(data) - 44]
-<<<<<<< HEAD
+    with wave.open(str(path)) as file:
+        assert file.getnframes() * file.getnchannels() * file.getsampwidth() == len(data) - 44
+        assert len(file.readframes(file.getnframes())) == len(data) - 44
 
 
 @pytest.mark.parametrize("second_fft", [0, 1])
@@ -159,8 +161,3 @@ def test_fast_playback_with_the_afc_on_reaches_the_end(station, tmp_path, second
                        patience=seconds - 5)
     station.keys("x")
     station.wait_for("Current parameters (file: rec)")
-=======
-    with wave.open(str(path)) as file:
-        assert file.getnframes() * file.getnchannels() * file.getsampwidth() == len(data) - 44
-        assert len(file.readframes(file.getnframes())) == len(data) - 44
->>>>>>> i5
