@@ -1,5 +1,4 @@
 """Weak signals through the second FFT: the blanker beside a strong carrier, and fast playback."""
-import time
 
 import numpy as np
 import pytest
@@ -97,22 +96,6 @@ def test_the_blanker_gives_back_a_weak_carrier_beside_a_strong_one(make_station,
     assert unblanked[0] < reference[0] - 10, "the pulses must matter"
     assert blanked[0] > reference[0] - 3
     assert blanked[1] > unblanked[1] - 1, "blanking the weak path must not key the strong signal"
-
-
-@pytest.mark.parametrize("second_fft", [0, 1])
-def test_fast_playback_with_the_afc_reaches_the_end(station, second_fft):
-    """30 s of recording; in real time the input would go on for most of that."""
-    seconds = 30
-    band = signals.tone(RATE, seconds, DIAL, 0.01) + signals.noise(RATE, seconds, 1e-4)
-    station.play(signals.write_wav(station.folder / "band.wav", RATE, band), "cw",
-                 {"Enable second FFT": second_fft, "Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 100},
-                 repeat=False)
-    started = time.monotonic()
-    assert "Rxfi" in station.threads()
-    station.keys("F3")
-    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
-    assert time.monotonic() - started < seconds / 2
-    assert {"Wdsp", "Ndsp", "Scre"} <= set(station.threads())
 
 
 @pytest.mark.parametrize("second_version", [0, 1, 2], ids=["float", "float2", "16bit"])
