@@ -49,7 +49,7 @@ void tune_as_last_time() {
     if (autostart_tune != 1 || ui.autostart < 'A' || ui.autostart > 'A' + RX_MODE_QRSS)
         return;
     set_mix1_freq(0, limit_listening_freq(fg.tune_freq));
-    ++nb_restart_count;
+    ++listen_change_counter;
     autostart_tune = 2;
 }
 
@@ -186,7 +186,7 @@ private:
                                                 : MOUSE_POLL_INTERVAL);
     }
 
-    RequestWatch restarts_{nb_restart_count};
+    RequestWatch restarts_{listen_change_counter};
     RequestWatch filter_changes_{bg_change_count};
     OutputStart output_start_;
     double upkeep_time_ = 0;

@@ -67,7 +67,7 @@ Bytes correction_answer(const Bytes& block, std::initializer_list<int> header_wo
 
 void tune_for_client(int hz) {
     if (set_mix1_freq(0, limit_listening_freq(hz)))
-        ++nb_restart_count;
+        ++listen_change_counter;
     request_redraw(redraw_listening_freq);
     request_redraw(redraw_center_freq);
     wake_screen();

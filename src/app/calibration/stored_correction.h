@@ -11,7 +11,7 @@ namespace nivora {
 /// The installed filter correction at the resolution of its file, as far as the first FFT has kept that.
 inline FilterCorrection stored_correction() {
     constexpr int FEWEST_POINTS = 32;
-    return FilterCorrection::installed(std::clamp(filtercorr_file_size, FEWEST_POINTS, fft1_size));
+    return FilterCorrection::installed(std::clamp(filtercorr_stored_points, FEWEST_POINTS, fft1_size));
 }
 
 } // namespace nivora

@@ -73,7 +73,7 @@ inline BasebandWindow bg;
 inline Shared<int> bg_change_count;
 
 /// Counts requests, from any thread, to restart the narrowband chain.
-inline Shared<int> nb_restart_count;
+inline Shared<int> listen_change_counter;
 
 // The baseband filter as the rest of the receiver sees it. The narrowband thread writes these.
 inline Shared<float> bg_filter_bw_hz;      ///< full width between the half-amplitude points

@@ -184,7 +184,7 @@ private:
                         {.help = HELP_AFC_MODE, .action = [] {
                              ag.mode = ag.mode == AFC_MODE_ON ? AFC_MODE_OFF : AFC_MODE_ON;
                              request_redraw(redraw_bg_buttons);
-                             ++nb_restart_count;
+                             ++listen_change_counter;
                          }});
         add_text_button(ag.window != 0 ? "W" : "-",
                         {.help = HELP_AFC_WEIGHTS, .action = [] { ag.window ^= 1; }});

@@ -148,7 +148,7 @@ private:
     void after_action() override {
         if (baseband_state == BASEBAND_IDLE) // otherwise the restart makes the window
             make_bg();
-        ++nb_restart_count;
+        ++listen_change_counter;
     }
 
     void drag_edge(Edge edge, int position) override {

@@ -89,7 +89,7 @@ void hg_freq_pick() {
             clear_mix1_row(row);
     wg_marker_x[0] = NO_MARKER;
     set_mix1_freq(0, hz);
-    ++nb_restart_count;
+    ++listen_change_counter;
     request_redraw(redraw_listening_freq);
     request_redraw(redraw_bg_freq_scale);
     redraw_now(redraw_hg_scale);

@@ -61,7 +61,7 @@ void wg_tune_action() {
 }
 
 void finish_tuning() {
-    ++nb_restart_count;
+    ++listen_change_counter;
     request_redraw(redraw_bg_freq_scale);
     request_redraw(redraw_wg_spectrum);
     wake_screen();
@@ -72,7 +72,7 @@ void add_or_remove_listening_row() {
     const double hz = mouse_freq_pick();
     if (clear_rows_near(hz, 0)) {
         request_redraw(redraw_listening_freq);
-        ++nb_restart_count;
+        ++listen_change_counter;
         net_send_listen_freq();
     } else {
         add_row(hz);

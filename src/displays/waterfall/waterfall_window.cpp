@@ -131,7 +131,7 @@ void WaterfallWindow::lay_out() {
     set_spur_search_range(wg_first_bin * spur_bins_per_bin, wg_last_bin * spur_bins_per_bin);
     if (mode_has_listening_rows())
         refit_listening_rows();
-    ++nb_restart_count;
+    ++listen_change_counter;
     if (rx_mode == RX_MODE_TXTEST)
         init_txtest({.first_x = wg_first_x, .power_factor = static_cast<float>(wg_spectrum_scale())});
 }

@@ -200,7 +200,7 @@ int apply_afc_settings(int graph_width) {
                                       .widest_graph = screen_width,
                                       .graph_width = graph_width});
     if (afc_delay.exchange(settings.delay) != settings.delay && afc_block.allocated())
-        ++nb_restart_count; // the chain's delay was planned for the old value
+        ++listen_change_counter; // the chain's delay was planned for the old value
     afc_latency = settings.latency();
     if (!allocate_search_memory()) {
         ag.mode = AFC_MODE_OFF;

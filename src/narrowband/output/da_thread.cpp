@@ -142,7 +142,7 @@ void pause_rx_output() {
     // A thread that has only just started may still be opening the device.
     order_output(THREAD_CMD_OUTPUT_RESYNC, THREAD_CMD_OUTPUT_RESYNC, THREAD_STATUS_OUTPUT_RESYNC);
     if (baseband_state != BASEBAND_IDLE)
-        ++nb_restart_count;
+        ++listen_change_counter;
 }
 
 void start_rx_output() {

@@ -77,7 +77,7 @@ double OutputClock::sample_delay(double now) {
     if (!regulator_.lost(delay))
         return regulator_.add(delay, now);
     wg_message(format("DA SYNC ERRORS %d", ++da_sync_errors), 0);
-    ++nb_restart_count;
+    ++listen_change_counter;
     return 1;
 }
 

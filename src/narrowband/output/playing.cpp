@@ -107,7 +107,7 @@ private:
                 reset_rxda();
             discarding_ = true;
         } else {
-            ++nb_restart_count;
+            ++listen_change_counter;
         }
     }
 

@@ -69,8 +69,8 @@ Verdict try_filter_block(ByteView block) {
     const int points = (*header)[reduced ? FILTER_POINTS : FILTER_SIZE];
     const auto values = as_complex(std::span<const float>(body).first(body.size() - points));
     const auto desired = std::span<const float>(body).last(points);
-    filtercorr_file_size = points;
-    filtercorr_file_n = make_power_of_2(filtercorr_file_size);
+    filtercorr_stored_points = points;
+    filtercorr_file_n = make_power_of_2(filtercorr_stored_points);
     if (reduced)
         install_filtercorr_points(values, desired);
     else

@@ -16,10 +16,10 @@ inline Shared<int> calib_flags; ///< which corrections come from a calibration
 
 /// Turns the response of the receiver's filters into the desired one. Includes fft1_amplitude_scale.
 inline std::span<Complex> fft1_filtercorr;
-inline std::span<float> fft1_desired;  ///< an amplitude for each bin; 0 outside the passband
-inline float fft1_amplitude_scale = 0; ///< brings the first FFT to the level that the later stages expect
-inline int filtercorr_file_size = 0;   ///< points of the set read last, rounded up to a power of two
-inline int filtercorr_file_n = 0;      ///< its base-2 logarithm
+inline std::span<float> fft1_desired;    ///< an amplitude for each bin; 0 outside the passband
+inline float fft1_amplitude_scale = 0;   ///< brings the first FFT to the level that the later stages expect
+inline int filtercorr_stored_points = 0; ///< points of the set read last, rounded up to a power of two
+inline int filtercorr_file_n = 0;        ///< its base-2 logarithm
 
 /// How much of each bin leaks into its mirror image. Exists for I/Q input.
 inline std::span<Complex> fft1_iqcorr;
