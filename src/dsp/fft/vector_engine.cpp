@@ -99,8 +99,9 @@ void transform_columns(std::span<const FftSchedule::Pass> passes, const Rows& so
 }
 
 #if HWY_TARGET != HWY_SCALAR
-/// Eight lanes of 128-bit blocks: a transpose in three rounds of single shuffles, and a store that interleaves
-/// within the blocks only. For that the rows come in the lane order that the store undoes: 0 1 4 5 2 3 6 7.
+/// Eight lanes of 128-bit blocks: a transpose in three rounds of single shuffles, and a store that
+/// interleaves within the blocks only. For that the rows come in the lane order that the store undoes: 0 1 4
+/// 5 2 3 6 7.
 inline constexpr int BLOCKED_ROW[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
 HWY_INLINE void transpose_eight(FloatVector* v) {
@@ -129,18 +130,26 @@ HWY_INLINE void transpose_eight(FloatVector* v) {
     }
 }
 
+/// With `FACTORED` the twiddles of step 2 are made of two factors from small tables, which pays once the full
+/// table no longer fits in the nearest cache.
+template <bool FACTORED>
 void transform_rows_blocked(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
     const int rows = schedule.rows;
     const int* const row_place = schedule.row_place.data();
     const float* const row_twiddles = schedule.row_twiddles.data();
-    for (int first = 0; first < rows; first += 8) {
+    const float* const step_twiddles = schedule.step_twiddles.data();
+    const float* group_twiddles = schedule.group_twiddles.data();
+    for (int first = 0; first < rows; first += 8, group_twiddles += ROW) {
         Legs<8> square;
         FloatVector re[8], im[8];
+        const ComplexVector group = load_split(group_twiddles);
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
             const int row = first + BLOCKED_ROW[k];
-            const ComplexVector value =
-                product(load_split(work + row_place[row] * ROW), load_split(row_twiddles + row * ROW));
+            const ComplexVector factor =
+                FACTORED ? product(group, load_split(step_twiddles + BLOCKED_ROW[k] * ROW))
+                         : load_split(row_twiddles + row * ROW);
+            const ComplexVector value = product(load_split(work + row_place[row] * ROW), factor);
             re[k] = value.re;
             im[k] = value.im;
         }
@@ -164,8 +173,12 @@ void transform_rows_blocked(const FftSchedule& schedule, const float* work, Floa
 /// Steps 2 and 3.
 void transform_rows(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
 #if HWY_TARGET != HWY_SCALAR
-    if constexpr (LANES == 8)
-        return transform_rows_blocked(schedule, work, sign, out);
+    if constexpr (LANES == 8) {
+        constexpr int NEAREST_CACHE_FLOATS = 8192;
+        if (schedule.row_twiddles.size() > NEAREST_CACHE_FLOATS)
+            return transform_rows_blocked<true>(schedule, work, sign, out);
+        return transform_rows_blocked<false>(schedule, work, sign, out);
+    }
 #endif
     const int rows = schedule.rows;
     const int* const row_place = schedule.row_place.data();
