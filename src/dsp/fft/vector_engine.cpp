@@ -20,8 +20,9 @@ FloatVector sign_change(bool conjugate) {
     return hn::Set(floats, conjugate ? -0.0F : 0.0F);
 }
 
-/// Gives the rows of the input: converted, weighted, and conjugated for an inverse transform.
-template <class Sample>
+/// Gives the rows of the input: converted, weighted, and conjugated for an inverse transform. A window weighs
+/// both parts alike (`ONE_TABLE`), which spares a load.
+template <class Sample, bool ONE_TABLE>
 struct InputRows {
     const Sample* pairs;
     const float* weights_re; ///< or null
@@ -31,8 +32,9 @@ struct InputRows {
     HWY_INLINE ComplexVector operator()(int row) const {
         ComplexVector value = load_pairs(pairs + row * ROW);
         if (weights_re) {
-            value.re *= hn::LoadU(floats, weights_re + row * LANES);
-            value.im *= hn::LoadU(floats, weights_im + row * LANES);
+            const FloatVector weight = hn::LoadU(floats, weights_re + row * LANES);
+            value.re *= weight;
+            value.im *= ONE_TABLE ? weight : hn::LoadU(floats, weights_im + row * LANES);
         }
         return {value.re, hn::Xor(value.im, sign)};
     }
@@ -220,9 +222,15 @@ private:
     template <class Sample>
     void run(std::span<const Sample> pairs, FftWeights weights, FftForm form, std::span<Complex> out) {
         HWY_ASSERT(pairs.size() >= work_.size() && 2 * out.size() >= work_.size());
-        const InputRows<Sample> input{pairs.data(), weights.re.empty() ? nullptr : weights.re.data(),
-                                      weights.im.data(), sign_change(form == FftForm::INVERSE)};
-        transform_columns(schedule_.passes, input, work_.data());
+        const float* const weights_re = weights.re.empty() ? nullptr : weights.re.data();
+        const FloatVector sign = sign_change(form == FftForm::INVERSE);
+        if (weights.re.data() == weights.im.data())
+            transform_columns(schedule_.passes,
+                              InputRows<Sample, true>{pairs.data(), weights_re, nullptr, sign}, work_.data());
+        else
+            transform_columns(schedule_.passes,
+                              InputRows<Sample, false>{pairs.data(), weights_re, weights.im.data(), sign},
+                              work_.data());
         transform_rows(schedule_, work_.data(), sign_change(form != FftForm::FORWARD), out.data());
     }
 
