@@ -45,11 +45,17 @@ void expect_same_as_plain_engine(double amplitude) {
         weights_re.push_back(std::cos(3 * value.imag()));
         weights_im.push_back(std::cos(5 * value.real()));
     }
-    for (const FftForm form : {FftForm::FORWARD, FftForm::INVERSE, FftForm::CONJUGATED}) {
-        std::vector<Complex> fast(SIZE), plain(SIZE);
-        make_fft_engine(SIZE)->transform(pairs, {weights_re, weights_im}, form, fast);
-        make_plain_fft_engine(SIZE)->transform(pairs, {weights_re, weights_im}, form, plain);
-        EXPECT_LT(relative_error(fast, plain), 1e-6) << sizeof(Sample) << " bytes, form " << int(form);
+    // A window gives both parts the same table, which the engine reads once.
+    for (const FftWeights weights :
+         {FftWeights{weights_re, weights_im}, FftWeights{weights_re, weights_re}}) {
+        for (const FftForm form : {FftForm::FORWARD, FftForm::INVERSE, FftForm::CONJUGATED}) {
+            std::vector<Complex> fast(SIZE), plain(SIZE);
+            make_fft_engine(SIZE)->transform(pairs, weights, form, fast);
+            make_plain_fft_engine(SIZE)->transform(pairs, weights, form, plain);
+            EXPECT_LT(relative_error(fast, plain), 1e-6)
+                << sizeof(Sample) << " bytes, form " << int(form)
+                << (weights.re.data() == weights.im.data() ? ", one table" : "");
+        }
     }
 }
 

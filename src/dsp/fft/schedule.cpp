@@ -27,20 +27,31 @@ int digit_reversed(int row, const std::vector<FftSchedule::Pass>& passes) {
     return place;
 }
 
+/// For each row a vector of real parts and one of imaginary parts: the twiddles of row * `spacing` and each
+/// lane.
+AlignedVector<float> lane_twiddles(int rows, int spacing, int lanes, int size) {
+    AlignedVector<float> twiddles(2 * std::size_t(rows) * lanes);
+    for (int row = 0; row < rows; ++row) {
+        for (int lane = 0; lane < lanes; ++lane) {
+            const Complex factor = twiddle<float>(static_cast<long long>(row) * spacing * lane, size);
+            twiddles[2 * row * lanes + lane] = factor.real();
+            twiddles[(2 * row + 1) * lanes + lane] = factor.imag();
+        }
+    }
+    return twiddles;
+}
+
 } // namespace
 
-FftSchedule::FftSchedule(int size, int lanes) : rows(size / lanes), row_twiddles(2 * std::size_t(size)) {
+FftSchedule::FftSchedule(int size, int lanes)
+    : rows(size / lanes), row_twiddles(lane_twiddles(rows, 1, lanes, size)),
+      group_twiddles(lane_twiddles(rows / lanes, lanes, lanes, size)),
+      step_twiddles(lane_twiddles(lanes, 1, lanes, size)) {
     for (int left = rows; left > 1; left /= passes.back().radix)
         passes.push_back(make_pass(left));
 
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < rows; ++row)
         row_place.push_back(digit_reversed(row, passes));
-        for (int lane = 0; lane < lanes; ++lane) {
-            const Complex factor = twiddle<float>(row * lane, size);
-            row_twiddles[2 * row * lanes + lane] = factor.real();
-            row_twiddles[(2 * row + 1) * lanes + lane] = factor.imag();
-        }
-    }
 }
 
 } // namespace nivora

@@ -27,6 +27,10 @@ struct FftSchedule {
     std::vector<Pass> passes;
     std::vector<int> row_place;        ///< where the passes leave each row
     AlignedVector<float> row_twiddles; ///< for each row a vector of real parts and one of imaginary parts
+    /// The same in two factors, a table that stays in the nearest cache: one for each `lanes` rows, and one
+    /// for each row within them.
+    AlignedVector<float> group_twiddles;
+    AlignedVector<float> step_twiddles;
 };
 
 } // namespace nivora

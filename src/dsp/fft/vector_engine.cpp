@@ -20,8 +20,9 @@ FloatVector sign_change(bool conjugate) {
     return hn::Set(floats, conjugate ? -0.0F : 0.0F);
 }
 
-/// Gives the rows of the input: converted, weighted, and conjugated for an inverse transform.
-template <class Sample>
+/// Gives the rows of the input: converted, weighted, and conjugated for an inverse transform. A window weighs
+/// both parts alike (`ONE_TABLE`), which spares a load.
+template <class Sample, bool ONE_TABLE>
 struct InputRows {
     const Sample* pairs;
     const float* weights_re; ///< or null
@@ -31,8 +32,9 @@ struct InputRows {
     HWY_INLINE ComplexVector operator()(int row) const {
         ComplexVector value = load_pairs(pairs + row * ROW);
         if (weights_re) {
-            value.re *= hn::LoadU(floats, weights_re + row * LANES);
-            value.im *= hn::LoadU(floats, weights_im + row * LANES);
+            const FloatVector weight = hn::LoadU(floats, weights_re + row * LANES);
+            value.re *= weight;
+            value.im *= ONE_TABLE ? weight : hn::LoadU(floats, weights_im + row * LANES);
         }
         return {value.re, hn::Xor(value.im, sign)};
     }
@@ -98,8 +100,88 @@ void transform_columns(std::span<const FftSchedule::Pass> passes, const Rows& so
     }
 }
 
+#if HWY_TARGET != HWY_SCALAR
+/// Eight lanes of 128-bit blocks: a transpose in three rounds of single shuffles, and a store that
+/// interleaves within the blocks only. For that the rows come in the lane order that the store undoes: 0 1 4
+/// 5 2 3 6 7.
+inline constexpr int BLOCKED_ROW[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
+HWY_INLINE void transpose_eight(FloatVector* v) {
+    constexpr hn::Repartition<double, decltype(floats)> doubles;
+    FloatVector a[8];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        a[k] = hn::InterleaveLower(floats, v[2 * k], v[2 * k + 1]);
+        a[k + 4] = hn::InterleaveUpper(floats, v[2 * k], v[2 * k + 1]);
+    }
+    // Column c of rows 0 to 3, and column c + 4 in the upper block; the same of rows 4 to 7.
+    FloatVector top[4], bottom[4];
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+        const auto rows01 = hn::BitCast(doubles, a[4 * k]), rows23 = hn::BitCast(doubles, a[4 * k + 1]);
+        const auto rows45 = hn::BitCast(doubles, a[4 * k + 2]), rows67 = hn::BitCast(doubles, a[4 * k + 3]);
+        top[2 * k] = hn::BitCast(floats, hn::InterleaveLower(doubles, rows01, rows23));
+        top[2 * k + 1] = hn::BitCast(floats, hn::InterleaveUpper(doubles, rows01, rows23));
+        bottom[2 * k] = hn::BitCast(floats, hn::InterleaveLower(doubles, rows45, rows67));
+        bottom[2 * k + 1] = hn::BitCast(floats, hn::InterleaveUpper(doubles, rows45, rows67));
+    }
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        v[c] = hn::ConcatLowerLower(floats, bottom[c], top[c]);
+        v[c + 4] = hn::ConcatUpperUpper(floats, bottom[c], top[c]);
+    }
+}
+
+/// With `FACTORED` the twiddles of step 2 are made of two factors from small tables, which pays once the full
+/// table no longer fits in the nearest cache.
+template <bool FACTORED>
+void transform_rows_blocked(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
+    const int rows = schedule.rows;
+    const int* const row_place = schedule.row_place.data();
+    const float* const row_twiddles = schedule.row_twiddles.data();
+    const float* const step_twiddles = schedule.step_twiddles.data();
+    const float* group_twiddles = schedule.group_twiddles.data();
+    for (int first = 0; first < rows; first += 8, group_twiddles += ROW) {
+        Legs<8> square;
+        FloatVector re[8], im[8];
+        const ComplexVector group = load_split(group_twiddles);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const int row = first + BLOCKED_ROW[k];
+            const ComplexVector factor =
+                FACTORED ? product(group, load_split(step_twiddles + BLOCKED_ROW[k] * ROW))
+                         : load_split(row_twiddles + row * ROW);
+            const ComplexVector value = product(load_split(work + row_place[row] * ROW), factor);
+            re[k] = value.re;
+            im[k] = value.im;
+        }
+        transpose_eight(re);
+        transpose_eight(im);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+            square.leg[k] = {re[k], im[k]};
+        square = butterfly(square);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const FloatVector im_signed = hn::Xor(square.leg[k].im, sign);
+            float* const to = reinterpret_cast<float*>(out + first + k * rows);
+            hn::StoreU(hn::InterleaveLower(floats, square.leg[k].re, im_signed), floats, to);
+            hn::StoreU(hn::InterleaveUpper(floats, square.leg[k].re, im_signed), floats, to + LANES);
+        }
+    }
+}
+#endif
+
 /// Steps 2 and 3.
 void transform_rows(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (LANES == 8) {
+        constexpr int NEAREST_CACHE_FLOATS = 8192;
+        if (schedule.row_twiddles.size() > NEAREST_CACHE_FLOATS)
+            return transform_rows_blocked<true>(schedule, work, sign, out);
+        return transform_rows_blocked<false>(schedule, work, sign, out);
+    }
+#endif
     const int rows = schedule.rows;
     const int* const row_place = schedule.row_place.data();
     const float* const row_twiddles = schedule.row_twiddles.data();
@@ -140,9 +222,15 @@ private:
     template <class Sample>
     void run(std::span<const Sample> pairs, FftWeights weights, FftForm form, std::span<Complex> out) {
         HWY_ASSERT(pairs.size() >= work_.size() && 2 * out.size() >= work_.size());
-        const InputRows<Sample> input{pairs.data(), weights.re.empty() ? nullptr : weights.re.data(),
-                                      weights.im.data(), sign_change(form == FftForm::INVERSE)};
-        transform_columns(schedule_.passes, input, work_.data());
+        const float* const weights_re = weights.re.empty() ? nullptr : weights.re.data();
+        const FloatVector sign = sign_change(form == FftForm::INVERSE);
+        if (weights.re.data() == weights.im.data())
+            transform_columns(schedule_.passes,
+                              InputRows<Sample, true>{pairs.data(), weights_re, nullptr, sign}, work_.data());
+        else
+            transform_columns(schedule_.passes,
+                              InputRows<Sample, false>{pairs.data(), weights_re, weights.im.data(), sign},
+                              work_.data());
         transform_rows(schedule_, work_.data(), sign_change(form != FftForm::FORWARD), out.data());
     }
 
