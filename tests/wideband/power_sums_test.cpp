@@ -137,9 +137,10 @@ TEST_F(PowerSums, TwoTonesTwentyDecibelsApartAreStoredTwoThousandApartAtEveryZoo
                        difference);
         EXPECT_NEAR(difference, 2000, 20);
         for (const int bin : {STRONG, WEAK})
-            EXPECT_EQ(std::max_element(line.begin() + pixel(bin) - 3, line.begin() + pixel(bin) + 4) -
-                          line.begin(),
-                      pixel(bin))
+            EXPECT_EQ(
+                std::max_element(line.begin() + std::max(pixel(bin) - 3, 0), line.begin() + pixel(bin) + 4) -
+                    line.begin(),
+                pixel(bin))
                 << "bin " << bin << " at " << bins_per_pixel << ":" << pixels_per_bin;
     }
 }
