@@ -71,7 +71,6 @@ def assert_flat(correction):
     assert ripple_db < 0.3 and ripple_degrees < 2
 
 
-@pytest.mark.sanitized
 def test_the_iq_balance_is_measured_and_saved(station, soundcards):
     def feed(hz):
         tone = signals.tone(RATE, 1, hz, 0.3)
