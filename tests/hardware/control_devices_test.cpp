@@ -58,6 +58,11 @@ struct ControlDevices : testing::Test {
 
 struct BothLibusbs : ControlDevices, testing::WithParamInterface<int> {
     void open_si570_transceiver() {
+        tune_si570_transceiver();
+        ASSERT_EQ(heard(), (Log{"ptt 0", "lo 28.2000"}));
+    }
+
+    static void tune_si570_transceiver() {
         Si570Parameters parameters = read_par_si570();
         parameters.libusb_version = GetParam();
         parameters.fix_serial("0123456789ABCDEFGH");
@@ -67,7 +72,6 @@ struct BothLibusbs : ControlDevices, testing::WithParamInterface<int> {
         si570_tx_freq = 7.1;
         fg.center_freq = 7.05;
         set_si570_frequency();
-        ASSERT_EQ(heard(), (Log{"ptt 0", "lo 28.2000"}));
     }
 
     ~BothLibusbs() override {
@@ -130,6 +134,29 @@ TEST_P(BothLibusbs, Usb2LptIsPreparedAndSetToReceive) {
     EXPECT_EQ(heard(), (Log{"register 15 0", "register 10 0", "register 13 0", "register 12 255",
                             "register 14 255", "register 2 2", "ptt 0", "register 2 90"}));
     EXPECT_EQ(nvr_parport_read(USB2LPT_ADDRESS + 1), 0x40);
+}
+
+// The Si570 board and the USB2LPT adapter each hold the library and its context for as long as they are open.
+TEST_P(BothLibusbs, Si570AndUsb2LptCloseWithoutEachOther) {
+    qmk_parms = {.parport = USB2LPT_ADDRESS, .parport_pin = 10, .libusb_version = GetParam()};
+    for (const bool si570_first : {true, false}) {
+        tune_si570_transceiver();
+        ASSERT_TRUE(nvr_parport_ok());
+        ASSERT_EQ(heard().back(), "register 2 2");
+        if (si570_first) {
+            close_si570();
+            nvr_parport_write(0x5A, USB2LPT_ADDRESS);
+            EXPECT_EQ(heard(), (Log{"register 0 90"}));
+            attach_parport(nullptr);
+        } else {
+            attach_parport(nullptr);
+            switch_tx_rx(1);
+            EXPECT_EQ(heard(), (Log{"lo 28.4000", "ptt 1"}));
+            switch_tx_rx(0);
+            close_si570();
+        }
+        heard();
+    }
 }
 
 TEST_F(ControlDevices, Soft66IsTunedAsSoonAsItOpens) {
