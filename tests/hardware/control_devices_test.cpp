@@ -8,6 +8,7 @@
 #include "core/threads/kill.h"
 #include "hardware/afedri_usb/afedri_usb.h"
 #include "hardware/elektor/elektor_unit.h"
+#include "hardware/funcube/funcube_tuner.h"
 #include "hardware/libraries/libftdi.h"
 #include "hardware/libraries/libusb.h"
 #include "hardware/parport/parport.h"
@@ -183,6 +184,14 @@ TEST_F(ControlDevices, AfedriSetupFindsItsUnitAgainAndFallsBackToShortReports) {
               (Log{"afedri 3 28 150 152 0", "afedri 2 8 120 0 0", "afedri 2 2 4 0 0"})); // 9 999 900 Hz
     set_afedriusb_gain();
     EXPECT_EQ(heard(), Log{});
+}
+
+TEST_F(ControlDevices, FunCubeWaitsASecondForItsAnswer) {
+    FcdTuner tuner;
+    EXPECT_EQ(tuner.set_frequency(7050000), 7050000u);
+    set("silent");
+    EXPECT_EQ(tuner.set_frequency(7100000), std::nullopt);
+    EXPECT_EQ(heard(), (Log{"funcube 101 7050000", "funcube 101 7100000", "funcube waits 1000"}));
 }
 
 TEST_F(ControlDevices, ElektorRepeatsOnlyWhatFailed) {
