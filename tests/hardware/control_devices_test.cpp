@@ -8,6 +8,7 @@
 #include "core/threads/kill.h"
 #include "hardware/afedri_usb/afedri_usb.h"
 #include "hardware/elektor/elektor_unit.h"
+#include "hardware/funcube/funcube_tuner.h"
 #include "hardware/libraries/libftdi.h"
 #include "hardware/libraries/libusb.h"
 #include "hardware/parport/parport.h"
@@ -58,6 +59,11 @@ struct ControlDevices : testing::Test {
 
 struct BothLibusbs : ControlDevices, testing::WithParamInterface<int> {
     void open_si570_transceiver() {
+        tune_si570_transceiver();
+        ASSERT_EQ(heard(), (Log{"ptt 0", "lo 28.2000"}));
+    }
+
+    static void tune_si570_transceiver() {
         Si570Parameters parameters = read_par_si570();
         parameters.libusb_version = GetParam();
         parameters.fix_serial("0123456789ABCDEFGH");
@@ -67,7 +73,6 @@ struct BothLibusbs : ControlDevices, testing::WithParamInterface<int> {
         si570_tx_freq = 7.1;
         fg.center_freq = 7.05;
         set_si570_frequency();
-        ASSERT_EQ(heard(), (Log{"ptt 0", "lo 28.2000"}));
     }
 
     ~BothLibusbs() override {
@@ -132,6 +137,29 @@ TEST_P(BothLibusbs, Usb2LptIsPreparedAndSetToReceive) {
     EXPECT_EQ(nvr_parport_read(USB2LPT_ADDRESS + 1), 0x40);
 }
 
+// The Si570 board and the USB2LPT adapter each hold the library and its context for as long as they are open.
+TEST_P(BothLibusbs, Si570AndUsb2LptCloseWithoutEachOther) {
+    qmk_parms = {.parport = USB2LPT_ADDRESS, .parport_pin = 10, .libusb_version = GetParam()};
+    for (const bool si570_first : {true, false}) {
+        tune_si570_transceiver();
+        ASSERT_TRUE(nvr_parport_ok());
+        ASSERT_EQ(heard().back(), "register 2 2");
+        if (si570_first) {
+            close_si570();
+            nvr_parport_write(0x5A, USB2LPT_ADDRESS);
+            EXPECT_EQ(heard(), (Log{"register 0 90"}));
+            attach_parport(nullptr);
+        } else {
+            attach_parport(nullptr);
+            switch_tx_rx(1);
+            EXPECT_EQ(heard(), (Log{"lo 28.4000", "ptt 1"}));
+            switch_tx_rx(0);
+            close_si570();
+        }
+        heard();
+    }
+}
+
 TEST_F(ControlDevices, Soft66IsTunedAsSoonAsItOpens) {
     ASSERT_TRUE(load_soft66_library());
     set("unplugged");
@@ -156,6 +184,14 @@ TEST_F(ControlDevices, AfedriSetupFindsItsUnitAgainAndFallsBackToShortReports) {
               (Log{"afedri 3 28 150 152 0", "afedri 2 8 120 0 0", "afedri 2 2 4 0 0"})); // 9 999 900 Hz
     set_afedriusb_gain();
     EXPECT_EQ(heard(), Log{});
+}
+
+TEST_F(ControlDevices, FunCubeWaitsASecondForItsAnswer) {
+    FcdTuner tuner;
+    EXPECT_EQ(tuner.set_frequency(7050000), 7050000u);
+    set("silent");
+    EXPECT_EQ(tuner.set_frequency(7100000), std::nullopt);
+    EXPECT_EQ(heard(), (Log{"funcube 101 7050000", "funcube 101 7100000", "funcube waits 1000"}));
 }
 
 TEST_F(ControlDevices, ElektorRepeatsOnlyWhatFailed) {

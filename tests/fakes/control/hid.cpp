@@ -59,9 +59,13 @@ int hid_write(hid_device* device, const unsigned char* report, size_t length) {
     return static_cast<int>(length);
 }
 
-int hid_read_timeout(hid_device* device, unsigned char* report, size_t, int) {
+int hid_read_timeout(hid_device* device, unsigned char* report, size_t, int milliseconds) {
     if (device != &funcube)
         return 0;
+    if (workbench::is_set("silent")) {
+        workbench::log("funcube waits %d", milliseconds);
+        return 0;
+    }
     std::memcpy(report, funcube.answer.data(), funcube.answer.size());
     return static_cast<int>(funcube.answer.size());
 }

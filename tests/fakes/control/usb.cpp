@@ -19,6 +19,7 @@ std::array boards{Board{0x05DC, {"", "somebody", "A programmer with the same ids
                   Board{0x06B3, {"", "korbwens#software", "USB2LPT low-speed adapter", ""}}};
 
 std::atomic<int> ptt = -1;
+std::atomic<int> live_contexts; ///< of libusb-1.0; its handles die with the last
 std::atomic<int> control_register;
 
 void set_ptt(int transmit) {
@@ -80,7 +81,12 @@ const Board& board_at(const void* pointer) {
 
 int libusb_init(libusb_context** context) {
     *context = reinterpret_cast<libusb_context*>(&boards);
+    ++live_contexts;
     return 0;
+}
+
+void libusb_exit(libusb_context*) {
+    --live_contexts;
 }
 
 ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
@@ -111,6 +117,10 @@ int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t ind
 
 int libusb_control_transfer(libusb_device_handle* handle, uint8_t type, uint8_t request, uint16_t value,
                             uint16_t, unsigned char* data, uint16_t length, unsigned) {
+    if (live_contexts == 0) {
+        workbench::log("transfer after libusb_exit");
+        return LIBUSB_ERROR_NO_DEVICE;
+    }
     return control(handle, type, request, value, data, length);
 }
 
