@@ -57,9 +57,10 @@ def tx_switch(station, text):
     station.click(x + len(text) * width // 2, y + height // 2 - 1)
 
 
-def keyed_station(station, cards, mode, ptt):
-    """CW keyed by hand, or SSB speaking a steady tone. The PTT is the board's line, or a pilot tone that
-    keys the station's own switch; it then sounds 50 dB below full scale."""
+def transmitting_station(station, cards, mode, ptt):
+    """Starts the station with an Si570 board and a transmitter on the cards. In SSB the microphone speaks a
+    steady tone. The PTT is the board's line, or a pilot tone that keys the station's own switch; it then
+    sounds 50 dB below full scale."""
     cards.feed("antenna", np.zeros((RATE // 10, 2)))
     speech = 8000 * np.sin(2 * np.pi * 800 * np.arange(TX_RATE // 10) / TX_RATE)
     cards.feed("microphone", speech if mode == "ssb" else np.zeros(TX_RATE // 10))
@@ -76,11 +77,10 @@ def keyed_station(station, cards, mode, ptt):
     }
     station.set_mode_parameters(mode, RATE)
     start(station, cards, live_receiver(cards, False, transmitter))
-    station.keys(par_files.mode_letter(mode).lower())
-    station.wait_for_receiver()
-    tx_switch(station, "Off")
-    station.wait_until(lambda: any(x >= station.size[0] - 22 * CELLS[station.font_scale][0]
-                                   for x, _ in station.screen().find_all("On")), "the output on")
+
+
+def key(station, cards, ptt):
+    """Keys the hand key, and returns the transmitter's card once the station sends."""
     air = cards.listen("transmitter")
     (station.folder / "key_down").touch()
     air.take_when(4800, lambda sound: np.abs(sound).max() > 1000)
@@ -92,22 +92,55 @@ def keyed_station(station, cards, mode, ptt):
     return air
 
 
+def keyed_station(station, cards, mode, ptt):
+    """CW keyed by hand, or SSB speaking, in the receive mode with the TX window's output On."""
+    transmitting_station(station, cards, mode, ptt)
+    station.keys(par_files.mode_letter(mode).lower())
+    station.wait_for_receiver()
+    tx_switch(station, "Off")
+    station.wait_until(lambda: any(x >= station.size[0] - 22 * CELLS[station.font_scale][0]
+                                   for x, _ in station.screen().find_all("On")), "the output on")
+    return key(station, cards, ptt)
+
+
+def keyed_setup_screen(station, cards, mode, ptt):
+    """The CW or the speech processor's set-up screen, keyed with F3's output on."""
+    transmitting_station(station, cards, mode, ptt)
+    station.keys("v")
+    station.wait_for("D=CW setup.")
+    station.keys("d" if mode == "cw" else "c")
+    station.wait_for("F3 to toggle output")
+    station.keys("F3")
+    return key(station, cards, ptt)
+
+
+def fatal_error(station, cards):
+    """The processor file becomes unwritable, and a new mute time in the TX window is to be saved in it."""
+    for name in ("par_cwproc00", "par_ssbproc00"):
+        os.remove(station.folder / name)
+        os.mkdir(station.folder / name)
+    x, y = station.wait_until(lambda: [place for place in station.screen().find_all("dwn")
+                                       if place[0] >= station.size[0] - 22 * CELLS[station.font_scale][0]],
+                              "the mute time")[-1]
+    width, height = CELLS[station.font_scale]
+    station.click(x + 5 * width, y + height // 2 - 1)
+    station.type("7\n")
+
+
+SAVE_FAILED = 381164
+
+
 LEAVE = {
     "x": lambda station, cards: station.keys("x"),
     "escape": lambda station, cards: station.keys("Escape"),
     "sigterm": lambda station, cards: station.process.send_signal(signal.SIGTERM),
     "off": lambda station, cards: tx_switch(station, "On"),
     "stalled": lambda station, cards: cards.freeze(),  # the microphone with all the other cards
+    "fatal": fatal_error,
 }
 
 
-@pytest.mark.parametrize("how", LEAVE)
-@pytest.mark.parametrize("mode", ["cw", "ssb"])
-@pytest.mark.parametrize("ptt", ["board", "pilot"])
-def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, soundcards, ptt, mode, how):
-    air = keyed_station(station, soundcards, mode, ptt)
-    left = time.monotonic()
-    LEAVE[how](station, soundcards)
+def assert_released_and_silent(station, cards, air, ptt, how, left):
     if ptt == "board":
         station.wait_until(lambda: ptt_log(station)[-1][1] == 0, "the release")
         released = ptt_log(station)[-1][0]
@@ -115,14 +148,48 @@ def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, 
     else:  # the pilot's PTT never touches the board
         assert all(state == 0 for _, state in ptt_log(station))
     if how == "stalled":  # nothing more to send when the cards come back
-        os.remove(station.folder / "key_down")
-        soundcards.feed("microphone", np.zeros(TX_RATE // 10))
-        soundcards.thaw()
+        (station.folder / "key_down").unlink(missing_ok=True)
+        cards.feed("microphone", np.zeros(TX_RATE // 10))
+        cards.thaw()
     # What the card plays from a second on.
     air.take(int(TX_RATE * max(0.0, left + 1 - time.monotonic())) + 1)
     assert np.abs(air.take(TX_RATE // 2)).max() == 0  # nor the pilot
-    if how in ("escape", "sigterm"):
+
+
+@pytest.mark.parametrize("how", LEAVE)
+@pytest.mark.parametrize("mode", ["cw", "cw-tail", "ssb"])
+@pytest.mark.parametrize("ptt", ["board", "pilot"])
+def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, soundcards, ptt, mode, how):
+    """In the CW tail the key is up, but the end of the last element is still on its way to the card."""
+    air = keyed_station(station, soundcards, mode.removesuffix("-tail"), ptt)
+    if mode == "cw-tail":
+        os.remove(station.folder / "key_down")
+    left = time.monotonic()
+    LEAVE[how](station, soundcards)
+    assert_released_and_silent(station, soundcards, air, ptt, how, left)
+    if how == "fatal":
+        station.wait_for(f"INTERNAL ERROR: {SAVE_FAILED}")
+        station.keys("space")
+        assert station.exit_status() == SAVE_FAILED % 256
+    elif how in ("escape", "sigterm"):
         assert station.exit_status() == 0
     else:
         station.keys("Escape") if how == "x" else station.keys("x", "Escape")
         assert station.exit_status() == 0
+
+
+SETUP_LEAVE = {**{how: LEAVE[how] for how in ("x", "escape", "sigterm", "stalled")},
+               "off": lambda station, cards: station.keys("F3")}
+
+
+@pytest.mark.parametrize("how", SETUP_LEAVE)
+@pytest.mark.parametrize("mode", ["cw", "ssb"])
+@pytest.mark.parametrize("ptt", ["board", "pilot"])
+def test_a_keyed_set_up_screen_receives_within_a_second_however_it_is_left(station, soundcards, ptt, mode, how):
+    air = keyed_setup_screen(station, soundcards, mode, ptt)
+    left = time.monotonic()
+    SETUP_LEAVE[how](station, soundcards)
+    assert_released_and_silent(station, soundcards, air, ptt, how, left)
+    if how not in ("escape", "sigterm"):
+        station.process.send_signal(signal.SIGTERM)
+    assert station.exit_status() == 0
