@@ -193,3 +193,20 @@ def test_a_keyed_set_up_screen_receives_within_a_second_however_it_is_left(stati
     if how not in ("escape", "sigterm"):
         station.process.send_signal(signal.SIGTERM)
     assert station.exit_status() == 0
+
+
+@pytest.mark.parametrize("mode", ["cw", "ssb"])
+def test_a_set_up_screen_saves_under_the_number_it_shows(station, soundcards, mode):
+    transmitting_station(station, soundcards, mode, "board")
+    first = (station.folder / f"par_{mode}proc00").read_bytes()
+    station.keys("v")
+    station.wait_for("D=CW setup.")
+    station.keys("d" if mode == "cw" else "c")
+    station.wait_for(f"Press 'S' to save par_{mode}proc00")
+    station.keys("plus")
+    station.wait_for(f"Press 'S' to save par_{mode}proc01")
+    station.keys("s")
+    station.wait_for(f"Parameters saved to par_{mode}proc01")
+    assert (station.folder / f"par_{mode}proc00").read_bytes() == first
+    assert (station.folder / f"par_{mode}proc01").exists()
+    station.quit()
