@@ -3,6 +3,7 @@ on the monotonic clock. However the operator leaves a keyed run, the station rec
 import os
 import signal
 import time
+import wave
 
 import numpy as np
 import pytest
@@ -10,6 +11,7 @@ import pytest
 import par_files
 from soundcards import soundcards  # noqa: F401 (a fixture)
 from screen import CELLS
+from raw_files import is_stretch_of
 from station import BUILD
 from test_sound_cards import RATE, live_receiver, start
 
@@ -209,4 +211,34 @@ def test_a_set_up_screen_saves_under_the_number_it_shows(station, soundcards, mo
     station.wait_for(f"Parameters saved to par_{mode}proc01")
     assert (station.folder / f"par_{mode}proc00").read_bytes() == first
     assert (station.folder / f"par_{mode}proc01").exists()
+    station.quit()
+
+
+def test_a_sent_file_comes_out_sample_for_sample_over_and_over_until_a_key(station, soundcards):
+    """Without PTT switching; the pilot at 130 dB stays below a 16-bit step."""
+    transmitting_station(station, soundcards, "cw", "board")
+    count = np.arange(4801)  # frames that all differ, and not a whole number of blocks
+    frames = np.column_stack([count * 13 % 30001 - 15000, 15000 - count * 7 % 30001]).astype("<i2")
+    with wave.open(str(station.folder / "sent.wav"), "wb") as file:
+        file.setnchannels(2)
+        file.setsampwidth(2)
+        file.setframerate(TX_RATE)
+        file.writeframes(frames.tobytes())
+    station.keys("v")
+    station.wait_for("F=Send disk file")
+    station.keys("f")
+    station.wait_for("Specify file name")
+    air = soundcards.listen("transmitter")
+    station.type("sent.wav\n")
+    station.wait_for("Sending the file")
+    air.take_when(4800, lambda sound: np.abs(sound).max() > 1000)
+    # Each round ends with the rest of its last block of 64 frames silent.
+    round_ = np.concatenate([frames, np.zeros((-len(frames) % 64, 2), "<i2")])
+    assert is_stretch_of(air.take(3 * len(round_)), np.concatenate([round_] * 5))
+
+    left = time.monotonic()
+    station.keys("space")
+    station.wait_for("OKOKOKOK")
+    air.take(int(TX_RATE * max(0.0, left + 1 - time.monotonic())) + 1)
+    assert np.abs(air.take(TX_RATE // 2)).max() == 0
     station.quit()
