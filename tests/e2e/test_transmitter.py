@@ -236,9 +236,11 @@ def test_a_sent_file_comes_out_sample_for_sample_over_and_over_until_a_key(stati
     round_ = np.concatenate([frames, np.zeros((-len(frames) % 64, 2), "<i2")])
     assert is_stretch_of(air.take(3 * len(round_)), np.concatenate([round_] * 5))
 
-    left = time.monotonic()
+    air.skip_to_now()
     station.keys("space")
-    station.wait_for("OKOKOKOK")
-    air.take(int(TX_RATE * max(0.0, left + 1 - time.monotonic())) + 1)
+    after = np.abs(air.take(TX_RATE)).max(axis=1)
+    played_on = np.flatnonzero(after)[-1] / TX_RATE if after.any() else 0
+    assert played_on < 0.5, f"played on for {played_on:.3f} s"  # about the queue, which this card takes whole
     assert np.abs(air.take(TX_RATE // 2)).max() == 0
+    station.wait_for("OKOKOKOK")
     station.quit()
