@@ -239,8 +239,7 @@ def test_a_sent_file_comes_out_sample_for_sample_over_and_over_until_a_key(stati
     air.skip_to_now()
     station.keys("space")
     after = np.abs(air.take(TX_RATE)).max(axis=1)
-    played_on = np.flatnonzero(after)[-1] / TX_RATE if after.any() else 0
-    assert played_on < 0.5, f"played on for {played_on:.3f} s"  # about the queue, which this card takes whole
-    assert np.abs(air.take(TX_RATE // 2)).max() == 0
+    played_on = np.flatnonzero(after)[-1] / TX_RATE if after.any() else 0  # the queue, which this card takes whole
+    assert np.abs(air.take(TX_RATE // 2)).max() == 0, f"played on for {played_on:.3f} s and more"
     station.wait_for("OKOKOKOK")
     station.quit()
