@@ -73,6 +73,19 @@ TEST_F(Cw, EverySampleLiesInsideThePttWhateverTheFist) {
     EXPECT_FALSE(port.ptt);
 }
 
+TEST_F(Cw, APilotLeftAtZeroDbIsFiftyDbDown) {
+    ui.tx_pilot_tone_db = 0;
+    start();
+    run(0.3, key_tone);
+    run(0.3, key_tone);
+    double pilot = 0;
+    for (std::size_t i = 0; i < played.size(); ++i)
+        pilot += played[i].real() * (i % 2 == 0 ? 1 : -1);
+    const double expected = TX_FULL_SCALE * std::pow(10, -2.5);
+    EXPECT_NEAR(std::abs(pilot) / std::ssize(played), expected, 1);
+    EXPECT_NEAR(peak(), 31783 + std::sqrt(2) * expected, 2); // on both channels
+}
+
 TEST_F(Cw, OffMeansNoSampleNoPilotAndNoPtt) {
     ui.tx_pilot_tone_db = 50;
     tx_output_on = false;
