@@ -59,7 +59,7 @@ def tx_switch(station, text):
     station.click(x + len(text) * width // 2, y + height // 2 - 1)
 
 
-def transmitting_station(station, cards, mode, ptt):
+def transmitting_station(station, cards, mode, ptt, rise_us=CWPROC["Rise time"]):
     """Starts the station with an Si570 board and a transmitter on the cards. In SSB the microphone speaks a
     steady tone. The PTT is the board's line, or a pilot tone that keys the station's own switch; it then
     sounds 50 dB below full scale."""
@@ -68,7 +68,7 @@ def transmitting_station(station, cards, mode, ptt):
     cards.feed("microphone", speech if mode == "ssb" else np.zeros(TX_RATE // 10))
     (station.libraries / "libusb-1.0.so.0").symlink_to(BUILD / "fakes/control_hardware.so")
     par_files.write(station.folder / "par_si570", SI570)
-    par_files.write(station.folder / "par_cwproc00", CWPROC)
+    par_files.write(station.folder / "par_cwproc00", {**CWPROC, "Rise time": rise_us})
     par_files.write(station.folder / "par_ssbproc00", SSBPROC)
     transmitter = {
         **EXPERT, "Tx enable": 1, "Tx da device no": cards.output("transmitter"),
@@ -94,9 +94,9 @@ def key(station, cards, ptt):
     return air
 
 
-def keyed_station(station, cards, mode, ptt):
+def keyed_station(station, cards, mode, ptt, **settings):
     """CW keyed by hand, or SSB speaking, in the receive mode with the TX window's output On."""
-    transmitting_station(station, cards, mode, ptt)
+    transmitting_station(station, cards, mode, ptt, **settings)
     station.keys(par_files.mode_letter(mode).lower())
     station.wait_for_receiver()
     tx_switch(station, "Off")
@@ -162,9 +162,11 @@ def assert_released_and_silent(station, cards, air, ptt, how, left):
 @pytest.mark.parametrize("mode", ["cw", "cw-tail", "ssb"])
 @pytest.mark.parametrize("ptt", ["board", "pilot"])
 def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, soundcards, ptt, mode, how):
-    """In the CW tail the key is up, but the end of the last element is still on its way to the card."""
-    air = keyed_station(station, soundcards, mode.removesuffix("-tail"), ptt)
-    if mode == "cw-tail":
+    """In the CW tail the key is up, but the carrier is still fading out: with 100 ms edges, longer than any
+    of the ways to leave takes to arrive."""
+    tail = mode == "cw-tail"
+    air = keyed_station(station, soundcards, mode.removesuffix("-tail"), ptt, **({"rise_us": 100000} if tail else {}))
+    if tail:
         os.remove(station.folder / "key_down")
     left = time.monotonic()
     LEAVE[how](station, soundcards)
