@@ -1,6 +1,7 @@
 """The transmitter on virtual sound cards, with an Si570 board's PTT line as the stand-in that logs each change
 on the monotonic clock. However the operator leaves a keyed run, the station receives within a second."""
 import os
+import re
 import signal
 import time
 import wave
@@ -117,7 +118,8 @@ def keyed_setup_screen(station, cards, mode, ptt):
 
 
 def fatal_error(station, cards):
-    """The processor file becomes unwritable, and a new mute time in the TX window is to be saved in it."""
+    """The processor file becomes unwritable, and a new mute time in the TX window is to be saved in it.
+    Returns when that was asked for."""
     for name in ("par_cwproc00", "par_ssbproc00"):
         os.remove(station.folder / name)
         os.mkdir(station.folder / name)
@@ -126,7 +128,11 @@ def fatal_error(station, cards):
                               "the mute time")[-1]
     width, height = CELLS[station.font_scale]
     station.click(x + 5 * width, y + height // 2 - 1)
-    station.type("7\n")
+    station.wait_until(lambda: not re.search(r"dwn \d", station.screen().text), "the field to open")
+    station.type("7")
+    left = time.monotonic()
+    station.keys("Return")
+    return left
 
 
 SAVE_FAILED = 381164
@@ -169,7 +175,7 @@ def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, 
     if tail:
         os.remove(station.folder / "key_down")
     left = time.monotonic()
-    LEAVE[how](station, soundcards)
+    left = LEAVE[how](station, soundcards) or left  # some ways take a while before the last step
     assert_released_and_silent(station, soundcards, air, ptt, how, left)
     if how == "fatal":
         station.wait_for(f"INTERNAL ERROR: {SAVE_FAILED}")
