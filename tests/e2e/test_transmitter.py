@@ -117,9 +117,9 @@ def keyed_setup_screen(station, cards, mode, ptt):
     return key(station, cards, ptt)
 
 
-def fatal_error(station, cards):
-    """The processor file becomes unwritable, and a new mute time in the TX window is to be saved in it.
-    Returns when that was asked for."""
+def open_mute_field(station):
+    """Makes the processor file unwritable, and opens the TX window's field for a new mute time, which is to
+    be saved in it. Return then ends the run with a fatal error."""
     for name in ("par_cwproc00", "par_ssbproc00"):
         os.remove(station.folder / name)
         os.mkdir(station.folder / name)
@@ -130,9 +130,6 @@ def fatal_error(station, cards):
     station.click(x + 5 * width, y + height // 2 - 1)
     station.wait_until(lambda: not re.search(r"dwn \d", station.screen().text), "the field to open")
     station.type("7")
-    left = time.monotonic()
-    station.keys("Return")
-    return left
 
 
 SAVE_FAILED = 381164
@@ -144,7 +141,7 @@ LEAVE = {
     "sigterm": lambda station, cards: station.process.send_signal(signal.SIGTERM),
     "off": lambda station, cards: tx_switch(station, "On"),
     "stalled": lambda station, cards: cards.freeze(),  # the microphone with all the other cards
-    "fatal": fatal_error,
+    "fatal": lambda station, cards: station.keys("Return"),  # after open_mute_field
 }
 
 
@@ -172,10 +169,14 @@ def test_a_keyed_station_receives_within_a_second_however_the_run_ends(station, 
     of the ways to leave takes to arrive."""
     tail = mode == "cw-tail"
     air = keyed_station(station, soundcards, mode.removesuffix("-tail"), ptt, **({"rise_us": 100000} if tail else {}))
+    if how == "fatal":
+        open_mute_field(station)
     if tail:
         os.remove(station.folder / "key_down")
+    if ptt == "board":
+        assert ptt_log(station)[-1][1] == 1, "no longer keyed"
     left = time.monotonic()
-    left = LEAVE[how](station, soundcards) or left  # some ways take a while before the last step
+    LEAVE[how](station, soundcards)
     assert_released_and_silent(station, soundcards, air, ptt, how, left)
     if how == "fatal":
         station.wait_for(f"INTERNAL ERROR: {SAVE_FAILED}")
