@@ -1,8 +1,11 @@
+#include "core/threads/kill.h"
+#include "core/threads/locks.h"
 #include "streams/tx_keying.h"
 #include "transmitter/cw/cw_chain.h"
 #include "tx_bench.h"
 
 #include <random>
+#include <thread>
 
 namespace nivora {
 namespace {
@@ -70,6 +73,19 @@ TEST_F(Cw, EverySampleLiesInsideThePttWhateverTheFist) {
     EXPECT_FALSE(port.ptt);
 }
 
+TEST_F(Cw, APilotLeftAtZeroDbIsFiftyDbDown) {
+    ui.tx_pilot_tone_db = 0;
+    start();
+    run(0.3, key_tone);
+    run(0.3, key_tone);
+    double pilot = 0;
+    for (std::size_t i = 0; i < played.size(); ++i)
+        pilot += played[i].real() * (i % 2 == 0 ? 1 : -1);
+    const double expected = TX_FULL_SCALE * std::pow(10, -2.5);
+    EXPECT_NEAR(std::abs(pilot) / std::ssize(played), expected, 1);
+    EXPECT_NEAR(peak(), 31783 + std::sqrt(2) * expected, 2); // on both channels
+}
+
 TEST_F(Cw, OffMeansNoSampleNoPilotAndNoPtt) {
     ui.tx_pilot_tone_db = 50;
     tx_output_on = false;
@@ -94,6 +110,34 @@ TEST_F(Cw, UnkeyingCutsWhatIsQueuedAndTheChainRecovers) {
     run(0.2, key_tone);
     EXPECT_NEAR(peak(), 31783, 2);
     EXPECT_EQ(samples_outside_ptt, 0);
+}
+
+TEST_F(Cw, UnkeyingOnTheWayOutGetsPastAThreadStuckOnThePort) {
+    start();
+    run(0.2, key_tone);
+    ASSERT_TRUE(port.ptt && cw_key_down);
+    Shared<bool> holding = false;
+    Shared<bool> stuck = true;
+    std::thread stuck_thread([&] {
+        const ScopedLock lock(LOCK_PARPORT);
+        holding = true;
+        while (stuck)
+            nvr_sleep(1000);
+    });
+    while (!holding)
+        nvr_sleep(1000);
+    kill_all_flag = true;
+    const double start = nvr_current_time();
+    unkey_transmitter();
+    const double seconds = nvr_current_time() - start;
+    stuck = false;
+    stuck_thread.join();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_FALSE(port.ptt || cw_key_down || tx_ptt_state == PTT_TRANSMIT);
+    run(0.2, key_tone); // neither what was queued nor anything new goes out
+    kill_all_flag = false;
+    EXPECT_EQ(peak(), 0);
+    EXPECT_FALSE(port.ptt);
 }
 
 TEST_F(Cw, AStalledMicrophoneUnkeysTheStationWithinASecond) {
