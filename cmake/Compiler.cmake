@@ -5,6 +5,9 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 add_compile_options(-Wall -Wextra -Wno-psabi -Wshadow=local -Wnon-virtual-dtor -Werror)
 # Designated initialisers leave fields at their defaults on purpose, and the samples never set errno.
 add_compile_options(-Wno-missing-field-initializers -fno-math-errno)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-Wno-unknown-warning-option) # clang, for the fuzz targets, knows not all of GCC's
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fcx-limited-range) # complex products by the plain formula, so that they vectorise
   add_compile_options(-fvect-cost-model=dynamic) # at -O2 it would only vectorise loops of known length
