@@ -106,7 +106,8 @@ void transform_columns(std::span<const FftSchedule::Pass> passes, const Rows& so
 /// 5 2 3 6 7.
 inline constexpr int BLOCKED_ROW[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
-HWY_INLINE void transpose_eight(FloatVector* v) {
+// Used only where a vector holds eight lanes.
+[[maybe_unused]] HWY_INLINE void transpose_eight(FloatVector* v) {
     constexpr hn::Repartition<double, decltype(floats)> doubles;
     FloatVector a[8];
 #pragma GCC unroll 4
