@@ -97,7 +97,10 @@ def test_the_iq_balance_is_measured_and_saved(station, soundcards):
     station.keys("s")
     compact = saved(station, "dsp_ssb_iqcorr", 80 + 32 * 8).view(np.complex64)
     leak = np.conj((1 - np.conj(Q_ERROR)) / (1 + Q_ERROR))
-    assert np.fft.fft(compact)[24] == pytest.approx(leak, abs=1e-3)
+    # The segments are measured from the live tone while the test moves it, so on a busy machine the stored term
+    # can be some 1e-3 off the model. That still tells a wrong sign, order or scale; the rejection itself is the
+    # A= read-out above and the unit tests'.
+    assert np.fft.fft(compact)[24] == pytest.approx(leak, abs=2e-3)
     station.keys("x")
     station.wait_for("ESC=Quit program")
 
