@@ -12,17 +12,16 @@ namespace nivora {
 /// size: block (count & mask) is the one that the writer fills next.
 class BegunCount {
 public:
-    /// Before the writer puts anything into the next `transforms` blocks.
-    void begin(unsigned transforms) {
-        count_.fetch_add(transforms, std::memory_order_relaxed);
-        // What the writer stores from here on must not be seen by a reader ahead of the count.
-        std::atomic_thread_fence(std::memory_order_release);
-    }
+    /// Before the writer puts anything into the next `transforms` blocks. What it stores after this cannot be
+    /// seen ahead of the count, since the count is read as well as written.
+    void begin(unsigned transforms) { count_.fetch_add(transforms, std::memory_order_acq_rel); }
     unsigned load() const { return count_.load(std::memory_order_acquire); }
+    /// For a reader that has just copied a block: unlike a load, this cannot be done before the copy.
+    unsigned after_copy() const { return count_.fetch_add(0, std::memory_order_acq_rel); }
     void reset() { count_.store(0, std::memory_order_release); }
 
 private:
-    std::atomic<unsigned> count_{0};
+    mutable std::atomic<unsigned> count_{0};
 };
 
 /// The reader's side: the number of the transform at its block. Only the reading thread uses it.
@@ -48,9 +47,7 @@ public:
 
     /// After the copy: whether the writer had begun to fill the block again before the copy was done.
     bool overtaken(const BegunCount& writer, int mask) const {
-        // The copy is complete before the count is looked at.
-        std::atomic_thread_fence(std::memory_order_acquire);
-        return writer.load() - number_ > unsigned(mask) + 1;
+        return writer.after_copy() - number_ > unsigned(mask) + 1;
     }
 
     /// After the transform was used.
