@@ -138,6 +138,8 @@ void rewind_rings() {
         *position = 0;
     fft1_begun.reset();
     fft2_begun.reset();
+    fft1_mixer_lap.forget();
+    fft2_mixer_lap.forget();
     redraw_request.fill(0);
 }
 
