@@ -95,7 +95,7 @@ void start_output() {
 void restart_narrowband_chain() {
     await_drained_input();
     chain_min_delay = static_cast<float>(least_delay());
-    afc_fft_read_block() = (afc_fft_write_block() - transforms_to_rewind()) & afc_fft_block_mask;
+    place_first_mixer((afc_fft_write_block() - transforms_to_rewind()) & afc_fft_block_mask);
     if (afc_configured())
         restart_afc(afc_fft_read_block());
     if (second_fft_enabled()) {
@@ -109,7 +109,7 @@ void restart_narrowband_chain() {
 
 void drop_narrowband_data() {
     afc_last_block = afc_fft_write_block();
-    afc_fft_read_block() = afc_last_block;
+    place_first_mixer(afc_last_block);
     timf3_read = timf3_mix2_read = timf3_write;
     fft3_read = fft3_write;
     drop_unplayed_baseband();

@@ -98,6 +98,7 @@ void decode_timf2_floats(ByteView floats, std::span<std::uint8_t> block) {
 }
 
 void store_transform(ByteView bytes) {
+    fft1_begun.begin(1);
     const auto floats = fft1_float.subspan(std::size_t(fft1_write_block) * fft1_block, fft1_block);
     for (std::size_t i = 0; i < floats.size(); ++i) {
         const auto value = get_le<float>(bytes, i * sizeof(float));

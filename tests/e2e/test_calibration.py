@@ -71,10 +71,19 @@ def assert_flat(correction):
     assert ripple_db < 0.3 and ripple_degrees < 2
 
 
+@pytest.mark.sanitized
 def test_the_iq_balance_is_measured_and_saved(station, soundcards):
     def feed(hz):
         tone = signals.tone(RATE, 1, hz, 0.3)
         soundcards.feed("antenna", signals.to_pcm(tone.real + 1j * (tone * Q_ERROR).imag))
+
+    def retune(hz):
+        # A transform that holds the end of one tone and the start of the next passes as steady, and after the
+        # tone at -12 kHz the image of the one at +12 kHz is the old tone itself. So the tones are parted by a
+        # silence that the program has seen.
+        soundcards.feed("antenna", signals.to_pcm(np.zeros(RATE)))
+        station.wait_for("Signal too weak")
+        feed(hz)
 
     feed(-36000)
     start(station, soundcards)
@@ -85,7 +94,7 @@ def test_the_iq_balance_is_measured_and_saved(station, soundcards):
     answer(station, "split in 16 segments", "minus")
     station.wait_for("split in 8 segments")
     for segment in (1, 3, 5, 7):
-        feed((segment - 4) * RATE // 8)
+        retune((segment - 4) * RATE // 8)
         station.wait_for(f"Segment {segment} ok")
     station.keys("u")
     answer(station, "Scale=5.0", "space")
@@ -96,11 +105,10 @@ def test_the_iq_balance_is_measured_and_saved(station, soundcards):
 
     station.keys("s")
     compact = saved(station, "dsp_ssb_iqcorr", 80 + 32 * 8).view(np.complex64)
-    leak = np.conj((1 - np.conj(Q_ERROR)) / (1 + Q_ERROR))
-    # The segments are measured from the live tone while the test moves it, so on a busy machine the stored term
-    # can be some 1e-3 off the model. That still tells a wrong sign, order or scale; the rejection itself is the
-    # A= read-out above and the unit tests'.
-    assert np.fft.fft(compact)[24] == pytest.approx(leak, abs=2e-3)
+    # Tone and image phases are added, so the turn that the imbalance gives the tone itself, the angle of
+    # 1 + Q_ERROR, stays in the term twice. That is the second-order part which a second run takes out.
+    leak = (1 - Q_ERROR) / (1 + Q_ERROR)
+    assert np.fft.fft(compact)[24] == pytest.approx(leak, abs=1e-4)
     station.keys("x")
     station.wait_for("ESC=Quit program")
 

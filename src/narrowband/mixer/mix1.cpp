@@ -47,39 +47,69 @@ void follow_afc(int row) {
                      {TRACK_ACCELERATION * bg_filter_bw_hz, wg_lowest_freq, wg_highest_freq});
 }
 
-/// Mixes the transform at `read_block` of a ring whose bins are `ratio` times finer than the first FFT's.
+/// A ring of transforms as the mixer reads it. Its bins are `ratio` times finer than the first FFT's.
 template <class Value>
-void mix_channels(std::span<Value> ring, RingPos& read_block, int block_mask, int ratio, Tuning tuning) {
-    const std::size_t values = std::size_t(fft1_block) * ratio;
-    const std::span<const Value> spectrum = ring.subspan(read_block * values, values);
-    for (int row = 0; row < genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]; ++row) {
+struct Source {
+    std::span<Value> ring;
+    int ratio;
+    RingPos& read_block;
+    int block_mask;
+    const BegunCount& begun;
+    LapWatch& lap;
+};
+
+/// Mixes the transform at the read block. Live input does not wait for the mixer, so when the narrowband
+/// side has fallen a whole ring behind, the writer may be filling the very block that is being copied.
+/// Such a copy is half new and half old: it is thrown away and the chain restarts from recent transforms.
+template <class Value>
+void mix_channels(const Source<Value>& source, Tuning tuning) {
+    source.lap.follow(source.read_block, source.begun, source.block_mask);
+    const std::size_t values = std::size_t(fft1_block) * source.ratio;
+    const std::span<const Value> spectrum = source.ring.subspan(source.read_block * values, values);
+    const int rows = genparm[GP_FIRST_MIXER_NO_OF_CHANNELS];
+    std::array<bool, MAX_MIX1_CHANNELS> listened{};
+    for (int row = 0; row < rows; ++row) {
         const double hz = mix1_freq[row];
-        if (hz < 0) {
-            clear_timf3_channel(row);
+        if (hz < 0)
             continue;
-        }
+        listened[row] = true;
         if (rx_mode == RX_MODE_TXTEST)
             mixers[row].set_bin(mix1_bin[row]);
         else if (tuning == Tuning::AFC)
             follow_afc(row);
         else
             set_mix1_bin(hz, row);
-        mixers[row].load(spectrum, ratio * fft1_first_bin, ratio * fft1_last_bin);
-        mixers[row].emit(as_complex(timf3_channel(row)), timf3_write / 2);
+        mixers[row].load(spectrum, source.ratio * fft1_first_bin, source.ratio * fft1_last_bin);
+    }
+    if (source.lap.overtaken(source.begun, source.block_mask)) {
+        source.lap.forget();
+        ++listen_change_counter;
+        return;
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (listened[row])
+            mixers[row].emit(as_complex(timf3_channel(row)), timf3_write / 2);
+        else
+            clear_timf3_channel(row);
     }
     ring_advance(timf3_write, timf3_block_floats, timf3_mask);
-    ring_advance(read_block, 1, block_mask);
+    ring_advance(source.read_block, 1, source.block_mask);
+    source.lap.advance(source.block_mask);
 }
 
 void mix_fft1(Tuning tuning) {
-    mix_channels(fft1_float, fft1_read_block, fft1_block_mask, 1, tuning);
+    mix_channels(Source{fft1_float, 1, fft1_read_block, fft1_block_mask, fft1_begun, fft1_mixer_lap}, tuning);
 }
 
 void mix_fft2(Tuning tuning) {
     if (fft2_mmx)
-        mix_channels(fft2_short, fft2_read_block, fft2_block_mask, fft2_fft1_ratio, tuning);
+        mix_channels(
+            Source{fft2_short, fft2_fft1_ratio, fft2_read_block, fft2_block_mask, fft2_begun, fft2_mixer_lap},
+            tuning);
     else
-        mix_channels(fft2_float, fft2_read_block, fft2_block_mask, fft2_fft1_ratio, tuning);
+        mix_channels(
+            Source{fft2_float, fft2_fft1_ratio, fft2_read_block, fft2_block_mask, fft2_begun, fft2_mixer_lap},
+            tuning);
 }
 
 } // namespace

@@ -148,6 +148,7 @@ bool take_fft2_line_power(std::vector<float>& power) {
 
 void run_fft2() {
     const int block = fft2_write_block;
+    fft2_begun.begin(1);
     const std::span<const Complex> bins = make_spectrum(block);
     if (ui.rx_rf_channels == 1)
         sum_powers(bins, block, fft2_power, fft2_power_sum);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring.h"
+#include "core/base/ring_lap.h"
 #include "dsp/complex.h"
 #include "dsp/cross_power.h"
 
@@ -39,6 +40,9 @@ inline RingPos fft1_write_block; ///< by the wideband thread, or by the network 
 inline RingPos fft1_post_block;  ///< by fft1_postprocess: those before it are corrected and ready for use
 inline RingPos fft1_read_block;  ///< by the back-transform, or by the first mixer when there is none
 inline Shared<int> fft1_filled_blocks; ///< valid transforms in the ring, at most fft1_block_mask
+/// By whoever fills the ring: live input does not wait for the first mixer, which checks against this
+/// that the blocks it copied were not being filled again.
+inline BegunCount fft1_begun;
 
 inline std::span<Complex> fft1_transform(int block) {
     return as_complex(fft1_float.subspan(std::size_t(block) * fft1_block, fft1_block));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring.h"
+#include "core/base/ring_lap.h"
 #include "dsp/complex.h"
 #include "dsp/cross_power.h"
 
@@ -46,6 +47,8 @@ inline std::span<CrossPower> fft2_xypower_sum;
 inline RingPos fft2_write_block;      ///< by the second FFT
 inline RingPos fft2_read_block;       ///< by the first mixer
 inline Shared<int> fft2_valid_blocks; ///< transforms in the ring, at most fft2_block_mask
+/// By the second FFT, which does not wait for the first mixer; see fft1_begun.
+inline BegunCount fft2_begun;
 
 // The strong-signal mask looks for the noise floor in segments of the first FFT.
 inline int strong_mask_seg_bins = 0;

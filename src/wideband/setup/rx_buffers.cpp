@@ -136,6 +136,10 @@ void rewind_rings() {
           &timf2_power_index,      &timf2_power_step,    &fft2_write_block,   &fft2_read_block,
           &fft2_valid_blocks,      &timf3_write,         &timf3_read})
         *position = 0;
+    fft1_begun.reset();
+    fft2_begun.reset();
+    fft1_mixer_lap.forget();
+    fft2_mixer_lap.forget();
     redraw_request.fill(0);
 }
 

@@ -93,6 +93,7 @@ bool Fft1Scheduler::step() {
     }
     if (!may_start_slice())
         return false;
+    fft1_begun.begin(fft1_transforms_per_call);
     run_fft1(timf1_read_pos, fft1_write_block);
     consume_input();
     enter_transforms();
@@ -121,6 +122,7 @@ void Fft1Scheduler::hand_out() {
     const int worker = (oldest_worker_ + slices_out_) % fft1_b_threads;
     slices[worker].timf1_pos = timf1_read_pos;
     slices[worker].first_block = next_free_block();
+    fft1_begun.begin(fft1_transforms_per_call);
     slices[worker].busy = true;
     nvr_set_event(EV_F1B_WAKE + worker);
     ++slices_out_;

@@ -1,0 +1,85 @@
+#include "core/params/bg.h"
+#include "narrowband/mixer/mix1.h"
+#include "wideband/listening.h"
+#include "wideband/receive_chain.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/timf3.h"
+#include "wideband/waterfall_axis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace nivora {
+namespace {
+
+/// The first mixer on the first FFT's ring, with the wideband side played by the test.
+class FirstMixerOnTheRing : public test::ReceiveChain {
+protected:
+    FirstMixerOnTheRing() {
+        EXPECT_TRUE(build());
+        init_mix1();
+        wg_lowest_freq = 0;
+        wg_highest_freq = 48000;
+        mix1_freq[0] = 12345;
+        std::ranges::fill(fft1_float, 1.0F);
+        place_first_mixer(0);
+    }
+    ~FirstMixerOnTheRing() override { mix1_freq[0] = -1; }
+
+    /// As the wideband side does it: each transform is begun, filled, and then made available.
+    static void write_transforms(int count) {
+        for (int i = 0; i < count; ++i) {
+            fft1_begun.begin(1);
+            publish_fft1_transforms(1);
+            fft1_post_block = fft1_write_block.load();
+        }
+    }
+};
+
+TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTheChainRestarts) {
+    write_transforms(2);
+    const int restarts = listen_change_counter;
+    mix1_from_fft1();
+    ASSERT_EQ(fft1_read_block, 1);
+    ASSERT_EQ(timf3_write, timf3_block_floats);
+    EXPECT_EQ(listen_change_counter, restarts);
+
+    // The narrowband side stalls while the writer comes all the way round, and it copies block 1 while the
+    // writer fills that block and the one before it.
+    write_transforms(fft1_blocks - 2);
+    fft1_begun.begin(2);
+    mix1_from_fft1();
+    EXPECT_EQ(fft1_read_block, 1);
+    EXPECT_EQ(timf3_write, timf3_block_floats);
+    EXPECT_EQ(listen_change_counter, restarts + 1);
+
+    // Moved on by someone else, the mixer takes up the transform that is there now.
+    publish_fft1_transforms(1);
+    fft1_read_block = (fft1_write_block - 1) & fft1_block_mask;
+    mix1_from_fft1();
+    EXPECT_EQ(timf3_write, 2 * timf3_block_floats);
+    EXPECT_EQ(listen_change_counter, restarts + 1);
+}
+
+TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound) {
+    // The mixer was put at block 0 to wait for the next transform, and the writer has filled the whole
+    // ring and one more before it looks: block 0 holds a whole ring later than the mixer waited for.
+    write_transforms(fft1_blocks + 1);
+    const int restarts = listen_change_counter;
+    mix1_from_fft1();
+    EXPECT_EQ(listen_change_counter, restarts + 1);
+    EXPECT_EQ(timf3_write, 0);
+    EXPECT_EQ(fft1_read_block, 0);
+
+    // Restarted a few transforms behind the writer, it mixes again.
+    place_first_mixer((fft1_write_block - 3) & fft1_block_mask);
+    for (int i = 0; i < 3; ++i)
+        mix1_from_fft1();
+    EXPECT_EQ(timf3_write, 3 * timf3_block_floats);
+    EXPECT_EQ(listen_change_counter, restarts + 1);
+}
+
+} // namespace
+} // namespace nivora
