@@ -16,10 +16,7 @@ constexpr Field<TxWindowRecord> tg_fields[] = {
 };
 
 void set_defaults() {
-    tg.xright = screen_width - text_width;
-    tg.xleft = screen_width - 22 * text_width;
-    tg.ybottom = screen_height - 4 * text_height;
-    tg.ytop = screen_height - 7 * text_height - 12;
+    static_cast<WindowRect&>(tg) = tx_window_default_place();
     tg.spproc_no = 0;
     tg.direction = 1;
     tg.level_db = 0;
@@ -28,6 +25,13 @@ void set_defaults() {
 }
 
 } // namespace
+
+WindowRect tx_window_default_place() {
+    return {.ytop = screen_height - 7 * text_height - 12,
+            .ybottom = screen_height - 4 * text_height,
+            .xleft = screen_width - 22 * text_width,
+            .xright = screen_width - text_width};
+}
 
 void read_tg_par() {
     if (!read_graph_file(GRAPH_TG, tg, tg_fields))

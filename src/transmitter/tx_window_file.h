@@ -8,6 +8,9 @@ namespace nivora {
 inline constexpr int MAX_TXPROC_NUMBER = 99;
 inline constexpr double MAX_TX_ATTENUATION_DB = 120;
 
+/// Where the TX window lies until it is moved: at the lower right.
+WindowRect tx_window_default_place();
+
 /// Reads `tg`, or gives it its defaults.
 void read_tg_par();
 void write_tg_par();

@@ -6,6 +6,7 @@
 #include "core/params/genparm.h"
 #include "core/params/graph_file.h"
 #include "core/params/hg.h"
+#include "core/params/run_state.h"
 #include "core/params/wg.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/graph_window.h"
@@ -16,6 +17,7 @@
 #include "displays/meter/meter_chart.h"
 #include "narrowband/baseband/measurements.h"
 #include "narrowband/baseband/rings.h"
+#include "transmitter/tx_window_file.h"
 
 #include <algorithm>
 
@@ -58,23 +60,28 @@ WindowSize smallest_size() {
     return {11 * text_width / 2, 8 * text_height};
 }
 
-bool overlaps_a_window(const WindowRect& place) {
-    return std::ranges::any_of(screen_windows(), [&](const GraphWindow* window) {
-        const WindowRect& other = window->rect();
-        return place.xleft <= other.xright && other.xleft <= place.xright && place.ytop <= other.ybottom &&
-               other.ytop <= place.ybottom;
-    });
-}
-
-/// At the right edge under the waterfall; on a screen that is too narrow for that, under the coherent window.
+/// At the right edge under the waterfall. The coherent window has its place there too, so where they would
+/// overlap, under the coherent window and above the TX window; where that overlaps another as well, pushed off the others; and where
+/// they leave no room for it, as small as it can be, in the nearest gap.
 WindowRect default_place() {
     const auto from_row = [](int top) {
-        return WindowRect{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};
+        WindowRect place{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};
+        check_window_size(place, smallest_size());
+        return place;
     };
     WindowRect place = from_row(wg.ybottom + 1);
+    if (overlaps_a_window(place, &mg)) {
+        WindowRect lower = from_row(cg.ybottom + 1);
+        if (tx_active) // the TX window opens after this one, at the lower right
+            lower.ybottom = std::min(lower.ybottom, tx_window_default_place().ytop - 1);
+        if (lower.height() >= smallest_size().height && !overlaps_a_window(lower, &mg))
+            place = lower;
+    }
     place_window(place, smallest_size());
-    if (overlaps_a_window(place))
-        place = from_row(cg.ybottom + 1);
+    if (overlaps_a_window(place, &mg)) {
+        fix_window_size(place, smallest_size());
+        move_window_off(place);
+    }
     return place;
 }
 
