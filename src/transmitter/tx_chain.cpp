@@ -83,7 +83,7 @@ void TxChain::show_timing() {
         return;
     last_shown_time_ = last_tick_time_;
     const bool second_row = txproc_kind() == TXPROC_SSB && !output_.unkeyed();
-    text_at_cell(0, second_row ? 1 : 0, timing_line());
+    text_at_cell(0, timing_row_ + (second_row ? 1 : 0), timing_line());
 }
 
 bool install_tx_chain(std::unique_ptr<TxChain> chain) {

@@ -31,6 +31,10 @@ public:
     /// Seconds that a microphone sample now needs to reach the converter.
     double tx_total_delay() const;
 
+    /// The text row of the delay line, which a set-up screen moves off its title; a keyed SSB chain uses the
+    /// next.
+    void show_timing_on_row(int row) { timing_row_ = row; }
+
     const TxOutput& output() const { return output_; }
     const DelayRegulator& regulator() const { return regulator_; }
 
@@ -72,6 +76,7 @@ private:
     double settled_seconds_ = 0;
     double last_tick_time_;
     double last_shown_time_ = 0;
+    int timing_row_ = 0;
     RequestWatch statistics_restart_;
 };
 

@@ -117,5 +117,16 @@ TEST_F(Windows, AFixedWindowMovesWholeAndStaysOnTheScreen) {
     EXPECT_EQ(window_at(450, 330), nullptr);
 }
 
+TEST_F(Windows, AFixedWindowLetGoOverAnotherGoesWholeToTheNearestGap) {
+    // Its top left corner to (250, 70): a quarter of it over the sizable window, whose edge pushes it half
+    // off.
+    drag(400, 330, 250, 100);
+    EXPECT_EQ(movable.record.xleft, 301);
+    EXPECT_EQ(movable.record.ytop, 70);
+    EXPECT_EQ(movable.record.width(), 100);
+    EXPECT_EQ(movable.record.height(), 60);
+    EXPECT_EQ(window_at(300, 100), &sizable);
+}
+
 } // namespace
 } // namespace nivora

@@ -214,6 +214,9 @@ def test_a_set_up_screen_saves_under_the_number_it_shows(station, soundcards, mo
     station.wait_for("D=CW setup.")
     station.keys("d" if mode == "cw" else "c")
     station.wait_for(f"Press 'S' to save par_{mode}proc00")
+    if mode == "cw":  # the delay line keeps off the title
+        station.wait_for(" tot ")
+        assert "Setup for CW keying." in station.screen()
     station.keys("plus")
     station.wait_for(f"Press 'S' to save par_{mode}proc01")
     station.keys("s")

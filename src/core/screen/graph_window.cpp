@@ -102,8 +102,11 @@ void GraphWindow::make() {
 
 void GraphWindow::place() {
     place_window(rect_, min_size());
-    if (style_.fixed_size)
+    if (style_.fixed_size) {
+        // Pushing has cut into it, and its size comes back around the same middle: over the other again.
         fix_window_size(rect_, min_size());
+        move_window_off(rect_);
+    }
 }
 
 void GraphWindow::erase() {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace nivora {
 
@@ -92,6 +94,57 @@ void place_window(WindowRect& window, WindowSize min_size) {
         for (const GraphWindow* other : shown)
             if (other->type() == type)
                 push_window_off(window, other->rect(), min_size);
+}
+
+bool windows_overlap(const WindowRect& one, const WindowRect& other) {
+    return one.xleft <= other.xright && other.xleft <= one.xright && one.ytop <= other.ybottom &&
+           other.ytop <= one.ybottom;
+}
+
+bool overlaps_a_window(const WindowRect& place, const WindowRect* except) {
+    return std::ranges::any_of(screen_windows(), [&](const GraphWindow* window) {
+        return &window->rect() != except && windows_overlap(place, window->rect());
+    });
+}
+
+void move_window_off(WindowRect& window) {
+    if (!overlaps_a_window(window, &window))
+        return;
+    // Every offset that lays the window against the side of another, and none.
+    std::vector<int> xshifts{0};
+    std::vector<int> yshifts{0};
+    for (const GraphWindow* other : screen_windows()) {
+        const WindowRect& rect = other->rect();
+        if (&rect == &window)
+            continue;
+        xshifts.insert(xshifts.end(), {rect.xleft - 1 - window.xright, rect.xright + 1 - window.xleft});
+        yshifts.insert(yshifts.end(), {rect.ytop - 1 - window.ybottom, rect.ybottom + 1 - window.ytop});
+    }
+    std::optional<WindowRect> nearest;
+    std::int64_t nearest_distance = 0;
+    for (const int xshift : xshifts) {
+        for (const int yshift : yshifts) {
+            WindowRect place{window.ytop + yshift, window.ybottom + yshift, window.xleft + xshift,
+                             window.xright + xshift};
+            shift_onto_screen(place.xleft, place.xright, screen_last_xpixel);
+            shift_onto_screen(place.ytop, place.ybottom, screen_height - 1);
+            if (place.width() != window.width() || place.height() != window.height() ||
+                overlaps_a_window(place, &window))
+                continue;
+            const std::int64_t dx = place.xleft - window.xleft;
+            const std::int64_t dy = place.ytop - window.ytop;
+            if (!nearest || dx * dx + dy * dy < nearest_distance) {
+                nearest = place;
+                nearest_distance = dx * dx + dy * dy;
+            }
+        }
+    }
+    if (nearest) {
+        window.ytop = nearest->ytop;
+        window.ybottom = nearest->ybottom;
+        window.xleft = nearest->xleft;
+        window.xright = nearest->xright;
+    }
 }
 
 } // namespace nivora

@@ -17,4 +17,13 @@ void push_window_off(WindowRect& window, const WindowRect& other, WindowSize min
 /// `check_window_size`, then `push_window_off` every other shown window.
 void place_window(WindowRect& window, WindowSize min_size);
 
+bool windows_overlap(const WindowRect& one, const WindowRect& other);
+
+/// Whether the place overlaps a shown window other than `except`.
+bool overlaps_a_window(const WindowRect& place, const WindowRect* except = nullptr);
+
+/// Moves a window of fixed size, whole, to the nearest place on the screen where it overlaps no other shown
+/// window. Where there is no such place it stays.
+void move_window_off(WindowRect& window);
+
 } // namespace nivora

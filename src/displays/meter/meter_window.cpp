@@ -58,23 +58,25 @@ WindowSize smallest_size() {
     return {11 * text_width / 2, 8 * text_height};
 }
 
-bool overlaps_a_window(const WindowRect& place) {
-    return std::ranges::any_of(screen_windows(), [&](const GraphWindow* window) {
-        const WindowRect& other = window->rect();
-        return place.xleft <= other.xright && other.xleft <= place.xright && place.ytop <= other.ybottom &&
-               other.ytop <= place.ybottom;
-    });
-}
-
-/// At the right edge under the waterfall; on a screen that is too narrow for that, under the coherent window.
+/// At the right edge under the waterfall. The coherent window has its place there too, so where they would
+/// overlap, under the coherent window; where that overlaps another as well, pushed off the others; and where
+/// they leave no room for it, as small as it can be, in the nearest gap.
 WindowRect default_place() {
     const auto from_row = [](int top) {
-        return WindowRect{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};
+        WindowRect place{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};
+        check_window_size(place, smallest_size());
+        return place;
     };
     WindowRect place = from_row(wg.ybottom + 1);
+    if (overlaps_a_window(place, &mg)) {
+        if (const WindowRect lower = from_row(cg.ybottom + 1); !overlaps_a_window(lower, &mg))
+            place = lower;
+    }
     place_window(place, smallest_size());
-    if (overlaps_a_window(place))
-        place = from_row(cg.ybottom + 1);
+    if (overlaps_a_window(place, &mg)) {
+        fix_window_size(place, smallest_size());
+        move_window_off(place);
+    }
     return place;
 }
 

@@ -25,6 +25,7 @@ constexpr int ERR_PILOT_PRESTART_TOO_LONG = 1070;
 constexpr int LONGEST_PRESTART_MICROSECONDS = 100000;
 constexpr int HIGHEST_FILE_NUMBER = 10;
 constexpr int PROMPT_ROW = 33;
+constexpr int TIMING_ROW = 1; // the delay line, between the title and the text
 
 /// Only then is the carrier the operator's to choose.
 bool carrier_is_fixed() {
@@ -172,6 +173,7 @@ void cw_setup_screen() {
     tx_output_on = false;
     if (CwChain* const chain = open_cw_chain()) {
         nvr_start_thread(THREAD_TXAD);
+        chain->show_timing_on_row(TIMING_ROW);
         delay_time_display = true;
         for (int key = KEY_NONE; key != 'X' && !kill_all_flag;) {
             show_settings();
