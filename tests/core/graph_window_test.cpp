@@ -117,5 +117,16 @@ TEST_F(Windows, AFixedWindowMovesWholeAndStaysOnTheScreen) {
     EXPECT_EQ(window_at(450, 330), nullptr);
 }
 
+TEST_F(Windows, AFixedWindowDroppedOnAnotherMovesWholeOffItAndStaysThereWhenOpenedAgain) {
+    drag(400, 330, 270, 220); // by its edge, 31 pixels into the other one sideways and 11 upright
+    EXPECT_EQ(movable.record.ytop, 201);
+    EXPECT_EQ(movable.record.ybottom, 261);
+    EXPECT_EQ(movable.record.xleft, 270);
+    const WindowRect dropped = movable.record;
+    movable.open();
+    EXPECT_EQ(movable.record.ytop, dropped.ytop);
+    EXPECT_EQ(movable.record.xleft, dropped.xleft);
+}
+
 } // namespace
 } // namespace nivora
