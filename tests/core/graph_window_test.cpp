@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace nivora {
 namespace {
 
@@ -126,6 +128,21 @@ TEST_F(Windows, AFixedWindowDroppedOnAnotherMovesWholeOffItAndStaysThereWhenOpen
     movable.open();
     EXPECT_EQ(movable.record.ytop, dropped.ytop);
     EXPECT_EQ(movable.record.xleft, dropped.xleft);
+}
+
+TEST_F(Windows, WheelNotchesWakeTheThreadThatServesKeysAndActNowhereElse) {
+    take_wheel_turns();
+    auto waiter = std::async(std::launch::async, [] { return await_cmd_key_or(wheel_turns_waiting); });
+    for (const int notches : {1, 1, -1, 1})
+        handle_mouse_event({WindowEvent::WHEEL, notches});
+    handle_mouse_event({WindowEvent::BUTTON_DOWN, WindowEvent::MIDDLE});
+    handle_mouse_event({WindowEvent::WHEEL, -1});
+    handle_mouse_event({WindowEvent::BUTTON_UP, WindowEvent::MIDDLE});
+    EXPECT_EQ(waiter.get(), KEY_NONE);
+    const WheelTurns turns = take_wheel_turns();
+    EXPECT_EQ(turns.plain, 2);
+    EXPECT_EQ(turns.middle_held, -1);
+    EXPECT_FALSE(wheel_turns_waiting());
 }
 
 } // namespace

@@ -5,6 +5,7 @@ the minutes for which modes are restarted. Without it, the short forms run. NIVO
 """
 import os
 import random
+import re
 import time
 from pathlib import Path
 
@@ -21,8 +22,7 @@ MINUTES = float(os.environ.get("NIVORA_SOAK_MINUTES", 0))
 SHORT_ACTIONS = 120
 SHORT_RESTARTS = 100
 RESIDENT_MARGIN_KIB = 1024
-SANITIZED = "NIVORA_SANITIZE:STRING=" in (BUILD / "CMakeCache.txt").read_text() and \
-    "NIVORA_SANITIZE:STRING=\n" not in (BUILD / "CMakeCache.txt").read_text()
+SANITIZED = re.search(r"(?m)^NIVORA_SANITIZE:STRING=.", (BUILD / "CMakeCache.txt").read_text()) is not None
 # Second FFT and AFC, so that every window of a receive mode is open.
 ALL_WINDOWS = {"Enable second FFT": 1, "Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150}
 
