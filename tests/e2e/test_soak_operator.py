@@ -22,6 +22,7 @@ MINUTES = float(os.environ.get("NIVORA_SOAK_MINUTES", 0))
 SHORT_ACTIONS = 120
 SHORT_RESTARTS = 100
 RESIDENT_MARGIN_KIB = 1024
+WATERFALL_SCALE_PIXELS = 20  # the frequency scale atop the main waterfall, at font scale 2
 SANITIZED = re.search(r"(?m)^NIVORA_SANITIZE:STRING=.", (BUILD / "CMakeCache.txt").read_text()) is not None
 # Second FFT and AFC, so that every window of a receive mode is open.
 ALL_WINDOWS = {"Enable second FFT": 1, "Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150}
@@ -43,10 +44,14 @@ def band(tmp_path):
 
 
 def waterfall_advances(station):
-    """Twice a picture of the main waterfall that differs from the one before."""
+    """Twice a picture of the main waterfall that differs from the one before. Where the operator has left no
+    room for the waterfall, or levels and input bits that paint it all black, the spectrum below must move."""
     left, top, right, bottom = window_rectangles(station.folder)["rec_wg"]
     border = par_files.read(station.folder / "rec_wg")["yborder"]
-    area = (slice(max(top, 0), max(border, top + 1)), slice(max(left, 0), max(right, left + 1)))
+    columns = slice(max(left, 0), max(right, left + 1))
+    area = (slice(max(top + WATERFALL_SCALE_PIXELS, 0), max(border, top + 1)), columns)
+    if border - top < 3 * WATERFALL_SCALE_PIXELS or not station.screen().pixels[area].any():
+        area = (slice(max(top + WATERFALL_SCALE_PIXELS, 0), max(bottom, top + 1)), columns)
     for _ in range(2):
         before = station.screen().pixels[area].copy()
         station.wait_until(lambda: not np.array_equal(station.screen().pixels[area], before), "the waterfall to move")
@@ -75,8 +80,8 @@ def test_a_random_operator_breaks_nothing_and_every_window_file_is_read_back(sta
     deadline = time.monotonic() + MINUTES * 60 / len(RECEIVE_MODES)
     while operator.actions < SHORT_ACTIONS if not MINUTES else time.monotonic() < deadline:
         operator.act()
-        if operator.actions % 20 == 0:  # fails on a fatal error or a sanitizer's end; only slowly on a hang
-            station.wait_until(lambda: True, "the program to be running")
+        if operator.actions % 20 == 0:  # a hang shows at the next wait for the program, at the latest at the end
+            assert station.process.poll() is None, f"the program ended with {station.process.returncode}\n{station.console}"
             assert "INTERNAL ERROR" not in station.screen()
     print(f"{mode}: {operator.actions} actions {operator.done}")
     operator.leave_and_return()  # which ends the pauses
