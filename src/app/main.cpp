@@ -94,6 +94,7 @@ int exit_status() {
 
 int main(int argc, char* argv[]) {
     using namespace nivora;
+    return_freed_blocks();
     no_of_processors = count_processors();
     if (const StartUp outcome = read_par_userint(); outcome != StartUp::GO_ON)
         return outcome == StartUp::DECLINED ? EXIT_SUCCESS : EXIT_FAILURE;

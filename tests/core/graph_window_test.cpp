@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace nivora {
 namespace {
 
@@ -126,6 +128,32 @@ TEST_F(Windows, AFixedWindowLetGoOverAnotherGoesWholeToTheNearestGap) {
     EXPECT_EQ(movable.record.width(), 100);
     EXPECT_EQ(movable.record.height(), 60);
     EXPECT_EQ(window_at(300, 100), &sizable);
+}
+
+TEST_F(Windows, AFixedWindowDroppedOnAnotherMovesWholeOffItAndStaysThereWhenOpenedAgain) {
+    drag(400, 330, 270, 220); // by its edge, 31 pixels into the other one sideways and 11 upright
+    EXPECT_EQ(movable.record.ytop, 201);
+    EXPECT_EQ(movable.record.ybottom, 261);
+    EXPECT_EQ(movable.record.xleft, 270);
+    const WindowRect dropped = movable.record;
+    movable.open();
+    EXPECT_EQ(movable.record.ytop, dropped.ytop);
+    EXPECT_EQ(movable.record.xleft, dropped.xleft);
+}
+
+TEST_F(Windows, WheelNotchesWakeTheThreadThatServesKeysAndActNowhereElse) {
+    take_wheel_turns();
+    auto waiter = std::async(std::launch::async, [] { return await_cmd_key_or(wheel_turns_waiting); });
+    for (const int notches : {1, 1, -1, 1})
+        handle_mouse_event({WindowEvent::WHEEL, notches});
+    handle_mouse_event({WindowEvent::BUTTON_DOWN, WindowEvent::MIDDLE});
+    handle_mouse_event({WindowEvent::WHEEL, -1});
+    handle_mouse_event({WindowEvent::BUTTON_UP, WindowEvent::MIDDLE});
+    EXPECT_EQ(waiter.get(), KEY_NONE);
+    const WheelTurns turns = take_wheel_turns();
+    EXPECT_EQ(turns.plain, 2);
+    EXPECT_EQ(turns.middle_held, -1);
+    EXPECT_FALSE(wheel_turns_waiting());
 }
 
 } // namespace

@@ -73,8 +73,11 @@ bool serve_key(int key) {
 } // namespace
 
 void user_command_thread() {
+    take_wheel_turns(); // a notch that came as the run before ended
     while (keep_running(THREAD_CMDS)) {
-        const int key = await_cmd_key();
+        const int key = await_cmd_key_or(wheel_turns_waiting);
+        if (const WheelTurns turns = take_wheel_turns(); turns.plain != 0 || turns.middle_held != 0)
+            receive_wheel(turns);
         if (key != KEY_NONE && !serve_key(key))
             return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/screen/mouse.h"
+
 namespace nivora {
 
 /// The body of THREAD_CMDS: serves the keyboard during a run, and ends the run by returning.
@@ -8,7 +10,7 @@ void user_command_thread();
 /// A key of the receive screen.
 void receive_key(int key);
 
-/// A notch of the mouse wheel on that screen: it tunes, or with the middle button held changes the step.
-void receive_wheel(int direction, bool middle_held);
+/// Notches of the mouse wheel on that screen: they tune, or with the middle button held change the step.
+void receive_wheel(const WheelTurns& turns);
 
 } // namespace nivora

@@ -29,6 +29,7 @@
 #include "wideband/threads/wideband_threads.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace nivora {
 namespace {
@@ -140,13 +141,13 @@ void spur_key(int key) {
 
 } // namespace
 
-void receive_wheel(int direction, bool middle_held) {
+void receive_wheel(const WheelTurns& turns) {
     if (!has_baseband_window())
         return;
-    if (middle_held)
-        change_wheel_step(direction);
-    else
-        mouse_wheel_tune(direction);
+    for (int notch = 0; notch < std::abs(turns.middle_held); ++notch)
+        change_wheel_step(turns.middle_held > 0 ? 1 : -1);
+    if (turns.plain != 0)
+        mouse_wheel_tune(turns.plain);
 }
 
 void receive_key(int key) {

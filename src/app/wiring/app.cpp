@@ -1,6 +1,5 @@
 #include "app/commands/command_thread.h"
 #include "app/wiring/wiring.h"
-#include "core/screen/mouse.h"
 #include "core/threads/slots.h"
 #include "core/threads/sys_command.h"
 
@@ -8,7 +7,6 @@ namespace nivora {
 
 void wire_app() {
     thread_entry[THREAD_CMDS].connect(user_command_thread);
-    mouse_wheel_turned.connect(receive_wheel);
     thread_entry[THREAD_SYS].connect(sys_command_thread);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -16,6 +17,9 @@ namespace nivora {
 
 namespace {
 
+// The allocator's default; left alone it rises to the size of each large block freed.
+constexpr int MMAP_THRESHOLD_BYTES = 128 * 1024;
+
 // Priorities are steps of niceness, which Linux keeps for each thread. A realtime scheduling class would
 // let a runaway thread freeze the desktop.
 constexpr int NICENESS_PER_LEVEL = 4;
@@ -26,6 +30,10 @@ bool set_niceness(int niceness) {
 }
 
 } // namespace
+
+void return_freed_blocks() {
+    mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD_BYTES);
+}
 
 int count_processors() {
     cpu_set_t allowed;

@@ -20,6 +20,11 @@ inline constexpr int os_flag = 16;
 
 int count_processors();
 
+/// Makes every large allocation a mapping of its own, given back to the system when it is freed. The run's
+/// rings are tens of megabytes; without this the allocator keeps them once a run has ended, and a few mode
+/// restarts leave the process that much larger for good.
+void return_freed_blocks();
+
 enum class Priority { NORMAL, HIGHEST, TIME_CRITICAL };
 
 // Both are best effort: an ordinary user is refused and runs on as before.

@@ -50,13 +50,21 @@ int poll_key() {
     return make_current(kill_all_flag ? KEY_NONE : take_stored_key());
 }
 
-int next_key() {
+namespace {
+
+int next_key_or(bool (*other_work)()) {
     ++key_waiters;
     const ScopeExit done([] { --key_waiters; });
-    for (; !this_thread_must_stop(); nvr_await_event(EV_KEYBOARD))
+    for (; !this_thread_must_stop() && !other_work(); nvr_await_event(EV_KEYBOARD))
         if (const int key = take_stored_key())
             return make_current(key);
     return make_current(KEY_NONE);
+}
+
+} // namespace
+
+int next_key() {
+    return next_key_or([] { return false; });
 }
 
 int await_key() {
@@ -71,6 +79,11 @@ int await_upper_key() {
 int await_cmd_key() {
     await_key();
     return normalize_key();
+}
+
+int await_cmd_key_or(bool (*other_work)()) {
+    nvr_refresh_screen();
+    return next_key_or(other_work) == KEY_NONE ? KEY_NONE : normalize_key();
 }
 
 void flush_keys() {

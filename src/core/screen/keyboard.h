@@ -63,6 +63,8 @@ int await_key();
 int await_upper_key();
 /// `await_key`, then `normalize_key`.
 int await_cmd_key();
+/// `await_cmd_key`, but KEY_NONE as soon as `other_work` is true; whoever makes it true sets EV_KEYBOARD.
+int await_cmd_key_or(bool (*other_work)());
 int flush_await_key();
 
 /// Gives KEY_NONE when no key waits.

@@ -35,6 +35,9 @@ std::deque<Gesture> gestures; // the one being served, and at most one that came
 std::optional<MouseAction> mouse_action;
 bool awaiting_entry = false;
 
+Shared<int> plain_turns;
+Shared<int> middle_held_turns;
+
 std::mutex events_mutex;
 std::condition_variable event_posted;
 std::deque<WindowEvent> events;
@@ -96,14 +99,24 @@ void end_gesture() {
 
 void handle_mouse_event(const WindowEvent& event) {
     if (event.kind == WindowEvent::WHEEL) {
-        if (thread_alive(THREAD_SCRE) && !kill_all_flag)
-            mouse_wheel_turned(event.code > 0 ? 1 : -1, mouse_middle_held);
+        if (thread_alive(THREAD_SCRE) && !kill_all_flag) {
+            (mouse_middle_held ? middle_held_turns : plain_turns) += event.code > 0 ? 1 : -1;
+            nvr_set_event(EV_KEYBOARD);
+        }
         return;
     }
     mouse_x = std::clamp(event.x, 0, screen_width - 1);
     mouse_y = std::clamp(event.y, 0, screen_height - 1);
     if (event.kind != WindowEvent::POINTER_MOVED)
         note_button(event);
+}
+
+WheelTurns take_wheel_turns() {
+    return {plain_turns.exchange(0), middle_held_turns.exchange(0)};
+}
+
+bool wheel_turns_waiting() {
+    return plain_turns != 0 || middle_held_turns != 0;
 }
 
 void post_mouse_event(const WindowEvent& event) {

@@ -18,8 +18,15 @@ inline Shared<bool> mouse_middle_held;
 /// Counts releases of the left button, so that a screen that polls misses no click.
 inline Shared<int> left_click_count;
 
-/// A turn of the wheel during a mode run: +1 towards the operator, -1 away. Runs on the mouse thread.
-inline Hook<void(int direction, bool middle_held)> mouse_wheel_turned;
+/// Notches of the wheel turned during a mode run and not yet served: + towards the operator, - away, kept
+/// apart by whether the middle button was held. The mouse thread only counts them and wakes the threads that
+/// wait for keys; the command thread takes them, so that a notch acts where the arrow keys act.
+struct WheelTurns {
+    int plain = 0;
+    int middle_held = 0;
+};
+WheelTurns take_wheel_turns();
+bool wheel_turns_waiting();
 
 enum class MouseButton { LEFT, RIGHT };
 

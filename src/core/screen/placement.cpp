@@ -75,14 +75,21 @@ void push_window_off(WindowRect& window, const WindowRect& other, WindowSize min
     if (left_by * right_by >= 0 && top_by * bottom_by >= 0) {
         const std::int64_t sideways_loss = std::min(left_by, right_by) * window.height();
         const std::int64_t upright_loss = std::min(top_by, bottom_by) * window.width();
-        if (upright_loss > sideways_loss && left_by < right_by)
+        // An edge that would leave the window below its least size takes the opposite edge along: a window
+        // that were only cut and then centred again would still lie half over the other one.
+        if (upright_loss > sideways_loss && left_by < right_by) {
             window.xleft = other.xright + 1;
-        else if (upright_loss > sideways_loss)
+            window.xright = std::max(window.xright, window.xleft + min_size.width);
+        } else if (upright_loss > sideways_loss) {
             window.xright = other.xleft - 1;
-        else if (top_by < bottom_by)
+            window.xleft = std::min(window.xleft, window.xright - min_size.width);
+        } else if (top_by < bottom_by) {
             window.ytop = other.ybottom + 1;
-        else
+            window.ybottom = std::max(window.ybottom, window.ytop + min_size.height);
+        } else {
             window.ybottom = other.ytop - 1;
+            window.ytop = std::min(window.ytop, window.ybottom - min_size.height);
+        }
     }
     check_window_size(window, min_size);
 }

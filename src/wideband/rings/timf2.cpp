@@ -1,6 +1,7 @@
 #include "wideband/rings/timf2.h"
 
 #include "core/params/ui.h"
+#include "core/base/shared.h"
 #include "wideband/blanker/noise_blanker.h"
 
 namespace nivora {
@@ -24,10 +25,10 @@ void timf2_interval_power() {
     const int step = timf2_power_step;
     while (step > 0 && ring_waiting(timf2_blanker_pos, timf2_power_pos, timf2_mask) > step) {
         const int start = timf2_power_pos;
-        for (int channel = 0; channel < ui.rx_rf_channels; ++channel)
-            timf2_power[timf2_power_index * ui.rx_rf_channels + channel] =
-                fft1_back_float ? weak_power<float>(timf2_float, start, step, channel)
-                                : weak_power<std::int16_t>(timf2_short, start, step, channel);
+        for (int channel = 0; channel < ui.rx_rf_channels; ++channel) // the S-meter reads them as they come
+            store_relaxed(timf2_power[timf2_power_index * ui.rx_rf_channels + channel],
+                          fft1_back_float ? weak_power<float>(timf2_float, start, step, channel)
+                                          : weak_power<std::int16_t>(timf2_short, start, step, channel));
         ring_advance(timf2_power_index, 1, timf2_power_mask);
         timf2_power_pos.replace(start, (start + step) & timf2_mask); // unless the baseband has just moved it
     }
