@@ -89,11 +89,13 @@ TEST_F(ParFile, AFullDiskLeavesTheOldFile) {
 }
 
 TEST_F(ParFile, AKillLeavesTheOldFileOrTheNew) {
-    // A child rewrites the file over and over, in turn with two records of different lengths, and is
-    // killed at a random moment of a write.
+    // A child rewrites a parameter file and a calibration-sized file over and over, in turn with two
+    // versions of different lengths, and is killed at a random moment of a write.
     const Example versions[] = {{3, 0.5f, 1296.1, 77}, {9, 0.25f, 10368.100000123456, 77}};
+    const Bytes blocks[] = {Bytes(327'760, 1), Bytes(163'920, 2)};
     std::mt19937 random(15);
     int kinds_seen[2] = {};
+    int drafts_left = 0; // by kills that came in the middle of a write
     for (int kill = 0; kill < 60; ++kill) {
         int progress[2];
         ASSERT_EQ(pipe(progress), 0);
@@ -102,7 +104,8 @@ TEST_F(ParFile, AKillLeavesTheOldFileOrTheNew) {
         if (child == 0) {
             for (int round = 0;; ++round) {
                 record = versions[round % 2];
-                if (!write_par_file("par", parameters) || write(progress[1], "w", 1) != 1)
+                if (!write_par_file("par", parameters) || !replace_file("corr", blocks[round % 2]) ||
+                    write(progress[1], "w", 1) != 1)
                     _exit(1);
             }
         }
@@ -125,9 +128,16 @@ TEST_F(ParFile, AKillLeavesTheOldFileOrTheNew) {
         EXPECT_EQ(record.freq, versions[kind].freq);
         EXPECT_EQ(record.gain, versions[kind].gain);
         ++kinds_seen[kind];
+        const Bytes block = *read_binary_file("corr");
+        EXPECT_TRUE(block == blocks[0] || block == blocks[1]) << block.size();
+        for (const std::string& name : list_folder("."))
+            if (name.ends_with(".new"))
+                drafts_left += remove_file(name);
     }
     EXPECT_GT(kinds_seen[0], 0);
     EXPECT_GT(kinds_seen[1], 0);
+    EXPECT_GT(drafts_left, 0) << "no kill came in the middle of a write";
+    RecordProperty("drafts_left", drafts_left);
 }
 
 TEST_F(ParFile, UserintIsTakenWholeOrNotAtAll) {
