@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
+
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nivora {
 namespace {
@@ -82,6 +86,58 @@ TEST_F(ParFile, AFullDiskLeavesTheOldFile) {
     EXPECT_FALSE(written);
     EXPECT_EQ(read_text_file("par"), good);
     EXPECT_EQ(list_folder("."), std::vector<std::string>{"par"});
+}
+
+TEST_F(ParFile, AKillLeavesTheOldFileOrTheNew) {
+    // A child rewrites a parameter file and a calibration-sized file over and over, in turn with two
+    // versions of different lengths, and is killed at a random moment of a write.
+    const Example versions[] = {{3, 0.5f, 1296.1, 77}, {9, 0.25f, 10368.100000123456, 77}};
+    const Bytes blocks[] = {Bytes(327'760, 1), Bytes(163'920, 2)};
+    std::mt19937 random(15);
+    int kinds_seen[2] = {};
+    int drafts_left = 0; // by kills that came in the middle of a write
+    for (int kill = 0; kill < 60; ++kill) {
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int round = 0;; ++round) {
+                record = versions[round % 2];
+                if (!write_par_file("par", parameters) || !replace_file("corr", blocks[round % 2]) ||
+                    write(progress[1], "w", 1) != 1)
+                    _exit(1);
+            }
+        }
+        close(progress[1]);
+        char written = 0;
+        for (int rounds = 1 + kill % 3; rounds > 0; --rounds)
+            ASSERT_EQ(read(progress[0], &written, 1), 1);
+        volatile unsigned spin = random() % 400'000; // a random moment within the next rounds
+        while (spin > 0)
+            spin = spin - 1;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(progress[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed before it was killed";
+
+        record = {};
+        ASSERT_TRUE(read_par_file("par", parameters)) << read_text_file("par").value_or("none");
+        const int kind = record.count == versions[0].count ? 0 : 1;
+        EXPECT_EQ(record.freq, versions[kind].freq);
+        EXPECT_EQ(record.gain, versions[kind].gain);
+        ++kinds_seen[kind];
+        const Bytes block = *read_binary_file("corr");
+        EXPECT_TRUE(block == blocks[0] || block == blocks[1]) << block.size();
+        for (const std::string& name : list_folder("."))
+            if (name.ends_with(".new"))
+                drafts_left += remove_file(name);
+    }
+    EXPECT_GT(kinds_seen[0], 0);
+    EXPECT_GT(kinds_seen[1], 0);
+    EXPECT_GT(drafts_left, 0) << "no kill came in the middle of a write";
+    RecordProperty("drafts_left", drafts_left);
 }
 
 TEST_F(ParFile, UserintIsTakenWholeOrNotAtAll) {

@@ -1,7 +1,9 @@
-// What the network receivers send back: the UDP datagrams of samples, into the input ring as one unit or
-// as one of a pair of units, and the answers to control items on the TCP connection.
+// What the receivers send back: the network units' UDP datagrams of samples, into the input ring as one unit
+// or as one of a pair of units, and their answers to control items on the TCP connection; and the byte stream
+// of the SDR-14 and SDR-IQ on USB, where answers and blocks of samples follow one another.
 //
-// The first byte of an input picks the datagram format, the lane and which of the two it is. A datagram
+// The first byte of an input picks the USB stream (bit 6), the answers (bit 5), or else the datagram format,
+// the lane and which of the two it is. A datagram
 // of samples is given either as a length byte and that many bytes, or (length byte with its top bit set)
 // as a sequence number and samples, framed the way the unit frames them.
 #include "fuzz/fuzz_support.h"
@@ -9,6 +11,7 @@
 #include "hardware/net_receivers/sample_stream.h"
 #include "hardware/receivers/control_items.h"
 #include "hardware/receivers/device_text.h"
+#include "hardware/sdr14/sdr14_link.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,6 +77,24 @@ void take_reply(ByteView input) {
     get_le<std::int64_t>(reply, MESSAGE_HEAD_BYTES);
 }
 
+/// Cut into messages as the link cuts them, each answer read as the set-up dialogue reads it.
+void take_usb_stream(ByteView input) {
+    constexpr std::size_t HEADER_BYTES = 2;
+    while (input.size() >= HEADER_BYTES) {
+        const auto header = get_le<std::uint16_t>(input, 0);
+        input = input.subspan(HEADER_BYTES);
+        const std::size_t wanted = static_cast<std::size_t>(sdr14_body_bytes(header));
+        if (wanted > input.size())
+            return; // the link would wait for the rest
+        const Sdr14Link::Reply reply = sdr14_reply(header, input.first(wanted));
+        input = input.subspan(wanted);
+        if (!reply.parameters.empty() &&
+            reply.parameters.size() + MESSAGE_HEAD_BYTES != wanted + HEADER_BYTES)
+            std::abort();
+        device_text(reply.parameters.data(), reply.parameters.size());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -90,6 +111,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         put_le<std::uint16_t>(name, 0, message_header(MESSAGE_SET, static_cast<int>(name.size())));
         seeds.add(0x20, name);
         seeds.add(0x20, set_item(ITEM_VERSION, 0, 123, 1));
+
+        Bytes usb{10, 0, 1, 0, 'S', 'D', 'R', '-', 'I', 'Q', 0};
+        const Bytes version = set_item(ITEM_VERSION, 1, 123);
+        usb.insert(usb.end(), version.begin(), version.end());
+        Bytes block(2 + SDR14_BLOCK_BYTES, 7);
+        put_le<std::uint16_t>(block, 0, SDR14_BLOCK_HEADER);
+        usb.insert(usb.end(), block.begin(), block.end());
+        const Bytes state = sdr14_state_message(RECEIVER_IDLE);
+        usb.insert(usb.end(), state.begin(), state.end());
+        seeds.add(0x40, usb);
     });
     return 0;
 }
@@ -99,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const int pick = data[0];
     const ByteView rest(data + 1, size - 1);
+    if ((pick & 0x40) != 0)
+        return take_usb_stream(rest), 0;
     if ((pick & 0x20) != 0)
         return take_reply(rest), 0;
     const DatagramFormat format{.bits24 = (pick & 1) != 0, .small = (pick & 2) != 0};

@@ -12,6 +12,7 @@
 #include "hardware/receiver_bench.h"
 #include "hardware/receivers/device_text.h"
 #include "hardware/receivers/input_status.h"
+#include "hardware/sdr14/sdr14_link.h"
 #include "hardware/sdr14/sdr14_parms.h"
 #include "streams/input_block.h"
 
@@ -132,6 +133,31 @@ TEST_F(SdrIq, AnOverrunIsShownAndTheUnitProgrammedAnew) {
     EXPECT_NEAR(hardware_freq_error, 0.19, 0.01);
     EXPECT_TRUE(logged(
         "idle\nclose\nidle\ngain 1 168\nfrequency 7050000\nrun\ntaps 250 from 3, middle 524287, reset 0"));
+}
+
+TEST(Sdr14Link, OnlyAnAnswerOfItsOwnLengthIsTaken) {
+    const Bytes name{1, 0, 'S', 'D', 'R', '-', 'I', 'Q', 0, 0};
+    const std::tuple<std::uint16_t, std::size_t, int, std::size_t> cases[] = {
+        // header, bytes behind it, item, parameters kept
+        {12, name.size(), 1, 8},
+        {SDR14_BLOCK_HEADER, SDR14_BLOCK_BYTES, 0, 0},
+        {message_header(MESSAGE_ACKNOWLEDGE, 3), 1, 0, 0},
+        {4, 2, 0, 0},   // an item without parameters is no answer
+        {1, 0, 0, 0},   // shorter than its own header
+        {12, 4, 0, 0},  // fewer bytes than the header says
+        {74, 72, 0, 0}, // longer than any answer
+    };
+    for (const auto& [header, body, item, parameters] : cases) {
+        Bytes bytes(body);
+        std::ranges::copy(ByteView(name).first(std::min(body, name.size())), bytes.begin());
+        const Sdr14Link::Reply reply = sdr14_reply(header, bytes);
+        EXPECT_EQ(reply.item, item) << header;
+        EXPECT_EQ(reply.parameters.size(), parameters) << header;
+    }
+    EXPECT_EQ(device_text(sdr14_reply(12, name).parameters.data(), 8), "SDR-IQ");
+    EXPECT_EQ(sdr14_body_bytes(12), 10);
+    EXPECT_EQ(sdr14_body_bytes(1), 0);
+    EXPECT_EQ(sdr14_body_bytes(SDR14_BLOCK_HEADER), SDR14_BLOCK_BYTES);
 }
 
 class Extio : public ReceiverBench, public testing::WithParamInterface<int> {};

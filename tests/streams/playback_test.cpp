@@ -8,6 +8,8 @@
 #include "streams/recording/raw_conversion.h"
 #include "streams/recording/raw_format.h"
 #include "streams/recording/raw_recorder.h"
+#include "streams/recording/wav_reader.h"
+#include "streams/recording/wav_writer.h"
 #include "support/temp_folder.h"
 #include "support/wait_until.h"
 
@@ -16,8 +18,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <random>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nivora {
 namespace {
@@ -51,8 +56,10 @@ struct Playback : testing::Test {
         return {"in.raw", std::move(file), header};
     }
 
-    static Bytes play(int block_frames, bool fast = true) {
-        begin_playback(open_raw());
+    static Bytes play(int block_frames, bool fast = true) { return play(open_raw(), block_frames, fast); }
+
+    static Bytes play(OpenRecording recording, int block_frames, bool fast = true) {
+        begin_playback(std::move(recording));
         const InputRing ring(InputFormat::in_use(), block_frames);
         fast_mode_flag = fast;
         nvr_start_thread(THREAD_RXFI);
@@ -81,6 +88,86 @@ TEST_F(Playback, WhatIsRecordedComesBackWhateverTheBlockSize) {
         raw_record_stop();
         EXPECT_EQ(play(1024), samples);
         EXPECT_EQ(play(64, false), samples);
+    }
+}
+
+/// Runs `record` in a child, and kills it once `path` has grown to a random size.
+template <class Record>
+void kill_while_recording(const std::string& path, std::int64_t header_bytes, Record record) {
+    static std::mt19937 random(15);
+    const std::int64_t cut = header_bytes + 1 + random() % 100'000;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        record();
+        _exit(1);
+    }
+    const bool grown = wait_until([&] { return File::open(path).size() >= cut; });
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(grown && WIFSIGNALED(status)) << path << " " << File::open(path).size() << " of " << cut;
+}
+
+TEST_F(Playback, RecordingsCutByAKillPlayUpToTheCut) {
+    // What the recorders are given, over and over: a count that a cut anywhere would break. The kill comes
+    // before MOST_BYTES, which a test ring holds.
+    const Bytes samples = counter(256 * 64);
+    constexpr std::int64_t MOST_BYTES = 1 << 17;
+    const auto fed_stream_begins = [&](ByteView stored) {
+        for (std::size_t at = 0; at < stored.size(); at += samples.size()) {
+            const ByteView part = stored.subspan(at, std::min(samples.size(), stored.size() - at));
+            if (!std::ranges::equal(part, ByteView(samples).first(part.size())))
+                return false;
+        }
+        return true;
+    };
+    const auto check = [&](OpenRecording recording) {
+        const std::int64_t first_sample = recording.file.position();
+        const Bytes file = *read_binary_file(recording.name);
+        const ByteView stored = ByteView(file).subspan(static_cast<std::size_t>(first_sample));
+        EXPECT_TRUE(fed_stream_begins(stored));
+        const Bytes played = play(std::move(recording), 256);
+        const std::size_t whole_blocks = stored.size() / 512 * 512;
+        ASSERT_GE(played.size(), whole_blocks);
+        EXPECT_TRUE(std::ranges::equal(ByteView(played).first(whole_blocks), stored.first(whole_blocks)));
+    };
+
+    for (int kill = 0; kill < 8; ++kill) {
+        forget_playback();
+        const RecordingHeader header{.direction = 1, .format = MONO};
+        kill_while_recording("cut.raw", std::ssize(raw_header_bytes(header)), [&] {
+            const InputRing ring(MONO, 256);
+            if (!start_raw_recording("cut.raw", header))
+                return;
+            // Kept well within a round of the ring, which the writer would otherwise lose; the writer holds
+            // back what its buffer does not fill.
+            for (std::int64_t fed = 0; fed < MOST_BYTES;) {
+                feed(samples);
+                fed += std::ssize(samples);
+                if (!wait_until(
+                        [&] { return File::open("cut.raw").size() + std::ssize(samples) + BUFSIZ >= fed; }))
+                    return;
+            }
+            pause();
+        });
+        File raw = File::open("cut.raw");
+        const auto read_back = read_raw_header(raw);
+        ASSERT_TRUE(std::holds_alternative<RecordingHeader>(read_back));
+        check({"cut.raw", std::move(raw), std::get<RecordingHeader>(read_back)});
+
+        forget_playback();
+        kill_while_recording("cut.wav", 44, [&] {
+            WavWriter wav("cut.wav", {MONO.rate, 1, 2}, {});
+            while (wav.file_bytes() < MOST_BYTES && wav.write(samples)) {
+            }
+            pause();
+        });
+        File wav = File::open("cut.wav");
+        const auto wav_header = read_wav_header(wav);
+        ASSERT_TRUE(std::holds_alternative<RecordingHeader>(wav_header));
+        EXPECT_EQ(std::get<RecordingHeader>(wav_header).format, MONO);
+        check({"cut.wav", std::move(wav), std::get<RecordingHeader>(wav_header)});
     }
 }
 

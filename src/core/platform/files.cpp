@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,16 @@ std::string data_home() {
     return chosen.starts_with('/') ? chosen : environment("HOME") + "/.local/share";
 }
 
+/// Best effort: a file system that cannot sync a folder has nothing to lose by it.
+void sync_folder_of(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
 } // namespace
 
 File File::open(const std::string& path) {
@@ -60,6 +71,10 @@ bool File::write(std::string_view text) {
 
 bool File::flush() {
     return stream_ && std::fflush(stream_.get()) == 0;
+}
+
+bool File::sync() {
+    return flush() && fsync(fileno(stream_.get())) == 0;
 }
 
 bool File::seek(std::int64_t position) {
@@ -118,10 +133,15 @@ bool replace_file(const std::string& path, ByteView content) {
     const fs::path linked = fs::is_symlink(path, error) ? fs::canonical(path, error) : fs::path();
     const std::string target = fs::is_regular_file(linked, error) ? linked.string() : path;
 
+    // The draft reaches the disk before it takes the name, and the new name before the caller goes on, so
+    // that a kill or a power cut leaves the old file or the new one, never an empty or a short one.
     const std::string draft = format("%s.%d.new", target.c_str(), gettid());
     File file = File::create(draft);
-    if (file.write(content) && file.close() && std::rename(draft.c_str(), target.c_str()) == 0)
+    if (file.write(content) && file.sync() && file.close() &&
+        std::rename(draft.c_str(), target.c_str()) == 0) {
+        sync_folder_of(target);
         return true;
+    }
     remove_file(draft);
     return false;
 }

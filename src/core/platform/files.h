@@ -27,6 +27,8 @@ public:
     bool write(ByteView bytes);
     bool write(std::string_view text);
     bool flush();
+    /// Flushes and waits until the disk has the data.
+    bool sync();
     bool seek(std::int64_t position);
     std::int64_t position() const;
     std::int64_t size() const;

@@ -105,15 +105,11 @@ std::optional<Sdr14Link::Reply> Sdr14Link::read_message(double deadline, bool he
     Bytes bytes(HEADER_BYTES);
     if (!read_until(bytes, deadline, heed_stop))
         return std::nullopt;
-    const int header = get_le<std::uint16_t>(bytes, 0);
-    bytes.resize(header == SDR14_BLOCK_HEADER ? SDR14_BLOCK_BYTES
-                                              : std::max(0, (header & MESSAGE_LENGTH_MASK) - HEADER_BYTES));
+    const auto header = get_le<std::uint16_t>(bytes, 0);
+    bytes.resize(static_cast<std::size_t>(sdr14_body_bytes(header)));
     if (!read_until(bytes, deadline, heed_stop))
         return std::nullopt;
-    // An answer's type bits are 0, so its header is its length.
-    if (header <= MESSAGE_HEAD_BYTES || header > LONGEST_REPLY)
-        return Reply{};
-    return Reply{get_le<std::uint16_t>(bytes, 0), Bytes(bytes.begin() + 2, bytes.end())};
+    return sdr14_reply(header, bytes);
 }
 
 std::optional<Sdr14Link::Reply> Sdr14Link::get_reply() const {
@@ -151,6 +147,19 @@ void Sdr14Link::stop() {
             !reply || reply->item == ITEM_RECEIVER_STATE)
             break;
     close();
+}
+
+int sdr14_body_bytes(std::uint16_t header) {
+    return header == SDR14_BLOCK_HEADER ? SDR14_BLOCK_BYTES
+                                        : std::max(0, (header & MESSAGE_LENGTH_MASK) - HEADER_BYTES);
+}
+
+Sdr14Link::Reply sdr14_reply(std::uint16_t header, ByteView body) {
+    // An answer's type bits are 0, so its header is its length.
+    if (header <= MESSAGE_HEAD_BYTES || header > LONGEST_REPLY ||
+        body.size() != header - std::size_t{HEADER_BYTES})
+        return {};
+    return {get_le<std::uint16_t>(body, 0), Bytes(body.begin() + 2, body.end())};
 }
 
 Bytes sdr14_state_message(ReceiverState state, bool direct_input) {

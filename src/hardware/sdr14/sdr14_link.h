@@ -70,6 +70,11 @@ private:
     bool open_ = false;
 };
 
+/// The bytes that follow a message's two-byte header on the link.
+int sdr14_body_bytes(std::uint16_t header);
+/// The answer that a header and the bytes behind it make; item 0 for anything else.
+Sdr14Link::Reply sdr14_reply(std::uint16_t header, ByteView body);
+
 Bytes sdr14_state_message(ReceiverState state, bool direct_input = false);
 
 } // namespace nivora

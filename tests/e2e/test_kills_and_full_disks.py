@@ -1,0 +1,111 @@
+"""A kill or a full disk in the middle of writing: the settings stay whole, and a recording plays up to the cut."""
+import os
+import random
+import shutil
+import subprocess
+import time
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+from raw_files import Raw, is_stretch_of, record
+
+RATE = 48000
+
+
+def random_frames(count):
+    return np.random.default_rng(1).integers(-32768, 32767, (count, 2)).astype("<i2")
+
+
+def whole_frames(raw_path, copy_path):
+    """The recording cut to its last whole frame, as a copy."""
+    data = raw_path.read_bytes()
+    _, _, _, _, mode, rf_channels, ad_channels, _, flags = Raw.HEADER.unpack_from(data)
+    start = Raw.HEADER.size
+    if flags:
+        words = np.frombuffer(data, "<i4", 10, start)
+        start += 80 + int(words[7] or words[1]) * (8 * rf_channels + 4)
+    unit = 9 if mode & 1 else 2 * ad_channels  # four packed words, or a frame
+    copy_path.write_bytes(data[:start + (len(data) - start) // unit * unit])
+    return Raw.read(copy_path)
+
+
+def test_a_recording_cut_by_a_kill_plays_up_to_the_cut(make_station, tmp_path):
+    source = random_frames(10 * RATE)
+    recorder = make_station()
+    recorder.play(Raw(RATE, source).write(tmp_path / "in.raw"), rate=RATE)
+    recorder.type("scut\n")
+    cut_path = recorder.recordings / "cut.raw"
+    size = random.Random(15).randrange(200_000, 600_000)
+    recorder.wait_until(lambda: cut_path.exists() and cut_path.stat().st_size > size, "the recording to grow")
+    recorder.process.kill()
+    recorder.process.wait()
+
+    cut = whole_frames(cut_path, tmp_path / "whole.raw")
+    assert len(cut.samples) * 4 > size - 4096  # what the kill took was still on its way to the disk
+    assert is_stretch_of(cut.samples, np.tile(source, (2, 1)))
+
+    player = make_station()
+    player.play(shutil.copy(cut_path, tmp_path / "cut.raw"), rate=RATE)  # a list line takes a short path
+    again = record(player, "again", 40_000).samples
+    # The recording repeats, so one of the ends is clear of the seam where it starts over.
+    assert is_stretch_of(again[:1000], cut.samples) or is_stretch_of(again[-1000:], cut.samples)
+
+
+@pytest.mark.soak
+def test_settings_killed_while_they_are_saved_are_whole(station):
+    station.start()
+    station.keys("w")
+    station.wait_for("saved")
+    station.quit()
+    saved = (station.folder / "par_userint").read_bytes()
+    chance = random.Random(15)
+    ends = time.monotonic() + 60 * float(os.environ.get("NIVORA_SOAK_MINUTES", 0))
+    kills = 0
+    while kills < 8 or time.monotonic() < ends:
+        station.start()
+        station.keys("w")
+        time.sleep(chance.uniform(0, 0.05))  # a random moment of the saving, not a wait for it
+        station.process.kill()
+        station.process.wait()
+        kills += 1
+        assert (station.folder / "par_userint").read_bytes() == saved, f"after {kills} kills"
+    print(f"{kills} kills")
+
+
+def in_small_disk(megabytes):
+    """A command that runs the program in a memory disk of that size, which holds a copy of its folder."""
+    script = ('set -e; here=$PWD; stash=$(mktemp -d); cp -a . "$stash"; '
+              f'mount -t tmpfs -o size={megabytes}m tmpfs "$here"; cd "$here"; cp -a "$stash"/. .; exec "$@"')
+    return ["unshare", "--map-root-user", "--mount", "sh", "-c", script, "small-disk"]
+
+
+def fill(folder):
+    filler = os.open(folder / "filler", os.O_WRONLY | os.O_CREAT)
+    try:
+        while os.write(filler, bytes(1 << 16)):
+            pass
+    except OSError:  # the disk is full
+        pass
+    finally:
+        os.close(filler)
+
+
+@pytest.mark.sanitized
+def test_a_full_disk_keeps_the_old_settings_and_says_so(station):
+    if subprocess.run(["unshare", "--map-root-user", "--mount", "true"], stderr=subprocess.DEVNULL).returncode:
+        pytest.skip("this machine does not let a user mount a memory disk")
+    station.configure()
+    station.start(prefix=in_small_disk(1))
+    disk = Path(f"/proc/{station.process.pid}/cwd")
+    saved = (disk / "par_userint").read_bytes()
+    fill(disk)
+
+    station.keys("w")
+    station.wait_for("INTERNAL ERROR: 1029")
+    station.wait_for("could not be written")
+    assert (disk / "par_userint").read_bytes() == saved
+    assert not [name for name in (disk.iterdir()) if name.suffix == ".new"]
+    station.keys("space")
+    assert station.exit_status() == 1029 % 256
