@@ -96,6 +96,7 @@ public:
                     wait_for_work();
             scheduler_.drain();
             pass_on_transforms();
+            announce_finished_transforms();
         }
     }
 
@@ -160,6 +161,7 @@ private:
     }
 
     void wait_for_work() const {
+        announce_finished_transforms();
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_WAITING;
         if (scheduler_.held_back())
             nvr_await_event(EV_WDSP_WAKE, READER_POLL_INTERVAL);
