@@ -114,13 +114,14 @@ void feed_timf2() {
     }
 }
 
-// Both wake the wideband thread, which may be waiting for room in the fft1 ring.
+// Both may let the wideband thread go on, when it waits for room in the fft1 ring.
 
 void fft1_post_thread() {
     while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
         finish_fft1_transforms();
         announce_finished_transforms();
-        nvr_set_event(EV_WDSP_WAKE);
+        if (wideband_awaits_room.exchange(false))
+            nvr_set_event(EV_WDSP_WAKE);
     }
 }
 
