@@ -14,6 +14,7 @@
 #include "core/threads/slots.h"
 #include "narrowband/afc/afc.h"
 #include "narrowband/baseband/mix2.h"
+#include "narrowband/baseband/rings.h"
 #include "narrowband/baseband/setup.h"
 #include "narrowband/chain_start.h"
 #include "narrowband/fft3/fft3.h"
@@ -25,6 +26,8 @@
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/setup/rx_buffers.h"
+
+#include <algorithm>
 
 namespace nivora {
 namespace {
@@ -68,6 +71,14 @@ bool transform_waits_for_mixer() {
            (second_fft_enabled() || fft1_filled_blocks >= afc_latency);
 }
 
+/// In fast playback the output thread is woken for several of its blocks at a time, and whenever this thread
+/// is about to wait: on a single processor each wake is a switch of threads.
+int output_wake_samples() {
+    constexpr int FAST_WAKE_BLOCKS = 8;
+    const int block = da_baseb_block;
+    return fast_mode_flag ? std::min(FAST_WAKE_BLOCKS * block, baseb_size / 4) : block;
+}
+
 bool step_first_mixer() {
     // Fast playback waits for the mixer, so the mixer can wait for the output. That keeps the past that
     // the FIR filters need in timf3.
@@ -85,7 +96,7 @@ void step_second_mixer() {
     mix2();
     if (baseband_state != BASEBAND_RUNNING)
         return;
-    if (unplayed_baseband() > da_baseb_block)
+    if (unplayed_baseband() > output_wake_samples())
         nvr_set_event(EV_RXDA_WAKE);
     if (morse_decoding())
         cw_decode();
@@ -178,8 +189,11 @@ private:
     static void wait_for_work() {
         const bool starting = baseband_state == BASEBAND_AWAITS_INPUT;
         const bool blocked = fft3_transforms_waiting() > 0;
-        if (fast_mode_flag)
+        if (fast_mode_flag) {
             nvr_set_event(EV_WDSP_WAKE);
+            if (baseband_state == BASEBAND_RUNNING && unplayed_baseband() > da_baseb_block)
+                nvr_set_event(EV_RXDA_WAKE);
+        }
         thread_status_flag[THREAD_NDSP] = starting ? THREAD_STATUS_POLL_WAIT : THREAD_STATUS_WAITING;
         nvr_await_event(EV_NDSP_WAKE, starting  ? INPUT_POLL_INTERVAL
                                       : blocked ? BLOCKED_POLL_INTERVAL

@@ -23,6 +23,10 @@ namespace {
 
 constexpr double SCREEN_WAKE_INTERVAL = 0.1; // s
 
+/// In fast playback the wideband thread is woken only once this many calls of the first FFT wait for it: on a
+/// single processor every wake is a switch of threads. The input thread wakes it anyway before it rests.
+constexpr int FAST_WAKE_CALLS = 4;
+
 /// Follows the transmitter's key, each way after its delay.
 class KeyMute {
 public:
@@ -112,7 +116,9 @@ void publish_block(int block_bytes) {
 
     if (ring_waiting(block_start, timf1_announced_pos, timf1_mask) >= timf1_wake_bytes) {
         timf1_announced_pos = block_start;
-        nvr_set_event(EV_WDSP_WAKE);
+        if (!fast_mode_flag ||
+            ring_waiting(block_start, timf1_read_pos, timf1_mask) >= FAST_WAKE_CALLS * timf1_blockbytes)
+            nvr_set_event(EV_WDSP_WAKE);
     }
     if (raw_record_flag)
         nvr_set_event(EV_WRAW_WAKE);
@@ -139,7 +145,8 @@ void rx_input_block_done() {
     publish_block(static_cast<int>(block.size()));
     renew_listen_freq_report();
     pace_screen();
-    nvr_yield();
+    if (!fast_mode_flag)
+        nvr_yield();
 }
 
 void rx_remote_block_done() {

@@ -15,7 +15,7 @@ inline int timf1_mask = 0;
 
 /// What one call of the first FFT consumes.
 inline Shared<int> timf1_blockbytes;
-/// The wideband thread is woken when this much is new.
+/// The wideband thread is woken when this much is new; in fast playback when several calls' worth waits.
 inline Shared<int> timf1_wake_bytes;
 
 /// Where the input thread writes its next block. Everything before it is complete.

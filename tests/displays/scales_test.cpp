@@ -56,6 +56,13 @@ TEST(PlotHeight, NothingLeavesThePlot) {
     for (const double faint : {0.0, -1.0, 0.5, double{NAN}})
         EXPECT_EQ(plot_row(plot_height(faint, 20), 100, 300), 300);
     EXPECT_EQ(plot_row(plot_height(INFINITY, 20), 100, 300), 100);
+
+    // Many at once: the same heights, to well within a pixel.
+    const std::vector<float> powers{0, NAN, -1, 1e-7F, 2e-6F, 0.5F, 1, 1000, 3.7e12F, 1e38F, INFINITY};
+    std::vector<float> heights(powers.size());
+    plot_heights(powers, 20, heights);
+    for (std::size_t k = 0; k < powers.size(); ++k)
+        EXPECT_NEAR(heights[k], plot_height(powers[k], 20), 1e-3) << powers[k];
     EXPECT_EQ(db_text(0, 2, 5), "-----");
 }
 

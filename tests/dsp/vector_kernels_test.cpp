@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace nivora::test {
 namespace {
 
@@ -93,6 +96,18 @@ TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
     multiply_and_add_power(bins, factors, sum);
     plain::multiply_and_add_power(plain_bins, factors, plain_sum);
     expect_alike("multiply_and_add_power");
+
+    // Powers from the faintest that a spectrum shows to the largest float.
+    std::vector<float> powers(COUNT), logs(COUNT), plain_logs(COUNT);
+    for (int k = 0; k < COUNT; ++k)
+        powers[k] = std::pow(10.0F, -6.0F + 44.5F * k / (COUNT - 1)) * (1 + 0.1F * entering[k]);
+    powers.back() = std::numeric_limits<float>::max();
+    log10_values(powers, logs);
+    plain::log10_values(powers, plain_logs);
+    for (int k = 0; k < COUNT; ++k)
+        EXPECT_NEAR(logs[k], plain_logs[k], 1e-6 * std::max(1.0F, std::abs(plain_logs[k]))) << powers[k];
+    log10_values(powers, powers);
+    EXPECT_EQ(powers, logs) << "in place";
 }
 
 TEST_P(EachTarget, ChannelKernelsMatchTheirPlainTwins) {

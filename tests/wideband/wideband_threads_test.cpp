@@ -94,11 +94,26 @@ TEST_F(WidebandThreads, FastPlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     start(8, 1);
     announce(50 * timf1_blockbytes);
 
-    constexpr int LEAD = (1 + 2) * 2 + 18 + 2; // the limit, and the call that was let in at it
+    // Eight calls at the least, so that the mixer is woken for a batch; the AFC's lead; the call let in at
+    // it.
+    constexpr int LEAD = 8 * 2 + 18 + 2;
     for (const int read : {0, 10, 20}) {
         fft1_read_block = read;
         ASSERT_TRUE(wait_until([&] { return fft1_post_block >= read + LEAD; }));
         EXPECT_EQ(fft1_write_block, read + LEAD);
+    }
+}
+
+TEST_F(WidebandThreads, FastPlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) {
+    fast_mode_flag = true;
+    start(1, 0);
+    for (const int calls : {1, 6}) { // fewer transforms than a batch, and more
+        nvr_create_event(EV_NDSP_WAKE);
+        const int before = fft1_post_block;
+        announce(calls * timf1_blockbytes);
+        ASSERT_TRUE(wait_until([&] { return fft1_post_block == before + 2 * calls; }));
+        fft1_read_block = fft1_post_block; // the mixer keeps up
+        EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/saturate.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 
 // Levels become rows and texts only through these, so that silence, 0/0 and overflow are all harmless.
@@ -18,6 +19,10 @@ inline float plot_height(double power, double pixels_per_10db) {
     return static_cast<float>(
         std::fmin(std::fmax(std::log10(power) * pixels_per_10db, -FAR_OFF_SCREEN), FAR_OFF_SCREEN));
 }
+
+/// plot_height of many powers, by a vector kernel: a spectrum needs one for each column, and the logarithms
+/// of the mathematics library are slow beside it.
+void plot_heights(std::span<const float> powers, double pixels_per_10db, std::span<float> heights);
 
 /// The row `height` whole pixels above `bottom`, within top..bottom. NaN gives `bottom`.
 constexpr int plot_row(double height, int top, int bottom) {

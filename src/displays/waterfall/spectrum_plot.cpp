@@ -128,7 +128,18 @@ void SpectrumPlot::draw_dots(const SpectrumColumns& columns) {
     const auto is_strong = [](int bin) {
         return !fft1_strong_mask.empty() && load_relaxed(fft1_strong_mask[bin]) != 0;
     };
-    columns.walk([&](int bin) { return height(scale * columns.triangle_sum(bin, average_power)); },
+    // The heights are worked out first, all together, for the bins that the walk will ask for.
+    step_powers_.clear();
+    columns.walk(
+        [&](int bin) {
+            step_powers_.push_back(static_cast<float>(scale * columns.triangle_sum(bin, average_power)));
+            return 0.0F;
+        },
+        [](int, float, int) {});
+    step_heights_.resize(step_powers_.size());
+    plot_heights(step_powers_, pixels_per_10db_, step_heights_);
+    std::size_t step = 0;
+    columns.walk([&](int) { return step_heights_[step++]; },
                  [&](int column, float height, int bin) {
                      const bool strong = columns.triangle_sum(bin, is_strong) > 0;
                      power_.plot(wg_first_x + column, row(height), strong ? LIGHT_RED : WHITE);

@@ -8,6 +8,7 @@
 #include "streams/network_state.h"
 
 #include <array>
+#include <vector>
 
 namespace nivora {
 
@@ -36,6 +37,8 @@ private:
 
     const Background ground_ = [this](int x, int y) { return background(x, y); };
     DotTrace power_{ground_};
+    std::vector<float> step_powers_;
+    std::vector<float> step_heights_;
     DotTrace cross_power_{ground_};
     DotTrace long_cross_power_{ground_};
     LineTraces tx_test_{ground_};

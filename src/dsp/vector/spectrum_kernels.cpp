@@ -8,6 +8,8 @@
 
 #include "dsp/vector/complex_vector-inl.h"
 
+#include <hwy/contrib/math/math-inl.h>
+
 HWY_BEFORE_NAMESPACE();
 namespace nivora::HWY_NAMESPACE {
 
@@ -52,6 +54,13 @@ void slide_sum(std::span<const float> entering, std::span<const float> leaving, 
     plain::slide_sum(entering.subspan(k), leaving.subspan(k), floor, sum.subspan(k));
 }
 
+void log10_values(std::span<const float> values, std::span<float> logs) {
+    std::size_t k = 0;
+    for (; k + LANES <= values.size(); k += LANES)
+        hn::StoreU(hn::Log10(floats, hn::LoadU(floats, &values[k])), floats, &logs[k]);
+    plain::log10_values(values.subspan(k), logs.subspan(k));
+}
+
 } // namespace nivora::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -63,6 +72,7 @@ HWY_EXPORT(store_power);
 HWY_EXPORT(multiply_and_add_power);
 HWY_EXPORT(add_values);
 HWY_EXPORT(slide_sum);
+HWY_EXPORT(log10_values);
 
 void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors) {
     HWY_DYNAMIC_DISPATCH(multiply_bins)(bins, factors);
@@ -83,6 +93,10 @@ void add_values(std::span<const float> values, std::span<float> sum) {
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
                std::span<float> sum) {
     HWY_DYNAMIC_DISPATCH(slide_sum)(entering, leaving, floor, sum);
+}
+
+void log10_values(std::span<const float> values, std::span<float> logs) {
+    HWY_DYNAMIC_DISPATCH(log10_values)(values, logs);
 }
 
 } // namespace nivora

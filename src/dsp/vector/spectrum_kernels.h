@@ -18,6 +18,8 @@ void add_values(std::span<const float> values, std::span<float> sum);
 /// sum += entering - leaving, but at least `floor`.
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
                std::span<float> sum);
+/// logs = log10(values), for positive finite values. It may work in place.
+void log10_values(std::span<const float> values, std::span<float> logs);
 
 /// Their plain twins, which also finish what does not fill a vector.
 namespace plain {
@@ -28,6 +30,7 @@ void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> fa
 void add_values(std::span<const float> values, std::span<float> sum);
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
                std::span<float> sum);
+void log10_values(std::span<const float> values, std::span<float> logs);
 
 } // namespace plain
 } // namespace nivora

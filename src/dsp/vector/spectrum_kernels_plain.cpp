@@ -1,6 +1,7 @@
 #include "dsp/vector/spectrum_kernels.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nivora::plain {
 
@@ -30,6 +31,11 @@ void slide_sum(std::span<const float> entering, std::span<const float> leaving, 
                std::span<float> sum) {
     for (std::size_t k = 0; k < entering.size(); ++k)
         sum[k] = std::max(entering[k] - leaving[k] + sum[k], floor);
+}
+
+void log10_values(std::span<const float> values, std::span<float> logs) {
+    for (std::size_t k = 0; k < values.size(); ++k)
+        logs[k] = std::log10(values[k]);
 }
 
 } // namespace nivora::plain

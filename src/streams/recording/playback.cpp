@@ -61,13 +61,16 @@ public:
         const bool reading = file_input_state == FILE_INPUT_READING && !past_stop();
         if (reading && test_signal_flag)
             return true;
-        const std::size_t count = reading ? recording.file.read(coded_) : 0;
+        const std::size_t count = reading ? read_coded(block) : 0;
         if (count < coded_.size() && playback_repeat) {
             std::ranges::fill(block, 0);
             start_over();
             return true;
         }
-        decode_samples(coding_, ByteView(coded_).first(count), block);
+        if (reads_in_place())
+            std::ranges::fill(block.subspan(count / sample_width_ * sample_width_), 0);
+        else
+            decode_samples(coding_, ByteView(coded_).first(count), block);
         if (count == coded_.size())
             return true;
         file_input_state = FILE_INPUT_FLUSHING;
@@ -75,12 +78,20 @@ public:
     }
 
 private:
+    /// Samples that the ring holds as the file does are read straight into the block.
+    bool reads_in_place() const { return coding_ == SampleCoding::INT_16 || coding_ == SampleCoding::INT_32; }
+
+    std::size_t read_coded(std::span<std::uint8_t> block) {
+        return recording.file.read(reads_in_place() ? block : std::span(coded_));
+    }
+
     static bool past_stop() {
         const double playback_stop_block = nearest_block(stop_seconds);
         return playback_stop_block > 0 && playback_block_count > playback_stop_block;
     }
 
     SampleCoding coding_ = file_coding(ui.rx_input_mode);
+    std::size_t sample_width_ = coding_ == SampleCoding::INT_16 ? 2 : 4;
     Bytes coded_ = Bytes(coded_bytes(coding_, snd[RXAD].block_bytes));
     int flushed_blocks_ = 0;
 };
@@ -104,13 +115,15 @@ private:
         return ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) > limit;
     }
 
+    // The input is announced block by block, but in fast mode the wideband thread is woken only for a batch
+    // of it, and whenever this thread rests.
     void await_room() {
-        nvr_set_event(EV_WDSP_WAKE);
         while (rings_are_crowded() && fast_mode_flag && !stop_requested(THREAD_RXFI)) {
-            nvr_sleep(POLL_US);
             nvr_set_event(EV_WDSP_WAKE);
+            nvr_sleep(POLL_US);
         }
         if (no_of_processors < PROCESSORS_ENOUGH && nvr_current_time() > last_rest_ + CATCH_UP_INTERVAL) {
+            nvr_set_event(EV_WDSP_WAKE);
             playback_hooks.await_idle_processing();
             last_rest_ = nvr_current_time();
         }
@@ -217,6 +230,7 @@ void file_input_thread() {
     start_screen_pacing();
     while (keep_running(THREAD_RXFI)) {
         if (playback_pause_flag) {
+            nvr_set_event(EV_WDSP_WAKE);
             nvr_sleep(10 * POLL_US);
             nvr_set_event(EV_SCREEN_WAKE);
             brake = {};
@@ -232,6 +246,7 @@ void file_input_thread() {
         rx_input_block_done();
     }
     fast_mode_flag = false;
+    nvr_set_event(EV_WDSP_WAKE);
 }
 
 } // namespace nivora

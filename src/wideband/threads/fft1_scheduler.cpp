@@ -17,6 +17,10 @@
 namespace nivora {
 namespace {
 
+/// How far a recording played at full speed may run ahead of the first mixer, at the least: far enough that
+/// the narrowband thread is woken for a batch of transforms at a time.
+constexpr int FAST_LEAD_CALLS = 8;
+
 /// One call's worth of input, as handed to a worker. `busy` passes the other fields between the two threads.
 struct alignas(64) Slice {
     int timf1_pos = 0;
@@ -52,7 +56,8 @@ bool ring_has_room(int block) {
         return false;
     if (!fast_mode_flag)
         return true;
-    const int lead = (fft1_b_threads + 2) * fft1_transforms_per_call + (fft1_afc_mode ? afc_holdback() : 0);
+    const int lead = std::max(fft1_b_threads + 2, FAST_LEAD_CALLS) * fft1_transforms_per_call +
+                     (fft1_afc_mode ? afc_holdback() : 0);
     return ring_waiting(block, fft1_read_block, fft1_block_mask) <= std::min(lead, room);
 }
 

@@ -22,7 +22,14 @@ namespace {
 
 constexpr double SPECTRUM_REDRAW_INTERVAL = 0.05; // s
 
+/// In fast playback the narrowband thread is woken once this many transforms wait for it, and whenever the
+/// thread that finishes them is about to wait. On a single processor each wake is a switch of threads.
+constexpr int FAST_WAKE_TRANSFORMS = 8;
+
 double wg_spectrum_request_time = 0;
+
+/// Transforms have been finished that the narrowband thread was not woken for.
+Shared<bool> narrowband_wake_owed;
 
 void request_spectrum_redraw() {
     if (wg_average_count == wg_average_shown)
@@ -57,6 +64,10 @@ void run_second_fft_once() {
         request_spectrum_redraw();
 }
 
+int transforms_unread() {
+    return ring_waiting(fft1_post_block, fft1_read_block, fft1_block_mask);
+}
+
 } // namespace
 
 void give_way(bool wanted) {
@@ -64,12 +75,23 @@ void give_way(bool wanted) {
         nvr_yield();
 }
 
+void announce_finished_transforms() {
+    if (narrowband_wake_owed.exchange(false))
+        nvr_set_event(EV_NDSP_WAKE);
+}
+
 void finish_fft1_transforms() {
+    bool finished = false;
     while (fft1_transform_waits()) {
         fft1_postprocess();
-        nvr_set_event(EV_NDSP_WAKE);
+        finished = true;
         if (waterfall_lines_on)
             make_waterfall_line();
+    }
+    if (finished) {
+        narrowband_wake_owed = true;
+        if (!fast_mode_flag || transforms_unread() >= FAST_WAKE_TRANSFORMS)
+            announce_finished_transforms();
     }
     if (waterfall_lines_on)
         request_spectrum_redraw();
@@ -92,12 +114,14 @@ void feed_timf2() {
     }
 }
 
-// Both wake the wideband thread, which may be waiting for room in the fft1 ring.
+// Both may let the wideband thread go on, when it waits for room in the fft1 ring.
 
 void fft1_post_thread() {
     while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
         finish_fft1_transforms();
-        nvr_set_event(EV_WDSP_WAKE);
+        announce_finished_transforms();
+        if (wideband_awaits_room.exchange(false))
+            nvr_set_event(EV_WDSP_WAKE);
     }
 }
 

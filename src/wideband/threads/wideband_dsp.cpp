@@ -96,6 +96,7 @@ public:
                     wait_for_work();
             scheduler_.drain();
             pass_on_transforms();
+            announce_finished_transforms();
         }
     }
 
@@ -160,14 +161,23 @@ private:
     }
 
     void wait_for_work() const {
+        announce_finished_transforms();
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_WAITING;
         if (scheduler_.held_back())
-            nvr_await_event(EV_WDSP_WAKE, READER_POLL_INTERVAL);
+            await_room();
         else if (mouse_action_pending(MouseServer::WIDEBAND))
             nvr_await_event(EV_WDSP_WAKE, MOUSE_POLL_INTERVAL / 2);
         else
             nvr_await_event(EV_WDSP_WAKE);
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_RUNNING;
+    }
+
+    /// The flag is raised before the last look, so that a reader that moves on meanwhile sees it.
+    void await_room() const {
+        wideband_awaits_room.exchange(true);
+        if (scheduler_.held_back())
+            nvr_await_event(EV_WDSP_WAKE, READER_POLL_INTERVAL);
+        wideband_awaits_room = false;
     }
 
     Companions companions_;
