@@ -1,6 +1,7 @@
 #include "dsp/fft/engine.h"
 #include "dsp/signals.h"
 #include "dsp/vector/channel_kernels.h"
+#include "dsp/vector/part_kernels.h"
 #include "dsp/vector/spectrum_kernels.h"
 #include "dsp/vector/targets.h"
 
@@ -111,6 +112,32 @@ TEST_P(EachTarget, ChannelKernelsMatchTheirPlainTwins) {
     add_channels(points, window, sums);
     plain::add_channels(points, window, plain_sums);
     EXPECT_EQ(sums, plain_sums);
+}
+
+TEST_P(EachTarget, PartKernelsMatchTheirPlainTwins) {
+    constexpr int COUNT = 77;
+    const auto bins = noise(COUNT);
+    std::vector<float> mask(COUNT, 0);
+    for (int bin = 3; bin < COUNT; bin += 5)
+        mask[bin] = bin % 2 ? 1 : -1; // strong, whatever the factor
+    mask[10] = -0.0F;                 // equals the weak factor
+    std::vector<Complex> weak(COUNT), strong(COUNT), plain_weak(COUNT), plain_strong(COUNT);
+    const int weak_bins = split_bins(bins, mask, 0, weak, strong);
+    EXPECT_EQ(weak_bins, plain::split_bins(bins, mask, 0, plain_weak, plain_strong));
+    EXPECT_EQ(weak_bins, COUNT - 15);
+    EXPECT_EQ(weak, plain_weak);
+    EXPECT_EQ(strong, plain_strong);
+
+    for (const bool add : {false, true}) {
+        const auto held = noise(2 * COUNT, 4);
+        std::vector<float> out(as_floats(std::span(held)).begin(), as_floats(std::span(held)).end());
+        auto plain_out = out;
+        std::vector<float> power(COUNT), plain_power(COUNT);
+        interleave_parts(bins, strong, 0.25F, add, out, power);
+        plain::interleave_parts(bins, strong, 0.25F, add, plain_out, plain_power);
+        EXPECT_LT(relative_error(out, plain_out), 1e-6) << add;
+        EXPECT_LT(relative_error(power, plain_power), 1e-6) << add;
+    }
 }
 
 } // namespace

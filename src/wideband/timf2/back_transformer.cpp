@@ -1,6 +1,7 @@
 #include "wideband/timf2/back_transformer.h"
 
 #include "core/base/saturate.h"
+#include "dsp/vector/part_kernels.h"
 #include "dsp/windows.h"
 #include "wideband/timf2/fixed_point.h"
 
@@ -58,7 +59,7 @@ void interleave(std::span<const std::vector<Complex>> parts, int first, float sc
 BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
     : setup_(setup), ring_(ring), scale_(setup.fixed_point ? 1 : std::ldexp(1.0F, -setup.halvings)),
       fft1_back_window_(reciprocal_window(setup)),
-      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)) {
+      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)), mask_(setup.size) {
     if (setup.fixed_point) {
         fft16_ = Fft16::for_back_transform(setup.size, setup.halvings);
         work16_.resize(setup.size);
@@ -70,11 +71,14 @@ BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
 int BackTransformer::split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable) {
     const int channels = ring_.channels();
     const bool sixteen_bit = !ring_.is_float();
+    if (channels == 1 && !sixteen_bit)
+        return split_one_channel(bins, mask, usable);
     for (int channel = 0; channel < channels; ++channel) {
         copy_channel(bins, channel, channels, usable, parts_[channel]);
         std::ranges::fill(as_floats(std::span(parts_[channels + channel])), 0);
     }
 
+    strong_is_silent_ = false;
     int weak_bins = usable.size();
     for (int bin = usable.first; bin <= usable.last; ++bin) {
         const float factor = load_relaxed(mask[bin]);
@@ -93,6 +97,24 @@ int BackTransformer::split(std::span<const Complex> bins, std::span<const float>
     return weak_bins;
 }
 
+// A float ring gives strong bins no weight, so one channel is a plain selection.
+int BackTransformer::split_one_channel(std::span<const Complex> bins, std::span<const float> mask,
+                                       MaskRange usable) {
+    for (int bin = usable.first; bin <= usable.last; ++bin)
+        mask_[bin] = load_relaxed(mask[bin]);
+    auto& weak = parts_[0];
+    auto& strong = parts_[1];
+    for (auto* part : {&weak, &strong}) {
+        std::ranges::fill(std::span(*part).first(usable.first), Complex());
+        std::ranges::fill(std::span(*part).subspan(usable.last + 1), Complex());
+    }
+    const auto range = [&](auto& values) { return std::span(values).subspan(usable.first, usable.size()); };
+    const int weak_bins = split_bins(bins.subspan(usable.first, usable.size()), range(mask_), BinMask::WEAK,
+                                     range(weak), range(strong));
+    strong_is_silent_ = weak_bins == usable.size();
+    return weak_bins;
+}
+
 void BackTransformer::measure_peaks(SplitPeaks& peaks) const {
     for (int channel = 0; channel < ring_.channels(); ++channel) {
         raise_peak(peaks.weak[channel], lane_peak(parts_[channel]));
@@ -102,20 +124,21 @@ void BackTransformer::measure_peaks(SplitPeaks& peaks) const {
 
 void BackTransformer::write(int point) {
     const int new_points = setup_.size - setup_.interleave_points;
-    for (auto& part : parts_)
+    // The transform of silence is silence.
+    const int transformed = strong_is_silent_ ? ring_.channels() : static_cast<int>(parts_.size());
+    for (auto& part : std::span(parts_).first(transformed))
         transform(part);
 
     if (setup_.interleave_points == new_points) {
         // Two sine-squared windows, half a transform apart, add up to one.
-        store<true>(point, 0, new_points);
-        store<false>(point + new_points, new_points, new_points);
+        store<true>(point, 0, new_points, true);
+        store<false>(point + new_points, new_points, new_points, false);
     } else {
         if (setup_.interleave_points != 0)
-            for (auto& part : parts_)
+            for (auto& part : std::span(parts_).first(transformed))
                 undo_window(part, fft1_back_window_);
-        store<false>(point, setup_.interleave_points / 2, new_points);
+        store<false>(point, setup_.interleave_points / 2, new_points, true);
     }
-    ring_.update_power(point, new_points);
 }
 
 void BackTransformer::transform(std::span<Complex> part) {
@@ -129,12 +152,23 @@ void BackTransformer::transform(std::span<Complex> part) {
 }
 
 template <bool ADD>
-void BackTransformer::store(int point, int first, int count) const {
-    ring_.for_each_piece(point, count, [&](auto out, auto, int done) {
+void BackTransformer::store(int point, int first, int count, bool with_power) const {
+    ring_.for_each_piece(point, count, [&](auto out, auto power, int done) {
+        if constexpr (std::is_same_v<decltype(out), std::span<float>>) {
+            if (ring_.channels() == 1) {
+                const auto from = [&](const std::vector<Complex>& part) {
+                    return std::span(part).subspan(first + done, power.size());
+                };
+                return interleave_parts(from(parts_[0]), from(parts_[1]), scale_, ADD, out,
+                                        with_power ? power : std::span<float>());
+            }
+        }
         if (ring_.channels() == 1)
             interleave<2, ADD>(parts_, first + done, scale_, out);
         else
             interleave<4, ADD>(parts_, first + done, scale_, out);
+        if (with_power)
+            ring_.update_power(point + done, static_cast<int>(power.size()));
     });
 }
 

@@ -38,9 +38,11 @@ private:
     /// The weak signal of each RF channel, then the strong one: the order within a timf2 point.
     using Parts = std::vector<std::vector<Complex>>;
 
+    int split_one_channel(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable);
     void transform(std::span<Complex> part);
+    /// With `with_power`, also the power of the weak signal at the points stored.
     template <bool ADD>
-    void store(int point, int first, int count) const;
+    void store(int point, int first, int count, bool with_power) const;
 
     Setup setup_;
     Timf2Ring ring_;
@@ -49,6 +51,8 @@ private:
     Fft16 fft16_;
     std::vector<float> fft1_back_window_; ///< 1 / window, up to the centre
     Parts parts_;
+    bool strong_is_silent_ = false; ///< no bin went to the strong parts
+    std::vector<float> mask_;       ///< what split read of the mask
     std::vector<Complex16> work16_;
 };
 

@@ -1,0 +1,92 @@
+// Compiled once for every instruction set.
+#include "dsp/vector/part_kernels.h"
+#include "dsp/vector/targets.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/vector/part_kernels.cpp"
+#include <hwy/foreach_target.h>
+
+#include "dsp/vector/complex_vector-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace nivora::HWY_NAMESPACE {
+namespace {
+
+// A bin that is only moved is one 64-bit word, and its factor one 32-bit word of a half as wide vector.
+constexpr hn::ScalableTag<std::uint64_t> words;
+constexpr hn::Rebind<float, decltype(words)> factors;
+constexpr std::size_t WORDS = hn::MaxLanes(words);
+
+} // namespace
+
+int split_bins(std::span<const Complex> bins, std::span<const float> mask, float weak_factor,
+               std::span<Complex> weak, std::span<Complex> strong) {
+    constexpr hn::Rebind<std::int32_t, decltype(words)> flags;
+    constexpr hn::Rebind<std::int64_t, decltype(words)> wide_flags;
+    const auto weak_value = hn::Set(factors, weak_factor);
+    const auto* const in = reinterpret_cast<const std::uint64_t*>(bins.data());
+    auto* const to_weak = reinterpret_cast<std::uint64_t*>(weak.data());
+    auto* const to_strong = reinterpret_cast<std::uint64_t*>(strong.data());
+    std::size_t bin = 0;
+    std::size_t weak_bins = 0;
+    for (; bin + WORDS <= bins.size(); bin += WORDS) {
+        const auto is_weak = hn::Eq(hn::LoadU(factors, &mask[bin]), weak_value);
+        weak_bins += hn::CountTrue(factors, is_weak);
+        // All ones or all zeros over each whole bin.
+        const auto select = hn::BitCast(
+            words, hn::PromoteTo(wide_flags, hn::BitCast(flags, hn::VecFromMask(factors, is_weak))));
+        const auto value = hn::LoadU(words, in + bin);
+        hn::StoreU(hn::And(select, value), words, to_weak + bin);
+        hn::StoreU(hn::AndNot(select, value), words, to_strong + bin);
+    }
+    return static_cast<int>(weak_bins) + plain::split_bins(bins.subspan(bin), mask.subspan(bin), weak_factor,
+                                                           weak.subspan(bin), strong.subspan(bin));
+}
+
+void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
+                      std::span<float> out, std::span<float> weak_power) {
+    const FloatVector factor = hn::Set(floats, scale);
+    std::size_t point = 0;
+    for (; point + LANES <= weak.size(); point += LANES) {
+        float* const stored = &out[4 * point];
+        const ComplexVector weak_value = load_pairs(&weak[point]);
+        const ComplexVector strong_value = load_pairs(&strong[point]);
+        FloatVector weak_re = weak_value.re * factor, weak_im = weak_value.im * factor;
+        FloatVector strong_re = strong_value.re * factor, strong_im = strong_value.im * factor;
+        if (add) {
+            FloatVector a, b, c, d;
+            hn::LoadInterleaved4(floats, stored, a, b, c, d);
+            weak_re = hn::MulAdd(weak_value.re, factor, a);
+            weak_im = hn::MulAdd(weak_value.im, factor, b);
+            strong_re = hn::MulAdd(strong_value.re, factor, c);
+            strong_im = hn::MulAdd(strong_value.im, factor, d);
+        }
+        hn::StoreInterleaved4(weak_re, weak_im, strong_re, strong_im, floats, stored);
+        if (!weak_power.empty())
+            hn::StoreU(norm({weak_re, weak_im}), floats, &weak_power[point]);
+    }
+    plain::interleave_parts(weak.subspan(point), strong.subspan(point), scale, add, out.subspan(4 * point),
+                            weak_power.empty() ? weak_power : weak_power.subspan(point));
+}
+
+} // namespace nivora::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace nivora {
+
+HWY_EXPORT(split_bins);
+HWY_EXPORT(interleave_parts);
+
+int split_bins(std::span<const Complex> bins, std::span<const float> mask, float weak_factor,
+               std::span<Complex> weak, std::span<Complex> strong) {
+    return HWY_DYNAMIC_DISPATCH(split_bins)(bins, mask, weak_factor, weak, strong);
+}
+
+void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
+                      std::span<float> out, std::span<float> weak_power) {
+    HWY_DYNAMIC_DISPATCH(interleave_parts)(weak, strong, scale, add, out, weak_power);
+}
+
+} // namespace nivora
+#endif

@@ -1,0 +1,30 @@
+#include "dsp/vector/part_kernels.h"
+
+namespace nivora::plain {
+
+int split_bins(std::span<const Complex> bins, std::span<const float> mask, float weak_factor,
+               std::span<Complex> weak, std::span<Complex> strong) {
+    int weak_bins = 0;
+    for (std::size_t bin = 0; bin < bins.size(); ++bin) {
+        const bool is_weak = mask[bin] == weak_factor;
+        weak[bin] = is_weak ? bins[bin] : Complex();
+        strong[bin] = is_weak ? Complex() : bins[bin];
+        weak_bins += is_weak;
+    }
+    return weak_bins;
+}
+
+void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
+                      std::span<float> out, std::span<float> weak_power) {
+    for (std::size_t point = 0; point < weak.size(); ++point) {
+        float* const stored = &out[4 * point];
+        const float values[4] = {weak[point].real(), weak[point].imag(), strong[point].real(),
+                                 strong[point].imag()};
+        for (int i = 0; i < 4; ++i)
+            stored[i] = add ? stored[i] + scale * values[i] : scale * values[i];
+        if (!weak_power.empty())
+            weak_power[point] = stored[0] * stored[0] + stored[1] * stored[1];
+    }
+}
+
+} // namespace nivora::plain
