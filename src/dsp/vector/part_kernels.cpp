@@ -45,26 +45,38 @@ int split_bins(std::span<const Complex> bins, std::span<const float> mask, float
 
 void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
                       std::span<float> out, std::span<float> weak_power) {
-    const FloatVector factor = hn::Set(floats, scale);
     std::size_t point = 0;
-    for (; point + LANES <= weak.size(); point += LANES) {
-        float* const stored = &out[4 * point];
-        const ComplexVector weak_value = load_pairs(&weak[point]);
-        const ComplexVector strong_value = load_pairs(&strong[point]);
-        FloatVector weak_re = weak_value.re * factor, weak_im = weak_value.im * factor;
-        FloatVector strong_re = strong_value.re * factor, strong_im = strong_value.im * factor;
-        if (add) {
-            FloatVector a, b, c, d;
-            hn::LoadInterleaved4(floats, stored, a, b, c, d);
-            weak_re = hn::MulAdd(weak_value.re, factor, a);
-            weak_im = hn::MulAdd(weak_value.im, factor, b);
-            strong_re = hn::MulAdd(strong_value.re, factor, c);
-            strong_im = hn::MulAdd(strong_value.im, factor, d);
+#if HWY_TARGET != HWY_SCALAR // where a vector of floats holds one word
+    // Scaling treats real and imaginary parts alike, so the values stay paired and move as words.
+    const FloatVector factor = hn::Set(floats, scale);
+    const auto* const weak_values = reinterpret_cast<const float*>(weak.data());
+    const auto* const strong_values = reinterpret_cast<const float*>(strong.data());
+    for (; point + 2 * WORDS <= weak.size(); point += 2 * WORDS) {
+        auto* const stored = reinterpret_cast<std::uint64_t*>(&out[4 * point]);
+        FloatVector weak_pairs[2];
+#pragma GCC unroll 2
+        for (std::size_t half = 0; half < 2; ++half) {
+            const std::size_t at = 2 * (point + half * WORDS);
+            std::uint64_t* const to = stored + 2 * half * WORDS;
+            FloatVector weak_pair = hn::LoadU(floats, weak_values + at) * factor;
+            FloatVector strong_pair = hn::LoadU(floats, strong_values + at) * factor;
+            if (add) {
+                hn::Vec<decltype(words)> held_weak, held_strong;
+                hn::LoadInterleaved2(words, to, held_weak, held_strong);
+                weak_pair =
+                    hn::MulAdd(hn::LoadU(floats, weak_values + at), factor, hn::BitCast(floats, held_weak));
+                strong_pair = hn::MulAdd(hn::LoadU(floats, strong_values + at), factor,
+                                         hn::BitCast(floats, held_strong));
+            }
+            hn::StoreInterleaved2(hn::BitCast(words, weak_pair), hn::BitCast(words, strong_pair), words, to);
+            weak_pairs[half] = weak_pair;
         }
-        hn::StoreInterleaved4(weak_re, weak_im, strong_re, strong_im, floats, stored);
         if (!weak_power.empty())
-            hn::StoreU(norm({weak_re, weak_im}), floats, &weak_power[point]);
+            hn::StoreU(
+                norm({even_lanes(weak_pairs[0], weak_pairs[1]), odd_lanes(weak_pairs[0], weak_pairs[1])}),
+                floats, &weak_power[point]);
     }
+#endif
     plain::interleave_parts(weak.subspan(point), strong.subspan(point), scale, add, out.subspan(4 * point),
                             weak_power.empty() ? weak_power : weak_power.subspan(point));
 }

@@ -59,7 +59,7 @@ void interleave(std::span<const std::vector<Complex>> parts, int first, float sc
 BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
     : setup_(setup), ring_(ring), scale_(setup.fixed_point ? 1 : std::ldexp(1.0F, -setup.halvings)),
       fft1_back_window_(reciprocal_window(setup)),
-      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)), mask_(setup.size) {
+      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)) {
     if (setup.fixed_point) {
         fft16_ = Fft16::for_back_transform(setup.size, setup.halvings);
         work16_.resize(setup.size);
@@ -100,17 +100,24 @@ int BackTransformer::split(std::span<const Complex> bins, std::span<const float>
 // A float ring gives strong bins no weight, so one channel is a plain selection.
 int BackTransformer::split_one_channel(std::span<const Complex> bins, std::span<const float> mask,
                                        MaskRange usable) {
-    for (int bin = usable.first; bin <= usable.last; ++bin)
-        mask_[bin] = load_relaxed(mask[bin]);
     auto& weak = parts_[0];
     auto& strong = parts_[1];
     for (auto* part : {&weak, &strong}) {
         std::ranges::fill(std::span(*part).first(usable.first), Complex());
         std::ranges::fill(std::span(*part).subspan(usable.last + 1), Complex());
     }
-    const auto range = [&](auto& values) { return std::span(values).subspan(usable.first, usable.size()); };
-    const int weak_bins = split_bins(bins.subspan(usable.first, usable.size()), range(mask_), BinMask::WEAK,
-                                     range(weak), range(strong));
+    // The mask is read a piece at a time into the nearest cache, and split from there.
+    constexpr int PIECE = 512;
+    std::array<float, PIECE> factors;
+    int weak_bins = 0;
+    for (int first = usable.first; first <= usable.last; first += PIECE) {
+        const int count = std::min(PIECE, usable.last + 1 - first);
+        for (int bin = 0; bin < count; ++bin)
+            factors[bin] = load_relaxed(mask[first + bin]);
+        const auto piece = [&](auto& values) { return std::span(values).subspan(first, count); };
+        weak_bins += split_bins(bins.subspan(first, count), std::span(factors).first(count), BinMask::WEAK,
+                                piece(weak), piece(strong));
+    }
     strong_is_silent_ = weak_bins == usable.size();
     return weak_bins;
 }

@@ -52,7 +52,6 @@ private:
     std::vector<float> fft1_back_window_; ///< 1 / window, up to the centre
     Parts parts_;
     bool strong_is_silent_ = false; ///< no bin went to the strong parts
-    std::vector<float> mask_;       ///< what split read of the mask
     std::vector<Complex16> work16_;
 };
 
