@@ -173,30 +173,44 @@ void transform_rows_blocked(const FftSchedule& schedule, const float* work, Floa
 }
 #endif
 
-/// Steps 2 and 3.
-void transform_rows(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
-#if HWY_TARGET != HWY_SCALAR
-    if constexpr (LANES == 8) {
-        constexpr int NEAREST_CACHE_FLOATS = 8192;
-        if (schedule.row_twiddles.size() > NEAREST_CACHE_FLOATS)
-            return transform_rows_blocked<true>(schedule, work, sign, out);
-        return transform_rows_blocked<false>(schedule, work, sign, out);
-    }
-#endif
+/// Steps 2 and 3 for any width, with the twiddles of step 2 factored as in transform_rows_blocked.
+template <bool FACTORED>
+void transform_rows_square(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
     const int rows = schedule.rows;
     const int* const row_place = schedule.row_place.data();
     const float* const row_twiddles = schedule.row_twiddles.data();
-    for (int first = 0; first < rows; first += LANES) {
+    const float* const step_twiddles = schedule.step_twiddles.data();
+    const float* group_twiddles = schedule.group_twiddles.data();
+    for (int first = 0; first < rows; first += LANES, group_twiddles += ROW) {
         Legs<LANES> square;
+        const ComplexVector group = load_split(group_twiddles);
 #pragma GCC unroll 16
-        for (int k = 0; k < LANES; ++k)
-            square.leg[k] = product(load_split(work + row_place[first + k] * ROW),
-                                    load_split(row_twiddles + (first + k) * ROW));
+        for (int k = 0; k < LANES; ++k) {
+            const ComplexVector factor = FACTORED ? product(group, load_split(step_twiddles + k * ROW))
+                                                  : load_split(row_twiddles + (first + k) * ROW);
+            square.leg[k] = product(load_split(work + row_place[first + k] * ROW), factor);
+        }
         square = butterfly(transposed(square));
 #pragma GCC unroll 16
         for (int k = 0; k < LANES; ++k)
             store_pairs({square.leg[k].re, hn::Xor(square.leg[k].im, sign)}, out + first + k * rows);
     }
+}
+
+/// Steps 2 and 3.
+void transform_rows(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
+    constexpr int NEAREST_CACHE_FLOATS = 8192;
+    const bool factored = schedule.row_twiddles.size() > NEAREST_CACHE_FLOATS;
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (LANES == 8) {
+        if (factored)
+            return transform_rows_blocked<true>(schedule, work, sign, out);
+        return transform_rows_blocked<false>(schedule, work, sign, out);
+    }
+#endif
+    if (factored)
+        return transform_rows_square<true>(schedule, work, sign, out);
+    transform_rows_square<false>(schedule, work, sign, out);
 }
 
 class VectorFft final : public FftEngine {
