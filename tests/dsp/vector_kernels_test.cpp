@@ -66,6 +66,20 @@ TEST_P(EachTarget, WeightedSamplesTransformAsInThePlainEngine) {
     expect_same_as_plain_engine<float>(1);
 }
 
+TEST_P(EachTarget, SummedPairsTransformAsInThePlainEngine) {
+    for (const int size : {1024, 32768}) {
+        const auto points = noise(2 * size);
+        const auto weights = noise(size, 2);
+        const auto window = as_floats(std::span(weights));
+        for (const FftForm form : {FftForm::FORWARD, FftForm::INVERSE}) {
+            std::vector<Complex> fast(size), plain(size);
+            make_fft_engine(size)->transform_sums(as_floats(std::span(points)), window, form, fast);
+            make_plain_fft_engine(size)->transform_sums(as_floats(std::span(points)), window, form, plain);
+            EXPECT_LT(relative_error(fast, plain), 1e-6) << size << " points, form " << int(form);
+        }
+    }
+}
+
 TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
     constexpr int COUNT = 77; // leaves a remainder at every width
     const auto factors = noise(COUNT, 2);
@@ -88,6 +102,11 @@ TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
     add_values(entering, sum);
     plain::add_values(entering, plain_sum);
     expect_alike("add_values");
+    std::vector<float> power(COUNT), plain_power(COUNT);
+    store_and_add_power(bins, power, sum);
+    plain::store_and_add_power(plain_bins, plain_power, plain_sum);
+    expect_alike("store_and_add_power");
+    EXPECT_LT(relative_error(power, plain_power), 1e-6);
     multiply_bins(bins, factors);
     plain::multiply_bins(plain_bins, factors);
     expect_alike("multiply_bins");

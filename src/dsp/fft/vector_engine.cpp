@@ -40,6 +40,21 @@ struct InputRows {
     }
 };
 
+/// Gives the rows of window x (a + b), where the pairs a and b alternate.
+struct SummedRows {
+    const float* points;
+    const float* window;
+    FloatVector sign;
+
+    HWY_INLINE ComplexVector operator()(int row) const {
+        const ComplexVector low = load_pairs(points + 2 * row * ROW);
+        const ComplexVector high = load_pairs(points + 2 * row * ROW + ROW);
+        const ComplexVector both = sum(even_lanes(low, high), odd_lanes(low, high));
+        const FloatVector weight = hn::LoadU(floats, window + row * LANES);
+        return {both.re * weight, hn::Xor(both.im * weight, sign)};
+    }
+};
+
 struct WorkRows {
     const float* work;
 
@@ -231,6 +246,16 @@ public:
     void transform(std::span<const float> pairs, FftWeights weights, FftForm form,
                    std::span<Complex> out) override {
         run(pairs, weights, form, out);
+    }
+
+    void transform_sums(std::span<const float> points, std::span<const float> window, FftForm form,
+                        std::span<Complex> out) override {
+        HWY_ASSERT(points.size() >= 2 * work_.size() && 2 * window.size() >= work_.size() &&
+                   2 * out.size() >= work_.size());
+        transform_columns(schedule_.passes,
+                          SummedRows{points.data(), window.data(), sign_change(form == FftForm::INVERSE)},
+                          work_.data());
+        transform_rows(schedule_, work_.data(), sign_change(form != FftForm::FORWARD), out.data());
     }
 
 private:
