@@ -136,17 +136,7 @@ TEST_P(EachTarget, ChannelKernelsMatchTheirPlainTwins) {
 TEST_P(EachTarget, PartKernelsMatchTheirPlainTwins) {
     constexpr int COUNT = 77;
     const auto bins = noise(COUNT);
-    std::vector<float> mask(COUNT, 0);
-    for (int bin = 3; bin < COUNT; bin += 5)
-        mask[bin] = bin % 2 ? 1 : -1; // strong, whatever the factor
-    mask[10] = -0.0F;                 // equals the weak factor
-    std::vector<Complex> weak(COUNT), strong(COUNT), plain_weak(COUNT), plain_strong(COUNT);
-    const int weak_bins = split_bins(bins, mask, 0, weak, strong);
-    EXPECT_EQ(weak_bins, plain::split_bins(bins, mask, 0, plain_weak, plain_strong));
-    EXPECT_EQ(weak_bins, COUNT - 15);
-    EXPECT_EQ(weak, plain_weak);
-    EXPECT_EQ(strong, plain_strong);
-
+    const auto strong = noise(COUNT, 5);
     for (const bool add : {false, true}) {
         const auto held = noise(2 * COUNT, 4);
         std::vector<float> out(as_floats(std::span(held)).begin(), as_floats(std::span(held)).end());

@@ -12,36 +12,11 @@ HWY_BEFORE_NAMESPACE();
 namespace nivora::HWY_NAMESPACE {
 namespace {
 
-// A bin that is only moved is one 64-bit word, and its factor one 32-bit word of a half as wide vector.
+// A complex value that is only scaled is one 64-bit word.
 constexpr hn::ScalableTag<std::uint64_t> words;
-constexpr hn::Rebind<float, decltype(words)> factors;
 constexpr std::size_t WORDS = hn::MaxLanes(words);
 
 } // namespace
-
-int split_bins(std::span<const Complex> bins, std::span<const float> mask, float weak_factor,
-               std::span<Complex> weak, std::span<Complex> strong) {
-    constexpr hn::Rebind<std::int32_t, decltype(words)> flags;
-    constexpr hn::Rebind<std::int64_t, decltype(words)> wide_flags;
-    const auto weak_value = hn::Set(factors, weak_factor);
-    const auto* const in = reinterpret_cast<const std::uint64_t*>(bins.data());
-    auto* const to_weak = reinterpret_cast<std::uint64_t*>(weak.data());
-    auto* const to_strong = reinterpret_cast<std::uint64_t*>(strong.data());
-    std::size_t bin = 0;
-    std::size_t weak_bins = 0;
-    for (; bin + WORDS <= bins.size(); bin += WORDS) {
-        const auto is_weak = hn::Eq(hn::LoadU(factors, &mask[bin]), weak_value);
-        weak_bins += hn::CountTrue(factors, is_weak);
-        // All ones or all zeros over each whole bin.
-        const auto select = hn::BitCast(
-            words, hn::PromoteTo(wide_flags, hn::BitCast(flags, hn::VecFromMask(factors, is_weak))));
-        const auto value = hn::LoadU(words, in + bin);
-        hn::StoreU(hn::And(select, value), words, to_weak + bin);
-        hn::StoreU(hn::AndNot(select, value), words, to_strong + bin);
-    }
-    return static_cast<int>(weak_bins) + plain::split_bins(bins.subspan(bin), mask.subspan(bin), weak_factor,
-                                                           weak.subspan(bin), strong.subspan(bin));
-}
 
 void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
                       std::span<float> out, std::span<float> weak_power) {
@@ -87,13 +62,7 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace nivora {
 
-HWY_EXPORT(split_bins);
 HWY_EXPORT(interleave_parts);
-
-int split_bins(std::span<const Complex> bins, std::span<const float> mask, float weak_factor,
-               std::span<Complex> weak, std::span<Complex> strong) {
-    return HWY_DYNAMIC_DISPATCH(split_bins)(bins, mask, weak_factor, weak, strong);
-}
 
 void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
                       std::span<float> out, std::span<float> weak_power) {

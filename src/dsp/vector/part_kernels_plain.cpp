@@ -2,18 +2,6 @@
 
 namespace nivora::plain {
 
-int split_bins(std::span<const Complex> bins, std::span<const float> mask, float weak_factor,
-               std::span<Complex> weak, std::span<Complex> strong) {
-    int weak_bins = 0;
-    for (std::size_t bin = 0; bin < bins.size(); ++bin) {
-        const bool is_weak = mask[bin] == weak_factor;
-        weak[bin] = is_weak ? bins[bin] : Complex();
-        strong[bin] = is_weak ? Complex() : bins[bin];
-        weak_bins += is_weak;
-    }
-    return weak_bins;
-}
-
 void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
                       std::span<float> out, std::span<float> weak_power) {
     for (std::size_t point = 0; point < weak.size(); ++point) {

@@ -59,7 +59,8 @@ void interleave(std::span<const std::vector<Complex>> parts, int first, float sc
 BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
     : setup_(setup), ring_(ring), scale_(setup.fixed_point ? 1 : std::ldexp(1.0F, -setup.halvings)),
       fft1_back_window_(reciprocal_window(setup)),
-      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)) {
+      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)), weak_weights_(setup.size),
+      strong_weights_(setup.size) {
     if (setup.fixed_point) {
         fft16_ = Fft16::for_back_transform(setup.size, setup.halvings);
         work16_.resize(setup.size);
@@ -71,14 +72,13 @@ BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
 int BackTransformer::split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable) {
     const int channels = ring_.channels();
     const bool sixteen_bit = !ring_.is_float();
-    if (channels == 1 && !sixteen_bit)
+    if (channels == 1 && !sixteen_bit && !setup_.fixed_point)
         return split_one_channel(bins, mask, usable);
     for (int channel = 0; channel < channels; ++channel) {
         copy_channel(bins, channel, channels, usable, parts_[channel]);
         std::ranges::fill(as_floats(std::span(parts_[channels + channel])), 0);
     }
 
-    strong_is_silent_ = false;
     int weak_bins = usable.size();
     for (int bin = usable.first; bin <= usable.last; ++bin) {
         const float factor = load_relaxed(mask[bin]);
@@ -97,16 +97,15 @@ int BackTransformer::split(std::span<const Complex> bins, std::span<const float>
     return weak_bins;
 }
 
-// A float ring gives strong bins no weight, so one channel is a plain selection.
+// A float ring gives strong bins no weight, so one channel is a selection: the transforms read the bins
+// themselves, through a weight of one or zero, and nothing is copied.
 int BackTransformer::split_one_channel(std::span<const Complex> bins, std::span<const float> mask,
                                        MaskRange usable) {
-    auto& weak = parts_[0];
-    auto& strong = parts_[1];
-    for (auto* part : {&weak, &strong}) {
-        std::ranges::fill(std::span(*part).first(usable.first), Complex());
-        std::ranges::fill(std::span(*part).subspan(usable.last + 1), Complex());
+    for (auto* weights : {&weak_weights_, &strong_weights_}) {
+        std::ranges::fill(std::span(*weights).first(usable.first), 0);
+        std::ranges::fill(std::span(*weights).subspan(usable.last + 1), 0);
     }
-    // The mask is read a piece at a time into the nearest cache, and split from there.
+    // The mask is read a piece at a time into the nearest cache, and turned into weights from there.
     constexpr int PIECE = 512;
     std::array<float, PIECE> factors;
     int weak_bins = 0;
@@ -114,15 +113,26 @@ int BackTransformer::split_one_channel(std::span<const Complex> bins, std::span<
         const int count = std::min(PIECE, usable.last + 1 - first);
         for (int bin = 0; bin < count; ++bin)
             factors[bin] = load_relaxed(mask[first + bin]);
-        const auto piece = [&](auto& values) { return std::span(values).subspan(first, count); };
-        weak_bins += split_bins(bins.subspan(first, count), std::span(factors).first(count), BinMask::WEAK,
-                                piece(weak), piece(strong));
+        for (int bin = 0; bin < count; ++bin) {
+            const bool weak = factors[bin] == BinMask::WEAK;
+            weak_weights_[first + bin] = weak ? 1.0F : 0.0F;
+            strong_weights_[first + bin] = weak ? 0.0F : 1.0F;
+            weak_bins += weak;
+        }
     }
-    strong_is_silent_ = weak_bins == usable.size();
+
+    fft_.forward(bins.first(setup_.size), weak_weights_, parts_[0]);
+    if (weak_bins == usable.size()) // the transform of silence is silence
+        std::ranges::fill(parts_[1], Complex());
+    else
+        fft_.forward(bins.first(setup_.size), strong_weights_, parts_[1]);
+    transformed_ = true;
     return weak_bins;
 }
 
 void BackTransformer::measure_peaks(SplitPeaks& peaks) const {
+    if (transformed_) // only 16-bit rings have margins to show
+        return;
     for (int channel = 0; channel < ring_.channels(); ++channel) {
         raise_peak(peaks.weak[channel], lane_peak(parts_[channel]));
         raise_peak(peaks.strong[channel], lane_peak(parts_[ring_.channels() + channel]));
@@ -131,10 +141,9 @@ void BackTransformer::measure_peaks(SplitPeaks& peaks) const {
 
 void BackTransformer::write(int point) {
     const int new_points = setup_.size - setup_.interleave_points;
-    // The transform of silence is silence.
-    const int transformed = strong_is_silent_ ? ring_.channels() : static_cast<int>(parts_.size());
-    for (auto& part : std::span(parts_).first(transformed))
-        transform(part);
+    if (!std::exchange(transformed_, false))
+        for (auto& part : parts_)
+            transform(part);
 
     if (setup_.interleave_points == new_points) {
         // Two sine-squared windows, half a transform apart, add up to one.
@@ -142,7 +151,7 @@ void BackTransformer::write(int point) {
         store<false>(point + new_points, new_points, new_points, false);
     } else {
         if (setup_.interleave_points != 0)
-            for (auto& part : std::span(parts_).first(transformed))
+            for (auto& part : parts_)
                 undo_window(part, fft1_back_window_);
         store<false>(point, setup_.interleave_points / 2, new_points, true);
     }

@@ -28,7 +28,7 @@ public:
     /// On the way to a 16-bit ring a strong bin is attenuated by its factor.
     int split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable);
 
-    /// Raises `peaks` by the spectrum just split.
+    /// Raises `peaks` by the spectrum just split, in a 16-bit ring.
     void measure_peaks(SplitPeaks& peaks) const;
 
     /// Finishes size - interleave_points points from `point` on. It may use as many after them as scratch.
@@ -51,7 +51,9 @@ private:
     Fft16 fft16_;
     std::vector<float> fft1_back_window_; ///< 1 / window, up to the centre
     Parts parts_;
-    bool strong_is_silent_ = false; ///< no bin went to the strong parts
+    bool transformed_ = false;          ///< split has already transformed the parts
+    std::vector<float> weak_weights_;   ///< one for a weak bin, else zero
+    std::vector<float> strong_weights_; ///< the other way round
     std::vector<Complex16> work16_;
 };
 
