@@ -1,6 +1,7 @@
 #include "dsp/fft/engine.h"
 #include "dsp/signals.h"
 #include "dsp/vector/channel_kernels.h"
+#include "dsp/vector/part_kernels.h"
 #include "dsp/vector/spectrum_kernels.h"
 #include "dsp/vector/targets.h"
 
@@ -68,6 +69,20 @@ TEST_P(EachTarget, WeightedSamplesTransformAsInThePlainEngine) {
     expect_same_as_plain_engine<float>(1);
 }
 
+TEST_P(EachTarget, SummedPairsTransformAsInThePlainEngine) {
+    for (const int size : {1024, 32768}) {
+        const auto points = noise(2 * size);
+        const auto weights = noise(size, 2);
+        const auto window = as_floats(std::span(weights));
+        for (const FftForm form : {FftForm::FORWARD, FftForm::INVERSE}) {
+            std::vector<Complex> fast(size), plain(size);
+            make_fft_engine(size)->transform_sums(as_floats(std::span(points)), window, form, fast);
+            make_plain_fft_engine(size)->transform_sums(as_floats(std::span(points)), window, form, plain);
+            EXPECT_LT(relative_error(fast, plain), 1e-6) << size << " points, form " << int(form);
+        }
+    }
+}
+
 TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
     constexpr int COUNT = 77; // leaves a remainder at every width
     const auto factors = noise(COUNT, 2);
@@ -90,6 +105,11 @@ TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
     add_values(entering, sum);
     plain::add_values(entering, plain_sum);
     expect_alike("add_values");
+    std::vector<float> power(COUNT), plain_power(COUNT);
+    store_and_add_power(bins, power, sum);
+    plain::store_and_add_power(plain_bins, plain_power, plain_sum);
+    expect_alike("store_and_add_power");
+    EXPECT_LT(relative_error(power, plain_power), 1e-6);
     multiply_bins(bins, factors);
     plain::multiply_bins(plain_bins, factors);
     expect_alike("multiply_bins");
@@ -126,6 +146,22 @@ TEST_P(EachTarget, ChannelKernelsMatchTheirPlainTwins) {
     add_channels(points, window, sums);
     plain::add_channels(points, window, plain_sums);
     EXPECT_EQ(sums, plain_sums);
+}
+
+TEST_P(EachTarget, PartKernelsMatchTheirPlainTwins) {
+    constexpr int COUNT = 77;
+    const auto bins = noise(COUNT);
+    const auto strong = noise(COUNT, 5);
+    for (const bool add : {false, true}) {
+        const auto held = noise(2 * COUNT, 4);
+        std::vector<float> out(as_floats(std::span(held)).begin(), as_floats(std::span(held)).end());
+        auto plain_out = out;
+        std::vector<float> power(COUNT), plain_power(COUNT);
+        interleave_parts(bins, strong, 0.25F, add, out, power);
+        plain::interleave_parts(bins, strong, 0.25F, add, plain_out, plain_power);
+        EXPECT_LT(relative_error(out, plain_out), 1e-6) << add;
+        EXPECT_LT(relative_error(power, plain_power), 1e-6) << add;
+    }
 }
 
 } // namespace

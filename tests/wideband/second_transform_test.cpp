@@ -25,10 +25,10 @@ double worst_error(std::span<const Complex> bins, int channel, int channels,
 }
 
 std::vector<ComplexDouble> expected_bins(const Timf2Ring& ring, int channel, std::span<const float> window,
-                                         float scale) {
+                                         float scale, int start = START) {
     std::vector<Complex> points;
     for (int i = 0; i < std::ssize(window); ++i)
-        points.push_back((ring.weak(START + i, channel) + ring.strong(START + i, channel)) * window[i] *
+        points.push_back((ring.weak(start + i, channel) + ring.strong(start + i, channel)) * window[i] *
                          scale);
     return reference_dft(points, +1);
 }
@@ -42,17 +42,20 @@ protected:
 };
 
 TEST_P(SecondTransform, InFloatsIsTheWindowedInverseTransformOfBothParts) {
-    for (const bool float_ring : {true, false}) {
+    // Across the end of the ring, and within it.
+    for (const auto& [float_ring, start] : {std::pair{true, START}, {false, START}, {true, 0}}) {
         const OwnedRing ring(RING_POINTS, channels, float_ring);
         const auto values = noise(2 * channels * size);
         for (int i = 0; i < channels * size; ++i) {
-            ring->set_weak(START + i / channels, i % channels, 6000.0F * values[2 * i]);
-            ring.set_strong(START + i / channels, i % channels, 12000.0F * values[2 * i + 1]);
+            ring->set_weak(start + i / channels, i % channels, 6000.0F * values[2 * i]);
+            ring.set_strong(start + i / channels, i % channels, 12000.0F * values[2 * i + 1]);
         }
         std::vector<Complex> bins(channels * size);
-        SecondTransformer({size, window_power, false, 0}, ring).transform(START, bins);
+        SecondTransformer({size, window_power, false, 0}, ring).transform(start, bins);
         for (int channel = 0; channel < channels; ++channel)
-            EXPECT_LT(worst_error(bins, channel, channels, expected_bins(ring, channel, window, 1)), 1e-5);
+            EXPECT_LT(worst_error(bins, channel, channels, expected_bins(ring, channel, window, 1, start)),
+                      1e-5)
+                << float_ring << " " << start;
     }
 }
 

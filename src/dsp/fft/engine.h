@@ -32,6 +32,9 @@ public:
     virtual void transform(std::span<const std::int32_t> pairs, FftWeights, FftForm,
                            std::span<Complex> out) = 0;
     virtual void transform(std::span<const float> pairs, FftWeights, FftForm, std::span<Complex> out) = 0;
+    /// The same of `window` x (a + b), where each point of `points` is the pair a followed by the pair b.
+    virtual void transform_sums(std::span<const float> points, std::span<const float> window, FftForm,
+                                std::span<Complex> out) = 0;
 };
 
 /// The fastest engine for this processor. `size` is a power of two.

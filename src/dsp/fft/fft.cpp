@@ -25,6 +25,11 @@ void Fft::inverse(std::span<const Complex> in, std::span<const float> window, st
     engine_->transform(as_floats(in), {window, window}, FftForm::INVERSE, out);
 }
 
+void Fft::inverse_of_sums(std::span<const Complex> points, std::span<const float> window,
+                          std::span<Complex> out) {
+    engine_->transform_sums(as_floats(points), window, FftForm::INVERSE, out);
+}
+
 void Fft::transform(std::span<Complex> data, int channels, FftForm form) {
     if (channels == 1)
         return engine_->transform(as_floats(data), {}, form, data);

@@ -29,6 +29,9 @@ public:
     /// One channel from `in` to `out`, through `window` unless that is empty.
     void forward(std::span<const Complex> in, std::span<const float> window, std::span<Complex> out);
     void inverse(std::span<const Complex> in, std::span<const float> window, std::span<Complex> out);
+    /// The inverse of window[t] x (points[2t] + points[2t + 1]), in one pass over the points.
+    void inverse_of_sums(std::span<const Complex> points, std::span<const float> window,
+                         std::span<Complex> out);
 
 private:
     void transform(std::span<Complex> data, int channels, FftForm form);

@@ -22,6 +22,15 @@ public:
         run(pairs, weights, form, out.first(size_));
     }
 
+    void transform_sums(std::span<const float> points, std::span<const float> window, FftForm form,
+                        std::span<Complex> out) override {
+        out = out.first(size_);
+        for (int t = 0; t < size_; ++t)
+            out[t] = window[t] * (Complex(points[4 * t], points[4 * t + 1]) +
+                                  Complex(points[4 * t + 2], points[4 * t + 3]));
+        run(as_floats(std::span<const Complex>(out)), {}, form, out);
+    }
+
 private:
     template <class Sample>
     void run(std::span<const Sample> pairs, FftWeights weights, FftForm form, std::span<Complex> out) const {

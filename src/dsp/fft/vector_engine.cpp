@@ -40,6 +40,21 @@ struct InputRows {
     }
 };
 
+/// Gives the rows of window x (a + b), where the pairs a and b alternate.
+struct SummedRows {
+    const float* points;
+    const float* window;
+    FloatVector sign;
+
+    HWY_INLINE ComplexVector operator()(int row) const {
+        const ComplexVector low = load_pairs(points + 2 * row * ROW);
+        const ComplexVector high = load_pairs(points + 2 * row * ROW + ROW);
+        const ComplexVector both = sum(even_lanes(low, high), odd_lanes(low, high));
+        const FloatVector weight = hn::LoadU(floats, window + row * LANES);
+        return {both.re * weight, hn::Xor(both.im * weight, sign)};
+    }
+};
+
 struct WorkRows {
     const float* work;
 
@@ -173,30 +188,44 @@ void transform_rows_blocked(const FftSchedule& schedule, const float* work, Floa
 }
 #endif
 
-/// Steps 2 and 3.
-void transform_rows(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
-#if HWY_TARGET != HWY_SCALAR
-    if constexpr (LANES == 8) {
-        constexpr int NEAREST_CACHE_FLOATS = 8192;
-        if (schedule.row_twiddles.size() > NEAREST_CACHE_FLOATS)
-            return transform_rows_blocked<true>(schedule, work, sign, out);
-        return transform_rows_blocked<false>(schedule, work, sign, out);
-    }
-#endif
+/// Steps 2 and 3 for any width, with the twiddles of step 2 factored as in transform_rows_blocked.
+template <bool FACTORED>
+void transform_rows_square(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
     const int rows = schedule.rows;
     const int* const row_place = schedule.row_place.data();
     const float* const row_twiddles = schedule.row_twiddles.data();
-    for (int first = 0; first < rows; first += LANES) {
+    const float* const step_twiddles = schedule.step_twiddles.data();
+    const float* group_twiddles = schedule.group_twiddles.data();
+    for (int first = 0; first < rows; first += LANES, group_twiddles += ROW) {
         Legs<LANES> square;
+        const ComplexVector group = load_split(group_twiddles);
 #pragma GCC unroll 16
-        for (int k = 0; k < LANES; ++k)
-            square.leg[k] = product(load_split(work + row_place[first + k] * ROW),
-                                    load_split(row_twiddles + (first + k) * ROW));
+        for (int k = 0; k < LANES; ++k) {
+            const ComplexVector factor = FACTORED ? product(group, load_split(step_twiddles + k * ROW))
+                                                  : load_split(row_twiddles + (first + k) * ROW);
+            square.leg[k] = product(load_split(work + row_place[first + k] * ROW), factor);
+        }
         square = butterfly(transposed(square));
 #pragma GCC unroll 16
         for (int k = 0; k < LANES; ++k)
             store_pairs({square.leg[k].re, hn::Xor(square.leg[k].im, sign)}, out + first + k * rows);
     }
+}
+
+/// Steps 2 and 3.
+void transform_rows(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
+    constexpr int NEAREST_CACHE_FLOATS = 8192;
+    const bool factored = schedule.row_twiddles.size() > NEAREST_CACHE_FLOATS;
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (LANES == 8) {
+        if (factored)
+            return transform_rows_blocked<true>(schedule, work, sign, out);
+        return transform_rows_blocked<false>(schedule, work, sign, out);
+    }
+#endif
+    if (factored)
+        return transform_rows_square<true>(schedule, work, sign, out);
+    transform_rows_square<false>(schedule, work, sign, out);
 }
 
 class VectorFft final : public FftEngine {
@@ -217,6 +246,16 @@ public:
     void transform(std::span<const float> pairs, FftWeights weights, FftForm form,
                    std::span<Complex> out) override {
         run(pairs, weights, form, out);
+    }
+
+    void transform_sums(std::span<const float> points, std::span<const float> window, FftForm form,
+                        std::span<Complex> out) override {
+        HWY_ASSERT(points.size() >= 2 * work_.size() && 2 * window.size() >= work_.size() &&
+                   2 * out.size() >= work_.size());
+        transform_columns(schedule_.passes,
+                          SummedRows{points.data(), window.data(), sign_change(form == FftForm::INVERSE)},
+                          work_.data());
+        transform_rows(schedule_, work_.data(), sign_change(form != FftForm::FORWARD), out.data());
     }
 
 private:

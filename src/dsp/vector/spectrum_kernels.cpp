@@ -37,6 +37,16 @@ void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> fa
     plain::multiply_and_add_power(bins.subspan(k), factors.subspan(k), sum.subspan(k));
 }
 
+void store_and_add_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum) {
+    std::size_t k = 0;
+    for (; k + LANES <= bins.size(); k += LANES) {
+        const FloatVector value = norm(load_pairs(&bins[k]));
+        hn::StoreU(value, floats, &power[k]);
+        hn::StoreU(hn::LoadU(floats, &sum[k]) + value, floats, &sum[k]);
+    }
+    plain::store_and_add_power(bins.subspan(k), power.subspan(k), sum.subspan(k));
+}
+
 void add_values(std::span<const float> values, std::span<float> sum) {
     std::size_t k = 0;
     for (; k + LANES <= values.size(); k += LANES)
@@ -70,6 +80,7 @@ namespace nivora {
 HWY_EXPORT(multiply_bins);
 HWY_EXPORT(store_power);
 HWY_EXPORT(multiply_and_add_power);
+HWY_EXPORT(store_and_add_power);
 HWY_EXPORT(add_values);
 HWY_EXPORT(slide_sum);
 HWY_EXPORT(log10_values);
@@ -84,6 +95,10 @@ void store_power(std::span<const Complex> bins, std::span<float> power) {
 
 void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> factors, std::span<float> sum) {
     HWY_DYNAMIC_DISPATCH(multiply_and_add_power)(bins, factors, sum);
+}
+
+void store_and_add_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum) {
+    HWY_DYNAMIC_DISPATCH(store_and_add_power)(bins, power, sum);
 }
 
 void add_values(std::span<const float> values, std::span<float> sum) {

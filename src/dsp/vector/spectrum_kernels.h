@@ -13,6 +13,8 @@ void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors);
 void store_power(std::span<const Complex> bins, std::span<float> power);
 /// bins *= factors, then sum += |bins|^2, in one pass.
 void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> factors, std::span<float> sum);
+/// power = |bins|^2, then sum += power, in one pass.
+void store_and_add_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum);
 /// sum += values
 void add_values(std::span<const float> values, std::span<float> sum);
 /// sum += entering - leaving, but at least `floor`.
@@ -27,6 +29,7 @@ namespace plain {
 void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors);
 void store_power(std::span<const Complex> bins, std::span<float> power);
 void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> factors, std::span<float> sum);
+void store_and_add_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum);
 void add_values(std::span<const float> values, std::span<float> sum);
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
                std::span<float> sum);

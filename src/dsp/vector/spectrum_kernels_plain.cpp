@@ -22,6 +22,13 @@ void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> fa
     }
 }
 
+void store_and_add_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum) {
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+        power[k] = std::norm(bins[k]);
+        sum[k] += power[k];
+    }
+}
+
 void add_values(std::span<const float> values, std::span<float> sum) {
     for (std::size_t k = 0; k < values.size(); ++k)
         sum[k] += values[k];

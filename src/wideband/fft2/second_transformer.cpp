@@ -56,6 +56,12 @@ SecondTransformer::SecondTransformer(const Setup& setup, Timf2Ring ring)
 }
 
 void SecondTransformer::transform(int first, std::span<Complex> bins) {
+    const int size = static_cast<int>(fft2_window_.size());
+    if (const auto points = ring_.unbroken_floats(first, size); ring_.channels() == 1 && !points.empty()) {
+        // The weak and the strong value of a point lie side by side: the transform adds them as it reads.
+        fft_.inverse_of_sums(as_complex(points), fft2_window_, bins);
+        return;
+    }
     load(first, bins);
     fft_.inverse(bins, ring_.channels());
 }
@@ -86,8 +92,7 @@ void SecondTransformer::load(int first, std::span<Complex> points) const {
 }
 
 void measure_bin_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum) {
-    store_power(bins.first(power.size()), power);
-    add_values(power, sum);
+    store_and_add_power(bins.first(power.size()), power, sum);
 }
 
 void measure_bin_power(std::span<const Complex> bins, std::span<CrossPower> power,

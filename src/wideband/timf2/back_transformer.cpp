@@ -1,6 +1,7 @@
 #include "wideband/timf2/back_transformer.h"
 
 #include "core/base/saturate.h"
+#include "dsp/vector/part_kernels.h"
 #include "dsp/windows.h"
 #include "wideband/timf2/fixed_point.h"
 
@@ -58,7 +59,8 @@ void interleave(std::span<const std::vector<Complex>> parts, int first, float sc
 BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
     : setup_(setup), ring_(ring), scale_(setup.fixed_point ? 1 : std::ldexp(1.0F, -setup.halvings)),
       fft1_back_window_(reciprocal_window(setup)),
-      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)) {
+      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)), weak_weights_(setup.size),
+      strong_weights_(setup.size) {
     if (setup.fixed_point) {
         fft16_ = Fft16::for_back_transform(setup.size, setup.halvings);
         work16_.resize(setup.size);
@@ -70,6 +72,8 @@ BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
 int BackTransformer::split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable) {
     const int channels = ring_.channels();
     const bool sixteen_bit = !ring_.is_float();
+    if (channels == 1 && !sixteen_bit && !setup_.fixed_point)
+        return split_one_channel(bins, mask, usable);
     for (int channel = 0; channel < channels; ++channel) {
         copy_channel(bins, channel, channels, usable, parts_[channel]);
         std::ranges::fill(as_floats(std::span(parts_[channels + channel])), 0);
@@ -93,7 +97,42 @@ int BackTransformer::split(std::span<const Complex> bins, std::span<const float>
     return weak_bins;
 }
 
+// A float ring gives strong bins no weight, so one channel is a selection: the transforms read the bins
+// themselves, through a weight of one or zero, and nothing is copied.
+int BackTransformer::split_one_channel(std::span<const Complex> bins, std::span<const float> mask,
+                                       MaskRange usable) {
+    for (auto* weights : {&weak_weights_, &strong_weights_}) {
+        std::ranges::fill(std::span(*weights).first(usable.first), 0);
+        std::ranges::fill(std::span(*weights).subspan(usable.last + 1), 0);
+    }
+    // The mask is read a piece at a time into the nearest cache, and turned into weights from there.
+    constexpr int PIECE = 512;
+    std::array<float, PIECE> factors;
+    int weak_bins = 0;
+    for (int first = usable.first; first <= usable.last; first += PIECE) {
+        const int count = std::min(PIECE, usable.last + 1 - first);
+        for (int bin = 0; bin < count; ++bin)
+            factors[bin] = load_relaxed(mask[first + bin]);
+        for (int bin = 0; bin < count; ++bin) {
+            const bool weak = factors[bin] == BinMask::WEAK;
+            weak_weights_[first + bin] = weak ? 1.0F : 0.0F;
+            strong_weights_[first + bin] = weak ? 0.0F : 1.0F;
+            weak_bins += weak;
+        }
+    }
+
+    fft_.forward(bins.first(setup_.size), weak_weights_, parts_[0]);
+    if (weak_bins == usable.size()) // the transform of silence is silence
+        std::ranges::fill(parts_[1], Complex());
+    else
+        fft_.forward(bins.first(setup_.size), strong_weights_, parts_[1]);
+    transformed_ = true;
+    return weak_bins;
+}
+
 void BackTransformer::measure_peaks(SplitPeaks& peaks) const {
+    if (transformed_) // only 16-bit rings have margins to show
+        return;
     for (int channel = 0; channel < ring_.channels(); ++channel) {
         raise_peak(peaks.weak[channel], lane_peak(parts_[channel]));
         raise_peak(peaks.strong[channel], lane_peak(parts_[ring_.channels() + channel]));
@@ -102,20 +141,20 @@ void BackTransformer::measure_peaks(SplitPeaks& peaks) const {
 
 void BackTransformer::write(int point) {
     const int new_points = setup_.size - setup_.interleave_points;
-    for (auto& part : parts_)
-        transform(part);
+    if (!std::exchange(transformed_, false))
+        for (auto& part : parts_)
+            transform(part);
 
     if (setup_.interleave_points == new_points) {
         // Two sine-squared windows, half a transform apart, add up to one.
-        store<true>(point, 0, new_points);
-        store<false>(point + new_points, new_points, new_points);
+        store<true>(point, 0, new_points, true);
+        store<false>(point + new_points, new_points, new_points, false);
     } else {
         if (setup_.interleave_points != 0)
             for (auto& part : parts_)
                 undo_window(part, fft1_back_window_);
-        store<false>(point, setup_.interleave_points / 2, new_points);
+        store<false>(point, setup_.interleave_points / 2, new_points, true);
     }
-    ring_.update_power(point, new_points);
 }
 
 void BackTransformer::transform(std::span<Complex> part) {
@@ -129,12 +168,23 @@ void BackTransformer::transform(std::span<Complex> part) {
 }
 
 template <bool ADD>
-void BackTransformer::store(int point, int first, int count) const {
-    ring_.for_each_piece(point, count, [&](auto out, auto, int done) {
+void BackTransformer::store(int point, int first, int count, bool with_power) const {
+    ring_.for_each_piece(point, count, [&](auto out, auto power, int done) {
+        if constexpr (std::is_same_v<decltype(out), std::span<float>>) {
+            if (ring_.channels() == 1) {
+                const auto from = [&](const std::vector<Complex>& part) {
+                    return std::span(part).subspan(first + done, power.size());
+                };
+                return interleave_parts(from(parts_[0]), from(parts_[1]), scale_, ADD, out,
+                                        with_power ? power : std::span<float>());
+            }
+        }
         if (ring_.channels() == 1)
             interleave<2, ADD>(parts_, first + done, scale_, out);
         else
             interleave<4, ADD>(parts_, first + done, scale_, out);
+        if (with_power)
+            ring_.update_power(point + done, static_cast<int>(power.size()));
     });
 }
 

@@ -28,7 +28,7 @@ public:
     /// On the way to a 16-bit ring a strong bin is attenuated by its factor.
     int split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable);
 
-    /// Raises `peaks` by the spectrum just split.
+    /// Raises `peaks` by the spectrum just split, in a 16-bit ring.
     void measure_peaks(SplitPeaks& peaks) const;
 
     /// Finishes size - interleave_points points from `point` on. It may use as many after them as scratch.
@@ -38,9 +38,11 @@ private:
     /// The weak signal of each RF channel, then the strong one: the order within a timf2 point.
     using Parts = std::vector<std::vector<Complex>>;
 
+    int split_one_channel(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable);
     void transform(std::span<Complex> part);
+    /// With `with_power`, also the power of the weak signal at the points stored.
     template <bool ADD>
-    void store(int point, int first, int count) const;
+    void store(int point, int first, int count, bool with_power) const;
 
     Setup setup_;
     Timf2Ring ring_;
@@ -49,6 +51,9 @@ private:
     Fft16 fft16_;
     std::vector<float> fft1_back_window_; ///< 1 / window, up to the centre
     Parts parts_;
+    bool transformed_ = false;          ///< split has already transformed the parts
+    std::vector<float> weak_weights_;   ///< one for a weak bin, else zero
+    std::vector<float> strong_weights_; ///< the other way round
     std::vector<Complex16> work16_;
 };
 

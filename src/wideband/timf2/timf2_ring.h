@@ -42,6 +42,14 @@ public:
     /// Silences the weak signal.
     void blank(int first, int count) const;
 
+    /// The values of a stretch that does not wrap, in a float ring; else nothing.
+    std::span<float> unbroken_floats(int first, int count) const {
+        const int start = wrap(first);
+        if (!is_float() || start + count > points_)
+            return {};
+        return floats_.subspan(index(start), static_cast<std::size_t>(count) * point_values());
+    }
+
     /// Calls `work(values, power, done)` for each unbroken piece of a stretch, with spans of the ring's own
     /// types and the number of points that came before the piece.
     template <class Work>
