@@ -61,8 +61,8 @@ WindowSize smallest_size() {
 }
 
 /// At the right edge under the waterfall. The coherent window has its place there too, so where they would
-/// overlap, under the coherent window and above the TX window; where that overlaps another as well, pushed off the others; and where
-/// they leave no room for it, as small as it can be, in the nearest gap.
+/// overlap, under the coherent window and above the TX window; where that overlaps another as well, pushed
+/// off the others; and where they leave no room for it, as small as it can be, in the nearest gap.
 WindowRect default_place() {
     const auto from_row = [](int top) {
         WindowRect place{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};

@@ -14,6 +14,7 @@
 #include "wideband/waterfall_axis.h"
 
 #include <array>
+#include <cstdint>
 
 namespace nivora {
 namespace {
@@ -98,18 +99,19 @@ void mix_channels(const Source<Value>& source, Tuning tuning) {
 }
 
 void mix_fft1(Tuning tuning) {
-    mix_channels(Source{fft1_float, 1, fft1_read_block, fft1_block_mask, fft1_begun, fft1_mixer_lap}, tuning);
+    mix_channels(Source<float>{fft1_float, 1, fft1_read_block, fft1_block_mask, fft1_begun, fft1_mixer_lap},
+                 tuning);
 }
 
 void mix_fft2(Tuning tuning) {
     if (fft2_mmx)
-        mix_channels(
-            Source{fft2_short, fft2_fft1_ratio, fft2_read_block, fft2_block_mask, fft2_begun, fft2_mixer_lap},
-            tuning);
+        mix_channels(Source<std::int16_t>{fft2_short, fft2_fft1_ratio, fft2_read_block, fft2_block_mask,
+                                          fft2_begun, fft2_mixer_lap},
+                     tuning);
     else
-        mix_channels(
-            Source{fft2_float, fft2_fft1_ratio, fft2_read_block, fft2_block_mask, fft2_begun, fft2_mixer_lap},
-            tuning);
+        mix_channels(Source<float>{fft2_float, fft2_fft1_ratio, fft2_read_block, fft2_block_mask, fft2_begun,
+                                   fft2_mixer_lap},
+                     tuning);
 }
 
 } // namespace

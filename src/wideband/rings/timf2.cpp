@@ -1,7 +1,7 @@
 #include "wideband/rings/timf2.h"
 
-#include "core/params/ui.h"
 #include "core/base/shared.h"
+#include "core/params/ui.h"
 #include "wideband/blanker/noise_blanker.h"
 
 namespace nivora {
