@@ -128,6 +128,18 @@ TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
         EXPECT_NEAR(logs[k], plain_logs[k], 1e-6 * std::max(1.0F, std::abs(plain_logs[k]))) << powers[k];
     log10_values(powers, powers);
     EXPECT_EQ(powers, logs) << "in place";
+
+    // The first value above a limit, wherever it lies against the vectors, and none.
+    for (const int at : {0, 5, 8, 31, COUNT - 1, COUNT}) {
+        std::vector<float> values(COUNT, 0.5F);
+        values[COUNT - 1] = 1; // the first above 1 is the value at `at`, not this one
+        if (at < COUNT)
+            values[at] = 2;
+        for (int k = at + 1; k < COUNT; ++k)
+            values[k] = 3;
+        EXPECT_EQ(find_above(values, 1), plain::find_above(values, 1)) << at;
+        EXPECT_EQ(find_above(values, 1), static_cast<std::size_t>(at)) << at;
+    }
 }
 
 TEST_P(EachTarget, ChannelKernelsMatchTheirPlainTwins) {
@@ -162,6 +174,18 @@ TEST_P(EachTarget, PartKernelsMatchTheirPlainTwins) {
         EXPECT_LT(relative_error(out, plain_out), 1e-6) << add;
         EXPECT_LT(relative_error(power, plain_power), 1e-6) << add;
     }
+    const auto weak_before = noise(COUNT, 6);
+    const auto strong_before = noise(COUNT, 7);
+    std::vector<float> out(4 * COUNT), plain_out(4 * COUNT), power(COUNT), plain_power(COUNT);
+    interleave_part_sums(bins, weak_before, strong, strong_before, 0.25F, out, power);
+    plain::interleave_part_sums(bins, weak_before, strong, strong_before, 0.25F, plain_out, plain_power);
+    EXPECT_LT(relative_error(out, plain_out), 1e-6);
+    EXPECT_LT(relative_error(power, plain_power), 1e-6);
+    // With a scale of a power of two, the same as adding the second transform onto the first.
+    std::vector<float> added(4 * COUNT), no_power;
+    interleave_parts(weak_before, strong_before, 0.25F, false, added, no_power);
+    interleave_parts(bins, strong, 0.25F, true, added, no_power);
+    EXPECT_EQ(out, added);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ public:
                 for (int channel = 0; channel < variant.channels; ++channel)
                     bins.push_back(channel == 0 ? bin : bin * Complex(0, 1));
             weak_bins = stage.split(bins, mask, {0, SIZE - 1});
-            stage.write(START + first);
+            stage.write((START + first) % RING_POINTS); // as timf2_write, which wraps
         }
     }
 
@@ -122,6 +122,24 @@ TEST(BackTransform, InSixteenBitsAttenuatesStrongBinsByTheirFactor) {
     marked.for_each_point([&](int, int point) {
         ASSERT_NEAR(std::abs(attenuated.ring->strong(point, 0) / marked.ring->strong(point, 0)), 0.25, 0.005);
     });
+}
+
+// The weights of one channel in a float ring are kept while the mask's update number stays.
+TEST(BackTransform, ReadsTheMaskAgainForANewUpdateOrRange) {
+    const OwnedRing ring(RING_POINTS, 1, true);
+    BackTransformer stage({SIZE, SIZE / 2, 2, HALVINGS, false}, ring);
+    const std::vector<Complex> bins(SIZE, {1, 0});
+    const auto weak_bins = [&](const std::vector<float>& mask, MaskRange usable, std::optional<int> update) {
+        return stage.split(bins, mask, usable, update);
+    };
+    const std::vector<float> all_weak(SIZE);
+    const auto strong = mask_around_bin_168_and_a_half(0.25F);
+    EXPECT_EQ(weak_bins(all_weak, {0, SIZE - 1}, 7), SIZE);
+    EXPECT_EQ(weak_bins(strong, {0, SIZE - 1}, 7), SIZE);
+    EXPECT_EQ(weak_bins(strong, {0, SIZE - 1}, 8), SIZE - 10);
+    EXPECT_EQ(weak_bins(all_weak, {0, SIZE - 1}, 8), SIZE - 10);
+    EXPECT_EQ(weak_bins(all_weak, {0, SIZE - 2}, 8), SIZE - 1);
+    EXPECT_EQ(weak_bins(strong, {0, SIZE - 2}, {}), SIZE - 11);
 }
 
 TEST(BackTransform, AnOverloadSaturatesAndKeepsItsSign) {

@@ -56,6 +56,43 @@ void interleave_parts(std::span<const Complex> weak, std::span<const Complex> st
                             weak_power.empty() ? weak_power : weak_power.subspan(point));
 }
 
+void interleave_part_sums(std::span<const Complex> weak, std::span<const Complex> weak_before,
+                          std::span<const Complex> strong, std::span<const Complex> strong_before,
+                          float scale, std::span<float> out, std::span<float> weak_power) {
+    std::size_t point = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // As interleave_parts, with the parts summed first; a scale of a power of two makes that the same sum.
+    const FloatVector factor = hn::Set(floats, scale);
+    const auto values = [](std::span<const Complex> part) {
+        return reinterpret_cast<const float*>(part.data());
+    };
+    const float* const weak_values[2] = {values(weak), values(weak_before)};
+    const float* const strong_values[2] = {values(strong), values(strong_before)};
+    for (; point + 2 * WORDS <= weak.size(); point += 2 * WORDS) {
+        auto* const stored = reinterpret_cast<std::uint64_t*>(&out[4 * point]);
+        FloatVector weak_pairs[2];
+#pragma GCC unroll 2
+        for (std::size_t half = 0; half < 2; ++half) {
+            const std::size_t at = 2 * (point + half * WORDS);
+            const auto sum = [&](const float* const(&part)[2]) {
+                return (hn::LoadU(floats, part[0] + at) + hn::LoadU(floats, part[1] + at)) * factor;
+            };
+            const FloatVector weak_pair = sum(weak_values);
+            hn::StoreInterleaved2(hn::BitCast(words, weak_pair), hn::BitCast(words, sum(strong_values)),
+                                  words, stored + 2 * half * WORDS);
+            weak_pairs[half] = weak_pair;
+        }
+        if (!weak_power.empty())
+            hn::StoreU(
+                norm({even_lanes(weak_pairs[0], weak_pairs[1]), odd_lanes(weak_pairs[0], weak_pairs[1])}),
+                floats, &weak_power[point]);
+    }
+#endif
+    plain::interleave_part_sums(weak.subspan(point), weak_before.subspan(point), strong.subspan(point),
+                                strong_before.subspan(point), scale, out.subspan(4 * point),
+                                weak_power.empty() ? weak_power : weak_power.subspan(point));
+}
+
 } // namespace nivora::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -63,10 +100,18 @@ HWY_AFTER_NAMESPACE();
 namespace nivora {
 
 HWY_EXPORT(interleave_parts);
+HWY_EXPORT(interleave_part_sums);
 
 void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
                       std::span<float> out, std::span<float> weak_power) {
     HWY_DYNAMIC_DISPATCH(interleave_parts)(weak, strong, scale, add, out, weak_power);
+}
+
+void interleave_part_sums(std::span<const Complex> weak, std::span<const Complex> weak_before,
+                          std::span<const Complex> strong, std::span<const Complex> strong_before,
+                          float scale, std::span<float> out, std::span<float> weak_power) {
+    HWY_DYNAMIC_DISPATCH(interleave_part_sums)
+    (weak, weak_before, strong, strong_before, scale, out, weak_power);
 }
 
 } // namespace nivora

@@ -71,6 +71,16 @@ void log10_values(std::span<const float> values, std::span<float> logs) {
     plain::log10_values(values.subspan(k), logs.subspan(k));
 }
 
+// Most values lie below the limit, so a whole vector is passed over with one comparison.
+std::size_t find_above(std::span<const float> values, float limit) {
+    const FloatVector level = hn::Set(floats, limit);
+    std::size_t k = 0;
+    for (; k + LANES <= values.size(); k += LANES)
+        if (const auto above = hn::Gt(hn::LoadU(floats, &values[k]), level); !hn::AllFalse(floats, above))
+            return k + hn::FindKnownFirstTrue(floats, above);
+    return k + plain::find_above(values.subspan(k), limit);
+}
+
 } // namespace nivora::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -84,6 +94,7 @@ HWY_EXPORT(store_and_add_power);
 HWY_EXPORT(add_values);
 HWY_EXPORT(slide_sum);
 HWY_EXPORT(log10_values);
+HWY_EXPORT(find_above);
 
 void multiply_bins(std::span<Complex> bins, std::span<const Complex> factors) {
     HWY_DYNAMIC_DISPATCH(multiply_bins)(bins, factors);
@@ -112,6 +123,10 @@ void slide_sum(std::span<const float> entering, std::span<const float> leaving, 
 
 void log10_values(std::span<const float> values, std::span<float> logs) {
     HWY_DYNAMIC_DISPATCH(log10_values)(values, logs);
+}
+
+std::size_t find_above(std::span<const float> values, float limit) {
+    return HWY_DYNAMIC_DISPATCH(find_above)(values, limit);
 }
 
 } // namespace nivora

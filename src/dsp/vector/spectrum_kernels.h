@@ -22,6 +22,8 @@ void slide_sum(std::span<const float> entering, std::span<const float> leaving, 
                std::span<float> sum);
 /// logs = log10(values), for positive finite values. It may work in place.
 void log10_values(std::span<const float> values, std::span<float> logs);
+/// The index of the first value above `limit`, or the number of values.
+std::size_t find_above(std::span<const float> values, float limit);
 
 /// Their plain twins, which also finish what does not fill a vector.
 namespace plain {
@@ -34,6 +36,7 @@ void add_values(std::span<const float> values, std::span<float> sum);
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
                std::span<float> sum);
 void log10_values(std::span<const float> values, std::span<float> logs);
+std::size_t find_above(std::span<const float> values, float limit);
 
 } // namespace plain
 } // namespace nivora

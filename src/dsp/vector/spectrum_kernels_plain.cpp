@@ -45,4 +45,9 @@ void log10_values(std::span<const float> values, std::span<float> logs) {
         logs[k] = std::log10(values[k]);
 }
 
+std::size_t find_above(std::span<const float> values, float limit) {
+    return static_cast<std::size_t>(
+        std::ranges::find_if(values, [limit](float value) { return value > limit; }) - values.begin());
+}
+
 } // namespace nivora::plain

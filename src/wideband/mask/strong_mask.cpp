@@ -116,6 +116,7 @@ void finish_strong_mask(const MaskLayout& layout) {
     mask.fill({fft1_size - END_BINS, fft1_size - 1}, BinMask::WEAK);
     for (float* published = fft1_strong_mask.data(); const float value : mask.values())
         store_relaxed(*published++, value);
+    ++fft1_strong_mask_updates;
 }
 
 } // namespace

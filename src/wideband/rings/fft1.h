@@ -63,5 +63,8 @@ inline std::span<CrossPower> fft1_xypower;
 
 /// A value for each bin, then the same again as of the previous update: see mask/strong_mask.h.
 inline std::span<float> fft1_strong_mask;
+/// Counted up by the wideband thread after each update of fft1_strong_mask, so that a reader can tell that
+/// the mask it copied is still the one in force.
+inline Shared<int> fft1_strong_mask_updates;
 
 } // namespace nivora

@@ -69,11 +69,12 @@ BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
     }
 }
 
-int BackTransformer::split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable) {
+int BackTransformer::split(std::span<const Complex> bins, std::span<const float> mask, MaskRange usable,
+                           std::optional<int> mask_update) {
     const int channels = ring_.channels();
     const bool sixteen_bit = !ring_.is_float();
     if (channels == 1 && !sixteen_bit && !setup_.fixed_point)
-        return split_one_channel(bins, mask, usable);
+        return split_one_channel(bins, mask, usable, mask_update);
     for (int channel = 0; channel < channels; ++channel) {
         copy_channel(bins, channel, channels, usable, parts_[channel]);
         std::ranges::fill(as_floats(std::span(parts_[channels + channel])), 0);
@@ -98,9 +99,28 @@ int BackTransformer::split(std::span<const Complex> bins, std::span<const float>
 }
 
 // A float ring gives strong bins no weight, so one channel is a selection: the transforms read the bins
-// themselves, through a weight of one or zero, and nothing is copied.
+// themselves, through a weight of one or zero, and nothing is copied. The mask changes far less often than
+// transforms come, so the weights are kept until it does.
 int BackTransformer::split_one_channel(std::span<const Complex> bins, std::span<const float> mask,
-                                       MaskRange usable) {
+                                       MaskRange usable, std::optional<int> mask_update) {
+    if (!mask_update || mask_update != weights_update_ || usable.first != weights_range_.first ||
+        usable.last != weights_range_.last) {
+        weights_weak_bins_ = make_weights(mask, usable);
+        weights_update_ = mask_update;
+        weights_range_ = usable;
+    }
+    const int weak_bins = weights_weak_bins_;
+
+    fft_.forward(bins.first(setup_.size), weak_weights_, parts_[0]);
+    if (weak_bins == usable.size()) // the transform of silence is silence
+        std::ranges::fill(parts_[1], Complex());
+    else
+        fft_.forward(bins.first(setup_.size), strong_weights_, parts_[1]);
+    transformed_ = true;
+    return weak_bins;
+}
+
+int BackTransformer::make_weights(std::span<const float> mask, MaskRange usable) {
     for (auto* weights : {&weak_weights_, &strong_weights_}) {
         std::ranges::fill(std::span(*weights).first(usable.first), 0);
         std::ranges::fill(std::span(*weights).subspan(usable.last + 1), 0);
@@ -120,13 +140,6 @@ int BackTransformer::split_one_channel(std::span<const Complex> bins, std::span<
             weak_bins += weak;
         }
     }
-
-    fft_.forward(bins.first(setup_.size), weak_weights_, parts_[0]);
-    if (weak_bins == usable.size()) // the transform of silence is silence
-        std::ranges::fill(parts_[1], Complex());
-    else
-        fft_.forward(bins.first(setup_.size), strong_weights_, parts_[1]);
-    transformed_ = true;
     return weak_bins;
 }
 
@@ -145,8 +158,17 @@ void BackTransformer::write(int point) {
         for (auto& part : parts_)
             transform(part);
 
-    if (setup_.interleave_points == new_points) {
+    if (setup_.interleave_points == new_points && ring_.channels() == 1 && ring_.is_float()) {
         // Two sine-squared windows, half a transform apart, add up to one.
+        if (held_point_ == ring_.wrap(point))
+            store_joined(point, new_points);
+        else
+            store<true>(point, 0, new_points, true);
+        if (held_parts_.empty())
+            held_parts_.assign(parts_.size(), std::vector<Complex>(setup_.size));
+        std::swap(parts_, held_parts_);
+        held_point_ = ring_.wrap(point + new_points);
+    } else if (setup_.interleave_points == new_points) {
         store<true>(point, 0, new_points, true);
         store<false>(point + new_points, new_points, new_points, false);
     } else {
@@ -165,6 +187,18 @@ void BackTransformer::transform(std::span<Complex> part) {
     narrow_to_16_bits(part, work16_);
     fft16_.forward(work16_);
     widen_from_16_bits(work16_, part);
+}
+
+void BackTransformer::store_joined(int point, int count) const {
+    ring_.for_each_piece(point, count, [&](auto out, auto power, int done) {
+        if constexpr (std::is_same_v<decltype(out), std::span<float>>) { // the only ring that holds a half
+            const auto from = [&](const std::vector<Complex>& part, int first) {
+                return std::span(part).subspan(first + done, power.size());
+            };
+            interleave_part_sums(from(parts_[0], 0), from(held_parts_[0], count), from(parts_[1], 0),
+                                 from(held_parts_[1], count), scale_, out, power);
+        }
+    });
 }
 
 template <bool ADD>

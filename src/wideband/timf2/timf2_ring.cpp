@@ -2,6 +2,7 @@
 
 #include "core/base/saturate.h"
 #include "core/params/ui.h"
+#include "dsp/vector/spectrum_kernels.h"
 #include "wideband/rings/timf2.h"
 
 namespace nivora {
@@ -27,11 +28,14 @@ void measure_power(std::span<const std::int16_t> values, std::span<std::int32_t>
     }
 }
 
+int first_above(std::span<float> power, float limit) {
+    return static_cast<int>(find_above(power, limit));
+}
+
 /// Most points are below the limit, so whole groups are passed over with one vector comparison.
-template <class Power>
-int first_above(std::span<Power> power, float limit) {
+int first_above(std::span<std::int32_t> power, float limit) {
     constexpr std::size_t GROUP = 16;
-    const auto above = [limit](Power value) { return static_cast<float>(value) > limit; };
+    const auto above = [limit](std::int32_t value) { return static_cast<float>(value) > limit; };
     std::size_t point = 0;
     for (; point + GROUP <= power.size(); point += GROUP) {
         int hits = 0;
