@@ -194,7 +194,8 @@ TEST(Afc, SettingsStayWithinTheStoredTransforms) {
             EXPECT_EQ(settings.avgnum() % 2, 1);
             EXPECT_LE(settings.avgnum(), stored - 2);
             EXPECT_GE(settings.fit_points, 1);
-            EXPECT_LE(settings.fit_points + settings.avgnum() - 1, stored);
+            // clear of the transform being written and the next one
+            EXPECT_LE(settings.fit_points + settings.avgnum() - 1, stored - 2);
             EXPECT_GE(settings.delay, 0);
             EXPECT_LT(settings.delay, settings.latency());
         }

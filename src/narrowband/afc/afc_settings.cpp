@@ -40,11 +40,14 @@ void set_afc_avgnum(AfcSettings& settings, const AfcWindow& window, const AfcLim
     settings.noise_factor = (window.window != 0 ? 1.414F : 1) / std::sqrt(static_cast<float>(count));
 }
 
-/// The fit and the averages around it must lie within the ring, and the mixer within the fit.
+/// The fit and the averages around it must lie within the ring, and the mixer within the fit. They leave out
+/// the transform being written and the one after it, which its writer may reach while the AFC reads: a window
+/// as long as the ring would take its oldest transform from the one being overwritten.
 void afc_limits(AfcSettings& settings, AfcWindow& window, const AfcLimits& limits) {
+    constexpr int WRITER_BLOCKS = 2;
     window.fit_points =
         std::max(1, std::min({window.fit_points, limits.stored_transforms - 3, afc_max_avgnum(limits),
-                              limits.stored_transforms + 1 - settings.avgnum()}));
+                              limits.stored_transforms + 1 - WRITER_BLOCKS - settings.avgnum()}));
     window.delay = std::clamp(window.delay, 0, settings.half_span() + window.fit_points / 2);
     settings.fit_points = window.fit_points;
     settings.delay = window.delay;
