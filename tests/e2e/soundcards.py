@@ -27,19 +27,36 @@ PATIENCE = float(os.environ.get("NIVORA_PATIENCE", 60))  # seconds
 
 
 class Listener:
-    """Records what is played into a card, from now on."""
+    """Records what is played into a card, from now on. A listener that does not keep the sound only
+    follows the card's clock."""
 
-    def __init__(self, process):
+    def __init__(self, process, rate, keep=True):
         self._process = process
+        self._rate = rate
+        self._keep = keep
         self._data = bytearray()
         self._arrived = threading.Condition()
+        self._bytes = 0
+        self._lags = []  # (time, seconds by which the frames have come later than the first ones did)
         threading.Thread(target=self._collect, daemon=True).start()
 
     def _collect(self):
+        began = None
         while chunk := self._process.stdout.read1(65536):
+            now = time.monotonic()
             with self._arrived:
-                self._data += chunk
+                self._bytes += len(chunk)
+                began = now if began is None else began
+                self._lags.append((now, now - began - self._bytes / 4 / self._rate))
+                if self._keep:
+                    self._data += chunk
                 self._arrived.notify_all()
+
+    def lag_around(self, since, until):
+        """How far the card's clock had fallen behind the machine's between those times, in seconds.
+        Frames reach us late by varying amounts, but seldom all of them, so the least lag is the card's."""
+        with self._arrived:
+            return min(lag for arrived, lag in self._lags if since <= arrived < until)
 
     def skip_to_now(self):
         """Forgets the frames that have arrived so far."""
@@ -164,8 +181,9 @@ class SoundCards:
 
         threading.Thread(target=repeat, daemon=True).start()
 
-    def listen(self, card):
-        return Listener(self._stream("parec", f"{card}.monitor", card, 50, stdout=subprocess.PIPE))
+    def listen(self, card, keep=True):
+        process = self._stream("parec", f"{card}.monitor", card, 50, stdout=subprocess.PIPE)
+        return Listener(process, self.rates[card], keep)
 
     def close(self):
         for process in self._processes:

@@ -78,6 +78,7 @@ def test_a_long_live_run_keeps_its_delay_and_its_size(station, soundcards):
     speaker = soundcards.listen("speaker")
     speaker.take_when(4800, lambda sound: sound.std() > 100)
     speaker.skip_to_now()
+    antenna = soundcards.listen("antenna", keep=False)  # for its clock only
 
     clock = PitchClock(speaker)
     settled_s = min(60, MINUTES * 60 / 3)
@@ -91,13 +92,21 @@ def test_a_long_live_run_keeps_its_delay_and_its_size(station, soundcards):
             assert "UNDERRUN" not in screen and "OVERRUN" not in screen, screen.text
     wall_s = time.monotonic() - began
 
-    first = clock.delay_around(settled_s)
-    last = clock.delay_around(clock.heard / SPEAKER_RATE - LOOK_S)
+    # The speaker's frames are the clock of the measurement, and the two cards' clocks need not agree:
+    # what the speaker's clock gains on the antenna's is taken out.
+    def clocks_apart(seconds):
+        since, until = began + seconds, began + seconds + LOOK_S
+        return speaker.lag_around(since, until) - antenna.lag_around(since, until)
+
+    end_s = clock.heard / SPEAKER_RATE - LOOK_S
+    first = clock.delay_around(settled_s) + clocks_apart(settled_s)
+    last = clock.delay_around(end_s) + clocks_apart(end_s)
     drift_ms = 1000 * ((last - first + PERIOD_S / 2) % PERIOD_S - PERIOD_S / 2)
+    gained_ms = 1000 * (clocks_apart(settled_s) - clocks_apart(end_s))
     settled = [sample for sample in samples if sample[0] >= settled_s]
     growth_kib = settled[-1][1] - settled[0][1]
-    print(f"{wall_s:.0f} s heard; delay drift {drift_ms:+.1f} ms; resident {settled[0][1]} -> {settled[-1][1]} KiB;"
-          f" threads {sorted({sample[2] for sample in samples})}")
+    print(f"{wall_s:.0f} s heard; delay drift {drift_ms:+.1f} ms (the speaker's clock gained {gained_ms:+.1f} ms);"
+          f" resident {settled[0][1]} -> {settled[-1][1]} KiB; threads {sorted({sample[2] for sample in samples})}")
     assert abs(drift_ms) < 20
     assert len({sample[2] for sample in settled}) == 1
     assert growth_kib < 4096 + 64 * MINUTES
