@@ -21,6 +21,8 @@ KEYS = ["space", "F1", "exclam", "a", "b", "n", "v", "c", "e", "r", "t", "z", "a
 TOGGLES = ["shift+F3", "F5", "F3"]
 # Typed into whatever field a click opened. Thousands of spectra to a waterfall line are a setting, not a fault,
 # but they would stop the waterfall for minutes: no large plain numbers, while exponents still try overflows.
+# Levels that paint the whole waterfall black or white are a setting too; the soak types the usual ones back
+# before it looks at the waterfall.
 ENTRIES = ["0", "1", "-1", "7", "12.5", "-3000", "1e9", "3e38", "-1e30", "0.0001", "144.3", "", "abc", "-0", "25"]
 
 
