@@ -79,19 +79,21 @@ def colour_scale_shows_the_band(station, zero=20, gain=0.25):
     _, _, right, _ = window_rectangles(station.folder)["rec_wg"]
     border = par_files.read(station.folder / "rec_wg")["yborder"]
     width, height = CELLS[station.font_scale]
-    station.keys("Return", "Return")  # closes a field or a help text that would take the clicks
-    for left, bottom, value in ((right - 2 - 11 * width // 2, border - 2, zero),
-                                (right - 2 - 9 * width // 2, border - 4 - height, gain)):
-        cursor = (slice(bottom - height + 2, bottom - 1), slice(left + 2, left + 2 * width))
-        station.click(left + 2 * width, bottom - height // 2)
-        # An open field shows its cursor in white; only then do the keys belong to it.
-        station.wait_until(lambda: (station.screen().pixels[cursor] == 252).all(axis=2).any(), "a field")
-        station.type(f"{value}\n")
-        station.wait_until(lambda: not (station.screen().pixels[cursor] == 252).all(axis=2).any(),
-                           "the field to close")
-    station.wait_until(lambda: np.allclose([par_files.read(station.folder / "rec_wg")[key]
-                                            for key in ("wat. db zero", "wat. db gain")], [zero, gain]),
-                       "the colour scale typed")
+    fields = ((right - 2 - 11 * width // 2, border - 2, zero), (right - 2 - 9 * width // 2, border - 4 - height, gain))
+
+    def typed():
+        station.keys("Return", "Return")  # closes a field or a help text that would take the clicks
+        for left, bottom, value in fields:
+            cursor = (slice(bottom - height + 2, bottom - 1), slice(left + 2, left + 2 * width))
+            station.click(left + 2 * width, bottom - height // 2)
+            # An open field shows its cursor in white; only then do the keys belong to it. A bright picture
+            # under the field may look the same, and the next try then mends what the keys did.
+            station.wait_until(lambda: (station.screen().pixels[cursor] == 252).all(axis=2).any(), "a field")
+            station.type(f"{value}\n")
+        values = par_files.read(station.folder / "rec_wg")
+        return np.allclose([values["wat. db zero"], values["wat. db gain"]], [zero, gain])
+
+    station.wait_until(typed, "the colour scale typed")
 
 
 def start_receiver(station):
