@@ -10,17 +10,22 @@ from station import LEFT, MIDDLE, RIGHT, WHEEL_DOWN, WHEEL_UP
 #   S, W, Alt+W    record the input or the baseband without end; a long soak would fill the disk.
 #   F              asks for the times to play between; `playback_times` answers.
 #   G              asks for a file name for a screen dump; `screen_dump_skipped` answers it with Enter.
+#   F11            puts the test signal in place of the recording; with F8 turning its tone down and F7 adding
+#                  no noise it is silent, and paints the waterfall black. A mode restart keeps it. F7, F8 and
+#                  F9 stay: without the test signal only F9 touches the recording, whose tone outlasts it.
 #   Shift+F3, F5, F3 pause the recording, pause the first FFT, play at full speed: `TOGGLES`. A key may also
 #                  land in a field or a help text, so the soak undoes them as the program does, by a restart
 #                  of the mode (`leave_and_return`) at the end.
 # Sending, calibration and the sound set-up have no key on this screen; the stations here may not send
 # ("Tx enable" is 0), so no transmit window opens.
 KEYS = ["space", "F1", "exclam", "a", "b", "n", "v", "c", "e", "r", "t", "z", "alt+z", "plus", "minus", "m",
-        "F2", "F7", "F8", "F9", "F11", "Up", "Down", "Left", "Right", "Return", "BackSpace", "Delete", "Home",
+        "F2", "F7", "F8", "F9", "Up", "Down", "Left", "Right", "Return", "BackSpace", "Delete", "Home",
         "End", "Prior", "Next", "Insert", "q", "y", "k", "0", "1", "5", "9", "period"]
 TOGGLES = ["shift+F3", "F5", "F3"]
 # Typed into whatever field a click opened. Thousands of spectra to a waterfall line are a setting, not a fault,
 # but they would stop the waterfall for minutes: no large plain numbers, while exponents still try overflows.
+# Levels that paint the whole waterfall black or white are a setting too; the soak types the usual ones back
+# before it looks at the waterfall.
 ENTRIES = ["0", "1", "-1", "7", "12.5", "-3000", "1e9", "3e38", "-1e30", "0.0001", "144.3", "", "abc", "-0", "25"]
 
 

@@ -15,6 +15,7 @@ import pytest
 import par_files
 import signals
 from random_operator import RandomOperator, window_rectangles
+from screen import CELLS
 from station import BUILD
 
 RECEIVE_MODES = par_files.MODES[:par_files.MODES.index("qrss") + 1]
@@ -43,18 +44,56 @@ def band(tmp_path):
     return signals.write_wav(tmp_path / "band.wav", rate, samples)
 
 
-def waterfall_advances(station):
-    """Twice a picture of the main waterfall that differs from the one before. Where the operator has left no
-    room for the waterfall, or levels and input bits that paint it all black, the spectrum below must move."""
+def waterfall_picture(station):
+    """The rows and columns of the main waterfall's picture, or None where the operator has left it no room. Left
+    out are what never moves: the window's frame, the time stamps at the left and the level fields on the two
+    text rows above the spectrum."""
     left, top, right, bottom = window_rectangles(station.folder)["rec_wg"]
     border = par_files.read(station.folder / "rec_wg")["yborder"]
-    columns = slice(max(left, 0), max(right, left + 1))
-    area = (slice(max(top + WATERFALL_SCALE_PIXELS, 0), max(border, top + 1)), columns)
-    if border - top < 3 * WATERFALL_SCALE_PIXELS or not station.screen().pixels[area].any():
-        area = (slice(max(top + WATERFALL_SCALE_PIXELS, 0), max(bottom, top + 1)), columns)
+    width, height = CELLS[station.font_scale]
+    rows = slice(max(top + WATERFALL_SCALE_PIXELS, 0), border - 2 * height - 4)
+    columns = slice(max(left + 2 + len("00.00.00 ") * width, 0), right - 2 * width)
+    if rows.stop - rows.start < WATERFALL_SCALE_PIXELS or columns.stop <= columns.start:
+        return None
+    return rows, columns
+
+
+def waterfall_advances(station):
+    """Twice a picture of the main waterfall that differs from the one before, under a colour scale that shows the
+    band. Where the operator has left no room for the picture, the spectrum below must move."""
+    area = waterfall_picture(station)
+    if area is None:
+        left, top, right, bottom = window_rectangles(station.folder)["rec_wg"]
+        area = (slice(max(top + WATERFALL_SCALE_PIXELS, 0), max(bottom, top + 1)),
+                slice(max(left, 0), max(right, left + 1)))
     for _ in range(2):
         before = station.screen().pixels[area].copy()
         station.wait_until(lambda: not np.array_equal(station.screen().pixels[area], before), "the waterfall to move")
+
+
+def colour_scale_shows_the_band(station, zero=20, gain=0.25):
+    """Types the usual colour scale into the main waterfall's level fields. The operator may have left one that
+    paints every level black or white, and the picture would stand still while the waterfall runs."""
+    if waterfall_picture(station) is None:  # nor has it room for the fields
+        return
+    _, _, right, _ = window_rectangles(station.folder)["rec_wg"]
+    border = par_files.read(station.folder / "rec_wg")["yborder"]
+    width, height = CELLS[station.font_scale]
+    fields = ((right - 2 - 11 * width // 2, border - 2, zero), (right - 2 - 9 * width // 2, border - 4 - height, gain))
+
+    def typed():
+        station.keys("Return", "Return")  # closes a field or a help text that would take the clicks
+        for left, bottom, value in fields:
+            cursor = (slice(bottom - height + 2, bottom - 1), slice(left + 2, left + 2 * width))
+            station.click(left + 2 * width, bottom - height // 2)
+            # An open field shows its cursor in white; only then do the keys belong to it. A bright picture
+            # under the field may look the same, and the next try then mends what the keys did.
+            station.wait_until(lambda: (station.screen().pixels[cursor] == 252).all(axis=2).any(), "a field")
+            station.type(f"{value}\n")
+        values = par_files.read(station.folder / "rec_wg")
+        return np.allclose([values["wat. db zero"], values["wat. db gain"]], [zero, gain])
+
+    station.wait_until(typed, "the colour scale typed")
 
 
 def start_receiver(station):
@@ -84,6 +123,7 @@ def test_a_random_operator_breaks_nothing_and_every_window_file_is_read_back(sta
             assert station.process.poll() is None, f"the program ended with {station.process.returncode}\n{station.console}"
             assert "INTERNAL ERROR" not in station.screen()
     print(f"{mode}: {operator.actions} actions {operator.done}")
+    colour_scale_shows_the_band(station)
     operator.leave_and_return()  # which ends the pauses
     waterfall_advances(station)
     station.keys("Return", "Return", "x")
