@@ -71,29 +71,15 @@ def waterfall_advances(station):
         station.wait_until(lambda: not np.array_equal(station.screen().pixels[area], before), "the waterfall to move")
 
 
-def colour_scale_shows_the_band(station, zero=20, gain=0.25):
-    """Types the usual colour scale into the main waterfall's level fields. The operator may have left one that
-    paints every level black or white, and the picture would stand still while the waterfall runs."""
-    if waterfall_picture(station) is None:  # nor has it room for the fields
-        return
-    _, _, right, _ = window_rectangles(station.folder)["rec_wg"]
-    border = par_files.read(station.folder / "rec_wg")["yborder"]
-    width, height = CELLS[station.font_scale]
-    fields = ((right - 2 - 11 * width // 2, border - 2, zero), (right - 2 - 9 * width // 2, border - 4 - height, gain))
-
-    def typed():
-        station.keys("Return", "Return")  # closes a field or a help text that would take the clicks
-        for left, bottom, value in fields:
-            cursor = (slice(bottom - height + 2, bottom - 1), slice(left + 2, left + 2 * width))
-            station.click(left + 2 * width, bottom - height // 2)
-            # An open field shows its cursor in white; only then do the keys belong to it. A bright picture
-            # under the field may look the same, and the next try then mends what the keys did.
-            station.wait_until(lambda: (station.screen().pixels[cursor] == 252).all(axis=2).any(), "a field")
-            station.type(f"{value}\n")
-        values = par_files.read(station.folder / "rec_wg")
-        return np.allclose([values["wat. db zero"], values["wat. db gain"]], [zero, gain])
-
-    station.wait_until(typed, "the colour scale typed")
+def leave_and_return_under_the_usual_colours(station):
+    """X, the usual colour scale put into the main waterfall's file, and B back into the mode. The operator may have
+    left a scale that paints every level black or white, and the picture would stand still while the waterfall
+    runs. Enter first closes a field or a help text that would take the X."""
+    station.keys("Return", "Return", "x")
+    station.wait_for("B = Back to")
+    par_files.edit(station.folder / "rec_wg", {"wat. db zero": 20.0, "wat. db gain": 0.25})
+    station.keys("b")
+    station.wait_for_receiver()
 
 
 def start_receiver(station):
@@ -123,8 +109,7 @@ def test_a_random_operator_breaks_nothing_and_every_window_file_is_read_back(sta
             assert station.process.poll() is None, f"the program ended with {station.process.returncode}\n{station.console}"
             assert "INTERNAL ERROR" not in station.screen()
     print(f"{mode}: {operator.actions} actions {operator.done}")
-    colour_scale_shows_the_band(station)
-    operator.leave_and_return()  # which ends the pauses
+    leave_and_return_under_the_usual_colours(station)  # which also ends the pauses
     waterfall_advances(station)
     station.keys("Return", "Return", "x")
     station.wait_for("B = Back to")
