@@ -116,8 +116,8 @@ void choose_tx_output() {
     page.column = 4;
     page.say_lines({"", "A = Soundcard", "B = bladeRF", "C = OpenHPSDR", ""});
     const int key = await_cmd_key();
-    if (key == 'B' || key == 'C') {
-        page.say("NOT YET IMPLEMENTED");
+    if (key == 'B' || key == 'C') { // both are receivers here; the transmitter sends through a sound card
+        page.say("Nivora transmits only through a soundcard: choose A.");
         page.press_any_key();
     }
     if (key != 'A')

@@ -16,6 +16,16 @@ namespace {
 constexpr hn::ScalableTag<std::uint64_t> words;
 constexpr std::size_t WORDS = hn::MaxLanes(words);
 
+#if HWY_TARGET != HWY_SCALAR
+/// The power of the weak values just stored as two vectors of pairs, unless no power is wanted.
+HWY_INLINE void store_weak_power(const FloatVector (&weak_pairs)[2], std::span<float> weak_power,
+                                 std::size_t point) {
+    if (!weak_power.empty())
+        hn::StoreU(norm({even_lanes(weak_pairs[0], weak_pairs[1]), odd_lanes(weak_pairs[0], weak_pairs[1])}),
+                   floats, &weak_power[point]);
+}
+#endif
+
 } // namespace
 
 void interleave_parts(std::span<const Complex> weak, std::span<const Complex> strong, float scale, bool add,
@@ -46,10 +56,7 @@ void interleave_parts(std::span<const Complex> weak, std::span<const Complex> st
             hn::StoreInterleaved2(hn::BitCast(words, weak_pair), hn::BitCast(words, strong_pair), words, to);
             weak_pairs[half] = weak_pair;
         }
-        if (!weak_power.empty())
-            hn::StoreU(
-                norm({even_lanes(weak_pairs[0], weak_pairs[1]), odd_lanes(weak_pairs[0], weak_pairs[1])}),
-                floats, &weak_power[point]);
+        store_weak_power(weak_pairs, weak_power, point);
     }
 #endif
     plain::interleave_parts(weak.subspan(point), strong.subspan(point), scale, add, out.subspan(4 * point),
@@ -82,10 +89,7 @@ void interleave_part_sums(std::span<const Complex> weak, std::span<const Complex
                                   words, stored + 2 * half * WORDS);
             weak_pairs[half] = weak_pair;
         }
-        if (!weak_power.empty())
-            hn::StoreU(
-                norm({even_lanes(weak_pairs[0], weak_pairs[1]), odd_lanes(weak_pairs[0], weak_pairs[1])}),
-                floats, &weak_power[point]);
+        store_weak_power(weak_pairs, weak_power, point);
     }
 #endif
     plain::interleave_part_sums(weak.subspan(point), weak_before.subspan(point), strong.subspan(point),

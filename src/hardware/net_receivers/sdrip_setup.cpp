@@ -27,7 +27,7 @@ bool find_first_unit(SdripParms& parms) {
     const UnitFinder finder{
         .draw_head = [&] { return draw_install_head(name, parms.first); },
         .advice = {"Press MENU button on the " + name + " and set 'TCP/UDP Settings' to",
-                   "'Manual Both Same' with address and port as specified above",
+                   "'Manual Both Same' with address and port as shown above",
                    "or change address and port to agree with your " + name},
         .menu = unit_menu(name),
     };
