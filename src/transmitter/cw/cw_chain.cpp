@@ -48,7 +48,7 @@ CwChain::CwChain(int micsize)
     : TxChain({.micsize = micsize,
                .block_frames = block_frames(),
                .resample_ratio = rate_ratio(),
-               .loop = DelayRegulator::CW_LOOP,
+               .loop = TxDelayRegulator::CW_LOOP,
                .settling_seconds = SETTLING_BLOCKS / snd[TXAD].interrupt_rate}),
       key_decimation_(key_decimation()),
       cw_key_mask_(round_up_to_power_of_2(ui.tx_ad_speed / key_decimation_) - 1),
