@@ -69,12 +69,12 @@ void write_graph_file(GraphKind kind, WindowRect& rect, Parameters others) {
     if (file_is_held(name))
         return;
     const auto parameters = with_window_edges(rect, others);
+    std::string text;
+    for (const Parameter& parameter : parameters)
+        text += parameter_line(parameter) + "\n";
     {
         const std::scoped_lock lock(damaged_lock);
         if (const auto damaged = damaged_files.find(name); damaged != damaged_files.end()) {
-            std::string text;
-            for (const Parameter& parameter : parameters)
-                text += parameter_line(parameter) + "\n";
             if (damaged->second.defaults.empty())
                 damaged->second.defaults = text;
             if (damaged->second.defaults == text)
@@ -82,6 +82,8 @@ void write_graph_file(GraphKind kind, WindowRect& rect, Parameters others) {
             damaged_files.erase(damaged);
         }
     }
+    if (read_text_file(name, PAR_FILE_MAX_BYTES + 1) == text + par_file_trailer())
+        return; // nothing to save: a full disk does not matter
     // The old file is whole and the window goes on with what it shows; the next change tries again.
     if (int error = 0; !write_par_file(name, parameters, {}, &error))
         note_file_fault(format("%s could not be written: %s", name.c_str(), error_text(error).c_str()));

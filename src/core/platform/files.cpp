@@ -75,12 +75,20 @@ void remove_stale_drafts(const std::string& target) {
 } // namespace
 
 File File::open(const std::string& path) {
-    std::FILE* stream = std::fopen(path.c_str(), "rbe");
-    const int error = errno;
-    if (stream && !S_ISREG(status_of(stream).st_mode)) {
-        std::fclose(stream);
-        return File(nullptr, EISDIR);
+    // Without waiting: a named pipe or a device in place of the file must not hold the program.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return File(nullptr, errno);
+    struct stat status = {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return File(nullptr, S_ISDIR(status.st_mode) ? EISDIR : NOT_A_FILE);
     }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = fdopen(descriptor, "rb");
+    const int error = errno;
+    if (!stream)
+        ::close(descriptor);
     return File(stream, error);
 }
 
@@ -150,7 +158,7 @@ bool remove_file(const std::string& path) {
 }
 
 std::string error_text(int error) {
-    return std::strerror(error);
+    return error == NOT_A_FILE ? "Not a regular file" : std::strerror(error);
 }
 
 std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_bytes, int* error) {

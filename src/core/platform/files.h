@@ -13,6 +13,9 @@
 
 namespace nivora {
 
+/// A path that leads to something other than a file or a folder: a pipe, a device, a socket.
+inline constexpr int NOT_A_FILE = -1;
+
 /// An open file, closed when it goes out of scope. A failed open gives a file that tests false.
 class File {
 public:
@@ -21,8 +24,8 @@ public:
     static File create(const std::string& path); ///< emptied, for writing
 
     explicit operator bool() const { return stream_ != nullptr; }
-    /// Why the open failed: ENOENT when there is no such file, EISDIR for a folder or the like, else what
-    /// the system said (EACCES, EMFILE ...). 0 for an open file.
+    /// Why the open failed: ENOENT when there is no such file, EISDIR for a folder, NOT_A_FILE for a pipe or a
+    /// device, else what the system said (EACCES, EMFILE ...). 0 for an open file.
     int error() const { return error_; }
 
     /// Returns the bytes read: fewer than asked for at the end of the file or after an error.
@@ -55,7 +58,7 @@ private:
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
 
-/// What the system says of an error number: "Permission denied", "Too many open files".
+/// What the system says of an error number: "Permission denied", "Too many open files"; or of NOT_A_FILE.
 std::string error_text(int error);
 
 /// The first `max_bytes` of a file, or nothing when it cannot be opened. `error` (when given) tells why, as
