@@ -276,7 +276,8 @@ TEST_F(ParFile, ADamagedWindowFileIsNamedAndKeptUntilTheWindowChanges) {
         EXPECT_FALSE(read_graph_file(GRAPH_AG, agc, std::span(agc_fields)));
         const auto faults = take_file_faults();
         ASSERT_EQ(faults.size(), 1) << text;
-        EXPECT_TRUE(faults[0].starts_with("rec_ag: ") && faults[0].find(fault) != faults[0].npos) << faults[0];
+        EXPECT_TRUE(faults[0].starts_with("rec_ag: ") && faults[0].find(fault) != faults[0].npos)
+            << faults[0];
 
         agc = {}; // the window's defaults, shown and placed again: the file stays
         write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
@@ -284,7 +285,8 @@ TEST_F(ParFile, ADamagedWindowFileIsNamedAndKeptUntilTheWindowChanges) {
         EXPECT_EQ(read_text_file(name), text);
         agc.attack = 5; // the user's first change is saved
         write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
-        EXPECT_TRUE(read_text_file(name)->starts_with("ytop [0]\nybottom [0]\nxleft [0]\nxright [0]\nattack [5]"));
+        EXPECT_TRUE(
+            read_text_file(name)->starts_with("ytop [0]\nybottom [0]\nxleft [0]\nxright [0]\nattack [5]"));
     }
 
     // One that cannot be read is left alone for the run.
@@ -292,7 +294,8 @@ TEST_F(ParFile, ADamagedWindowFileIsNamedAndKeptUntilTheWindowChanges) {
     std::filesystem::create_directory(name);
     Agc agc;
     EXPECT_FALSE(read_graph_file(GRAPH_AG, agc, std::span(agc_fields)));
-    EXPECT_EQ(take_file_faults(), std::vector<std::string>{"rec_ag: Is a directory; defaults used, file left alone"});
+    EXPECT_EQ(take_file_faults(),
+              std::vector<std::string>{"rec_ag: Is a directory; defaults used, file left alone"});
     agc.attack = 5;
     write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
     EXPECT_TRUE(take_file_faults().empty());

@@ -247,8 +247,10 @@ TEST_F(Corrections, AnIqCorrectionComesBackAndADamagedOneGivesItsError) {
     EXPECT_NEAR(std::abs(fft1_iqcorr[6000] - Complex(0.02F, -0.01F)), 0, 1e-3);
 
     const DamageCase cases[] = {
-        {word(7, 1), ACCEPTED, ACCEPTED},   {word(IQ_RATE, 96001), NEUTRAL, 1060},
-        {word(IQ_MAGIC, 0), NEUTRAL, 1060}, {word(IQ_SEGMENTS, 1 << 28), NEUTRAL, 1060},
+        {word(7, 1), ACCEPTED, ACCEPTED},
+        {word(IQ_RATE, 96001), NEUTRAL, 1060},
+        {word(IQ_MAGIC, 0), NEUTRAL, 1060},
+        {word(IQ_SEGMENTS, 1 << 28), NEUTRAL, 1060},
         {cut_to(20), NEUTRAL, 1060, "cut short in its header"},
         {cut_to(100), NEUTRAL, NEUTRAL, "cut short"},
         {OTHER_TRAILER, NEUTRAL, NEUTRAL, "end that differs"},

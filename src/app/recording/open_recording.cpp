@@ -42,7 +42,8 @@ std::optional<OpenRecording> open_with(std::variant<RecordingHeader, Error> read
         if (file.error() == ENOENT)
             text_at_cell(5, 4, format("Could not find %s", path.c_str()));
         else
-            text_at_cell(5, 4, format("Could not read %s: %s", path.c_str(), error_text(file.error()).c_str()));
+            text_at_cell(5, 4,
+                         format("Could not read %s: %s", path.c_str(), error_text(file.error()).c_str()));
         text_at_cell(10, 5, PRESS_ANY_KEY);
     }
     await_key();

@@ -5,9 +5,9 @@
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/help.h"
+#include "core/screen/keyboard.h"
 #include "core/screen/line_editors.h"
 #include "core/screen/text.h"
-#include "core/screen/keyboard.h"
 #include "core/threads/kill.h"
 #include "streams/recording/recording_list.h"
 

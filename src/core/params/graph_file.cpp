@@ -1,7 +1,7 @@
 #include "core/params/graph_file.h"
 
-#include "core/params/run_state.h"
 #include "core/base/format.h"
+#include "core/params/run_state.h"
 #include "core/platform/files.h"
 
 #include <map>

@@ -6,10 +6,10 @@
 #include "core/version.h"
 
 #include <algorithm>
-#include <mutex>
-#include <set>
 #include <cerrno>
 #include <charconv>
+#include <mutex>
+#include <set>
 
 namespace nivora {
 
@@ -124,9 +124,9 @@ ParFileResult read_par_file(const std::string& path, Parameters parameters) {
 std::string par_file_fault(const std::string& path, const ParFileResult& result, Parameters parameters) {
     const auto line = [&](const char* what) {
         const int index = std::clamp(result.line, 0, std::max(static_cast<int>(parameters.size()) - 1, 0));
-        return parameters.empty() ? format("%s: %s", path.c_str(), what)
-                                  : format("%s: line %d (%s) %s", path.c_str(), index + 1,
-                                           parameters[index].key, what);
+        return parameters.empty()
+                   ? format("%s: %s", path.c_str(), what)
+                   : format("%s: line %d (%s) %s", path.c_str(), index + 1, parameters[index].key, what);
     };
     switch (result.fault) {
     case ParFileResult::NONE: break;

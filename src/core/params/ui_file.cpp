@@ -1,10 +1,10 @@
 #include "core/params/ui_file.h"
 
+#include "core/base/format.h"
 #include "core/params/device_codes.h"
 #include "core/params/ui.h"
-#include "core/threads/kill.h"
-#include "core/base/format.h"
 #include "core/platform/files.h"
+#include "core/threads/kill.h"
 
 #include <cerrno>
 
@@ -113,7 +113,8 @@ std::string write_par_userint() {
     if (write_par_file(USERINT_FILE, ui_parameters(), {}, &error))
         return {};
     if (error == EACCES && file_exists(USERINT_FILE))
-        return format("%s is read-only, and is not replaced. Make it writable to save the setup.", USERINT_FILE);
+        return format("%s is read-only, and is not replaced. Make it writable to save the setup.",
+                      USERINT_FILE);
     nvrerr(ERR_USERINT_WRITE);
     return {};
 }

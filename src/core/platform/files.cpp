@@ -207,7 +207,8 @@ bool replace_file(const std::string& path, ByteView content, int* error) {
         return failed();
     if (replacing && S_ISREG(old.st_mode) && !file.set_permissions(old.st_mode & 07777))
         return failed();
-    if (file.write(content) && file.sync() && file.close() && std::rename(draft.c_str(), target.c_str()) == 0) {
+    if (file.write(content) && file.sync() && file.close() &&
+        std::rename(draft.c_str(), target.c_str()) == 0) {
         sync_folder_of(target);
         fault = 0;
         return true;

@@ -24,8 +24,8 @@ public:
     static File create(const std::string& path); ///< emptied, for writing
 
     explicit operator bool() const { return stream_ != nullptr; }
-    /// Why the open failed: ENOENT when there is no such file, EISDIR for a folder, NOT_A_FILE for a pipe or a
-    /// device, else what the system said (EACCES, EMFILE ...). 0 for an open file.
+    /// Why the open failed: ENOENT when there is no such file, EISDIR for a folder, NOT_A_FILE for a pipe or
+    /// a device, else what the system said (EACCES, EMFILE ...). 0 for an open file.
     int error() const { return error_; }
 
     /// Returns the bytes read: fewer than asked for at the end of the file or after an error.

@@ -2,8 +2,8 @@
 
 #include "core/base/format.h"
 #include "core/params/device_codes.h"
-#include "core/params/par_file.h"
 #include "core/params/network_flags.h"
+#include "core/params/par_file.h"
 #include "core/params/run_state.h"
 #include "core/platform/files.h"
 #include "core/threads/kill.h"
@@ -129,8 +129,8 @@ void read_filtercorr_file() {
     const bool recorded = playing() && !playback_filtercorr_block.empty();
     const std::string name = make_filtercorr_filename();
     int error = 0;
-    Bytes block =
-        recorded ? playback_filtercorr_block : read_binary_file(name, MAX_FILE_BYTES, &error).value_or(Bytes{});
+    Bytes block = recorded ? playback_filtercorr_block
+                           : read_binary_file(name, MAX_FILE_BYTES, &error).value_or(Bytes{});
     // What cannot be used is left out, and the run goes on with a flat response: the file stays as it is.
     const auto not_used = [&](const char* why) {
         filters_not_calibrated();

@@ -93,7 +93,8 @@ void mirror_filter_correction(std::span<Complex> response, std::span<float> desi
     std::ranges::reverse(desired);
 }
 
-bool install_filtercorr_full(std::span<const Complex> response, std::span<const float> desired, bool may_refuse) {
+bool install_filtercorr_full(std::span<const Complex> response, std::span<const float> desired,
+                             bool may_refuse) {
     std::vector<Complex> impulse_response(response.begin(), response.end());
     transform_filtercorr_double(impulse_response, ui.rx_rf_channels);
     return install_filtercorr_points(impulse_response, desired, may_refuse);
