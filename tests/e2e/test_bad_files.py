@@ -64,6 +64,18 @@ def test_a_parameter_file_that_cannot_be_read_is_named_and_left_alone(station, b
     assert (station.folder / "rec").is_dir()
 
 
+def test_a_mode_file_that_cannot_be_read_is_named_and_left_alone(station, band):
+    (station.folder / "adwav").write_text(f"{band}\n")  # no file of its own: the mode's parameters
+    (station.folder / "par_ssb").mkdir()
+    station.start()
+    station.keys("2")
+    station.wait_for("Select Rx mode")
+    station.type("dyn0\n0\n")
+    station.wait_for("par_ssb could not be read: Is a directory. It is left as it is")
+    station.quit()
+    assert (station.folder / "par_ssb").is_dir()
+
+
 @pytest.mark.parametrize("make, why", [(lambda path: path.mkdir(), "Is a directory"),
                                        (lambda path: os.mkfifo(path), "Not a regular file")],
                          ids=["a folder", "a pipe that nobody writes"])
