@@ -115,4 +115,8 @@ void cw_decode() {
     cw_decode_start = static_cast<int>(decoder->cw_decode_start() & baseb_mask);
 }
 
+const CwDecoder* cw_decoder() {
+    return decoder ? &*decoder : nullptr;
+}
+
 } // namespace nivora
