@@ -216,6 +216,30 @@ TEST(MorseDecoder, TakesTheSpeedOfMachineKeying) {
     }
 }
 
+TEST(MorseDecoder, TheIdealDashDoesNotDependOnTheTransformLength) {
+    // A slow dash and the reach of the filter on both sides may be longer than the filter's transform.
+    constexpr float SIGMA = 2; // samples, of a Gaussian filter
+    std::vector<float> power(64), threshold = power;
+    std::vector<Complex> coherent(64), wideband = coherent, carrier = coherent;
+    const auto shape_for = [&](int transform, float dot) {
+        std::vector<float> response(transform / 2);
+        for (int bin = 0; bin < transform / 2; ++bin)
+            response[bin] = std::exp(-2 * std::pow(std::numbers::pi_v<float> * SIGMA * bin / transform, 2));
+        const KeyingSignal signal{power,    threshold, coherent, wideband, carrier,
+                                  response, transform, 200,      1000,     100};
+        DashFinder finder(signal);
+        const auto found = finder.make_cw_dot_filter(dot);
+        return std::pair(found.value_or(0), finder.keying_template_len());
+    };
+    for (const float dot : {9.0F, 18.66F, 30.0F}) {
+        const auto [long_dot, long_template] = shape_for(1024, dot);
+        EXPECT_NEAR(long_dot, dot, 0.4F) << dot;
+        const auto [short_dot, short_template] = shape_for(256, dot);
+        EXPECT_EQ(short_dot, long_dot) << dot;
+        EXPECT_NEAR(short_template, long_template, 2) << dot;
+    }
+}
+
 TEST(MorseDecoder, TenMinutesOfAnythingDoNoHarm) {
     const std::pair<double (*)(SamplePos), float> inputs[] = {
         {[](SamplePos) { return 0.0; }, 0},
