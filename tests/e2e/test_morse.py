@@ -61,3 +61,17 @@ def test_a_steady_speed_starts_the_analysis_which_shows_its_element_count_and_ma
     width, height = station.size
     station.wait_until(lambda: (station.screen().pixels[:, width // 2 + 10] == CYAN).all(axis=1).mean() > 0.25,
                        "the cyan stripe that marks the end of the analysis")
+
+
+def test_the_parameter_screen_says_what_morse_decoding_does(station, tmp_path):
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, keyed_carrier(5, -6000, 24)), "wcw",
+                 {**WEAK_SIGNAL_CW, "Enable Morse decoding": 1})
+    station.keys("x")
+    station.wait_for("B = Back to")
+    station.keys("p")
+    station.wait_for("Use left mouse button to select line")
+    while "Enable Morse decoding" not in station.screen():
+        station.click_on("CONTINUE")
+        station.wait_until(lambda: "Enable second FFT" not in station.screen(), "the next page")
+    station.wait_for("NOTE: Morse decoding shows no decoded text.")
+    assert "incomplete" not in station.screen().text
