@@ -179,6 +179,12 @@ TEST(MorseDecoder, ListsWhatWasSent) {
                 << dot << ": " << list[i].mid;
         }
         EXPECT_GT(list.size(), 0.8 * sent.size());
+
+        // The list is kept, and the run record, which the coherent CW window shows, goes on.
+        const int listed = list.size();
+        receiver.receive(8, [](SamplePos) { return 1.0; }, 0.05F);
+        EXPECT_EQ(receiver.decoder.elements().size(), listed);
+        EXPECT_GT(receiver.runs[(receiver.written - 100) % Receiver::RING], 50) << dot;
     }
 }
 
