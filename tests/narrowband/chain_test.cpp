@@ -478,64 +478,54 @@ TEST_F(Chain, KeyedMorseIsListedAsItWasSent) {
     const std::string text = "CQ CQ DE OK7TT W1AW G3LTF PSE K 599 5NN TNX 73 ";
     genparm[GP_ENABLE_MORSE_DECODING] = 1;
     genparm[GP_BASEBAND_STORAGE_TIME] = 30; // s: the first look reads all the keying kept
-    struct Case {
-        double wpm;
-        double snr; ///< dB in 100 Hz
-        float flat = static_cast<float>(wpm / 5);
-        float curved = 10 * flat;
-    };
-    std::vector<Case> cases;
     for (const double wpm : {12.0, 18.0, 24.0, 30.0})
-        for (const double snr : {30.0, 15.0, 10.0})
-            cases.push_back({wpm, snr});
-    for (const auto& [wpm, snr, flat, curved] : cases) {
-        const MachineKeying keying(text, wpm);
-        bg.filter_flat = flat;
-        bg.filter_curved = curved;
-        baseband_reinit_request = true;
-        start(375, 2048);
-        const double rms = std::sqrt(timf3_sampling_speed / 100 / std::pow(10, snr / 10));
-        const auto* decoder = cw_decoder();
-        ASSERT_NE(decoder, nullptr);
-        const Signal heard = noisy([&](double t) { return keying.key(t); }, rms);
-        double seconds = 0;
-        for (; seconds < 120 && decoder->cw_decode_state != CwState::FINISHED; ++seconds)
-            hear(1, heard);
-        EXPECT_EQ(decoder->cw_decode_state, CwState::FINISHED) << wpm << " WPM " << snr << " dB";
+        for (const double snr : {30.0, 15.0, 10.0}) { // dB in 100 Hz
+            const MachineKeying keying(text, wpm);
+            bg.filter_flat = static_cast<float>(wpm / 5);
+            bg.filter_curved = 10 * bg.filter_flat;
+            baseband_reinit_request = true;
+            start(375, 2048);
+            const double rms = std::sqrt(timf3_sampling_speed / 100 / std::pow(10, snr / 10));
+            const auto* decoder = cw_decoder();
+            ASSERT_NE(decoder, nullptr);
+            const Signal heard = noisy([&](double t) { return keying.key(t); }, rms);
+            double seconds = 0;
+            for (; seconds < 120 && decoder->cw_decode_state != CwState::FINISHED; ++seconds)
+                hear(1, heard);
+            EXPECT_EQ(decoder->cw_decode_state, CwState::FINISHED) << wpm << " WPM " << snr << " dB";
 
-        // Of the characters listed, all but the first, which the start of the data may have cut, are
-        // the ones sent at their times. The chain's delay is taken from the listed characters themselves.
-        const auto found = characters_listed(*decoder);
-        ASSERT_GE(found.size(), 4) << wpm << " WPM " << snr << " dB";
-        int best = 0;
-        double delay = 0;
-        for (const auto& [letter, start] : keying.sent) {
-            int right = 0;
-            for (std::size_t i = 1; i < found.size(); ++i)
-                right += keying.letter_at(found[i].first - (found[1].first - start)) == found[i].second;
-            if (right > best)
-                std::tie(best, delay) = std::pair(right, found[1].first - start);
+            // Of the characters listed, all but the first, which the start of the data may have cut, are
+            // the ones sent at their times. The chain's delay is taken from the listed characters themselves.
+            const auto found = characters_listed(*decoder);
+            ASSERT_GE(found.size(), 4) << wpm << " WPM " << snr << " dB";
+            int best = 0;
+            double delay = 0;
+            for (const auto& [letter, start] : keying.sent) {
+                int right = 0;
+                for (std::size_t i = 1; i < found.size(); ++i)
+                    right += keying.letter_at(found[i].first - (found[1].first - start)) == found[i].second;
+                if (right > best)
+                    std::tie(best, delay) = std::pair(right, found[1].first - start);
+            }
+            std::string sent_text, found_text; // over the stretch listed, '_' where nothing was listed
+            const double first = found[1].first - delay - keying.dot,
+                         last = found.back().first - delay + keying.dot;
+            for (double period = std::floor(first / keying.period) * keying.period; period < last;
+                 period += keying.period)
+                for (const auto& [letter, start] : keying.sent)
+                    if (period + start > first && period + start < last) {
+                        const auto listed = std::ranges::find_if(found, [&](const auto& one) {
+                            return std::abs(one.first - delay - period - start) < 1.5 * keying.dot;
+                        });
+                        sent_text += letter;
+                        found_text += listed == found.end() ? '_' : listed->second;
+                    }
+            std::printf("%2.0f WPM %2.0f dB: a dot of %.2f points taken as %.2f; after %.0f s, %d of %zu "
+                        "characters right\n  sent  %s\n  found %s\n",
+                        wpm, snr, keying.dot * baseband_sampling_speed, decoder->cwbit_pts(), seconds, best,
+                        found.size() - 1, sent_text.c_str(), found_text.c_str());
+            EXPECT_EQ(best, std::ssize(found) - 1) << wpm << " WPM " << snr << " dB";
         }
-        std::string sent_text, found_text; // over the stretch listed, '_' where nothing was listed
-        const double first = found[1].first - delay - keying.dot,
-                     last = found.back().first - delay + keying.dot;
-        for (double period = std::floor(first / keying.period) * keying.period; period < last;
-             period += keying.period)
-            for (const auto& [letter, start] : keying.sent)
-                if (period + start > first && period + start < last) {
-                    const auto listed = std::ranges::find_if(found, [&](const auto& one) {
-                        return std::abs(one.first - delay - period - start) < 1.5 * keying.dot;
-                    });
-                    sent_text += letter;
-                    found_text += listed == found.end() ? '_' : listed->second;
-                }
-        std::printf("%2.0f WPM %2.0f dB, filter %g Hz and %g: a dot of %.2f points taken as %.2f; after %.0f "
-                    "s, %d of %zu characters right\n  sent  %s\n  found %s\n",
-                    wpm, snr, static_cast<double>(flat), static_cast<double>(curved),
-                    keying.dot * baseband_sampling_speed, decoder->cwbit_pts(), seconds, best,
-                    found.size() - 1, sent_text.c_str(), found_text.c_str());
-        EXPECT_EQ(best, std::ssize(found) - 1) << wpm << " WPM " << snr << " dB";
-    }
 }
 
 } // namespace

@@ -182,7 +182,8 @@ TEST(MorseDecoder, ListsWhatWasSent) {
 
         // The list is kept, and the run record, which the coherent CW window shows, goes on.
         const int listed = list.size();
-        receiver.receive(8, [](SamplePos) { return 1.0; }, 0.05F);
+        receiver.receive(
+            8, [](SamplePos) { return 1.0; }, 0.05F);
         EXPECT_EQ(receiver.decoder.elements().size(), listed);
         EXPECT_GT(receiver.runs[(receiver.written - 100) % Receiver::RING], 50) << dot;
     }
