@@ -26,7 +26,8 @@ class ScreenDisplay : public CwDisplay {
         constexpr int LEFT = 770;
         const std::string text = format("%4d    ", count);
         // A narrow screen has it further left rather than cut.
-        const int x = std::max(std::min(LEFT, screen_width - static_cast<int>(text.size() + 1) * text_width), 0);
+        const int x =
+            std::max(std::min(LEFT, screen_width - static_cast<int>(text.size() + 1) * text_width), 0);
         text_at_pixel(x, 0, text, first_look ? LIGHT_RED : YELLOW);
     }
 
