@@ -35,7 +35,7 @@ void write_right_aligned(int text_row, const std::string& text) {
 /// The power in the baseband filter over that which is common to both channels.
 double power_over_correlation(const SpectrumColumns& columns) {
     const int centre = saturate(mix1_freq[0] / fft1_hz_per_bin);
-    const int reach = saturate(bg_filter_bw_hz / fft1_hz_per_bin);
+    const int reach = saturate(bg_filter_half_width() / fft1_hz_per_bin);
     double power = 0;
     double correlated = 0;
     for (int bin = std::max(centre - reach, 0); bin <= std::min(centre + reach, fft1_size - 1); ++bin) {
