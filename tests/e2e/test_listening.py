@@ -165,6 +165,17 @@ def test_the_mouse_moves_pitch_level_and_frequency(radio):
     radio.hear(lambda sound: abs(sound.level(1312.5) - loud - change) < 0.5, seconds=2)
 
 
+def test_a_right_click_just_after_the_tuning_click_leaves_the_main_channel_where_it_was(radio):
+    station = radio.station
+    radio.play(carrier(DIAL) + carrier(-DIAL + 100) + hiss(), "cw", changes={"First mixer no of channels": 4})
+    radio.tune(DIAL)
+    radio.hear_tone(555, seconds=1)
+    # Tune to -DIAL and, before the click has been served, add a channel there with the right button.
+    station.xdotool("mousemove", 528 - 128, 100, "mousedown", 1, "mouseup", 1,
+                    "mousemove", 528 + 128, 100, "mousedown", 3, "mouseup", 3)
+    radio.hear_tone(455, purity=45, seconds=1)
+
+
 @pytest.mark.sanitized
 def test_twenty_runs_leave_no_threads_and_escape_ends_the_last_at_once(radio):
     station = radio.station
