@@ -79,6 +79,23 @@ TEST(DelayRegulator, FollowsAClockThatIsAHundredPpmOff) {
     }
 }
 
+TEST(DelayRegulator, KeepsItsTargetWhenTheChainRestarts) {
+    DelayRegulator regulator(0);
+    const auto group = [&](double delay, double start) {
+        double factor = 1;
+        for (int n = 1; n <= 15; ++n)
+            factor = regulator.add(delay, start + n);
+        return factor;
+    };
+    group(0.2, 0);
+    group(0.2, 15);
+    EXPECT_NEAR(group(0.3, 30), 1 + (0.5 * -0.1 + 0.2 * -0.1) / 15, 1e-12);
+    regulator.resume(100);
+    EXPECT_NEAR(regulator.error(0.3), 0.1, 1e-12);
+    EXPECT_EQ(group(0.25, 100), 1) << "the delays from before the restart are no drift";
+    EXPECT_NEAR(group(0.25, 115), 1 + 0.2 * -0.05 / 15, 1e-12) << "but the distance from the target counts";
+}
+
 TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
     constexpr int RING = 64;
     std::vector<std::complex<float>> main(RING), other(RING);

@@ -84,7 +84,8 @@ bool prefill_and_trim() {
 
 class Player {
 public:
-    explicit Player(const AudioFormat& format) : format_(format), output_(format) {}
+    Player(const AudioFormat& format, DelayRegulator& regulator)
+        : format_(format), output_(format), clock_(regulator) {}
 
     void step() {
         output_.make_da_output();
@@ -166,7 +167,7 @@ int send_raw_baseband(int from) {
     return (from + count) & baseb_mask;
 }
 
-void play_baseband(const AudioFormat& format) {
+void play_baseband(const AudioFormat& format, DelayRegulator& regulator) {
     const ScopeExit stop([] {
         underrun_report = false;
         stop_writer();
@@ -178,7 +179,7 @@ void play_baseband(const AudioFormat& format) {
         return;
     if (!fast_mode_flag && rxda_open_state == OUTPUT_WAVE && !thread_started(THREAD_RXDB))
         start_writer();
-    for (Player player(format); told_to_run();)
+    for (Player player(format, regulator); told_to_run();)
         player.step();
 }
 
