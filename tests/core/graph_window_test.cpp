@@ -110,8 +110,8 @@ TEST_F(Windows, AClickServedLateActsWhereItWasMadeAndNotWhereTheNextClickIs) {
     poll();
     poll();
     const std::vector<std::pair<MouseButton, std::pair<int, int>>> expected{
-        {LEFT, {150, 100}}, {LEFT, {160, 100}}, {LEFT, {170, 100}}, {LEFT, {170, 100}},
-        {RIGHT, {250, 150}}, {RIGHT, {250, 150}}};
+        {LEFT, {150, 100}}, {LEFT, {160, 100}},  {LEFT, {170, 100}},
+        {LEFT, {170, 100}}, {RIGHT, {250, 150}}, {RIGHT, {250, 150}}};
     EXPECT_EQ(sizable.acted_at, expected);
     EXPECT_FALSE(mouse_busy());
 }

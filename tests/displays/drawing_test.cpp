@@ -3,9 +3,9 @@
 #include "displays/waterfall/line_traces.h"
 #include "displays/waterfall/spectrum_plot.h"
 
+#include "core/params/bg.h"
 #include "core/screen/fonts.h"
 #include "core/screen/frame_buffer.h"
-#include "core/params/bg.h"
 #include "wideband/listening.h"
 #include "wideband/rings/fft1.h"
 

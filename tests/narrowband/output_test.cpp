@@ -8,8 +8,8 @@
 #include "narrowband/output/output.h"
 #include "narrowband/output/output_modes.h"
 #include "narrowband/output/playing.h"
-#include "streams/network_state.h"
 #include "signal_checks.h"
+#include "streams/network_state.h"
 
 #include <gtest/gtest.h>
 

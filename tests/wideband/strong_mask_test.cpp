@@ -107,12 +107,11 @@ TEST(ListeningRegion, SpansSevenTenthsOfTheFilterHalfWidthEachSideOfTheListening
         int sellim_par6;
         int half_width; ///< first-FFT bins
     } cases[] = {
-        {1, 400, 1, 14}, // 0.7 x 20 bins
-        {1, 400, 0, 17}, // three bins more
-        {4, 400, 1, 14}, // 0.7 x 80 second-FFT bins, in first-FFT bins
-        {4, 400, 0, 14}, // (56 + 3) / 4
-        {1, 2400, 1, 84},
-        {1, 20, 1, 3}, // never narrower than three bins
+        {1, 400, 1, 14},                 // 0.7 x 20 bins
+        {1, 400, 0, 17},                 // three bins more
+        {4, 400, 1, 14},                 // 0.7 x 80 second-FFT bins, in first-FFT bins
+        {4, 400, 0, 14},                 // (56 + 3) / 4
+        {1, 2400, 1, 84}, {1, 20, 1, 3}, // never narrower than three bins
     };
     fft1_size = 4096;
     for (const auto& [ratio, filter_hz, par6, half_width] : cases) {
@@ -123,7 +122,8 @@ TEST(ListeningRegion, SpansSevenTenthsOfTheFilterHalfWidthEachSideOfTheListening
         bg_filter_bw_nb_bins = filter_hz * afc_bins_per_hz;
         hg.sellim_par6 = par6;
         const MaskRange region = listening_region(LISTENING_HZ);
-        EXPECT_EQ(region.first, 1000 - half_width) << filter_hz << " Hz, ratio " << ratio << ", par6 " << par6;
+        EXPECT_EQ(region.first, 1000 - half_width)
+            << filter_hz << " Hz, ratio " << ratio << ", par6 " << par6;
         EXPECT_EQ(region.last, 1000 + half_width) << filter_hz << " Hz, ratio " << ratio << ", par6 " << par6;
     }
     EXPECT_EQ(listening_region(5).first, 0);
