@@ -126,6 +126,7 @@ private:
         if (eg_full && is_due(moon_request_time, MOON_INTERVAL, now))
             request_redraw(redraw_eme);
         rx_buffer_block().memcheck(198);
+        afc_block.memcheck(398);
         check_baseband_memory();
         narrowband_hooks.poll_hardware();
     }

@@ -21,9 +21,18 @@ public:
     int clicks = 0;
     int saves = 0;
     double typed = 0;
+    /// Where each press's action was told to act, at each poll and at the release.
+    std::vector<std::pair<MouseButton, std::pair<int, int>>> acted_at;
 
 private:
     WindowSize min_size() const override { return {100, 60}; }
+    MouseAction press_inside(MousePress press) override {
+        const auto note = [this, button = press.button] {
+            const auto [x, y] = action_pointer();
+            acted_at.push_back({button, {x, y}});
+        };
+        return {note, note};
+    }
     void save() override { ++saves; }
     void lay_out() override {
         add_letter_button(record.xleft + 20, record.ytop + 20, '+', 7, [this] { ++clicks; });
@@ -84,6 +93,27 @@ TEST_F(Windows, QuickClicksAreServedByTheWindowsOwnThread) {
     EXPECT_FALSE(mouse_busy());
     EXPECT_EQ(sizable.help_at(20, 20), 7);
     EXPECT_EQ(sizable.help_at(299, 100), 100);
+}
+
+TEST_F(Windows, AClickServedLateActsWhereItWasMadeAndNotWhereTheNextClickIs) {
+    using enum MouseButton;
+    handle_mouse_event({WindowEvent::BUTTON_DOWN, WindowEvent::LEFT, 150, 100});
+    poll();
+    handle_mouse_event({WindowEvent::POINTER_MOVED, 0, 160, 100});
+    poll(); // the drag follows the pointer
+    handle_mouse_event({WindowEvent::BUTTON_UP, WindowEvent::LEFT, 170, 100});
+    // A right click comes before the thread that serves the window has seen the release.
+    handle_mouse_event({WindowEvent::POINTER_MOVED, 0, 250, 150});
+    handle_mouse_event({WindowEvent::BUTTON_DOWN, WindowEvent::RIGHT, 250, 150});
+    handle_mouse_event({WindowEvent::BUTTON_UP, WindowEvent::RIGHT, 250, 150});
+    handle_mouse_event({WindowEvent::POINTER_MOVED, 0, 60, 180});
+    poll();
+    poll();
+    const std::vector<std::pair<MouseButton, std::pair<int, int>>> expected{
+        {LEFT, {150, 100}}, {LEFT, {160, 100}},  {LEFT, {170, 100}},
+        {LEFT, {170, 100}}, {RIGHT, {250, 150}}, {RIGHT, {250, 150}}};
+    EXPECT_EQ(sizable.acted_at, expected);
+    EXPECT_FALSE(mouse_busy());
 }
 
 TEST_F(Windows, AnEntryHoldsTheMouseUntilEnter) {

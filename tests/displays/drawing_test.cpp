@@ -1,9 +1,13 @@
 #include "displays/common/dot_trace.h"
 #include "displays/common/waterfall_picture.h"
 #include "displays/waterfall/line_traces.h"
+#include "displays/waterfall/spectrum_plot.h"
 
+#include "core/params/bg.h"
 #include "core/screen/fonts.h"
 #include "core/screen/frame_buffer.h"
+#include "wideband/listening.h"
+#include "wideband/rings/fft1.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,22 @@ TEST_F(Drawing, ALineThatMovesAwayUncoversTheOneBelowIt) {
     traces.show({steady, moving});
     EXPECT_EQ(nvr_get_pixel(11, 50), YELLOW);
     EXPECT_EQ(nvr_get_pixel(11, 45), BLACK);
+}
+
+TEST(CorrelationReadOut, SumsTheFilterPassbandAroundTheListeningFrequency) {
+    fft1_size = 1024;
+    fft1_hz_per_bin = 10;
+    bg_filter_bw_hz = 500; // 25 bins to either side
+    const struct {
+        double listening_hz;
+        std::pair<int, int> bins;
+    } cases[] = {{3000, {275, 325}}, {100, {0, 35}}, {10200, {995, 1023}}};
+    for (const auto& [hz, bins] : cases) {
+        mix1_freq[0] = hz;
+        EXPECT_EQ(correlation_bins(), bins) << hz;
+    }
+    mix1_freq[0] = -1;
+    fft1_size = 0;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 """From a click in the waterfall to the sound card."""
+import re
 import time
 
 import numpy as np
@@ -165,6 +166,44 @@ def test_the_mouse_moves_pitch_level_and_frequency(radio):
     window.changing("Output gain", lambda: station.click(20, 435))
     change = 20 * np.log10(window.saved("Output gain") / 0.01)
     radio.hear(lambda sound: abs(sound.level(1312.5) - loud - change) < 0.5, seconds=2)
+
+
+def test_a_right_click_just_after_the_tuning_click_leaves_the_main_channel_where_it_was(radio):
+    station = radio.station
+    radio.play(carrier(DIAL) + carrier(-DIAL + 100) + hiss(), "cw", changes={"First mixer no of channels": 4})
+    radio.tune(DIAL)
+    radio.hear_tone(555, seconds=1)
+    # Tune to -DIAL and, before the click has been served, add a channel there with the right button.
+    station.xdotool("mousemove", 528 - 128, 100, "mousedown", 1, "mouseup", 1,
+                    "mousemove", 528 + 128, 100, "mousedown", 3, "mouseup", 3)
+    radio.hear_tone(455, purity=45, seconds=1)
+
+
+def test_the_oscilloscope_arrows_step_by_the_increment_they_show(station, tmp_path):
+    from test_afc_and_spurs import WEAK_SIGNAL_CW, column_of
+    from test_morse import keyed_carrier
+
+    station.configure({"Operator skil": 3})  # the oscilloscope is for experts
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, keyed_carrier(20, -6000, 24)), "wcw",
+                 {**WEAK_SIGNAL_CW, "Enable Morse decoding": 1})
+    station.wait_for("Fit 25")
+    station.click(column_of(station, -6000), 100)
+    station.wait_for(" kHz")
+    oscilloscope = station.wait_until(
+        lambda: [(x, y) for x, y, text in station.screen().lines if text == "o" and x > station.size[0] * 0.9],
+        "the coherent CW window's oscilloscope button")[0]
+    station.click(oscilloscope[0] + 3, oscilloscope[1] + 3)
+
+    def increment():
+        found = [re.search(r"inc=(\d+)", text) for _, _, text in station.screen().lines]
+        return next((int(match[1]) for match in found if match), None)
+
+    step = station.wait_until(increment, "the oscilloscope's read-out")
+    assert step > 1  # half the oscilloscope's lag, not a single sample
+    for key in ["Up", "Up", "Down"]:
+        step = max(int(step * 1.3), step + 1) if key == "Up" else max(int(step / 1.3), 1)
+        station.keys(key)
+        station.wait_until(lambda: increment() == step, f"inc={step} after {key}")
 
 
 @pytest.mark.sanitized

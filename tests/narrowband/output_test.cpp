@@ -2,11 +2,14 @@
 #include "core/params/genparm.h"
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
+#include "narrowband/baseband/rings.h"
 #include "narrowband/output/audio_stage.h"
 #include "narrowband/output/delay_regulator.h"
 #include "narrowband/output/output.h"
 #include "narrowband/output/output_modes.h"
+#include "narrowband/output/playing.h"
 #include "signal_checks.h"
+#include "streams/network_state.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,67 @@ TEST(DelayRegulator, FollowsAClockThatIsAHundredPpmOff) {
         EXPECT_FALSE(regulator.lost(delay + 0.49));
         EXPECT_TRUE(regulator.lost(delay - 0.51));
     }
+}
+
+TEST(DelayRegulator, KeepsItsTargetWhenTheChainRestarts) {
+    DelayRegulator regulator(0);
+    const auto group = [&](double delay, double start) {
+        double factor = 1;
+        for (int n = 1; n <= 15; ++n)
+            factor = regulator.add(delay, start + n);
+        return factor;
+    };
+    group(0.2, 0);
+    group(0.2, 15);
+    EXPECT_NEAR(group(0.3, 30), 1 + (0.5 * -0.1 + 0.2 * -0.1) / 15, 1e-12);
+    regulator.resume(100);
+    EXPECT_NEAR(regulator.error(0.3), 0.1, 1e-12);
+    EXPECT_EQ(group(0.25, 100), 1) << "the delays from before the restart are no drift";
+    EXPECT_NEAR(group(0.25, 115), 1 + 0.2 * -0.05 / 15, 1e-12) << "but the distance from the target counts";
+}
+
+TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
+    constexpr int RING = 64;
+    std::vector<std::complex<float>> main(RING), other(RING);
+    for (int n = 0; n < RING; ++n) {
+        main[n] = {20.0F * n, -20.0F * n};
+        other[n] = {20.0F * n + 40, 0};
+    }
+    baseb_raw = main;
+    baseb_raw2 = other;
+    baseb_mask = RING - 1;
+    for (const int channels : {1, 2}) {
+        ui.rx_rf_channels = channels;
+        const int values_per_sample = 2 * channels;
+        const int sample_bytes = 4 * values_per_sample;
+        netsend_baseb24_ring.configure(16 + 10 * sample_bytes, sample_bytes);
+        baseb_write_index = 5;
+        int next = RING - 20; // across the end of the ring
+
+        std::vector<int> sent; // the first value of each sample, which is the sample's index
+        const auto take_all = [&] {
+            std::vector<std::int32_t> values(values_per_sample);
+            const std::span bytes(reinterpret_cast<std::uint8_t*>(values.data()), 4 * values.size());
+            while (netsend_baseb24_ring.pop(bytes))
+                sent.push_back(values[0]);
+        };
+        next = send_raw_baseband(next);
+        EXPECT_EQ(next, RING - 10) << "the ten that fit, and 16 bytes to spare";
+        EXPECT_EQ(send_raw_baseband(next), next) << "a full ring takes nothing";
+        take_all();
+        next = send_raw_baseband(next);
+        take_all();
+        next = send_raw_baseband(next);
+        EXPECT_EQ(next, 5) << "all that was there";
+        take_all();
+        std::vector<int> expected;
+        for (int n = RING - 20; n != 5; n = (n + 1) & (RING - 1))
+            expected.push_back(n);
+        EXPECT_EQ(sent, expected) << channels << " channels";
+    }
+    baseb_raw = baseb_raw2 = {};
+    netsend_baseb24_ring.configure(0, 0);
+    ui.rx_rf_channels = 1;
 }
 
 TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {

@@ -1,6 +1,12 @@
+#include "core/params/bg.h"
+#include "core/params/hg.h"
 #include "wideband/mask/noise_marking.h"
 #include "wideband/mask/refinement.h"
+#include "wideband/mask/strong_mask.h"
 #include "wideband/mask/strong_runs.h"
+#include "wideband/rings/afc_source.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +96,40 @@ TEST(ListeningRegion, TakesOnePathAsAWhole) {
         unify_listening_region(mask, {10, 16}, rule);
         EXPECT_EQ(std::ranges::count(mask.values().subspan(10, 7), expected), 7) << found;
     }
+}
+
+TEST(ListeningRegion, SpansSevenTenthsOfTheFilterHalfWidthEachSideOfTheListeningFrequency) {
+    constexpr double FFT1_BIN_HZ = 10;
+    constexpr double LISTENING_HZ = 10000; // first-FFT bin 1000
+    const struct {
+        int fft2_ratio;
+        float filter_hz; ///< full width between the half-amplitude points
+        int sellim_par6;
+        int half_width; ///< first-FFT bins
+    } cases[] = {
+        {1, 400, 1, 14},                 // 0.7 x 20 bins
+        {1, 400, 0, 17},                 // three bins more
+        {4, 400, 1, 14},                 // 0.7 x 80 second-FFT bins, in first-FFT bins
+        {4, 400, 0, 14},                 // (56 + 3) / 4
+        {1, 2400, 1, 84}, {1, 20, 1, 3}, // never narrower than three bins
+    };
+    fft1_size = 4096;
+    for (const auto& [ratio, filter_hz, par6, half_width] : cases) {
+        fft2_fft1_ratio = ratio;
+        fft2_size = ratio * fft1_size;
+        afc_bins_per_hz = static_cast<float>(ratio / FFT1_BIN_HZ);
+        bg_filter_bw_hz = filter_hz;
+        bg_filter_bw_nb_bins = filter_hz * afc_bins_per_hz;
+        hg.sellim_par6 = par6;
+        const MaskRange region = listening_region(LISTENING_HZ);
+        EXPECT_EQ(region.first, 1000 - half_width)
+            << filter_hz << " Hz, ratio " << ratio << ", par6 " << par6;
+        EXPECT_EQ(region.last, 1000 + half_width) << filter_hz << " Hz, ratio " << ratio << ", par6 " << par6;
+    }
+    EXPECT_EQ(listening_region(5).first, 0);
+    EXPECT_EQ(listening_region(40950).last, fft1_size - 1);
+    fft1_size = fft2_size = 0;
+    fft2_fft1_ratio = 1;
 }
 
 TEST(WeakPathGain, MakesUpForAtMostHalfTheEnergy) {

@@ -22,6 +22,7 @@
 #include "displays/tx/tx_window.h"
 #include "displays/waterfall/tuning.h"
 #include "narrowband/baseband/rings.h"
+#include "narrowband/coherent_display.h"
 #include "narrowband/spurs/spurs.h"
 #include "streams/input_block.h"
 #include "streams/recording/playback_state.h"
@@ -35,9 +36,6 @@ namespace nivora {
 namespace {
 
 constexpr int KEY_ALT_W = KEY_ALT_OFFSET + 'W';
-
-/// Samples by which Left and Right move the baseband oscilloscope.
-int oscilloscope_step = 1;
 
 bool toggle(Shared<bool>& flag) {
     flag = !flag;
@@ -83,13 +81,14 @@ void tuning_arrow(int key) {
         mouse_wheel_tune(key == KEY_RIGHT ? 1 : -1);
 }
 
+/// Up and Down change the step by which Left and Right move the baseband oscilloscope; its read-out shows it.
 void oscilloscope_arrow(int key) {
     constexpr double GROWTH = 1.3;
-    int& step = oscilloscope_step;
+    const int step = cg_oscill_inc;
     if (key == KEY_UP)
-        step = std::min(std::max(saturate(step * GROWTH), step + 1), saturate(8.0 * baseb_size));
+        cg_oscill_inc = std::min(std::max(saturate(step * GROWTH), step + 1), saturate(8.0 * baseb_size));
     else if (key == KEY_DOWN)
-        step = std::max(saturate(step / GROWTH), 1);
+        cg_oscill_inc = std::max(saturate(step / GROWTH), 1);
     const ScreenPause pause;
     step_cg_oscill(key == KEY_RIGHT ? step : key == KEY_LEFT ? -step : 0);
 }

@@ -81,4 +81,16 @@ inline Shared<float> bg_filter_bw_nb_bins; ///< the same in bins of the spectrum
 inline Shared<float> bg_hz_per_point;      ///< third-FFT bin spacing
 inline Shared<int> bg_flat_bins;           ///< half the flat passband in third-FFT bins
 
+/// Hz from the centre of the baseband filter to either half-amplitude point. The correlation read-out and the
+/// first mixer's track limit measure with it.
+inline float bg_filter_half_width() {
+    return 0.5F * bg_filter_bw_hz;
+}
+
+/// The same in bins of the spectrum that feeds the first mixer: the AFC and the strong-signal mask's
+/// listening region measure with it.
+inline float bg_filter_bins() {
+    return 0.5F * bg_filter_bw_nb_bins;
+}
+
 } // namespace nivora

@@ -74,7 +74,8 @@ MouseAction GraphWindow::start_control(const Control& control, MouseButton butto
 
 MouseAction GraphWindow::start_drag(Edge edge, MousePress press) {
     auto follow = [this, edge, press, grabbed = rect_, seen = std::pair(press.x, press.y)]() mutable {
-        const std::pair<int, int> pointer(mouse_x, mouse_y);
+        const auto [pointer_x, pointer_y] = action_pointer();
+        const std::pair pointer(pointer_x, pointer_y);
         if (std::exchange(seen, pointer) == pointer)
             return;
         const auto [x, y] = pointer;

@@ -22,6 +22,8 @@ struct Gesture {
     GraphWindow* window;
     MousePress press;
     bool released = false;
+    int release_x = 0; ///< where the pointer was when the button was let go
+    int release_y = 0;
 
     MouseServer server() const {
         return window->type() <= LAST_WIDEBAND_WINDOW_TYPE ? MouseServer::WIDEBAND : MouseServer::NARROWBAND;
@@ -61,8 +63,12 @@ void mouse_dispatch(MouseButton button) {
 
 void note_release(MouseButton button) {
     const std::lock_guard lock(gestures_mutex);
-    if (!gestures.empty() && gestures.back().press.button == button)
-        gestures.back().released = true;
+    if (gestures.empty() || gestures.back().press.button != button)
+        return;
+    Gesture& gesture = gestures.back();
+    gesture.released = true;
+    gesture.release_x = mouse_x;
+    gesture.release_y = mouse_y;
 }
 
 void note_button(const WindowEvent& event) {
@@ -160,6 +166,13 @@ void serve_mouse(MouseServer server) {
     }
     if (complete_num_entry())
         end_gesture();
+}
+
+MousePoint action_pointer() {
+    const std::lock_guard lock(gestures_mutex);
+    if (!gestures.empty() && gestures.front().released)
+        return {gestures.front().release_x, gestures.front().release_y};
+    return {mouse_x, mouse_y};
 }
 
 bool mouse_busy() {

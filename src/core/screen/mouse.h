@@ -49,6 +49,16 @@ enum class MouseServer { WIDEBAND, NARROWBAND };
 /// Seconds between two calls of `serve_mouse`.
 inline constexpr double MOUSE_POLL_INTERVAL = 0.05;
 
+struct MousePoint {
+    int x;
+    int y;
+};
+
+/// Where the action being served is to act: the pointer while the button is held, and where the button was
+/// let go once it has been. An action served late thus stays where its click was made, even when the pointer
+/// has gone on to the next click.
+MousePoint action_pointer();
+
 /// One of the server's windows has been pressed. Until this turns false it must poll rather than block.
 bool mouse_action_pending(MouseServer server);
 

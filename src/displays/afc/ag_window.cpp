@@ -242,7 +242,7 @@ private:
     }
 
     void drag_bar(int bar) {
-        const int y = std::max(layout_.bar_top, std::min<int>(mouse_y, layout_.bar_bottom - 2));
+        const int y = std::max(layout_.bar_top, std::min(action_pointer().y, layout_.bar_bottom - 2));
         if (y == layout_.bars[bar].top)
             return;
         BAR_SCALES[bar].set(static_cast<float>(layout_.bar_bottom - y) / bar_length());

@@ -56,9 +56,9 @@ void move_gain_bar(int y) {
 }
 
 /// Calls `move` with each new value of a pointer coordinate, and saves at the end.
-MouseAction drag(const Shared<int>& coordinate, int start, std::function<void(int)> move) {
-    auto follow = [&coordinate, seen = start, move = std::move(move)]() mutable {
-        if (const int now = coordinate; std::exchange(seen, now) != now)
+MouseAction drag(int MousePoint::*coordinate, int start, std::function<void(int)> move) {
+    auto follow = [coordinate, seen = start, move = std::move(move)]() mutable {
+        if (const int now = action_pointer().*coordinate; std::exchange(seen, now) != now)
             move(now);
     };
     return {follow, save_bg};
@@ -70,13 +70,13 @@ MouseAction mouse_on_bg(MousePress press) {
     if (press.button != MouseButton::LEFT)
         return {};
     if (press.y < bg.yborder)
-        return {.at_release = [] { step_mix1_freq(offset_at_column(mouse_x), ARROW_TUNES); }};
+        return {.at_release = [] { step_mix1_freq(offset_at_column(action_pointer().x), ARROW_TUNES); }};
     if (press.y <= bg_spectrum_top || press.y >= bg_spectrum_bottom)
         return {};
     if (press.x < bg_first_x)
-        return drag(mouse_y, -1, move_gain_bar);
+        return drag(&MousePoint::y, -1, move_gain_bar);
     if (const std::optional<Mark> mark = mark_at(press.x, press.y))
-        return drag(mouse_x, press.x, [mark](int x) { move_mark(*mark, x); });
+        return drag(&MousePoint::x, press.x, [mark](int x) { move_mark(*mark, x); });
     return {};
 }
 

@@ -41,7 +41,7 @@ void redraw_now(Redraw what) {
 
 MouseAction sn_drag(Shared<float>& ratio) {
     return {[&ratio] {
-                ratio = hg_layout.sn.ratio_at(std::max<int>(mouse_y, hg_layout.curve_top));
+                ratio = hg_layout.sn.ratio_at(std::max(action_pointer().y, hg_layout.curve_top));
                 redraw_now(redraw_hg_level_bars);
             },
             write_hg_file};
@@ -59,7 +59,7 @@ struct Limiter {
 
     /// An automatic limit keeps its new distance from the noise.
     void follow_pointer() const {
-        const int x = mouse_x;
+        const int x = action_pointer().x;
         if (x < hg_layout.levels.x1() || x > hg_layout.levels.x2())
             return;
         const int wanted = hg_layout.levels.limit_at(x);
@@ -83,7 +83,7 @@ MouseAction limit_drag(int x) {
 }
 
 void hg_freq_pick() {
-    const double hz = limit_listening_freq(hg_freq_at(mouse_x));
+    const double hz = limit_listening_freq(hg_freq_at(action_pointer().x));
     for (int row = 1; row < MAX_MIX1_CHANNELS; ++row)
         if (mix1_freq[row] >= 0 && std::abs(mix1_freq[row] - hz) < 3 * wg_hz_per_pixel)
             clear_mix1_row(row);

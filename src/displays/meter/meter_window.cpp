@@ -269,7 +269,7 @@ private:
         cursor1_x_ = press.x;
         draw_cursor(press.x, LIGHT_RED);
         return {.at_release = [this] {
-            cursor2_x_ = mouse_x;
+            cursor2_x_ = action_pointer().x;
             request_redraw(redraw_mg_readouts);
             wake_screen();
         }};

@@ -96,10 +96,12 @@ private:
                                   pol.ybottom - text_height - 4, pol.ybottom - 2},
                          .help = HELP_PG_MODE,
                          .action = [] { pol.adapt = pol.adapt ^ 1; }});
-        const Button averaging_bar = add_control(
-            {.area = {xcenter_ + 1, right, bar_bottom + 1, bar_bottom + text_height - 2},
-             .help = HELP_PG_AVERAGING,
-             .action = [this] { pol.avg = std::max((mouse_x - xcenter_) / PIXELS_PER_AVERAGE, 1); }});
+        const Button averaging_bar =
+            add_control({.area = {xcenter_ + 1, right, bar_bottom + 1, bar_bottom + text_height - 2},
+                         .help = HELP_PG_AVERAGING,
+                         .action = [this] {
+                             pol.avg = std::max((action_pointer().x - xcenter_) / PIXELS_PER_AVERAGE, 1);
+                         }});
 
         show_button(mode_box, pol.adapt == POL_ADAPTIVE ? "Adapt" : "Fixed");
         if (pol.adapt == POL_ADAPTIVE) {
@@ -118,8 +120,9 @@ private:
     void after_action() override { show_change(); }
 
     void pick_angle() {
-        const int right = mouse_x - xcenter_;
-        const int up = ycenter_ - mouse_y;
+        const auto [x, y] = action_pointer();
+        const int right = x - xcenter_;
+        const int up = ycenter_ - y;
         const double angle =
             right == 0 && up == 0 ? 0 : half_turn(std::atan2(up, right) + radians(pol.angle));
         set_weights(pol, PolWeights::from_angles(angle, ellipticity_));
@@ -129,8 +132,8 @@ private:
         // The ends of the bar reach beyond circular polarization, so that it is easy to hit.
         constexpr double RADIANS_ACROSS = 1.2 * pi;
         constexpr double NEARLY_CIRCULAR = 0.499 * pi;
-        ellipticity_ = std::clamp((mouse_x - xcenter_) * RADIANS_ACROSS / (2 * radius_), -NEARLY_CIRCULAR,
-                                  NEARLY_CIRCULAR);
+        ellipticity_ = std::clamp((action_pointer().x - xcenter_) * RADIANS_ACROSS / (2 * radius_),
+                                  -NEARLY_CIRCULAR, NEARLY_CIRCULAR);
         set_weights(pol, weights_of(pol).with_ellipticity(ellipticity_));
     }
 

@@ -34,11 +34,10 @@ void write_right_aligned(int text_row, const std::string& text) {
 
 /// The power in the baseband filter over that which is common to both channels.
 double power_over_correlation(const SpectrumColumns& columns) {
-    const int centre = saturate(mix1_freq[0] / fft1_hz_per_bin);
-    const int reach = saturate(bg_filter_bw_hz / fft1_hz_per_bin);
+    const auto [first, last] = correlation_bins();
     double power = 0;
     double correlated = 0;
-    for (int bin = std::max(centre - reach, 0); bin <= std::min(centre + reach, fft1_size - 1); ++bin) {
+    for (int bin = first; bin <= last; ++bin) {
         power += fft1_avg_power[bin];
         correlated += std::abs(fft1_xlong[bin]);
     }
@@ -47,6 +46,12 @@ double power_over_correlation(const SpectrumColumns& columns) {
 }
 
 } // namespace
+
+std::pair<int, int> correlation_bins() {
+    const int centre = saturate(mix1_freq[0] / fft1_hz_per_bin);
+    const int reach = saturate(bg_filter_half_width() / fft1_hz_per_bin);
+    return {std::max(centre - reach, 0), std::min(centre + reach, fft1_size - 1)};
+}
 
 void SpectrumPlot::lay_out(const Button& button) {
     const DbScale scale = lay_out_db_scale(wg.yborder, wg.ybottom, wg.yzero, wg.yrange, text_height);

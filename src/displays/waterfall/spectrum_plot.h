@@ -8,9 +8,14 @@
 #include "streams/network_state.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace nivora {
+
+/// The first and last first-FFT bin that the correlation read-out sums: the baseband filter's passband, its
+/// half width to either side of the main listening frequency.
+std::pair<int, int> correlation_bins();
 
 /// The lower part of the main waterfall window: the averaged spectrum over its dB scale and the markers of
 /// the listening frequencies. It belongs to the screen thread; the window calls `lay_out` with that thread

@@ -19,7 +19,7 @@ namespace nivora {
 namespace {
 
 double mouse_freq_pick() {
-    const int x = std::clamp<int>(mouse_x, wg_first_x, wg_last_x);
+    const int x = std::clamp<int>(action_pointer().x, wg_first_x, wg_last_x);
     return limit_listening_freq(wg_first_freq + (x - wg_first_x) * wg_hz_per_pixel);
 }
 

@@ -269,7 +269,7 @@ void WaterfallWindow::set_range_end(double& end_mhz, double typed_mhz, int lowes
 void WaterfallWindow::recentre_on_pointer() {
     const ScreenPause pause;
     wg_range_from_view();
-    const double wanted = 1e-6 * (mouse_x - (wg_first_x + wg_last_x) / 2) * wg_hz_per_pixel;
+    const double wanted = 1e-6 * (action_pointer().x - (wg_first_x + wg_last_x) / 2) * wg_hz_per_pixel;
     const double shift =
         std::min(std::max(wanted, bin_to_mhz(0) - range_low_mhz_), bin_to_mhz(fft1_size) - range_high_mhz_);
     range_low_mhz_ += shift;

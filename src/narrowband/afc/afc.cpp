@@ -43,7 +43,7 @@ AfcSpectra current_spectra() {
             .bins_per_hz = afc_bins_per_hz,
             .lowest_hz = wg_lowest_freq,
             .highest_hz = wg_highest_freq,
-            .filter_bins = bg_filter_bw_nb_bins,
+            .filter_bins = bg_filter_bins(),
             .polarization = {pol.c1, {pol.c2, pol.c3}}};
 }
 

@@ -16,7 +16,7 @@ struct AfcSpectra {
     double bins_per_hz = 1;
     double lowest_hz = 0; ///< the range that may be listened to
     double highest_hz = 0;
-    float filter_bins = 0; ///< the width of the baseband filter
+    float filter_bins = 0; ///< from the centre of the baseband filter to its half-amplitude points
     SignalPolarization polarization;
 
     /// A bin outside the spectrum is silent.

@@ -8,7 +8,7 @@
 namespace nivora {
 namespace {
 
-// A peak's width is its mean distance from its centre, as a share of half the baseband filter.
+// A peak's width is its mean distance from its centre, as a share of half the baseband filter's half width.
 constexpr double CARRIER_WIDTH = 0.05;
 constexpr double KEYED_WIDTH = 0.1;
 constexpr double TYPICAL_CW_WIDTH = 0.2;
@@ -30,7 +30,7 @@ struct Surroundings {
     float noise;
 };
 
-/// The window in groups of half a filter width.
+/// The window in groups of half the filter's half width.
 std::vector<float> group_sums(const SearchGrid& grid, int group_bins) {
     std::vector<float> groups((grid.bins() - 1) / group_bins);
     for (int bin = 0; bin < std::ssize(groups) * group_bins; ++bin)
@@ -59,7 +59,7 @@ std::optional<float> noise_between(const SearchGrid& grid, int first_peak, int s
     return both.count / 3 < both.count - quiet.count ? both.value() : quiet.value();
 }
 
-/// Only a window of several filter widths has any surroundings.
+/// Only a window of several filter widths (six half widths) has any surroundings.
 std::optional<Surroundings> survey(const SearchGrid& grid, GridCell peak, int first_bin, int end_bin,
                                    int filter_bins) {
     const int group_bins = filter_bins / 2;

@@ -39,7 +39,7 @@ struct Candidate {
 
 /// Picks the signal to lock to among the bins first_bin to end_bin - 1, and measures the noise around it.
 /// That is the strongest one, unless it looks like a bare carrier and a keyed signal stands beside it.
-/// Nothing when it is less than `min_snr` times the noise.
+/// Nothing when it is less than `min_snr` times the noise. `filter_bins` is the baseband filter's half width.
 std::optional<Candidate> choose_candidate(const SearchGrid& grid, int first_bin, int end_bin, int filter_bins,
                                           float min_snr);
 

@@ -19,7 +19,7 @@
 namespace nivora {
 namespace {
 
-/// How fast the AFC may change its speed, for each transform, as a share of the filter's width.
+/// How fast the AFC may change its speed, for each transform, as a share of the filter's half width.
 constexpr double TRACK_ACCELERATION = 0.03;
 
 enum class Tuning { FIXED, AFC };
@@ -45,7 +45,7 @@ void follow_afc(int row) {
     const int block = afc_fft_read_block();
     set_mix1_bin(track.fq[block], row);
     smooth_afc_track(track, block, afc_fft_write_block(), afc_fft_block_mask,
-                     {TRACK_ACCELERATION * bg_filter_bw_hz, wg_lowest_freq, wg_highest_freq});
+                     {TRACK_ACCELERATION * bg_filter_half_width(), wg_lowest_freq, wg_highest_freq});
 }
 
 /// A ring of transforms as the mixer reads it. Its bins are `ratio` times finer than the first FFT's.

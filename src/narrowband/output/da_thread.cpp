@@ -36,20 +36,18 @@ public:
 
     const AudioFormat& format() const { return format_; }
 
-    /// Opens the device again if the format or the block time has changed. False when it cannot be used.
+    /// Opens the device again if the format or the block time has changed, and tells whether it did.
+    /// A card that refuses the new format leaves the device closed: the chain runs on and its audio is
+    /// dropped, as in a run that started without a card, so that the run and its recordings go on.
     bool follow_settings() {
-        if (format_ != wanted_format() || block_time_ != baseband_block_time) {
-            const bool worked = rxda_open_state != OUTPUT_CLOSED;
-            close();
-            open();
-            if (worked && rxda_open_state == OUTPUT_CLOSED) {
-                rx_output_failed = true;
-                mode_result = RESULT_MAIN_MENU;
-                return false;
-            }
-        }
-        return memory_.allocated() && !kill_all_flag;
+        if (format_ == wanted_format() && block_time_ == baseband_block_time)
+            return false;
+        close();
+        open();
+        return true;
     }
+
+    bool usable() const { return memory_.allocated() && !kill_all_flag; }
 
     void discard_audio() {
         if (rxda_open_state != OUTPUT_CLOSED)
@@ -124,11 +122,16 @@ void rx_da_thread() {
     measured_da_speed = 0;
 
     Device device;
-    while (stay_parked() && device.follow_settings()) {
+    DelayRegulator regulator(nvr_current_time()); // kept from one restart of the chain to the next
+    while (stay_parked()) {
+        if (device.follow_settings())
+            regulator = DelayRegulator(nvr_current_time());
+        if (!device.usable())
+            break;
         if (rxda_open_error != OPEN_OK)
             wg_message("Output soundcard disabled", 0);
         status = THREAD_STATUS_RUNNING;
-        play_baseband(device.format());
+        play_baseband(device.format(), regulator);
         status = THREAD_STATUS_WAITING;
         device.discard_audio();
     }

@@ -17,6 +17,13 @@ bool DelayRegulator::lost(double delay) const {
     return std::abs(error(delay)) > LOST_SECONDS;
 }
 
+void DelayRegulator::resume(double now) {
+    group_start_ = now;
+    sum_ = 0;
+    count_ = 0;
+    previous_.reset();
+}
+
 double DelayRegulator::add(double delay, double now) {
     sum_ += delay;
     if (++count_ < GROUP_SIZE)

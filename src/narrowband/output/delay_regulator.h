@@ -17,6 +17,10 @@ public:
     /// Whether the delay is too far out to be pulled back without a restart.
     bool lost(double delay) const;
 
+    /// Goes on after the chain has restarted: the target stays, but the delays measured before the restart
+    /// belong to another chain and are forgotten.
+    void resume(double now);
+
     /// Takes one measurement and returns the factor by which the ratio is to change: mostly 1.
     double add(double delay, double now);
 

@@ -36,10 +36,11 @@ void reset_low_water_marks() {
 
 } // namespace
 
-OutputClock::OutputClock()
-    : regulator_(nvr_current_time()), next_review_(nvr_current_time() + REVIEW_INTERVAL),
+OutputClock::OutputClock(DelayRegulator& regulator)
+    : regulator_(regulator), next_review_(nvr_current_time() + REVIEW_INTERVAL),
       last_sample_(nvr_current_time()), seen_timing_resets_(timing_reset_count) {
     reset_low_water_marks();
+    regulator_.resume(nvr_current_time());
 }
 
 double OutputClock::review(std::int64_t bytes_taken) {
@@ -77,6 +78,7 @@ double OutputClock::sample_delay(double now) {
     if (!regulator_.lost(delay))
         return regulator_.add(delay, now);
     wg_message(format("DA SYNC ERRORS %d", ++da_sync_errors), 0);
+    regulator_ = DelayRegulator(now); // the restart that follows learns a new target
     ++listen_change_counter;
     return 1;
 }

@@ -11,7 +11,8 @@ namespace nivora {
 /// resampling ratio must change for the receiver's delay to stay as it is.
 class OutputClock {
 public:
-    OutputClock();
+    /// The regulator lives for the whole run, so that the chain's restarts keep the target delay.
+    explicit OutputClock(DelayRegulator& regulator);
 
     /// Call it often, with the bytes that the device has taken so far. Returns a factor for the ratio.
     /// When the delay has run away, it asks for a restart of the chain.
@@ -26,7 +27,7 @@ private:
     void measure_rate(Mark mark);
     double sample_delay(double now);
 
-    DelayRegulator regulator_;
+    DelayRegulator& regulator_;
     double next_review_;
     double last_sample_;
     std::optional<Mark> first_mark_;

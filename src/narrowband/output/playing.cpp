@@ -1,9 +1,11 @@
 #include "narrowband/output/playing.h"
 
+#include "core/base/ring.h"
 #include "core/base/saturate.h"
 #include "core/base/scope_exit.h"
 #include "core/params/bg.h"
 #include "core/params/network_flags.h"
+#include "core/params/ui.h"
 #include "core/platform/clock.h"
 #include "core/threads/slots.h"
 #include "narrowband/baseband/rings.h"
@@ -18,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
 
 namespace nivora {
 namespace {
@@ -30,6 +35,8 @@ constexpr int TOLERATED_BLOCKS = 3;
 constexpr int MIN_BASEBAND_BLOCK = 16;
 /// Brings the raw baseband into the range of a 32-bit integer.
 constexpr double NETWORK_SCALE = 0.05;
+/// Bytes that the raw baseband leaves free in the network ring.
+constexpr int NETWORK_RING_SPARE = 16;
 
 bool told_to_run() {
     return !kill_all_flag && thread_command_flag[THREAD_RXDA] == THREAD_CMD_RUN;
@@ -77,12 +84,13 @@ bool prefill_and_trim() {
 
 class Player {
 public:
-    explicit Player(const AudioFormat& format) : format_(format), output_(format) {}
+    Player(const AudioFormat& format, DelayRegulator& regulator)
+        : format_(format), output_(format), clock_(regulator) {}
 
     void step() {
         output_.make_da_output();
         if (net_sends(NET_SEND_BASEB24))
-            send_raw_baseband();
+            baseb_net_index_ = send_raw_baseband(baseb_net_index_);
         follow_fast_mode();
         if (discarding_)
             ring_advance(daout_read_index, daout_fill() / block_bytes_ * block_bytes_, daout_mask);
@@ -118,19 +126,6 @@ private:
         }
     }
 
-    void send_raw_baseband() {
-        network_values_.clear();
-        for (const int end = baseb_write_index; baseb_net_index_ != end;
-             baseb_net_index_ = (baseb_net_index_ + 1) & baseb_mask) {
-            for (int channel = 0; channel < ui.rx_rf_channels; ++channel) {
-                const std::complex<float> sample = (channel == 0 ? baseb_raw : baseb_raw2)[baseb_net_index_];
-                for (const float part : {sample.real(), sample.imag()})
-                    network_values_.push_back(saturate<std::int32_t>(std::floor(NETWORK_SCALE * part)));
-            }
-        }
-        netsend_baseb24_ring.push_values<std::int32_t>(network_values_);
-    }
-
     void wait_for_work() const {
         if (unplayed_baseband() <= da_baseb_block)
             nvr_await_event(EV_RXDA_WAKE);
@@ -148,12 +143,31 @@ private:
     int recorded_ = daout_read_index;
     std::int64_t bytes_taken_ = 0;
     int baseb_net_index_ = baseb_da_read_index;
-    std::vector<std::int32_t> network_values_;
 };
 
 } // namespace
 
-void play_baseband(const AudioFormat& format) {
+int send_raw_baseband(int from) {
+    const int channels = ui.rx_rf_channels;
+    const int sample_bytes = 2 * channels * static_cast<int>(sizeof(std::int32_t));
+    const int room = netsend_baseb24_ring.room() - NETWORK_RING_SPARE;
+    const int fitting = room > 0 ? (room + sample_bytes - 1) / sample_bytes : 0;
+    const int count = std::min(ring_waiting(baseb_write_index, from, baseb_mask), fitting);
+    thread_local std::vector<std::int32_t> values;
+    values.clear();
+    for (int n = 0, index = from; n < count; ++n, index = (index + 1) & baseb_mask) {
+        for (int channel = 0; channel < channels; ++channel) {
+            const std::complex<float> sample = (channel == 0 ? baseb_raw : baseb_raw2)[index];
+            for (const float part : {sample.real(), sample.imag()})
+                values.push_back(saturate<std::int32_t>(std::floor(NETWORK_SCALE * part)));
+        }
+    }
+    if (count == 0 || !netsend_baseb24_ring.push_values<std::int32_t>(values))
+        return from;
+    return (from + count) & baseb_mask;
+}
+
+void play_baseband(const AudioFormat& format, DelayRegulator& regulator) {
     const ScopeExit stop([] {
         underrun_report = false;
         stop_writer();
@@ -165,7 +179,7 @@ void play_baseband(const AudioFormat& format) {
         return;
     if (!fast_mode_flag && rxda_open_state == OUTPUT_WAVE && !thread_started(THREAD_RXDB))
         start_writer();
-    for (Player player(format); told_to_run();)
+    for (Player player(format, regulator); told_to_run();)
         player.step();
 }
 

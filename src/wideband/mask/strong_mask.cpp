@@ -83,15 +83,6 @@ void mark_above_noise(const MaskLayout& layout) {
     mask.apply_hold(hold_updates(HOLD_SECONDS, update_interval()));
 }
 
-MaskRange listening_region(double hz) {
-    constexpr int MARGIN = 3; // bins
-    const int centre = clamp_to_int(hz * afc_bins_per_hz, 0, fft2_size - 1) / fft2_fft1_ratio;
-    const int fft2_bins =
-        clamp_to_int(0.7 * bg_filter_bw_nb_bins, 0, fft2_size) + (hg.sellim_par6 == 0 ? MARGIN : 0);
-    const int half_width = std::max(fft2_bins / fft2_fft1_ratio, MARGIN);
-    return {std::max(centre - half_width, 0), std::min(centre + half_width, fft1_size - 1)};
-}
-
 ListeningRule listening_rule() {
     const int limit = fft1_back_float ? hg.sellim_par5.load() : LISTEN_WEAK_TO_16_BITS;
     const int full_scale = limit == LISTEN_WEAK_TO_20_BITS ? (1 << 19) - 1 : (1 << 15) - 1;
@@ -120,6 +111,15 @@ void finish_strong_mask(const MaskLayout& layout) {
 }
 
 } // namespace
+
+MaskRange listening_region(double hz) {
+    constexpr int MARGIN = 3; // bins
+    const int centre = clamp_to_int(hz * afc_bins_per_hz, 0, fft2_size - 1) / fft2_fft1_ratio;
+    const int fft2_bins =
+        clamp_to_int(0.7 * bg_filter_bins(), 0, fft2_size) + (hg.sellim_par6 == 0 ? MARGIN : 0);
+    const int half_width = std::max(fft2_bins / fft2_fft1_ratio, MARGIN);
+    return {std::max(centre - half_width, 0), std::min(centre + half_width, fft1_size - 1)};
+}
 
 void start_strong_mask() {
     fft1_noise_floor = 0.0F;
