@@ -162,7 +162,7 @@ int save_setup(int row) {
     write_par_userint();
     params_unsaved = false;
     show_saved_setup(row);
-    return await_upper_key();
+    return await_cmd_key(); // G makes a picture of the listing
 }
 
 /// One round of the menu. `menu_replay_key` is a command that was given before the menu was drawn, or
