@@ -101,7 +101,9 @@ PixelSize client_within(PixelSize wanted, PixelSize desktop, PixelSize frame) {
     const auto fit = [](int client, int whole, int border) {
         return client + border > whole ? std::max(whole - border, 1) : client;
     };
-    return {fit(wanted.width, desktop.width, frame.width), fit(wanted.height, desktop.height, frame.height)};
+    constexpr int WIDTH_STEP = 4; // the frame buffer's rows are whole words of pixels
+    const int width = std::max(fit(wanted.width, desktop.width, frame.width) / WIDTH_STEP * WIDTH_STEP, WIDTH_STEP);
+    return {width, fit(wanted.height, desktop.height, frame.height)};
 }
 
 std::optional<PixelSize> open_desktop() {
@@ -126,12 +128,13 @@ std::optional<PixelSize> open_desktop() {
 }
 
 std::optional<PixelSize> open_native_window(const std::string& title, PixelSize wanted, PixelSize desktop) {
-    window = SDL_CreateWindow(title.c_str(), 0, 0, wanted.width, wanted.height, 0);
+    const PixelSize unframed = client_within(wanted, desktop, {0, 0});
+    window = SDL_CreateWindow(title.c_str(), 0, 0, unframed.width, unframed.height, 0);
     if (!window)
         return std::nullopt;
     // Title bar and borders come on top of the picture, and the bottom rows must stay on the desktop.
     const PixelSize size = client_within(wanted, desktop, await_frame());
-    if (size.width != wanted.width || size.height != wanted.height)
+    if (size.width != unframed.width || size.height != unframed.height)
         SDL_SetWindowSize(window, size.width, size.height);
     picture = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_RGB888);
     if (!picture)

@@ -32,7 +32,7 @@ std::optional<PixelSize> open_desktop();
 /// Opens the window with a picture of `wanted` pixels, or smaller where a window manager's frame
 /// would push it off the `desktop`. Gives the size of the picture.
 std::optional<PixelSize> open_native_window(const std::string& title, PixelSize wanted, PixelSize desktop);
-/// The picture that, with its `frame` (the sum of both sides), fits the desktop.
+/// The picture that, with its `frame` (the sum of both sides), fits the desktop; its width a multiple of 4.
 PixelSize client_within(PixelSize wanted, PixelSize desktop, PixelSize frame);
 void close_native_window();
 
