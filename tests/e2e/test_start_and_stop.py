@@ -132,6 +132,17 @@ def test_g_saves_the_screen_as_it_was(station):
     station.wait_for(MENU)
 
 
+def test_g_on_the_saved_setup_listing_saves_it(station):
+    station.start()
+    station.keys("w")
+    station.wait_for("saved")
+    station.keys("g")
+    station.wait_for("ENTER to skip.")
+    station.type("listing\n")
+    station.wait_for(MENU)
+    assert (station.recordings / "listing.gif").exists()
+
+
 def cpu_seconds(pid):
     """User and system time of the whole process, from /proc."""
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
