@@ -231,9 +231,24 @@ def test_openhpsdr_discovery_is_broadcast(station):
         pytest.skip("no network namespace to broadcast in")
     station.start(prefix=[*own_network, sys.executable, "-c", LISTEN_FOR_DISCOVERY])
     open_setup(station, "l")
-    station.wait_for("NOT YET SELECTED")
+    station.wait_for("DISABLED (Input from hard disk only)")  # discovery only: the input stays as it was
     discovery = station.folder / "discovery"
     assert station.wait_until(lambda: discovery.exists() and discovery.read_bytes()) == bytes([0, 0, 0, 0, 2] + 55 * [0])
+
+
+def test_openhpsdr_without_a_network_says_so_and_goes_back(station):
+    off_the_network = ["unshare", "--map-root-user", "--net"]  # not even loopback is up
+    if subprocess.run([*off_the_network, "true"]).returncode != 0:
+        pytest.skip("no network namespace to be without a network in")
+    station.start(prefix=off_the_network)
+    open_setup(station, "l")
+    station.wait_for("The OpenHPSDR discovery could not be sent.")
+    station.keys("space")
+    station.wait_for("DISABLED (Input from hard disk only)")
+    station.keys("x")
+    station.wait_for("Do not forget to save")
+    station.keys("space")
+    station.wait_for(MAIN_MENU)
 
 
 INDEPENDENT_CLIENT = """

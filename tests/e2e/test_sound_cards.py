@@ -204,6 +204,23 @@ def test_an_absent_card_is_named_as_the_reason(station, soundcards):
     assert station.exit_status() != 0 and "1420" in station.console
 
 
+def test_leaving_the_input_list_or_a_missing_receiver_keeps_the_cards(station, soundcards):
+    start(station, soundcards, live_receiver(soundcards, False, EXPERT))
+    station.keys("u")
+    station.wait_for("X = To main menu.")
+    station.keys("F1")
+    station.wait_for("A chooses the input")
+    station.keys("space")
+    answer(station, ("X = To main menu.", "a"), ("SELECT HARDWARE FOR RX", "!"), ("X goes back and keeps", " "),
+           ("SELECT HARDWARE FOR RX", "x"), ("SOUNDCARD device   = Virtual antenna", "a"),
+           ("SELECT HARDWARE FOR RX", "c"), ("perseususb.so", " "),
+           ("SOUNDCARD device   = Virtual speaker", "x"), ("Do not forget to save", "w"))
+    station.wait_for("saved")  # the W that ends the reminder also saves
+    assert station.parameters("par_userint").items() >= {
+        "Rx ad device no": soundcards.input("antenna"), "Rx da device no": soundcards.output("speaker"),
+    }.items()
+
+
 def test_a_listed_card_that_cannot_be_opened_is_shown_as_invalid(station, soundcards):
     dead = soundcards.add_dead_view()
     start(station, soundcards, live_receiver(soundcards, False, {"Rx ad device no": dead}))
