@@ -252,6 +252,15 @@ def test_the_test_mode_shows_the_input(station, soundcards):
     station.wait_for("'R' to resume.")
 
 
+def test_hardware_tune_refuses_an_unsuitable_card_before_any_parameter_screen(station, soundcards):
+    start(station, soundcards, live_receiver(soundcards, False, EXPERT))  # one RF channel; par_tune is not there
+    station.keys("j")
+    station.wait_for("Incorrect soundcard settings")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    assert not (station.folder / "par_tune").exists()
+
+
 def test_the_test_mode_catches_a_single_peak(station, soundcards):
     quiet = np.zeros((RATE, 2), int)
     quiet[RATE // 3] = [29000, -31000]  # one frame in a second, I up and Q down
