@@ -167,15 +167,15 @@ def test_a_receiver_is_set_up_follows_the_operator_and_may_go_missing(network_un
 def test_without_hardware_each_set_up_says_so_and_changes_nothing(station):
     station.start()
     station.keys("u")
-    for key, text in {"b": "Failed to load", "c": "Unable to load", "e": "Could not load", "f": "No ExtIOxxx.so file",
-                      "h": "RTL2832 not found.", "i": "Library not compatible with Nivora. Maybe too old?",
-                      "j": "No bladeRF devices found.", "k": "Module not found.", "o": "AIRSPY_ERROR_NOT_FOUND",
+    for key, text in {"b": "Could not load library ftd2xx.so", "c": "docs/hardware.md tells where", "e": "Could not load",
+                      "f": "No ExtIOxxx.so file", "h": "RTL2832 not found.", "i": "Library not compatible with Nivora",
+                      "j": "No bladeRF devices found.", "k": "Module not found.", "o": "Airspy not found",
                       "q": "Airspy HF+ not found"}.items():
         station.wait_for(SETUP_MENU)
         station.type("a" + key)
         station.wait_for(text)
         station.keys("space")
-        station.wait_for("NOT YET SELECTED")
+        station.wait_for("DISABLED (Input from hard disk only)")  # as it was
     assert [path.name for path in station.folder.glob("par_*")] == ["par_userint"]
 
 
@@ -196,7 +196,7 @@ def test_after_a_missing_library_the_menu_returns_and_a_recording_plays(station,
     station.list_recording(signals.write_wav(tmp_path / "band.wav", 48000, signals.noise(48000, 2)))
     station.start()
     station.keys("d")
-    station.wait_for("Unable to load")
+    station.wait_for("Could not load library")
     station.keys("space")
     station.wait_for(MAIN_MENU)
     station.keys("2")
