@@ -39,8 +39,9 @@ const char* package_of(const std::string& path) {
 std::vector<std::string> explanation(bool incompatible, const std::string& reason) {
     const auto mentions = [&](const char* words) { return reason.find(words) != std::string::npos; };
     if (incompatible)
-        return {"Library not compatible with Nivora: it lacks functions that Nivora calls.",
-                "It is too old, or another build than the one Nivora needs."};
+        return {"Library not compatible with Nivora. Maybe too old?",
+                "It lacks functions that Nivora calls: it may be another build than the one",
+                "that Nivora needs."};
     if (mentions("ELF") || mentions("file too short"))
         return {"Not a valid library for this computer, or it tries to", "load another module which is not."};
     if (reason.empty() || mentions("No such file"))
