@@ -26,10 +26,8 @@ TEST(InputDescription, NamesTheInputAsTheMenuShowsIt) {
         const char* text;
     } cases[] = {
         {3, 1, EXTIO_TYPE_SOUNDCARD, "Soundcard "}, // the plug-in tunes, a sound card delivers
-        {DEV_EXTIO_CALLBACK, 2, 6, "Callback "},
-        {3, 0, 0, "Soundcard"},
-        {DEV_ELAD_FDMS1, 0, 0, "ELAD FDM-S1"},
-        {DEV_DISABLED, 0, 0, "Hardware disabled"},
+        {DEV_EXTIO_CALLBACK, 2, 6, "Callback "},    {3, 0, 0, "Soundcard"},
+        {DEV_ELAD_FDMS1, 0, 0, "ELAD FDM-S1"},      {DEV_DISABLED, 0, 0, "Hardware disabled"},
     };
     for (const auto& [device, use_extio, extio_type, text] : cases) {
         ui = {};

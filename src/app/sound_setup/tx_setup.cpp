@@ -128,8 +128,9 @@ void ask_tx_enable() {
     if (ui.tx_enable != 0 && !tx_setup_valid()) {
         // Enabled, it would find no card to send through.
         ui.tx_enable = 0;
-        page.say_lines({"", "Tx stays disabled: its sound cards are not set up.", "Set them up with B first."},
-                       LIGHT_RED);
+        page.say_lines(
+            {"", "Tx stays disabled: its sound cards are not set up.", "Set them up with B first."},
+            LIGHT_RED);
         page.press_any_key();
         return;
     }

@@ -102,7 +102,8 @@ PixelSize client_within(PixelSize wanted, PixelSize desktop, PixelSize frame) {
         return client + border > whole ? std::max(whole - border, 1) : client;
     };
     constexpr int WIDTH_STEP = 4; // the frame buffer's rows are whole words of pixels
-    const int width = std::max(fit(wanted.width, desktop.width, frame.width) / WIDTH_STEP * WIDTH_STEP, WIDTH_STEP);
+    const int width =
+        std::max(fit(wanted.width, desktop.width, frame.width) / WIDTH_STEP * WIDTH_STEP, WIDTH_STEP);
     return {width, fit(wanted.height, desktop.height, frame.height)};
 }
 

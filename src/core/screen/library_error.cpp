@@ -19,14 +19,10 @@ constexpr int COLUMN = 5;
 /// The Debian package that brings a library, where there is one.
 const char* package_of(const std::string& path) {
     constexpr std::pair<const char*, const char*> PACKAGES[] = {
-        {"librtlsdr.so.0", "librtlsdr0"},
-        {"libairspy.so.0", "libairspy0"},
-        {"libairspyhf.so.1", "libairspyhf1"},
-        {"libbladeRF.so.2", "libbladerf2"},
-        {"libusb-1.0.so.0", "libusb-1.0-0"},
-        {"libusb-0.1.so.4", "libusb-0.1-4"},
-        {"libftdi.so.1", "libftdi1"},
-        {"libhidapi-hidraw.so.0", "libhidapi-hidraw0"},
+        {"librtlsdr.so.0", "librtlsdr0"},       {"libairspy.so.0", "libairspy0"},
+        {"libairspyhf.so.1", "libairspyhf1"},   {"libbladeRF.so.2", "libbladerf2"},
+        {"libusb-1.0.so.0", "libusb-1.0-0"},    {"libusb-0.1.so.4", "libusb-0.1-4"},
+        {"libftdi.so.1", "libftdi1"},           {"libhidapi-hidraw.so.0", "libhidapi-hidraw0"},
         {"libportaudio.so.2", "libportaudio2"},
     };
     const std::string file = path.substr(path.find_last_of('/') + 1);

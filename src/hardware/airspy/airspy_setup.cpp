@@ -38,7 +38,7 @@ private:
     void choose_unit() {
         await_airspy(5, [&] {
             const int error = units_.open_all();
-            return error == 0                      ? ""
+            return error == 0                        ? ""
                    : error == AIRSPY_ERROR_NOT_FOUND ? "Airspy not found  "
                                                      : error_name(error) + "  ";
         });

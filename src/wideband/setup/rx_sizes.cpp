@@ -57,9 +57,9 @@ int round_down_to_even(double value) {
 int fft1_n_for_bandwidth() {
     constexpr unsigned WIDEST_POINTS = 65536; // for a bandwidth of 0, which asks for the finest bins
     const int bandwidth = genparm[GP_FIRST_FFT_BANDWIDTH];
-    const auto points = bandwidth == 0 ? WIDEST_POINTS
-                                       : saturate<unsigned>(0.3536 * ui.rx_ad_speed /
-                                                            (bandwidth * (1.0 - interleave_ratio)));
+    const auto points =
+        bandwidth == 0 ? WIDEST_POINTS
+                       : saturate<unsigned>(0.3536 * ui.rx_ad_speed / (bandwidth * (1.0 - interleave_ratio)));
     return std::max<int>(std::bit_width(iq_input() ? 2ULL * points : points), MIN_FFT1_N);
 }
 
