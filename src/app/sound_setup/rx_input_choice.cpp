@@ -19,7 +19,7 @@ namespace nivora {
 namespace {
 
 constexpr int HELP_SECOND_INPUT_DEVICE = 339;
-constexpr int HELP_RX_HARDWARE_LIST = 372;
+constexpr int HELP_RX_HARDWARE_LIST = 422;
 
 /// Stores the one or two cards in `ui`; false when there is none.
 bool choose_wave_cards(Page& page) {

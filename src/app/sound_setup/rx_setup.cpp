@@ -21,7 +21,7 @@ namespace nivora {
 namespace {
 
 constexpr const char* BACK_TO_MENU = "Hit any key to go back to this menu and select option ";
-constexpr int HELP_RX_SETUP = 371;
+constexpr int HELP_RX_SETUP = 421;
 
 bool input_is_chosen() {
     return ui.rx_ad_device_no != DEV_NOT_DEFINED || net_receives();

@@ -3,6 +3,7 @@
 #include "app/sound_setup/page.h"
 #include "core/base/format.h"
 #include "core/base/saturate.h"
+#include "core/base/scope_exit.h"
 #include "core/params/device_codes.h"
 #include "core/params/genparm.h"
 #include "core/params/network_flags.h"
@@ -204,8 +205,10 @@ void test_txda(SoundTest& test) {
     SoundStream& stream = snd[TXDA];
     stream.framesize = ui.tx_da_channels * ui.tx_da_bytes;
     stream.block_bytes = stream.framesize * round_up_to_power_of_2(static_cast<int>(0.025 * ui.tx_da_speed));
-    // Silence for the PortAudio callback, which plays only what it finds in this ring.
+    // Silence for the PortAudio callback, which plays only what it finds in this ring. The transmitter
+    // sizes its own ring from tx_out_size, so that is left as it was.
     std::vector<float> ring(round_up_to_power_of_2(8 * stream.block_bytes));
+    const ScopeExit keep_size([size = tx_out_size] { tx_out_size = size; });
     tx_out_float = ring;
     tx_out_size = static_cast<int>(ring.size());
     tx_out_mask = tx_out_size - 1;
