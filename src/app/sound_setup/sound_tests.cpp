@@ -219,6 +219,12 @@ void test_txda(SoundTest& test) {
     test.stream_is_open();
 
     if (uses_portaudio(TXDA)) {
+        // Opening may have chosen longer blocks; the callback keeps off the ring until it runs.
+        if (std::ssize(ring) < 8 * 2 * stream.block_frames) {
+            ring.assign(round_up_to_power_of_2(8 * 2 * stream.block_frames), 0.0F);
+            tx_out_float = ring;
+            tx_out_mask = static_cast<int>(ring.size()) - 1;
+        }
         stream.open_flag = SND_OPEN_RUN;
         feed_txda_callback(test);
     } else {
