@@ -1,6 +1,7 @@
 #include "displays/ad_test.h"
 
 #include "core/base/format.h"
+#include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/text.h"
@@ -210,6 +211,7 @@ void adtest_thread() {
     screen.adtest_draw();
 
     RequestWatch keys(adtest_key_count);
+    RequestWatch timing_reset(timing_reset_count);
     double next_sweep = nvr_current_time() + FIRST_SWEEP_DELAY;
     // The input is taken off the ring at every wake-up, but shown only once a second.
     for (; keep_running(THREAD_ADTE); nvr_await_event(EV_WDSP_WAKE, KEY_POLL_INTERVAL)) {
@@ -218,10 +220,10 @@ void adtest_thread() {
         const bool new_input = read_pos != block_pos;
         const bool sweep_due = new_input && !adtest_paused && nvr_current_time() >= next_sweep;
         const bool key_pressed = keys.take();
-        if (key_pressed) {
+        if (key_pressed)
             screen.show_settings();
-            screen.forget_extremes(); // the channel on show may have changed
-        }
+        if (key_pressed || timing_reset.take())
+            screen.forget_extremes(); // the channel on show may have changed, or the timing restarted
         if (new_input && !adtest_paused) {
             screen.measure(read_pos, block_pos);
             screen.report_extremes_when_due();
