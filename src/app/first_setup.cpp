@@ -4,6 +4,7 @@
 #include "core/params/device_codes.h"
 #include "core/params/ui.h"
 #include "core/params/ui_file.h"
+#include "core/platform/files.h"
 #include "core/screen/fonts.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
@@ -146,7 +147,8 @@ void offer_next_skill_level(Questioner& questioner, Questioner::Lines lines) {
 } // namespace
 
 StartUp read_par_userint() {
-    switch (load_par_userint()) {
+    int error = 0;
+    switch (load_par_userint(&error)) {
     case UiFileState::GOOD: return StartUp::GO_ON;
     case UiFileState::MISSING:
         std::printf("\n\nWELCOME TO NIVORA"
@@ -156,6 +158,11 @@ StartUp read_par_userint() {
                     USERINT_FILE);
         break;
     case UiFileState::HAS_ERRORS: std::printf("\n\nSetup file %s has errors", USERINT_FILE); break;
+    case UiFileState::UNREADABLE:
+        std::printf("\n\nSetup file %s could not be read: %s."
+                    "\nIt is left as it is; this run uses the answers given now.",
+                    USERINT_FILE, error_text(error).c_str());
+        break;
     }
     return ask_on_console();
 }

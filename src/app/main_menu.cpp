@@ -159,7 +159,11 @@ bool start_audio_library() {
 
 /// Gives the key that ends the listing, which is also the next command.
 int save_setup(int row) {
-    write_par_userint();
+    if (const std::string refused = write_par_userint(); !refused.empty()) {
+        clear_rows(std::min(row, screen_last_row), screen_last_row);
+        text_at_cell(1, std::min(row, screen_last_row), refused, LIGHT_RED);
+        return await_upper_key();
+    }
     params_unsaved = false;
     show_saved_setup(row);
     // G makes a picture of the listing; it is then done with and does not also start QRSS CW.

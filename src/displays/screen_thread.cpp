@@ -1,5 +1,7 @@
 #include "displays/screen_thread.h"
 
+#include "core/params/par_file.h"
+
 #include "core/base/format.h"
 #include "core/params/fg.h"
 #include "core/params/genparm.h"
@@ -77,6 +79,8 @@ private:
             request_redraw(redraw_center_freq);
         requests_.serve_details();
         status_.update(now_);
+        if (file_faults_timer_.fires(now_, 1))
+            show_file_faults();
         refresh_xg();
         if (rx_mode == RX_MODE_TXTEST || rx_mode == RX_MODE_RADAR) {
             if (margins_.fires(now_, 0.2))
@@ -96,6 +100,18 @@ private:
         if (rates_.fires(now_, 0.2))
             show_rates();
         timf3_oscilloscope_.update();
+    }
+
+    /// Shown again and again: the waterfall may run over them.
+    void show_file_faults() {
+        constexpr std::size_t MOST_SHOWN = 4;
+        constexpr int FIRST_ROW = 12;
+        for (std::string& fault : take_file_faults())
+            file_faults_.push_back(std::move(fault));
+        if (file_faults_.size() > MOST_SHOWN)
+            file_faults_.erase(file_faults_.begin(), file_faults_.end() - MOST_SHOWN);
+        for (std::size_t i = 0; i < file_faults_.size(); ++i)
+            wg_message(file_faults_[i], FIRST_ROW - static_cast<int>(i));
     }
 
     void check_overload() {
@@ -123,6 +139,8 @@ private:
     double shown_center_freq_ = fg.center_freq;
     double overload_check_time_ = now_;
     int overloads_ = 0;
+    Timer file_faults_timer_{now_};
+    std::vector<std::string> file_faults_;
 };
 
 } // namespace

@@ -36,14 +36,14 @@ public:
     void show_timing_on_row(int row) { timing_row_ = row; }
 
     const TxOutput& output() const { return output_; }
-    const DelayRegulator& regulator() const { return regulator_; }
+    const TxDelayRegulator& regulator() const { return regulator_; }
 
 protected:
     struct Shape {
         int micsize;
         int block_frames;      ///< that the chain makes at a time
         double resample_ratio; ///< nominal
-        DelayRegulator::Loop loop;
+        TxDelayRegulator::Loop loop;
         double settling_seconds; ///< of input, thrown away before every start
     };
     explicit TxChain(const Shape& shape);
@@ -71,7 +71,7 @@ private:
 
     MemoryBlock memory_{"txmem"};
     TxOutput output_;
-    DelayRegulator regulator_;
+    TxDelayRegulator regulator_;
     double settling_seconds_;
     double settled_seconds_ = 0;
     double last_tick_time_;

@@ -1,4 +1,6 @@
+#include "core/params/graph_file.h"
 #include "core/params/par_file.h"
+#include "core/params/run_state.h"
 #include "core/params/ui.h"
 #include "core/params/ui_file.h"
 #include "core/params/user_font_file.h"
@@ -7,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <future>
 #include <random>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -61,6 +68,12 @@ TEST_F(ParFile, DamageIsLocatedAndChangesNothing) {
         {"count [3]\ngain\nfreq [1]\n", BAD_LINE, 1},
         {"count [99999999999]\n", BAD_LINE, 0},
         {good.substr(0, good.size() - 3), BAD_LINE, 3},
+        // a value must fill its brackets
+        {"count [3junk]\n", BAD_LINE, 0},
+        {"count [3.5]\n", BAD_LINE, 0},
+        {"count [3\n", BAD_LINE, 0},
+        {"count [3]\ngain [0.5x]\n", BAD_LINE, 1},
+        {"count [3]\ngain [0.5 0.7]\n", BAD_LINE, 1},
     };
     for (const auto& [text, fault, line] : cases) {
         const ParFileResult result = parse_parameters(text, parameters);
@@ -70,7 +83,82 @@ TEST_F(ParFile, DamageIsLocatedAndChangesNothing) {
     }
     EXPECT_TRUE(parse_parameters(good + std::string(4094 - good.size(), ' '), parameters));
     EXPECT_TRUE(
-        parse_parameters("count, a note [3]\r\n\r\n gain [ +2]\r\nfreq [1]\r\ncheck [77]\r\n", parameters));
+        parse_parameters("count, a note [3]\r\n\r\n gain [ +2]\r\nfreq [1 ]\r\ncheck [77]\r\n", parameters));
+}
+
+TEST_F(ParFile, AFileThatCannotBeReadIsNotTakenForAMissingOne) {
+    EXPECT_EQ(read_par_file("par", parameters).fault, ParFileResult::MISSING);
+
+    std::filesystem::create_directory("par"); // in place of the file: root is refused too
+    ParFileResult result = read_par_file("par", parameters);
+    EXPECT_EQ(result.fault, ParFileResult::UNREADABLE);
+    EXPECT_EQ(par_file_fault("par", result, parameters), "par: Is a directory");
+    std::filesystem::remove("par");
+
+    ASSERT_TRUE(replace_file("par", good));
+    rlimit before;
+    getrlimit(RLIMIT_NOFILE, &before);
+    const rlimit none_left{3, before.rlim_max}; // standard input, output and error
+    setrlimit(RLIMIT_NOFILE, &none_left);
+    result = read_par_file("par", parameters);
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(result.fault, ParFileResult::UNREADABLE);
+    EXPECT_EQ(par_file_fault("par", result, parameters), "par: Too many open files");
+}
+
+TEST_F(ParFile, TheFaultNamesTheFileTheLineAndItsName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"count [3]\ngain [0.5x]\n", "par_x: line 2 (gain) is wrong"},
+        {"count [3]\n", "par_x: line 2 (gain) is missing: the file ends early"},
+        {"count [10]\ngain [1]\nfreq [1]\ncheck [77]\n", "par_x: line 1 (count) is outside its limits"},
+    };
+    for (const auto& [text, fault] : cases)
+        EXPECT_EQ(par_file_fault("par_x", parse_parameters(text, parameters), parameters), fault);
+}
+
+TEST_F(ParFile, AReplacedFileKeepsItsPermissionsAndAReadOnlyOneIsRefused) {
+    const auto mode_of = [](const char* name) {
+        return std::filesystem::status(name).permissions() & std::filesystem::perms::mask;
+    };
+    using enum std::filesystem::perms;
+    ASSERT_TRUE(replace_file("par", good));
+    std::filesystem::permissions("par", owner_read | owner_write);
+    ASSERT_TRUE(write_par_file("par", parameters));
+    EXPECT_EQ(mode_of("par"), owner_read | owner_write);
+
+    std::filesystem::permissions("par", owner_read | group_read | others_read);
+    const std::string before = *read_text_file("par");
+    int error = 0;
+    EXPECT_FALSE(write_par_file("par", parameters, {}, &error)); // even for root
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(read_text_file("par"), before);
+    EXPECT_EQ(list_folder("."), std::vector<std::string>{"par"});
+}
+
+TEST_F(ParFile, ASaveRemovesTheDraftsThatKillsLeftOfThatFile) {
+    // Another thread of this run may be writing the same file right now: its draft stays.
+    std::promise<void> done;
+    std::promise<pid_t> started;
+    std::thread writer([&] {
+        started.set_value(gettid());
+        done.get_future().wait();
+    });
+    const std::string live_thread = std::to_string(started.get_future().get());
+    const std::vector<std::string> others{"par.12.new.txt", "par.x1.new", "par." + live_thread + ".new",
+                                          "par_wg.999999.new", "rec.999999.new"};
+    for (const std::string& name : others)
+        ASSERT_TRUE(replace_file(name, good));
+    ASSERT_TRUE(replace_file("par.999999.new", good));
+    ASSERT_TRUE(replace_file("par.1.new", good));
+
+    const bool written = write_par_file("par", parameters);
+    done.set_value();
+    writer.join();
+    ASSERT_TRUE(written);
+    std::vector<std::string> expected = others;
+    expected.push_back("par");
+    std::ranges::sort(expected);
+    EXPECT_EQ(list_folder("."), expected);
 }
 
 TEST_F(ParFile, AFullDiskLeavesTheOldFile) {
@@ -157,6 +245,62 @@ TEST_F(ParFile, UserintIsTakenWholeOrNotAtAll) {
         EXPECT_EQ(load_par_userint(), state) << value;
         EXPECT_EQ(ui.rx_ad_speed, state == UiFileState::GOOD ? 96000 : 0);
     }
+}
+
+struct Agc : WindowRect {
+    int attack = 3;
+    float gain = 1;
+};
+
+constexpr Field<Agc> agc_fields[] = {
+    {"attack", &Agc::attack, {.min = 0, .max = 9}},
+    {"gain", &Agc::gain},
+};
+
+TEST_F(ParFile, ADamagedWindowFileIsNamedAndKeptUntilTheWindowChanges) {
+    recording_par_file = "rec";
+    const std::string name = graph_file_name(GRAPH_AG);
+    const std::string whole = "ytop [1]\nybottom [2]\nxleft [3]\nxright [4]\nattack [7]\ngain [0.5]\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"ytop [1]\nybottom [2]\nxleft [3]\nxright [4]\nattack [10]\ngain [0.5]\n", "line 5 (attack)"},
+        {whole.substr(0, 60), "line 6 (gain) is wrong"},
+        {"ytop [1]\nybottom [2.5]\n", "line 2 (ybottom) is wrong"},
+        {std::string(5000, 'x'), "too large"},
+        {"", "line 1 (ytop) is missing"},
+        {std::string("ytop [1]\n\0\xff\x01", 12), "line 2 (ybottom)"},
+    };
+    for (const auto& [text, fault] : cases) {
+        ASSERT_TRUE(replace_file(name, text));
+        take_file_faults();
+        Agc agc;
+        EXPECT_FALSE(read_graph_file(GRAPH_AG, agc, std::span(agc_fields)));
+        const auto faults = take_file_faults();
+        ASSERT_EQ(faults.size(), 1) << text;
+        EXPECT_TRUE(faults[0].starts_with("rec_ag: ") && faults[0].find(fault) != faults[0].npos)
+            << faults[0];
+
+        agc = {}; // the window's defaults, shown and placed again: the file stays
+        write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
+        write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
+        EXPECT_EQ(read_text_file(name), text);
+        agc.attack = 5; // the user's first change is saved
+        write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
+        EXPECT_TRUE(
+            read_text_file(name)->starts_with("ytop [0]\nybottom [0]\nxleft [0]\nxright [0]\nattack [5]"));
+    }
+
+    // One that cannot be read is left alone for the run.
+    remove_file(name);
+    std::filesystem::create_directory(name);
+    Agc agc;
+    EXPECT_FALSE(read_graph_file(GRAPH_AG, agc, std::span(agc_fields)));
+    EXPECT_EQ(take_file_faults(),
+              std::vector<std::string>{"rec_ag: Is a directory; defaults used, file left alone"});
+    agc.attack = 5;
+    write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
+    EXPECT_TRUE(take_file_faults().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(name));
+    recording_par_file.clear();
 }
 
 TEST(UserFontFile, TakesAnyOrderButNoBadLine) {

@@ -1,5 +1,10 @@
 #include "displays/eme/moon.h"
 
+#include "displays/common/angles.h"
+
+#include <cmath>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace nivora {
@@ -22,10 +27,25 @@ TEST(Moon, AgreesWithAFullEphemeris) {
     }
 }
 
-TEST(Moon, RefractionRaisesALowMoon) {
-    EXPECT_NEAR(with_refraction({0, 2}).elevation, 2.29, 0.04);
-    EXPECT_NEAR(with_refraction({0, 10}).elevation, 10.09, 0.02);
+/// The elevation at which a moon at `true_elevation` is seen, by Bennett's formula, which takes the apparent
+/// elevation and so has to be solved for it.
+double bennett_apparent(double true_elevation) {
+    double apparent = true_elevation;
+    for (int step = 0; step < 50; ++step)
+        apparent = true_elevation + 1 / std::tan(radians(apparent + 7.31 / (apparent + 4.4))) / 60;
+    return apparent;
+}
+
+TEST(Moon, RefractionLiftsTheMoonAroundTheHorizon) {
+    for (const double elevation : {-1.0, 0.0, 0.5, 2.0, 10.0}) {
+        const double lifted = with_refraction({0, elevation}).elevation;
+        EXPECT_NEAR(lifted, bennett_apparent(elevation), 0.02) << elevation;
+        std::printf("true %5.1f  shown %6.3f  Bennett %6.3f\n", elevation, lifted,
+                    bennett_apparent(elevation));
+    }
+    EXPECT_NEAR(with_refraction({0, 0}).elevation, 0.48, 0.03);
     EXPECT_EQ(with_refraction({0, -5}).elevation, -5);
+    EXPECT_EQ(with_refraction({0, 30}).elevation, 30);
 }
 
 TEST(Moon, GeometricRotationCountsTwice) {

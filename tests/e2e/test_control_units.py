@@ -38,6 +38,19 @@ def test_the_alignment_mode_runs_without_the_port_and_asks_for_calibration(stati
     assert station.exit_status() == 0
 
 
+def test_the_port_test_without_a_port_says_why_and_goes_back(station):
+    par_files.write(station.folder / "par_qmk", qmk_parameters(888))  # no port of this machine
+    station.configure({**EXPERT, "Rx soundcard radio": 2})
+    station.start()
+    station.keys("z")
+    station.wait_for("The parallel port is not ready, so it cannot be tested.")
+    station.wait_for("modprobe ppdev")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    station.keys("Escape")
+    assert station.exit_status() == 0
+
+
 def calibration_files(station):
     """Filter and I/Q corrections for two I/Q channels at the rate, as for a receiver whose response is flat:
     no change but for a small image leak. Each file is ten header words, its body and the header again."""

@@ -9,6 +9,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
+import signals
 from raw_files import Raw, is_stretch_of, record
 
 RATE = 48000
@@ -109,3 +110,41 @@ def test_a_full_disk_keeps_the_old_settings_and_says_so(station):
     assert not [name for name in (disk.iterdir()) if name.suffix == ".new"]
     station.keys("space")
     assert station.exit_status() == 1029 % 256
+
+
+def small_disk_or_skip():
+    if subprocess.run(["unshare", "--map-root-user", "--mount", "true"], stderr=subprocess.DEVNULL).returncode:
+        pytest.skip("this machine does not let a user mount a memory disk")
+    return in_small_disk(1)
+
+
+def test_a_mode_entered_on_a_full_disk_goes_on_and_names_the_file(station, tmp_path):
+    small_disk = small_disk_or_skip()
+    band = signals.write_wav(tmp_path / "band.wav", 48000, signals.noise(48000, 2))
+    station.play(band)
+    station.quit()
+    (station.folder / "rec_bg").unlink()  # so that one file must be written
+    station.start(prefix=small_disk)
+    disk = Path(f"/proc/{station.process.pid}/cwd")
+    kept = {path.name: path.read_bytes() for path in disk.iterdir()}
+    fill(disk)
+
+    station.keys("2")
+    station.wait_for_receiver()
+    station.wait_for("rec_bg could not be written: No space left on device")
+    assert all((disk / name).read_bytes() == content for name, content in kept.items())
+    station.quit()
+
+
+def test_a_screen_dump_on_a_full_disk_says_that_the_disk_is_full(station):
+    station.env["XDG_DATA_HOME"] = str(station.folder)  # the recordings on the memory disk too
+    station.start(prefix=small_disk_or_skip())
+    fill(Path(f"/proc/{station.process.pid}/cwd"))
+    station.keys("F1")
+    station.wait_for("[1]")
+    station.keys("g")
+    station.wait_for("ENTER to skip.")
+    station.type("shot\n")
+    station.wait_for("No space left on device: the disk is full")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")

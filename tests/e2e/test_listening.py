@@ -67,10 +67,12 @@ def test_the_squelch_follows_the_signal(radio):
     radio.station.wait_for_absence("OFF")
 
 
-def test_an_unsound_window_file_gives_way_to_the_defaults(station):
+def test_an_unsound_window_file_is_named_and_kept_while_the_window_shows_the_defaults(station):
     write_baseband(station, {"filter flat": 700, "yrange": 0})
     station.play(signals.write_wav(station.folder / "band.wav", RATE, hiss()), "cw")
-    assert station.parameters("rec_bg")["filter flat"] == pytest.approx(250, abs=6)
+    station.wait_for_match(r"rec_bg: line \d+ \(yrange\) is outside its limits; defaults used until you change it")
+    station.wait_for("filter bw:")
+    assert station.parameters("rec_bg")["filter flat"] == 700
 
 
 class Window:

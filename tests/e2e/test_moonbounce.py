@@ -165,9 +165,29 @@ def test_a_damaged_list_costs_neither_the_database_nor_the_position(station):
     station.wait_for("ESC=Quit program")
     save_position(station, "jo99aa")
     station.wait_for("field too long")
+    station.wait_for("A line of CALL3.TXT has a call of more than 11 characters")
     station.keys("space")
-    station.wait_for("INTERNAL ERROR")
-    station.keys("space")
-    assert station.exit_status() == 1230 % 256
+    station.wait_for("ESC=Quit program")
     assert (station.eme / "nivora_dxdata").read_text() == "0\n0\n"
+    assert "[59.020832]" in (station.eme / "own_info").read_text()
+
+    # Without any database the receive modes still open, with no calls to look up.
+    (station.eme / "nivora_dxdata").unlink()
+    station.list_recording(signals.write_wav(station.folder / "band.wav", RATE, signals.noise(RATE, 4)))
+    (station.folder / "adwav").write_text("band.wav\n")
+    station.set_mode_parameters("ssb", RATE)
+    station.type("2dnyn0\n0\n")
+    station.wait_for_receiver()
+    assert not (station.eme / "nivora_dxdata").exists()
+
+
+def test_saving_without_any_list_keeps_the_database(station):
+    database = "1\nQX1AB         59.02 -18.04\n1\n"
+    (station.eme / "nivora_dxdata").write_text(database)
+    station.start()
+    save_position(station, "jo99aa")
+    station.wait_for("No call list (allcalls.dta, eme.dta, dir.skd or CALL3.TXT) is in the EME folder.")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    assert (station.eme / "nivora_dxdata").read_text() == database
     assert "[59.020832]" in (station.eme / "own_info").read_text()

@@ -1,10 +1,12 @@
 """The Morse decoder's run record, as the coherent CW window's oscilloscope shows it."""
 import numpy as np
+import pytest
 
 import signals
 from test_afc_and_spurs import RATE, WEAK_SIGNAL_CW, column_of
 
 LIGHT_GREEN = (84, 252, 84)
+CYAN = (0, 168, 168)
 
 
 def keyed_carrier(seconds, hz, wpm):
@@ -42,3 +44,40 @@ def test_the_run_record_climbs_while_the_key_is_down_and_falls_while_it_is_up(st
         return rows.size and rows.min() < -reach * 0.6 and rows.max() > reach * 0.6
 
     station.wait_until(run_trace_swings, "a run trace that climbs and falls")
+
+
+@pytest.mark.parametrize("width, height", [(1024, 768), (800, 600)], ids=["1024x768", "800x600"])
+def test_a_steady_speed_starts_the_analysis_which_shows_its_element_count_and_marks_its_end(
+        station, tmp_path, width, height):
+    station.configure({"Screen width (%)": -width, "Screen height (%)": -height})
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, keyed_carrier(90, -6000, 24)), "wcw",
+                 {**WEAK_SIGNAL_CW, "Enable Morse decoding": 1})
+    station.wait_for("Fit 25")
+    station.click(column_of(station, -6000), 100)
+    station.wait_for(" kHz")
+
+    left = min(770, width - 9 * 8)  # a narrow screen has the count further left, whole
+
+    def element_count():
+        return [int(text) for x, y, text in station.screen().lines
+                if left <= x <= left + 3 * 8 and y <= 2 and text.strip().isdigit() and int(text) >= 5]
+
+    station.wait_until(element_count, "a count of five elements or more at the top of the screen")
+    # The stripe is drawn over the windows, which cover it again as they redraw.
+    station.wait_until(lambda: (station.screen().pixels[:, width // 2 + 10] == CYAN).all(axis=1).mean() > 0.25,
+                       "the cyan stripe that marks the end of the analysis")
+    assert "outside screen" not in station.console
+
+
+def test_the_parameter_screen_says_what_morse_decoding_does(station, tmp_path):
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, keyed_carrier(5, -6000, 24)), "wcw",
+                 {**WEAK_SIGNAL_CW, "Enable Morse decoding": 1})
+    station.keys("x")
+    station.wait_for("B = Back to")
+    station.keys("p")
+    station.wait_for("Use left mouse button to select line")
+    while "Enable Morse decoding" not in station.screen():
+        station.click_on("CONTINUE")
+        station.wait_until(lambda: "Enable second FFT" not in station.screen(), "the next page")
+    station.wait_for("NOTE: Morse decoding shows no decoded text.")
+    assert "incomplete" not in station.screen().text

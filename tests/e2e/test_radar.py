@@ -39,4 +39,11 @@ def test_the_pulses_are_found_and_pictured_at_their_frequency(station, tmp_path)
     station.wait_until(lambda: station.parameters("rec_rg")["Zero"] == 60, "the new zero")
     station.wait_until(lambda: (columns := lit_columns()).size and abs(columns - middle).max() < 3 * width,
                        "the pulses' bins alone in colour")
+
+    # A smaller window keeps the lock and the picture, fitted to its new size.
+    station.drag((middle + 4 * width, rg["ytop"]), (middle + 4 * width, rg["ytop"] + 2 * height))
+    station.wait_until(lambda: station.parameters("rec_rg")["ytop"] > rg["ytop"], "the new top")
+    rg = station.parameters("rec_rg")
+    station.wait_until(lambda: (columns := lit_columns()).size and abs(columns - middle).max() < 3 * width,
+                       "the picture in the smaller window")
     station.quit()

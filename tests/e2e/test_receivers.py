@@ -179,6 +179,30 @@ def test_without_hardware_each_set_up_says_so_and_changes_nothing(station):
     assert [path.name for path in station.folder.glob("par_*")] == ["par_userint"]
 
 
+@pytest.mark.parametrize("name, spoil, fault", [
+    ("rtl2832", {"radio_gain_mode_answer": "-1"}, "The RTL2832 dongle refused the gain mode."),
+    ("excalibur", {"par_excalibur": "damaged\n"}, "par_excalibur is missing, damaged or has a value out of range."),
+])
+def test_a_fault_that_the_operator_can_mend_ends_only_the_run(station, name, spoil, fault):
+    set_up(station, RECEIVERS[name])
+    for file, text in spoil.items():
+        (station.folder / file).write_text(text)
+    station.keys("d")
+    station.wait_for(fault)
+    station.keys("space")
+    station.wait_for(MAIN_MENU)
+    (station.folder / next(iter(spoil))).unlink()
+    if name == "excalibur":  # its set-up, with the unit held by another program
+        (station.folder / "radio_busy").touch()
+        open_setup(station, RECEIVERS[name].key)
+        station.wait_for("The Excalibur could not be opened")
+        station.keys("space")
+        station.wait_for("NOT YET SELECTED")
+    else:
+        station.keys("Escape")
+        assert station.exit_status() == 0
+
+
 def test_quitting_at_the_last_question_keeps_the_old_settings(station):
     set_up(station, RECEIVERS["airspy"])
     before = (station.folder / "par_airspy").read_text()

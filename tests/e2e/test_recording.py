@@ -109,7 +109,8 @@ def test_bad_lists_and_files_get_their_message_and_change_nothing(station, tmp_p
         ("adfile", "\n \n", "3", "THE LIST OF RAW FILES"),
         ("adwav", "x" * 101, "2", "THE LIST OF WAV FILES"),
         ("adfile", f"{cut}\n", "1", "File corrupted."),
-        ("adfile", f"{tmp_path}\n", "1", "Could not find"),
+        ("adfile", f"{tmp_path}\n", "1", "Is a directory"),
+        ("adfile", f"{tmp_path}/gone.raw\n", "1", "Could not find"),
         ("adwav", f"{good}\n", "2", "Error in .wav file header [1]"),
     ]:
         (station.folder / name).write_text(text)

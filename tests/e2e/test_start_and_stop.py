@@ -51,10 +51,14 @@ def test_a_start_that_fails_says_why_and_exits_with_1(station):
     assert "Setup file par_userint has errors" in station.console
 
     station.configure()
+    station.launch(prefix=["prlimit", "--nofile=4", "--"])  # the libraries load; the display needs more
+    assert station.exit_status() == 1
+    assert "Could not open a window: too many open files" in station.console
+
     station.env["DISPLAY"] = ""
     station.launch()
     assert station.exit_status() == 1
-    assert "Could not open a window" in station.console
+    assert "Could not open a window: there is no display" in station.console
 
 
 @pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGHUP])

@@ -60,7 +60,7 @@ def tx_switch(station, text):
     station.click(x + len(text) * width // 2, y + height // 2 - 1)
 
 
-def transmitting_station(station, cards, mode, ptt, rise_us=CWPROC["Rise time"]):
+def transmitting_station(station, cards, mode, ptt, rise_us=CWPROC["Rise time"], mic_rate=TX_RATE):
     """Starts the station with an Si570 board and a transmitter on the cards. In SSB the microphone speaks a
     steady tone. The PTT is the board's line, or a pilot tone that keys the station's own switch; it then
     sounds 50 dB below full scale."""
@@ -73,7 +73,7 @@ def transmitting_station(station, cards, mode, ptt, rise_us=CWPROC["Rise time"])
     par_files.write(station.folder / "par_ssbproc00", SSBPROC)
     transmitter = {
         **EXPERT, "Tx enable": 1, "Tx da device no": cards.output("transmitter"),
-        "Tx ad device no": cards.input("microphone"), "Tx da speed": TX_RATE, "Tx ad speed": TX_RATE,
+        "Tx ad device no": cards.input("microphone"), "Tx da speed": TX_RATE, "Tx ad speed": mic_rate,
         "Tx da channels": 2, "Tx ad channels": 1, "Tx da bytes": 2, "Tx ad bytes": 2,
         "Tx soundcard radio": RADIO_SI570, "Transceiver mode": 1, "PTT control": int(ptt == "pilot"),
         "Tx pilot tone dB": 50 if ptt == "pilot" else 130, "Tx pilot microsec.": 2000 if ptt == "pilot" else 0,
@@ -133,6 +133,21 @@ def open_mute_field(station):
 
 
 SAVE_FAILED = 381164
+
+
+@pytest.mark.parametrize("where", ["run", "set-up"])
+def test_a_microphone_too_slow_for_tone_keying_is_refused_with_the_cure(station, soundcards, where):
+    transmitting_station(station, soundcards, "cw", "board", mic_rate=11025)
+    if where == "run":
+        station.keys(par_files.mode_letter("cw").lower())
+    else:
+        station.keys("v")
+        station.wait_for("D=CW setup.")
+        station.keys("d")
+    station.wait_for("CW keying needs a microphone speed above 15300 Hz.")
+    station.keys("space")
+    station.wait_for("ESC=Quit program" if where == "run" else "D=CW setup.")
+    assert not ptt_log(station) or ptt_log(station)[-1][1] == 0
 
 
 LEAVE = {

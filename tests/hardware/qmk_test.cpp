@@ -2,14 +2,18 @@
 #include "core/params/fg.h"
 #include "core/params/ui.h"
 #include "core/screen/notices.h"
+#include "core/threads/locks.h"
 #include "hardware/parport/parport.h"
 #include "hardware/qmk/qmk.h"
 #include "hardware/qmk/qmk_units.h"
 #include "support/temp_folder.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace nivora {
 namespace {
@@ -134,6 +138,55 @@ TEST_F(Qmk, ASilentUnitIsNamedAndAnUnreadableKeyIsUp) {
     clock();
     EXPECT_EQ(messages, std::vector<std::string>{"  ERROR: RXQB"});
     EXPECT_EQ(cable.status_reads, 3 * 4 + 1); // a dead line reads low, which happens to answer the one 1
+}
+
+/// A port whose writes, once armed, take as long as the test wants, and that tells when it is gone.
+struct SlowPort final : ParallelPort {
+    static inline std::atomic<bool> armed, in_write, may_finish, destroyed, destroyed_while_writing;
+    static inline std::atomic<int> control = 0;
+
+    ~SlowPort() override { destroyed = true; }
+    std::optional<std::uint8_t> read(Register) override { return 0; }
+    void write(Register which, std::uint8_t byte) override {
+        if (which != CONTROL)
+            return;
+        if (armed) {
+            in_write = true;
+            for (int wait = 0; !may_finish && wait < 5000; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            destroyed_while_writing = destroyed.load();
+        }
+        control = byte;
+    }
+};
+
+TEST(ParportForceReceive, OutlivesAPortReplacedWhileItWrites) {
+    qmk_parms.parport = 888;
+    attach_parport(std::make_unique<SlowPort>());
+    parport_ready = true;
+    parport_switch_tx_rx(true);
+    ASSERT_EQ(SlowPort::control & 0x02, 0);
+    SlowPort::armed = true;
+
+    std::atomic<bool> holding = false;
+    std::thread stuck([&] {
+        const ScopedLock lock(LOCK_PARPORT);
+        holding = true;
+        while (!SlowPort::in_write)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread forcing(parport_force_receive);
+    stuck.join();
+    attach_parport(nullptr); // what a new run may do while the forced write is under way
+    EXPECT_FALSE(SlowPort::destroyed);
+    SlowPort::may_finish = true;
+    forcing.join();
+    EXPECT_FALSE(SlowPort::destroyed_while_writing);
+    EXPECT_TRUE(SlowPort::destroyed);
+    EXPECT_EQ(SlowPort::control & 0x02, 0x02);
+    parport_ready = false;
 }
 
 TEST(QmkTuning, FindsSegmentChannelAndCarrier) {

@@ -52,7 +52,7 @@ protected:
                std::string::npos;
     }
 
-    static void describe_input(InputFormat format) {
+    static void describe_input(ReceiverFormat format) {
         select_input(format);
         snd[RXAD].framesize = ui.rx_ad_channels * (format.mode & DWORD_INPUT ? 4 : 2);
         snd[RXAD].block_bytes = BLOCK_BYTES;

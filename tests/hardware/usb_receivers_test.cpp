@@ -1,3 +1,4 @@
+#include "core/params/run_state.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/notices.h"
 #include "hardware/airspy/airspy.h"
@@ -74,10 +75,21 @@ TEST_F(Rtl2832, FaultsAreFatalWithTheirOwnCodes) {
     EXPECT_EXIT(exit_code(), testing::ExitedWithCode(0), "code 1356");
     int row = 0;
     EXPECT_EQ(rtl2832_show_parms(row), 7);
-    parms.direct_sampling = 0;
-    set("radio_gain_mode_answer", -1);
-    EXPECT_EXIT(exit_code(), testing::ExitedWithCode(0), "code 1465");
-    EXPECT_TRUE(logged("close"));
+}
+
+TEST_F(Rtl2832, ARefusedGainModeIsShownAndEndsOnlyTheInput) {
+    for (const auto& [file, value] : {std::pair("radio_gain_mode_answer", -1), {"radio_no_gains", 1}}) {
+        set(file, value);
+        mode_result = RESULT_NONE;
+        nvr_store_key(' '); // read the screen
+        start();
+        ASSERT_TRUE(wait_until([] { return thread_returned(THREAD_RTL); })) << file;
+        EXPECT_EQ(nvrerr_code, 0);
+        EXPECT_EQ(mode_result, RESULT_OPEN_FAILED);
+        EXPECT_TRUE(logged("close"));
+        remove_file(file);
+        remove_file("radio.log");
+    }
 }
 
 using Airspy = ReceiverBench;

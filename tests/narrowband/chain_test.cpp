@@ -8,12 +8,17 @@
 #include "narrowband/baseband/demodulation.h"
 #include "narrowband/baseband/filter.h"
 #include "narrowband/baseband/levels.h"
+#include "narrowband/baseband/measurements.h"
 #include "narrowband/baseband/mix2.h"
 #include "narrowband/baseband/polarization.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/baseband/setup.h"
 #include "narrowband/fft3/fft3.h"
 #include "narrowband/fft3/shown_spectrum.h"
+#include "narrowband/morse/characters.h"
+#include "narrowband/morse/decoder.h"
+#include "narrowband/morse/morse.h"
+#include "narrowband/narrowband_thread.h"
 #include "narrowband/output/da_output.h"
 #include "narrowband/output/output.h"
 #include "narrowband/output/output_modes.h"
@@ -26,8 +31,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <random>
 
 namespace nivora {
@@ -87,6 +95,7 @@ protected:
         timf3 = timf3_memory_;
         timf3_write = timf3_read = 0;
         time_ = 0;
+        baseband_state = BASEBAND_RUNNING;
         bg.bandwidth = 2 * rate / size;
 
         init_output_request();
@@ -154,6 +163,8 @@ private:
         const SampleBlock block{baseb_write_index, mix2_new_points, baseb_mask};
         ASSERT_TRUE(mix2_can_run());
         mix2();
+        if (morse_decoding())
+            cw_decode();
         for (int n = 0; n < block.count; ++n) {
             heard.raw.push_back(baseb_raw[block.at(n)]);
             heard.out.push_back(baseb_out[block.at(n) * baseb_out_pairs]);
@@ -386,6 +397,135 @@ TEST_F(Chain, TwoChannelsAdaptToLinearAndEllipticalPolarization) {
         // timf3 holds the conjugate of the signal.
         EXPECT_LT(std::abs(current_polarization().ortho(x, Complex(std::conj(y)))), 0.02) << x << ' ' << y;
     }
+}
+
+/// The dots (0) and dashes (1) of a character, looked up in the program's own table.
+MorsePattern pattern_of(char letter) {
+    for (int length = 1; length <= MAX_MORSE_ELEMENTS; ++length)
+        for (unsigned bits = 0; bits < 1U << length; ++bits)
+            if (morse_character({length, bits}) == static_cast<std::uint8_t>(letter))
+                return {length, bits};
+    ADD_FAILURE() << letter;
+    return {};
+}
+
+/// A machine keys the text at `wpm` words a minute, over and over, with edges of 5 ms.
+struct MachineKeying {
+    struct Sent {
+        char letter;
+        double start; ///< s, where its first element begins
+    };
+
+    MachineKeying(const std::string& text, double wpm) : dot(1.2 / wpm) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ')
+                continue;
+            const MorsePattern pattern = pattern_of(text[i]);
+            sent.push_back({text[i], period});
+            for (int element = pattern.length - 1; element >= 0; --element) {
+                const double length = (pattern.bits >> element & 1 ? 3 : 1) * dot;
+                down.emplace_back(period, period + length);
+                period += length + dot;
+            }
+            period += (text[(i + 1) % text.size()] == ' ' ? 6 : 2) * dot;
+        }
+    }
+
+    double key(double t) const {
+        constexpr double EDGE = 5e-3;
+        t = std::fmod(t, period);
+        const auto next = std::ranges::upper_bound(down, t, {}, &std::pair<double, double>::first);
+        if (next == down.begin())
+            return 0;
+        const auto [on, off] = *std::prev(next);
+        const double x = std::clamp(std::min(t - on, off - t) / EDGE + 0.5, 0.0, 1.0);
+        return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
+    }
+
+    /// The letter whose keying begins within one and a half dots of `t`, or 0. Letters begin four dots apart
+    /// at the least.
+    char letter_at(double t) const {
+        const double offset = std::floor(t / period) * period;
+        for (const Sent& letter : sent)
+            for (const double start : {letter.start + offset, letter.start + offset + period})
+                if (std::abs(start - t) < 1.5 * dot)
+                    return letter.letter;
+        return 0;
+    }
+
+    double dot; ///< s
+    double period = 0;
+    std::vector<std::pair<double, double>> down;
+    std::vector<Sent> sent;
+};
+
+/// The characters of the decoder's list, each at the time its first element began if that was a dash (s).
+std::vector<std::pair<double, char>> characters_listed(const CwDecoder& decoder) {
+    ElementList list = decoder.elements();
+    cw_make_characters(list);
+    std::vector<std::pair<double, char>> found;
+    for (const Element& element : list)
+        if (element.is_character() && element.type != ' ') {
+            const double first = element.mid - (nominal_length(DASH) - 1) * list.cwbit_pts / 2;
+            found.emplace_back(first / baseband_sampling_speed, static_cast<char>(element.type));
+        }
+    return found;
+}
+
+TEST_F(Chain, KeyedMorseIsListedAsItWasSent) {
+    // The keying spectrum holds dots of one to three filter response times, so the filter is set for the
+    // speed, as an operator would set it: a flat part of plus and minus a fifth of the speed in Hz.
+    const std::string text = "CQ CQ DE OK7TT W1AW G3LTF PSE K 599 5NN TNX 73 ";
+    genparm[GP_ENABLE_MORSE_DECODING] = 1;
+    genparm[GP_BASEBAND_STORAGE_TIME] = 30; // s: the first look reads all the keying kept
+    for (const double wpm : {12.0, 18.0, 24.0, 30.0})
+        for (const double snr : {30.0, 15.0, 10.0}) { // dB in 100 Hz
+            const MachineKeying keying(text, wpm);
+            bg.filter_flat = static_cast<float>(wpm / 5);
+            bg.filter_curved = 10 * bg.filter_flat;
+            baseband_reinit_request = true;
+            start(375, 2048);
+            const double rms = std::sqrt(timf3_sampling_speed / 100 / std::pow(10, snr / 10));
+            const auto* decoder = cw_decoder();
+            ASSERT_NE(decoder, nullptr);
+            const Signal heard = noisy([&](double t) { return keying.key(t); }, rms);
+            double seconds = 0;
+            for (; seconds < 120 && decoder->cw_decode_state != CwState::FINISHED; ++seconds)
+                hear(1, heard);
+            EXPECT_EQ(decoder->cw_decode_state, CwState::FINISHED) << wpm << " WPM " << snr << " dB";
+
+            // Of the characters listed, all but the first, which the start of the data may have cut, are
+            // the ones sent at their times. The chain's delay is taken from the listed characters themselves.
+            const auto found = characters_listed(*decoder);
+            ASSERT_GE(found.size(), 4) << wpm << " WPM " << snr << " dB";
+            int best = 0;
+            double delay = 0;
+            for (const auto& [letter, start] : keying.sent) {
+                int right = 0;
+                for (std::size_t i = 1; i < found.size(); ++i)
+                    right += keying.letter_at(found[i].first - (found[1].first - start)) == found[i].second;
+                if (right > best)
+                    std::tie(best, delay) = std::pair(right, found[1].first - start);
+            }
+            std::string sent_text, found_text; // over the stretch listed, '_' where nothing was listed
+            const double first = found[1].first - delay - keying.dot,
+                         last = found.back().first - delay + keying.dot;
+            for (double period = std::floor(first / keying.period) * keying.period; period < last;
+                 period += keying.period)
+                for (const auto& [letter, start] : keying.sent)
+                    if (period + start > first && period + start < last) {
+                        const auto listed = std::ranges::find_if(found, [&](const auto& one) {
+                            return std::abs(one.first - delay - period - start) < 1.5 * keying.dot;
+                        });
+                        sent_text += letter;
+                        found_text += listed == found.end() ? '_' : listed->second;
+                    }
+            std::printf("%2.0f WPM %2.0f dB: a dot of %.2f points taken as %.2f; after %.0f s, %d of %zu "
+                        "characters right\n  sent  %s\n  found %s\n",
+                        wpm, snr, keying.dot * baseband_sampling_speed, decoder->cwbit_pts(), seconds, best,
+                        found.size() - 1, sent_text.c_str(), found_text.c_str());
+            EXPECT_EQ(best, std::ssize(found) - 1) << wpm << " WPM " << snr << " dB";
+        }
 }
 
 } // namespace

@@ -179,6 +179,13 @@ TEST(MorseDecoder, ListsWhatWasSent) {
                 << dot << ": " << list[i].mid;
         }
         EXPECT_GT(list.size(), 0.8 * sent.size());
+
+        // The list is kept, and the run record, which the coherent CW window shows, goes on.
+        const int listed = list.size();
+        receiver.receive(
+            8, [](SamplePos) { return 1.0; }, 0.05F);
+        EXPECT_EQ(receiver.decoder.elements().size(), listed);
+        EXPECT_GT(receiver.runs[(receiver.written - 100) % Receiver::RING], 50) << dot;
     }
 }
 
@@ -213,6 +220,30 @@ TEST(MorseDecoder, TakesTheSpeedOfMachineKeying) {
         std::printf("%.0f WPM: a dot of %.2f points, taken as %.2f to %.2f\n", wpm, dot, low, high);
         EXPECT_NEAR(low, dot, 0.05 * dot) << wpm;
         EXPECT_NEAR(high, dot, 0.05 * dot) << wpm;
+    }
+}
+
+TEST(MorseDecoder, TheIdealDashDoesNotDependOnTheTransformLength) {
+    // A slow dash and the reach of the filter on both sides may be longer than the filter's transform.
+    constexpr float SIGMA = 2; // samples, of a Gaussian filter
+    std::vector<float> power(64), threshold = power;
+    std::vector<Complex> coherent(64), wideband = coherent, carrier = coherent;
+    const auto shape_for = [&](int transform, float dot) {
+        std::vector<float> response(transform / 2);
+        for (int bin = 0; bin < transform / 2; ++bin)
+            response[bin] = std::exp(-2 * std::pow(std::numbers::pi_v<float> * SIGMA * bin / transform, 2));
+        const KeyingSignal signal{power,    threshold, coherent, wideband, carrier,
+                                  response, transform, 200,      1000,     100};
+        DashFinder finder(signal);
+        const auto found = finder.make_cw_dot_filter(dot);
+        return std::pair(found.value_or(0), finder.keying_template_len());
+    };
+    for (const float dot : {9.0F, 18.66F, 30.0F}) {
+        const auto [long_dot, long_template] = shape_for(1024, dot);
+        EXPECT_NEAR(long_dot, dot, 0.4F) << dot;
+        const auto [short_dot, short_template] = shape_for(256, dot);
+        EXPECT_EQ(short_dot, long_dot) << dot;
+        EXPECT_NEAR(short_template, long_template, 2) << dot;
     }
 }
 

@@ -28,7 +28,7 @@ struct Radar : testing::Test {
         const EchoPicture& picture = analysis.picture();
         const auto power = [&](int line) { return picture.power[line * picture.radar_bins + PULSE_BIN + 3]; };
         int best = 0;
-        for (int line = 0; line < INTERVAL; ++line)
+        for (int line = 0; line < std::min(INTERVAL, picture.radar_echo_lines); ++line)
             best = power(line) > power(best) ? line : best;
         return best;
     }
@@ -53,6 +53,28 @@ TEST_F(Radar, LocksOnMutedPulsesAndShowsTheEchoAtItsDelay) {
     receive(200 * INTERVAL, 26, 0.01f, true);
     receive(400 * INTERVAL, 26, 0.01f);
     EXPECT_EQ(echo_line(), 10 + 26 - 2);
+}
+
+TEST_F(Radar, AWindowOfAnotherSizeKeepsTheLockAndWhatFitsOfThePicture) {
+    receive(200 * INTERVAL, 20, 0.01f);
+    ASSERT_TRUE(analysis.locked());
+    const EchoPicture before = analysis.picture();
+    analysis.fit_picture({100, 200}); // moved only
+    EXPECT_EQ(analysis.picture().power, before.power);
+
+    analysis.fit_picture({60, 40});
+    const EchoPicture& after = analysis.picture();
+    EXPECT_TRUE(analysis.locked());
+    EXPECT_DOUBLE_EQ(analysis.period_seconds(), 0.25);
+    ASSERT_EQ(after.radar_bins, 60);
+    ASSERT_EQ(after.radar_echo_lines, 40);
+    for (const int line : {0, 10 + 20 - 2, 39})
+        EXPECT_EQ(after.power[line * 60 + PULSE_BIN + 3],
+                  before.power[line * before.radar_bins + PULSE_BIN + 3]);
+    EXPECT_EQ(echo_line(), 10 + 20 - 2);
+    const int echoes_before = echoes;
+    receive(20 * INTERVAL, 20, 0.01f);
+    EXPECT_NEAR(echoes - echoes_before, 20, 1);
 }
 
 TEST_F(Radar, TakesNoOtherPulsesForItsOwn) {

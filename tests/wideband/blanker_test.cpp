@@ -53,19 +53,19 @@ double energy_beside(const Timf2Ring& ring, int channel, int first, std::span<co
     return energy;
 }
 
-TEST(PulseShape, HasTheWidthOfItsResponse) {
+TEST(ImpulseShape, HasTheWidthOfItsResponse) {
     std::vector<float> half(BINS);
     std::fill_n(half.begin() + BINS / 4, BINS / 2, 1);
-    const PulseShape flat(std::vector<float>(BINS, 1));
+    const ImpulseShape flat(std::vector<float>(BINS, 1));
     EXPECT_EQ(flat.half_width(), 3);
     EXPECT_EQ(flat.size(), 256);
-    EXPECT_EQ(PulseShape(half).half_width(), 4);
-    EXPECT_EQ(PulseShape(std::vector<float>(256, 1)).size(), 128) << "a window must fit the spectrum";
+    EXPECT_EQ(ImpulseShape(half).half_width(), 4);
+    EXPECT_EQ(ImpulseShape(std::vector<float>(256, 1)).size(), 128) << "a window must fit the spectrum";
 }
 
 TEST(PulseFit, RemovesThirtyDbOfAPulseWhereverItFalls) {
     const auto response = soft_response();
-    const PulseShape shape(response);
+    const ImpulseShape shape(response);
     const std::array<Complex, 2> polarization{0.8F, std::polar(0.6F, 1.0F)};
     std::mt19937 generator(3);
     std::uniform_real_distribution<float> fraction;
@@ -102,7 +102,7 @@ TEST(PulseFit, RemovesThirtyDbOfAPulseWhereverItFalls) {
 
 TEST(PulseFit, LeavesWhatIsNoPulseAlone) {
     const auto response = soft_response();
-    const PulseShape shape(response);
+    const ImpulseShape shape(response);
     const auto pulse = pulse_at(1000, 3000, response);
 
     const OwnedRing burst(BINS, 1, true);
@@ -133,7 +133,7 @@ TEST(DumbBlanker, SilencesRunsAndTheTailsOfStrongOnes) {
 /// A blanker behind a writer that comes in uneven blocks and laps the ring.
 class BlankerRun {
 public:
-    explicit BlankerRun(std::optional<PulseShape> shape) : blanker(ring, {64, 80}, std::move(shape)) {
+    explicit BlankerRun(std::optional<ImpulseShape> shape) : blanker(ring, {64, 80}, std::move(shape)) {
         settings.limit_dumb = 1000;
         settings.limit_clever = 2000;
     }
@@ -170,7 +170,7 @@ TEST(Blanker, SubtractsEveryPulseBeforeAReaderSeesIt) {
     for (int at = 0; at + BINS < 60'000; at += 317)
         input = plus(input, pulse_at(1000 + at * 1e-4, std::polar(2800.0F, 0.1F * at), response), 1, at);
 
-    BlankerRun run{PulseShape(response)};
+    BlankerRun run{ImpulseShape(response)};
     run.settings.mode_dumb = BLANKER_MANUAL;
     run.settings.limit_dumb = 100'000; // would chop a pulse that the clever blanker has yet to see whole
     const auto output = run.feed(input);

@@ -1,3 +1,4 @@
+#include "core/params/par_file.h"
 #include "core/platform/files.h"
 #include "dsp/response_resizing.h"
 #include "dsp/signals.h"
@@ -10,6 +11,7 @@
 #include "wideband/rings/fft1.h"
 
 #include <functional>
+#include <gmock/gmock.h>
 #include <numbers>
 
 namespace nivora::test {
@@ -177,6 +179,7 @@ struct DamageCase {
     Damage damage;
     int from_file; ///< an error code, or one of the two outcomes below
     int from_recording;
+    const char* why = nullptr; ///< what the screen is told, when the block is left out for a fault of its own
 };
 constexpr int ACCEPTED = 0;
 constexpr int NEUTRAL = -1;
@@ -190,12 +193,19 @@ void expect_outcomes(std::span<const DamageCase> cases, const Bytes& whole, cons
             replace_file(file, recorded);
             file_input_state = state;
             calib_flags = nvrerr_code = kill_all_flag = false;
+            take_file_faults();
             read();
             const int outcome = nvrerr_code != 0      ? nvrerr_code.load()
                                 : calib_flags == flag ? ACCEPTED
                                                       : NEUTRAL;
-            EXPECT_EQ(outcome, state == FILE_INPUT_NONE ? test.from_file : test.from_recording)
-                << &test - cases.data();
+            const int expected = state == FILE_INPUT_NONE ? test.from_file : test.from_recording;
+            EXPECT_EQ(outcome, expected) << &test - cases.data();
+            const auto faults = take_file_faults();
+            if (test.why && expected == NEUTRAL) {
+                ASSERT_EQ(faults.size(), 1) << &test - cases.data();
+                EXPECT_THAT(faults[0], testing::HasSubstr(test.why));
+                EXPECT_THAT(faults[0], testing::HasSubstr(state == FILE_INPUT_NONE ? file : "recording's"));
+            }
         }
 }
 
@@ -215,9 +225,11 @@ TEST_F(Corrections, ADamagedFilterBlockGivesTheDefaultsOrItsError) {
         {cut_to(20), NEUTRAL, 1059},
         {cut_to(5000), NEUTRAL, 1059},
         {NOT_A_NUMBER, NEUTRAL, 1059},
-        {cut_to(-4), 1052, 1198},
-        {OTHER_TRAILER, 1052, 1198},
-        {[](Bytes& block) { std::fill(block.begin() + 40, block.end() - 40, 0); }, 1259, 1259},
+        // The file is the operator's to mend; the run goes on without it, and says why.
+        {cut_to(-4), NEUTRAL, NEUTRAL, "end that differs"},
+        {OTHER_TRAILER, NEUTRAL, NEUTRAL, "end that differs"},
+        {[](Bytes& block) { std::fill(block.begin() + 40, block.end() - 40, 0); }, 1259, NEUTRAL,
+         "too narrow a passband"},
     };
     expect_outcomes(cases, Bytes(installed_filtercorr_file), "dsp_ssb_corr", playback_filtercorr_block,
                     CALIB_FILTER, read_filtercorr_file);
@@ -235,10 +247,14 @@ TEST_F(Corrections, AnIqCorrectionComesBackAndADamagedOneGivesItsError) {
     EXPECT_NEAR(std::abs(fft1_iqcorr[6000] - Complex(0.02F, -0.01F)), 0, 1e-3);
 
     const DamageCase cases[] = {
-        {word(7, 1), ACCEPTED, ACCEPTED},   {word(IQ_RATE, 96001), NEUTRAL, 1060},
-        {word(IQ_MAGIC, 0), NEUTRAL, 1060}, {word(IQ_SEGMENTS, 1 << 28), NEUTRAL, 1060},
-        {cut_to(20), 1060, 1060},           {cut_to(100), 1053, 1053},
-        {OTHER_TRAILER, 1053, 1053},        {NOT_A_NUMBER, 1202, 1202},
+        {word(7, 1), ACCEPTED, ACCEPTED},
+        {word(IQ_RATE, 96001), NEUTRAL, 1060},
+        {word(IQ_MAGIC, 0), NEUTRAL, 1060},
+        {word(IQ_SEGMENTS, 1 << 28), NEUTRAL, 1060},
+        {cut_to(20), NEUTRAL, 1060, "cut short in its header"},
+        {cut_to(100), NEUTRAL, NEUTRAL, "cut short"},
+        {OTHER_TRAILER, NEUTRAL, NEUTRAL, "end that differs"},
+        {NOT_A_NUMBER, NEUTRAL, NEUTRAL, "not numbers"},
     };
     expect_outcomes(cases, Bytes(installed_iqcorr_file), "dsp_ssb_iqcorr", playback_iqcorr_block, CALIB_IQ,
                     read_iqcorr_file);

@@ -60,7 +60,7 @@ private:
     const FitRange& range_;
     PolynomialFit fit_;
     double border_ = FIRST_BORDER;
-    Zoom y_gain_;
+    PlotZoom y_gain_;
 };
 
 FitOutcome FitScreen::run() {

@@ -121,8 +121,8 @@ std::optional<PerChannel<Complex>> fit_across_centre(const FilterCorrection& mea
 }
 
 struct ResultView {
-    Zoom y_gain;
-    Zoom magnification;
+    PlotZoom y_gain;
+    PlotZoom magnification;
     double centre = 0.5; ///< the fraction of the band in the middle of the screen
 };
 

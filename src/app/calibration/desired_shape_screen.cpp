@@ -40,7 +40,7 @@ private:
     ReceiverResponse response_;
     DesiredShape shape_;
     int step_ = 10; ///< points
-    Zoom y_gain_;
+    PlotZoom y_gain_;
 };
 
 void ShapeScreen::show() const {

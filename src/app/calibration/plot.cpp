@@ -44,7 +44,7 @@ void Polyline::draw(Colour colour) const {
         nvr_line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, colour);
 }
 
-bool Zoom::serve(int key, int doubles, int halves) {
+bool PlotZoom::serve(int key, int doubles, int halves) {
     constexpr double LIMIT = 0x1p20;
     if (key != doubles && key != halves)
         return false;

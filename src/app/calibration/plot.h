@@ -53,7 +53,7 @@ struct Polyline {
 };
 
 /// A scale that keys double and halve.
-class Zoom {
+class PlotZoom {
 public:
     /// True when `key` was one of the two.
     bool serve(int key, int doubles, int halves);

@@ -29,8 +29,8 @@ constexpr double TIME_CURVE_UNIT = 1e-5;
 enum Row { SEARCH_ROW = 1, COUNT_ROW, QUALITY_ROW, KEYS_ROW };
 
 struct View {
-    Zoom calib_y_gain;
-    Zoom calib_x_gain; ///< points per pixel
+    PlotZoom calib_y_gain;
+    PlotZoom calib_x_gain; ///< points per pixel
     int calib_x_pos = 0;
     bool time_domain = false;
     std::vector<DotTrace> curves; ///< two for each RF channel

@@ -32,8 +32,8 @@ struct Adjustment {
     PulseMeter meter;
     std::optional<float> pulse_period;
     float pulse_peak_fraction = 0;
-    Zoom calib_y_gain;
-    Zoom calib_x_gain;
+    PlotZoom calib_y_gain;
+    PlotZoom calib_x_gain;
     std::vector<Polyline> curves; ///< on the screen: the power, then each A/D channel
 };
 Adjustment adjustment;

@@ -1,5 +1,7 @@
 #include "app/parameters/genparm_rules.h"
 
+#include "core/platform/files.h"
+
 #include "core/base/format.h"
 #include "core/params/ui.h"
 #include "wideband/rings/fft1.h"
@@ -138,6 +140,9 @@ std::string file_problem(ParFileResult result, const std::string& path) {
     const std::string where = format(" Data error in file %s", path.c_str());
     switch (result.fault) {
     case ParFileResult::MISSING: return format("%s file missing", path.c_str());
+    case ParFileResult::UNREADABLE:
+        return format("%s could not be read: %s. It is left as it is; this run uses the defaults",
+                      path.c_str(), error_text(result.error).c_str());
     case ParFileResult::TOO_LARGE: return "Excessive file size" + where;
     case ParFileResult::PREMATURE_END: return "Premature end of file" + where;
     case ParFileResult::BAD_LINE: return format("Error: %s  ", genparm_table[result.line].name) + where;

@@ -4,6 +4,7 @@
 #include "app/parameters/parameter_screens.h"
 #include "app/parameters/recording_settings.h"
 #include "app/recording/select_recording.h"
+#include "core/base/format.h"
 #include "core/params/network_flags.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
@@ -12,10 +13,14 @@
 #include "core/threads/kill.h"
 #include "streams/recording/playback.h"
 
+#include <cerrno>
+
 namespace nivora {
 namespace {
 
 constexpr int ERR_RECORDING_GONE = 3641;
+
+void show_par_reason(const std::string& reason);
 
 /// Of the recording being played, once they are known.
 std::optional<RecordingSettings> settings;
@@ -25,7 +30,15 @@ std::optional<RecordingSettings> settings;
 std::optional<std::string> read_recording_par_file() {
     if (recording_par_file.empty())
         return std::nullopt;
-    const std::string text = read_text_file(recording_par_file, 2 * PAR_FILE_MAX_BYTES).value_or("");
+    int error = 0;
+    const std::string text = read_text_file(recording_par_file, 2 * PAR_FILE_MAX_BYTES, &error).value_or("");
+    if (error != 0 && error != ENOENT) {
+        // Its answers are asked for again, for this run only: the file is not replaced.
+        hold_file(recording_par_file);
+        show_par_reason(format("%s could not be read: %s. It is left as it is; this run uses the defaults",
+                               recording_par_file.c_str(), error_text(error).c_str()));
+        return std::nullopt;
+    }
     if (const auto stored = parse_settings_line(text, wav_list_flag)) {
         settings = stored;
         return text;
@@ -49,7 +62,7 @@ bool prepare_recording() {
     return !kill_all_flag;
 }
 
-/// Empty when `genparm` is fit to run with.
+/// Empty when `genparm` is fit to run with. A file that is there but cannot be read is held.
 std::string load_genparm(const std::optional<std::string>& recording_text) {
     const std::vector<Parameter> parameters = genparm_parameters();
     ParFileResult result;
@@ -63,6 +76,8 @@ std::string load_genparm(const std::optional<std::string>& recording_text) {
         par_file_path = rx_mode_names[rx_mode].par_file;
         result = read_par_file(par_file_path, parameters);
     }
+    if (result.fault == ParFileResult::UNREADABLE)
+        hold_file(par_file_path);
     return result ? genparm_problem() : file_problem(result, par_file_path);
 }
 
@@ -71,11 +86,14 @@ bool store_genparm() {
         return false;
     const bool own_file = !recording_par_file.empty();
     par_file_path = own_file ? recording_par_file : rx_mode_names[rx_mode].par_file;
+    if (file_is_held(par_file_path))
+        return true; // the run goes on with what is in memory
+    int error = 0;
     if (write_par_file(par_file_path, genparm_parameters(),
-                       own_file ? settings_line(*settings, wav_list_flag) : ""))
+                       own_file ? settings_line(*settings, wav_list_flag) : "", &error))
         return true;
     nvr_clear_screen();
-    file_create_error(par_file_path, 0);
+    file_create_error(par_file_path, 0, error);
     return false;
 }
 

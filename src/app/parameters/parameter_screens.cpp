@@ -66,11 +66,11 @@ void correct_rows(Page page) {
 
 void show_morse_warning() {
     int row = 14;
-    for (const char* line :
-         {"WARNING: The Morse decode routines are incomplete.",
-          "They will not produce any useful output and may cause",
-          "a program crasch. Use only for development and perhaps",
-          "for some evaluation of chirp and other keying defects", "with the coherent graph oscilloscope."})
+    for (const char* line : {"NOTE: Morse decoding shows no decoded text. It finds",
+                             "the keying speed and, once that holds, lists the dots",
+                             "and dashes of the keying so far (their count is shown",
+                             "at the top). Use it to evaluate chirp and other keying",
+                             "defects with the coherent graph oscilloscope."})
         text_at_cell(1, row++, line, LIGHT_RED);
 }
 

@@ -6,6 +6,8 @@
 #include "streams/recording/raw_format.h"
 #include "streams/recording/wav_reader.h"
 
+#include <cerrno>
+
 namespace nivora {
 namespace {
 
@@ -37,7 +39,11 @@ std::optional<OpenRecording> open_with(std::variant<RecordingHeader, Error> read
         show_header_error(std::get<Error>(header), path);
     } else {
         clear_rows(3, screen_last_row);
-        text_at_cell(5, 4, format("Could not find %s", path.c_str()));
+        if (file.error() == ENOENT)
+            text_at_cell(5, 4, format("Could not find %s", path.c_str()));
+        else
+            text_at_cell(5, 4,
+                         format("Could not read %s: %s", path.c_str(), error_text(file.error()).c_str()));
         text_at_cell(10, 5, PRESS_ANY_KEY);
     }
     await_key();

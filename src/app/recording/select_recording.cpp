@@ -5,10 +5,13 @@
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/help.h"
+#include "core/screen/keyboard.h"
 #include "core/screen/line_editors.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
 #include "streams/recording/recording_list.h"
+
+#include <cerrno>
 
 namespace nivora {
 namespace {
@@ -16,10 +19,13 @@ namespace {
 constexpr int HELP_WAV_LIST = 313;
 constexpr int HELP_RAW_LIST = 314;
 
-std::vector<std::string> read_list(const std::string& name) {
-    std::optional<std::string> text = read_text_file(name);
-    if (!text)
-        text = read_text_file(name + ".txt");
+/// `error` tells why a list that is there could not be read, or is 0.
+std::vector<std::string> read_list(const std::string& name, int& error) {
+    std::optional<std::string> text = read_text_file(name, 1 << 26, &error);
+    if (!text && error == ENOENT)
+        text = read_text_file(name + ".txt", 1 << 26, &error);
+    if (error == ENOENT)
+        error = 0;
     return list_lines(text.value_or(""));
 }
 
@@ -53,12 +59,20 @@ bool play(const std::string& name) {
 bool select_recording(RecordingList list, ListChoice choice) {
     wav_list_flag = list == RecordingList::WAV;
     nvr_clear_screen();
-    const std::vector<std::string> lines = read_list(wav_list_flag ? "adwav" : "adfile");
+    const char* list_name = wav_list_flag ? "adwav" : "adfile";
+    int error = 0;
+    const std::vector<std::string> lines = read_list(list_name, error);
     std::optional<ListEntry> entry;
     if (!lines.empty())
         entry = split_list_line(choice == ListChoice::ASK ? pick_list_line(lines) : lines.front());
     if (kill_all_flag)
         return false;
+    if (!entry && error != 0) {
+        text_at_cell(5, 4, format("Could not read %s: %s", list_name, error_text(error).c_str()));
+        text_at_cell(10, 5, PRESS_ANY_KEY);
+        await_key();
+        return false;
+    }
     if (!entry) {
         help_message(wav_list_flag ? HELP_WAV_LIST : HELP_RAW_LIST);
         return false;

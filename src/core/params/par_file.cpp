@@ -6,7 +6,10 @@
 #include "core/version.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <mutex>
+#include <set>
 
 namespace nivora {
 
@@ -33,11 +36,16 @@ void assign(const Parameter& parameter, double value) {
     });
 }
 
-/// The number that `text` begins with, if it fits the parameter's type.
+/// The number between the brackets, which `text` begins after, if it fits the parameter's type whole.
 std::optional<double> parse_number(std::string_view text, const Parameter& parameter) {
     text.remove_prefix(std::min(text.find_first_not_of(" \t+"), text.size()));
     return with_variable(parameter, [&](auto&, auto number) -> std::optional<double> {
-        if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc{})
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error != std::errc{})
+            return std::nullopt;
+        const std::string_view rest = text.substr(end - text.data());
+        const std::size_t closing = rest.find_first_not_of(" \t");
+        if (closing == rest.npos || rest[closing] != ']')
             return std::nullopt;
         return std::isfinite(static_cast<double>(number)) ? std::optional<double>(number) : std::nullopt;
     });
@@ -51,7 +59,32 @@ double highest(const Limits& limits) {
     return limits.exactly ? *limits.exactly : limits.max;
 }
 
+std::mutex file_notes_lock;
+std::vector<std::string> file_faults;
+std::set<std::string> held_files;
+
 } // namespace
+
+void note_file_fault(std::string text) {
+    const std::scoped_lock lock(file_notes_lock);
+    if (std::ranges::find(file_faults, text) == file_faults.end())
+        file_faults.push_back(std::move(text));
+}
+
+std::vector<std::string> take_file_faults() {
+    const std::scoped_lock lock(file_notes_lock);
+    return std::exchange(file_faults, {});
+}
+
+void hold_file(const std::string& path) {
+    const std::scoped_lock lock(file_notes_lock);
+    held_files.insert(path);
+}
+
+bool file_is_held(const std::string& path) {
+    const std::scoped_lock lock(file_notes_lock);
+    return held_files.contains(path);
+}
 
 ParFileResult parse_parameters(std::string_view text, Parameters parameters) {
     if (text.size() > PAR_FILE_MAX_BYTES)
@@ -80,8 +113,33 @@ ParFileResult parse_parameters(std::string_view text, Parameters parameters) {
 }
 
 ParFileResult read_par_file(const std::string& path, Parameters parameters) {
-    const auto text = read_text_file(path, PAR_FILE_MAX_BYTES + 1);
-    return text ? parse_parameters(*text, parameters) : ParFileResult{ParFileResult::MISSING};
+    int error = 0;
+    const auto text = read_text_file(path, PAR_FILE_MAX_BYTES + 1, &error);
+    if (text)
+        return parse_parameters(*text, parameters);
+    return error == ENOENT ? ParFileResult{ParFileResult::MISSING}
+                           : ParFileResult{ParFileResult::UNREADABLE, 0, error};
+}
+
+std::string par_file_fault(const std::string& path, const ParFileResult& result, Parameters parameters) {
+    const auto line = [&](const char* what) {
+        const int index = std::clamp(result.line, 0, std::max(static_cast<int>(parameters.size()) - 1, 0));
+        return parameters.empty()
+                   ? format("%s: %s", path.c_str(), what)
+                   : format("%s: line %d (%s) %s", path.c_str(), index + 1, parameters[index].key, what);
+    };
+    switch (result.fault) {
+    case ParFileResult::NONE: break;
+    case ParFileResult::MISSING: return path + ": missing";
+    case ParFileResult::UNREADABLE: return format("%s: %s", path.c_str(), error_text(result.error).c_str());
+    case ParFileResult::TOO_LARGE: return path + ": too large";
+    case ParFileResult::PREMATURE_END: return line("is missing: the file ends early");
+    case ParFileResult::BAD_LINE: return line("is wrong");
+    }
+    if (const Parameter* outside = first_outside_limits(parameters))
+        return format("%s: line %d (%s) is outside its limits", path.c_str(),
+                      static_cast<int>(outside - parameters.data()) + 1, outside->key);
+    return {};
 }
 
 double value_of(const Parameter& parameter) {
@@ -125,11 +183,11 @@ std::string par_file_trailer() {
                   VERSION_TEXT);
 }
 
-bool write_par_file(const std::string& path, Parameters parameters, std::string heading) {
+bool write_par_file(const std::string& path, Parameters parameters, std::string heading, int* error) {
     std::string text = std::move(heading);
     for (const Parameter& parameter : parameters)
         text += parameter_line(parameter) + "\n";
-    return replace_file(path, text + par_file_trailer());
+    return replace_file(path, text + par_file_trailer(), error);
 }
 
 } // namespace nivora

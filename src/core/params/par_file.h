@@ -65,15 +65,19 @@ std::vector<Parameter> bind_fields(Record& record, Fields<Record> fields) {
 inline constexpr std::size_t PAR_FILE_MAX_BYTES = 4094;
 
 struct ParFileResult {
-    enum Fault { NONE, MISSING, TOO_LARGE, PREMATURE_END, BAD_LINE };
+    enum Fault { NONE, MISSING, TOO_LARGE, PREMATURE_END, BAD_LINE, UNREADABLE };
     Fault fault = NONE;
-    int line = 0; ///< index of the parameter that is missing or wrong
+    int line = 0;  ///< index of the parameter that is missing or wrong
+    int error = 0; ///< what the system said of a file that is there but cannot be read
 
     explicit operator bool() const { return fault == NONE; }
 };
 
-// The variables change only when every line could be read. Limits are not looked at.
+// The variables change only when every line could be read. Limits are not looked at. A value must fill its
+// brackets: "[2000junk]", "[2000.5]" for a whole number, or a missing "]" make the line wrong.
 ParFileResult parse_parameters(std::string_view text, Parameters parameters);
+// MISSING only for a file that is not there: one that cannot be read (a folder, no permission, no
+// descriptor left) is UNREADABLE, and must not be replaced by defaults.
 ParFileResult read_par_file(const std::string& path, Parameters parameters);
 
 /// The first parameter that is outside its limits, or null.
@@ -93,7 +97,22 @@ std::string parameter_line(const Parameter& parameter);
 /// The note to the operator that ends every parameter file.
 std::string par_file_trailer();
 
-/// Writes `heading`, the lines and the trailer. On failure the old file is left as it was.
-[[nodiscard]] bool write_par_file(const std::string& path, Parameters parameters, std::string heading = {});
+/// The file and what is wrong with it, for the screen: "par_ssb_wg: line 7 (fixed gain) is wrong".
+std::string par_file_fault(const std::string& path, const ParFileResult& result, Parameters parameters);
+
+/// Writes `heading`, the lines and the trailer. On failure the old file is left as it was, and `error` (when
+/// given) holds what the system said.
+[[nodiscard]] bool write_par_file(const std::string& path, Parameters parameters, std::string heading = {},
+                                  int* error = nullptr);
+
+/// A fault of a file that the program read, kept until the screen can show it. Any thread.
+void note_file_fault(std::string text);
+/// The faults noted since the last call, oldest first.
+std::vector<std::string> take_file_faults();
+
+/// A file that was found but could not be read is left alone for the rest of the run: nothing is saved over
+/// it, since the defaults in use are not what it holds. Any thread.
+void hold_file(const std::string& path);
+bool file_is_held(const std::string& path);
 
 } // namespace nivora

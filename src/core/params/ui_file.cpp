@@ -1,8 +1,12 @@
 #include "core/params/ui_file.h"
 
+#include "core/base/format.h"
 #include "core/params/device_codes.h"
 #include "core/params/ui.h"
+#include "core/platform/files.h"
 #include "core/threads/kill.h"
+
+#include <cerrno>
 
 namespace nivora {
 
@@ -83,19 +87,36 @@ std::vector<Parameter> ui_parameters() {
     return bind_fields(ui, ui_fields);
 }
 
-UiFileState load_par_userint() {
+UiFileState load_par_userint(int* error) {
     const auto parameters = ui_parameters();
     const ParFileResult result = read_par_file(USERINT_FILE, parameters);
     if (result && within_limits(parameters) && screen_size_is_sound())
         return UiFileState::GOOD;
     ui = {};
-    return result.fault == ParFileResult::MISSING ? UiFileState::MISSING : UiFileState::HAS_ERRORS;
+    switch (result.fault) {
+    case ParFileResult::MISSING: return UiFileState::MISSING;
+    case ParFileResult::UNREADABLE:
+        hold_file(USERINT_FILE);
+        if (error)
+            *error = result.error;
+        return UiFileState::UNREADABLE;
+    default: return UiFileState::HAS_ERRORS;
+    }
 }
 
-void write_par_userint() {
+std::string write_par_userint() {
     ui.check = UI_CHECK_VALUE;
-    if (!write_par_file(USERINT_FILE, ui_parameters()))
-        nvrerr(ERR_USERINT_WRITE);
+    if (file_is_held(USERINT_FILE))
+        return format("%s could not be read at the start, and is not replaced. Mend it and start again.",
+                      USERINT_FILE);
+    int error = 0;
+    if (write_par_file(USERINT_FILE, ui_parameters(), {}, &error))
+        return {};
+    if (error == EACCES && file_exists(USERINT_FILE))
+        return format("%s is read-only, and is not replaced. Make it writable to save the setup.",
+                      USERINT_FILE);
+    nvrerr(ERR_USERINT_WRITE);
+    return {};
 }
 
 } // namespace nivora

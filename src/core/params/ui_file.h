@@ -9,12 +9,14 @@ inline constexpr const char* USERINT_FILE = "par_userint";
 /// The 54 lines of par_userint, tied to `ui`.
 std::vector<Parameter> ui_parameters();
 
-enum class UiFileState { GOOD, MISSING, HAS_ERRORS };
+enum class UiFileState { GOOD, MISSING, HAS_ERRORS, UNREADABLE };
 
-/// Fills `ui` from par_userint; anything but a good file leaves all its fields 0.
-UiFileState load_par_userint();
+/// Fills `ui` from par_userint; anything but a good file leaves all its fields 0. A file that is there but
+/// cannot be read is left alone for the run; `error` then tells why.
+UiFileState load_par_userint(int* error = nullptr);
 
-/// A file that cannot be written is a fatal error.
-void write_par_userint();
+/// Empty when saved. A file that its owner made read-only, or one that could not be read at the start, is
+/// not replaced, and the text says why. Any other file that cannot be written is a fatal error.
+std::string write_par_userint();
 
 } // namespace nivora

@@ -3,7 +3,9 @@
 #include "core/base/format.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -46,15 +48,53 @@ void sync_folder_of(const std::string& path) {
     }
 }
 
+std::string draft_name(const std::string& target, long thread) {
+    return format("%s.%ld.new", target.c_str(), thread);
+}
+
+/// A draft that a kill left behind: "<name>.<thread>.new", of a thread that is not one of ours.
+void remove_stale_drafts(const std::string& target) {
+    const fs::path path(target);
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string start = path.filename().string() + ".";
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename();
+        if (name.size() <= start.size() + 4 || !name.starts_with(start) || !name.ends_with(".new"))
+            continue;
+        const std::string thread = name.substr(start.size(), name.size() - start.size() - 4);
+        if (thread.find_first_not_of("0123456789") != thread.npos ||
+            file_exists(format("/proc/self/task/%s", thread.c_str())))
+            continue;
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored))
+            fs::remove(entry->path(), ignored);
+    }
+}
+
 } // namespace
 
 File File::open(const std::string& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error) ? File(std::fopen(path.c_str(), "rbe")) : File();
+    // Without waiting: a named pipe or a device in place of the file must not hold the program.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return File(nullptr, errno);
+    struct stat status = {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return File(nullptr, S_ISDIR(status.st_mode) ? EISDIR : NOT_A_FILE);
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = fdopen(descriptor, "rb");
+    const int error = errno;
+    if (!stream)
+        ::close(descriptor);
+    return File(stream, error);
 }
 
 File File::create(const std::string& path) {
-    return File(std::fopen(path.c_str(), "wbe"));
+    std::FILE* stream = std::fopen(path.c_str(), "wbe");
+    return File(stream, errno);
 }
 
 std::size_t File::read(std::span<std::uint8_t> bytes) {
@@ -101,6 +141,10 @@ bool File::is_same_as(const std::string& path) const {
     return own.st_dev == other.st_dev && own.st_ino == other.st_ino;
 }
 
+bool File::set_permissions(unsigned mode) {
+    return stream_ && fchmod(fileno(stream_.get()), mode) == 0;
+}
+
 bool File::close() {
     return stream_ && std::fclose(stream_.release()) == 0;
 }
@@ -113,8 +157,14 @@ bool remove_file(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
-std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_bytes) {
+std::string error_text(int error) {
+    return error == NOT_A_FILE ? "Not a regular file" : std::strerror(error);
+}
+
+std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_bytes, int* error) {
     File file = File::open(path);
+    if (error)
+        *error = file.error();
     if (!file)
         return std::nullopt;
     Bytes content(std::min<std::size_t>(file.size(), max_bytes));
@@ -122,32 +172,52 @@ std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_b
     return content;
 }
 
-std::optional<std::string> read_text_file(const std::string& path, std::size_t max_bytes) {
-    const auto content = read_binary_file(path, max_bytes);
+std::optional<std::string> read_text_file(const std::string& path, std::size_t max_bytes, int* error) {
+    const auto content = read_binary_file(path, max_bytes, error);
     return content ? std::optional(std::string(content->begin(), content->end())) : std::nullopt;
 }
 
-bool replace_file(const std::string& path, ByteView content) {
+bool replace_file(const std::string& path, ByteView content, int* error) {
+    int ignored = 0;
+    int& fault = error ? *error : ignored;
     // A symbolic link stays one: what it points to is replaced.
-    std::error_code error;
-    const fs::path linked = fs::is_symlink(path, error) ? fs::canonical(path, error) : fs::path();
-    const std::string target = fs::is_regular_file(linked, error) ? linked.string() : path;
+    std::error_code failure;
+    const fs::path linked = fs::is_symlink(path, failure) ? fs::canonical(path, failure) : fs::path();
+    const std::string target = fs::is_regular_file(linked, failure) ? linked.string() : path;
+
+    remove_stale_drafts(target);
+    struct stat old = {};
+    const bool replacing = stat(target.c_str(), &old) == 0;
+    if (replacing && S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0) {
+        fault = EACCES; // its owner has made it read-only, which holds for us too, whoever we are
+        return false;
+    }
 
     // The draft reaches the disk before it takes the name, and the new name before the caller goes on, so
     // that a kill or a power cut leaves the old file or the new one, never an empty or a short one.
-    const std::string draft = format("%s.%d.new", target.c_str(), gettid());
+    const std::string draft = draft_name(target, gettid());
     File file = File::create(draft);
+    fault = file.error();
+    const auto failed = [&] {
+        fault = fault ? fault : errno;
+        remove_file(draft);
+        return false;
+    };
+    if (!file)
+        return failed();
+    if (replacing && S_ISREG(old.st_mode) && !file.set_permissions(old.st_mode & 07777))
+        return failed();
     if (file.write(content) && file.sync() && file.close() &&
         std::rename(draft.c_str(), target.c_str()) == 0) {
         sync_folder_of(target);
+        fault = 0;
         return true;
     }
-    remove_file(draft);
-    return false;
+    return failed();
 }
 
-bool replace_file(const std::string& path, std::string_view content) {
-    return replace_file(path, bytes_of(content));
+bool replace_file(const std::string& path, std::string_view content, int* error) {
+    return replace_file(path, bytes_of(content), error);
 }
 
 std::vector<std::string> list_folder(const std::string& path) {

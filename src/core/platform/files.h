@@ -13,14 +13,20 @@
 
 namespace nivora {
 
+/// A path that leads to something other than a file or a folder: a pipe, a device, a socket.
+inline constexpr int NOT_A_FILE = -1;
+
 /// An open file, closed when it goes out of scope. A failed open gives a file that tests false.
 class File {
 public:
     File() = default;
-    static File open(const std::string& path);   ///< a regular file, for reading
+    static File open(const std::string& path);   ///< a regular file, for reading; see `error`
     static File create(const std::string& path); ///< emptied, for writing
 
     explicit operator bool() const { return stream_ != nullptr; }
+    /// Why the open failed: ENOENT when there is no such file, EISDIR for a folder, NOT_A_FILE for a pipe or
+    /// a device, else what the system said (EACCES, EMFILE ...). 0 for an open file.
+    int error() const { return error_; }
 
     /// Returns the bytes read: fewer than asked for at the end of the file or after an error.
     std::size_t read(std::span<std::uint8_t> bytes);
@@ -35,6 +41,8 @@ public:
     std::int64_t modified_utc_seconds() const;
     /// Whether `path` leads to this very file, by whatever name.
     bool is_same_as(const std::string& path) const;
+    /// Sets the permission bits, as chmod does.
+    bool set_permissions(unsigned mode);
     /// False when the last data could not be written.
     bool close();
 
@@ -42,20 +50,29 @@ private:
     struct Closer {
         void operator()(std::FILE* stream) const { std::fclose(stream); }
     };
-    explicit File(std::FILE* stream) : stream_(stream) {}
+    explicit File(std::FILE* stream, int error = 0) : stream_(stream), error_(stream ? 0 : error) {}
     std::unique_ptr<std::FILE, Closer> stream_;
+    int error_ = 0;
 };
 
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
 
-/// The first `max_bytes` of a file, or nothing when it cannot be opened.
-std::optional<std::string> read_text_file(const std::string& path, std::size_t max_bytes = 1 << 26);
-std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_bytes = 1 << 28);
+/// What the system says of an error number: "Permission denied", "Too many open files"; or of NOT_A_FILE.
+std::string error_text(int error);
 
-/// Writes beside `path` and renames over it, so that a kill or a full disk leaves the old file whole.
-bool replace_file(const std::string& path, ByteView content);
-bool replace_file(const std::string& path, std::string_view content);
+/// The first `max_bytes` of a file, or nothing when it cannot be opened. `error` (when given) tells why, as
+/// `File::error` does: only ENOENT means that the file is not there.
+std::optional<std::string> read_text_file(const std::string& path, std::size_t max_bytes = 1 << 26,
+                                          int* error = nullptr);
+std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_bytes = 1 << 28,
+                                      int* error = nullptr);
+
+/// Writes beside `path` and renames over it, so that a kill or a full disk leaves the old file whole. The new
+/// file keeps the old one's permissions; one that its owner made read-only is refused (EACCES). Drafts that
+/// earlier runs left beside the file are removed. On failure `error` (when given) holds what the system said.
+bool replace_file(const std::string& path, ByteView content, int* error = nullptr);
+bool replace_file(const std::string& path, std::string_view content, int* error = nullptr);
 
 /// The names in a folder, sorted.
 std::vector<std::string> list_folder(const std::string& path);

@@ -5,9 +5,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace nivora {
 
@@ -95,6 +99,22 @@ PixelSize await_frame() {
     }
 }
 
+/// Whether the display may have been refused for want of file descriptors: a connection to it needs a few.
+bool too_few_descriptors() {
+    constexpr int NEEDED = 16;
+    std::vector<int> opened;
+    while (static_cast<int>(opened.size()) < NEEDED) {
+        const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            break;
+        opened.push_back(descriptor);
+    }
+    const bool too_few = static_cast<int>(opened.size()) < NEEDED && errno == EMFILE;
+    for (const int descriptor : opened)
+        ::close(descriptor);
+    return too_few;
+}
+
 } // namespace
 
 PixelSize client_within(PixelSize wanted, PixelSize desktop, PixelSize frame) {
@@ -119,7 +139,8 @@ std::optional<PixelSize> open_desktop() {
 
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "offscreen" || driver == "dummy") {
-        SDL_SetError("there is no display");
+        SDL_SetError("%s", too_few_descriptors() ? "too many open files (raise the limit, ulimit -n)"
+                                                 : "there is no display");
         return std::nullopt;
     }
     for (int display = 1; display < SDL_GetNumVideoDisplays(); ++display)

@@ -116,6 +116,18 @@ void show_internal_error(bool with_escape_hint) {
     nvr_refresh_screen();
 }
 
+void show_error_text(int row, int code) {
+    std::vector<std::string> lines = info_entry(ERRORS_FILE, code);
+    if (const std::string marker = format("[%d]", code); lines[0].starts_with(marker))
+        lines[0].erase(0, lines[0].find_first_not_of(' ', marker.size()));
+    for (const std::string& line : lines)
+        text_at_cell(0, row++, line);
+    text_at_cell(0, row + 1, PRESS_ANY_KEY);
+    nvr_refresh_screen();
+    await_key();
+    nvr_clear_screen();
+}
+
 void print_internal_error() {
     std::fprintf(stderr, "\nINTERNAL ERROR: %d", nvrerr_code.load());
     for (const std::string& line : info_entry(ERRORS_FILE, nvrerr_code))

@@ -14,6 +14,10 @@ void help_message(int number);
 /// F1 during a mode run: the help of what is under the pointer, or else outlines of all that has help.
 void mouse_help_mode();
 
+/// The text of an error that the operator can mend, from `row` on, and a wait for a key; the program goes
+/// on. Leaves the screen cleared.
+void show_error_text(int row, int code);
+
 /// The end screen: "Closing.", or the text of the fatal error.
 void show_internal_error(bool with_escape_hint = false);
 

@@ -1,20 +1,35 @@
 #include "core/screen/notices.h"
 
 #include "core/base/format.h"
+#include "core/platform/files.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/text.h"
+
+#include <cerrno>
 
 #include <algorithm>
 
 namespace nivora {
 
-void file_create_error(const std::string& path, int row) {
+void file_create_error(const std::string& path, int row, int error) {
     flush_keys();
     text_at_cell(0, row, "Could not create file!!");
     text_at_cell(0, row + 1, path);
-    text_at_cell(0, row + 2, "Make sure directory exists and that the filename is not");
-    text_at_cell(0, row + 3, "a diredctory name.");
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+        text_at_cell(
+            0, row + 2,
+            format("%s: the disk is full. The old file, if any, is unchanged.", error_text(error).c_str()));
+        text_at_cell(0, row + 3, "Make room on the disk and try again.");
+    } else {
+        if (error != 0)
+            text_at_cell(0, row + 2,
+                         format("%s. The old file, if any, is unchanged.", error_text(error).c_str()));
+        else
+            text_at_cell(0, row + 2, "Make sure directory exists and that the filename is not");
+        text_at_cell(0, row + 3,
+                     error != 0 ? "Make sure you may write it and its directory." : "a directory name.");
+    }
     text_at_cell(0, row + 4, PRESS_ANY_KEY);
     await_key();
 }

@@ -10,8 +10,9 @@ namespace nivora {
 /// Writes a status line into the main waterfall window, `rows` text rows above its lower edge.
 inline Hook<void(std::string_view text, int rows)> wg_message;
 
-/// Says, from `row` on, that the file could not be written, and waits for a key.
-void file_create_error(const std::string& path, int row);
+/// Says, from `row` on, that the file could not be written and why (`error`, 0 when unknown), and waits for a
+/// key.
+void file_create_error(const std::string& path, int row, int error = 0);
 
 /// For a listing that has reached the bottom: waits for a key, clears the screen and sets `row` to 0.
 void show_screen_too_small(int& row);

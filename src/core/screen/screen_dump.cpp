@@ -40,8 +40,8 @@ void save_gif_screen() {
     if (name.empty())
         return;
     const std::string path = make_file_path(name, ".gif", user_folder(Folder::RECORDINGS));
-    if (!replace_file(path, encode_gif(screen_width, screen_height, saved.pixels())))
-        file_create_error(path, 4);
+    if (int error = 0; !replace_file(path, encode_gif(screen_width, screen_height, saved.pixels()), &error))
+        file_create_error(path, 4, error);
 }
 
 } // namespace nivora

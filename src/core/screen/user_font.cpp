@@ -91,8 +91,8 @@ void choose_user_font(bool ask) {
         font = ask_for_font(font);
     apply_user_font(font);
     nvr_clear_screen();
-    if (!kill_all_flag && !replace_file(USER_FONT_FILE, format_user_font(font)))
-        file_create_error(USER_FONT_FILE, 0);
+    if (int error = 0; !kill_all_flag && !replace_file(USER_FONT_FILE, format_user_font(font), &error))
+        file_create_error(USER_FONT_FILE, 0, error);
 }
 
 } // namespace

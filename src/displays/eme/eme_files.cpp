@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/files.h"
 #include "core/screen/frame_buffer.h"
+#include "core/screen/help.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int ERR_OWN_INFO_WRITE = 1121;
 constexpr int ERR_DX_DATA_WRITE = 1128;
-constexpr int ERR_DX_DATA_MISSING = 1130;
 constexpr int ERR_DX_DATA_DAMAGED = 1131;
 constexpr int ERR_LOCATION_ERRORS_WRITE = 1133;
 
@@ -42,17 +42,14 @@ std::optional<std::string> read_import_file(std::string_view name) {
     return {};
 }
 
+/// The database stays as it was, so the operator can mend the list and save again.
 void report(const ImportFault& fault) {
-    if (!fault.explanation.empty()) {
-        int row = 0;
-        for (const std::string& line : fault.explanation) {
-            text_at_cell(0, row, line);
-            row += 2;
-        }
-        text_at_cell(0, row, PRESS_ANY_KEY);
-        await_key();
+    int row = 0;
+    for (const std::string& line : fault.explanation) {
+        text_at_cell(0, row, line);
+        row += 2;
     }
-    nvrerr(fault.code);
+    show_error_text(row, fault.code);
 }
 
 } // namespace
@@ -90,22 +87,40 @@ bool write_own_info() {
                          ERR_OWN_INFO_WRITE);
 }
 
-void build_call_database() {
+bool build_call_database() {
     nvr_clear_screen();
     CallImport lists;
-    for (const CallImport::Source& source : CallImport::SOURCES)
-        if (const auto fault = lists.read(source, read_import_file(source.file).value_or("")))
-            return report(*fault);
-    if (lists.conflicts().empty() ||
-        write_or_fail(eme_path("location_errors.txt"), lists.conflicts(), ERR_LOCATION_ERRORS_WRITE))
-        write_or_fail(eme_path(DX_DATA_FILE), dx_data_text(lists.database()), ERR_DX_DATA_WRITE);
+    bool any_list = false;
+    for (const CallImport::Source& source : CallImport::SOURCES) {
+        const auto text = read_import_file(source.file);
+        any_list |= text.has_value();
+        if (const auto fault = lists.read(source, text.value_or(""))) {
+            report(*fault);
+            return true;
+        }
+    }
+    if (!any_list) {
+        // An empty database would throw away the calls of an earlier build.
+        text_at_cell(0, 0,
+                     "No call list (allcalls.dta, eme.dta, dir.skd or CALL3.TXT) is in the EME folder.");
+        text_at_cell(0, 2, "Your position has been saved; the call database is as it was.");
+        text_at_cell(0, 4, PRESS_ANY_KEY);
+        await_key();
+        return true;
+    }
+    if (!lists.conflicts().empty() &&
+        !write_or_fail(eme_path("location_errors.txt"), lists.conflicts(), ERR_LOCATION_ERRORS_WRITE))
+        return false;
+    return write_or_fail(eme_path(DX_DATA_FILE), dx_data_text(lists.database()), ERR_DX_DATA_WRITE);
 }
 
 std::optional<CallDatabase> load_call_database() {
     const auto text = read_text_file(eme_path(DX_DATA_FILE));
-    auto calls = text ? parse_dx_data(*text) : std::nullopt;
+    if (!text)
+        return CallDatabase(); // no list has been saved yet
+    auto calls = parse_dx_data(*text);
     if (!calls)
-        nvrerr(text ? ERR_DX_DATA_DAMAGED : ERR_DX_DATA_MISSING);
+        nvrerr(ERR_DX_DATA_DAMAGED);
     return calls;
 }
 

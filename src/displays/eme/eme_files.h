@@ -2,8 +2,8 @@
 
 #include "displays/eme/call_database.h"
 
-// The files in the EME folder. Every failure to write, and a database that cannot be loaded, is a fatal
-// error.
+// The files in the EME folder. Every failure to write, and a database that is damaged, is a fatal error;
+// a damaged or missing list is shown, and leaves the database as it was.
 namespace nivora {
 
 struct OwnStation {
@@ -31,9 +31,11 @@ std::optional<OwnStation> parse_own_info(std::string_view text, bool only_if_aut
 
 [[nodiscard]] bool write_own_info();
 
-/// Builds the dx-data file from the import files that are there. If one is damaged, the old file stays.
-void build_call_database();
+/// Builds the dx-data file from the import files that are there. If one is damaged, or none is there, the
+/// old file stays and the screen says why. False only when a file could not be written.
+[[nodiscard]] bool build_call_database();
 
+/// Empty while no database has been built.
 std::optional<CallDatabase> load_call_database();
 
 } // namespace nivora

@@ -125,11 +125,9 @@ void eme_setup_screen() {
         read_own_info();
     if (eme_state == EME_READY && !operator_wants_update())
         return;
-    // The position is written first, so that it is not lost with a damaged import file.
-    if (edit_own_station() && write_own_info()) {
+    // A damaged or missing list leaves the old database and still saves the position.
+    if (edit_own_station() && build_call_database() && write_own_info())
         eme_state = EME_READY;
-        build_call_database();
-    }
 }
 
 } // namespace nivora

@@ -132,11 +132,14 @@ MoonView moon_view(GeoPosition sublunar, GeoPosition station) {
 }
 
 MoonView with_refraction(MoonView view) {
+    // Saemundsson's formula, which takes the true elevation, at a pressure of 1010 hPa and 10 C. Above 16
+    // degrees the lift is below a tenth of a degree; more than 2 degrees under the horizon the moon stays
+    // out of sight, and the formula has no meaning there.
     constexpr double NEGLIGIBLE_ABOVE = 16;
-    if (view.elevation > 0 && view.elevation < NEGLIGIBLE_ABOVE) {
-        const double zenith_angle = radians(90 - view.elevation);
-        const double bent = std::asin(0.9986047 * std::sin(0.9967614 * zenith_angle));
-        view.elevation += degrees(((zenith_angle - bent) * 196.5411 - 0.6393802 * zenith_angle) * 0.00104329);
+    constexpr double HIDDEN_BELOW = -2;
+    if (view.elevation > HIDDEN_BELOW && view.elevation < NEGLIGIBLE_ABOVE) {
+        const double arcminutes = 1.02 / std::tan(radians(view.elevation + 10.3 / (view.elevation + 5.11)));
+        view.elevation += arcminutes / 60;
     }
     return view;
 }

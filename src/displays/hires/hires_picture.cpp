@@ -34,7 +34,7 @@ struct ScaleLine {
 };
 
 struct Picture {
-    DbScale scale;
+    HgDbScale scale;
     std::vector<ScaleLine> lines;
     int cursor_x = NOWHERE;
     int afc_marker_x = NOWHERE;
@@ -91,7 +91,7 @@ void draw_hg_cursor() {
         move_upright(picture.cursor_x, column_of(hz));
 }
 
-std::vector<ScaleLine> scale_lines(const DbScale& scale) {
+std::vector<ScaleLine> scale_lines(const HgDbScale& scale) {
     std::vector<ScaleLine> lines;
     for (int i = 0;; ++i) {
         const int y = layout.spectrum_bottom - saturate_round(i * scale.step / scale.db_per_pixel);
@@ -165,7 +165,7 @@ void make_hg_freq_scale() {
 
 void make_hg_db_scale() {
     reset_hg_picture();
-    picture.scale = DbScale::make(hg.spek_zero, hg.spek_gain, layout.spectrum_bottom - hg.ytop);
+    picture.scale = HgDbScale::make(hg.spek_zero, hg.spek_gain, layout.spectrum_bottom - hg.ytop);
     picture.lines = scale_lines(picture.scale);
 
     nvr_fill_box(hg.xleft + 1, area_top(), hg.width() - 1, layout.spectrum_bottom - area_top() + 1, BLACK);

@@ -49,11 +49,11 @@ std::vector<PolarizedPowers> hg_power_shown(int first_bin, int count, int transf
     return hg_power;
 }
 
-DbScale DbScale::make(int gain, int zero, int height) {
+HgDbScale HgDbScale::make(int gain, int zero, int height) {
     constexpr double BELOW_WATERFALL_ZERO = 0.08; // of the height, so that the noise floor shows
     const double squeeze = gain <= AT_REST ? AT_REST + 1.0 - gain : 1.0 / (gain - AT_REST);
 
-    DbScale scale;
+    HgDbScale scale;
     scale.db_per_pixel = 0.5 * std::sqrt(squeeze) / std::max(wg.wat_db_gain.load(), 0.001F);
     scale.step = scale.db_per_pixel * text_height * 1.3;
     adjust_scale(scale.step);

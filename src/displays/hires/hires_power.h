@@ -19,14 +19,14 @@ PolarizedPowers resolve_polarizations(const CrossPower& sum, float x_weight, Com
 std::vector<PolarizedPowers> hg_power_shown(int first_bin, int count, int transforms);
 
 /// The vertical scale.
-struct DbScale {
+struct HgDbScale {
     double db_per_pixel = 1;
     double step = 10;  ///< dB between two lines
     double bottom = 0; ///< dB at the lowest row
 
     /// For a curve `height` pixels high. `gain` and `zero` are the operator's numbers, 500 at rest, and work
     /// relative to the main waterfall's colour scale.
-    static DbScale make(int gain, int zero, int height);
+    static HgDbScale make(int gain, int zero, int height);
 };
 
 /// What turns a sum of `transforms` second-FFT powers into the unit of the main spectrum's dB scale.

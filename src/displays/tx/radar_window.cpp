@@ -101,7 +101,7 @@ private:
         add_entry(time_area_, rg_fields[0]);
         add_entry(zero_area, rg_fields[1]);
         add_entry(gain_area_, rg_fields[2]);
-        restart_radar(picture_size());
+        fit_radar(picture_size()); // moving or resizing the window keeps the lock
     }
 
     void add_entry(const Button& area, const Field<RadarWindowRecord>& field) {

@@ -41,11 +41,13 @@ Dongle DongleDirectory::choose(const char* not_found, int& row) const {
     return dongles[choose_device(lines, "Device autoselected.", row)];
 }
 
-OpenGainList::OpenGainList(GainList& gains, const std::function<int(int* list)>& read, int fatal_code)
+OpenGainList::OpenGainList(GainList& gains, const std::function<int(int* list)>& read, int code,
+                           bool mendable)
     : gains_(gains) {
     constexpr int MOST_GAINS = 256;
     const int count = read(nullptr);
-    require(count >= 1 && count <= MOST_GAINS, fatal_code);
+    if (count < 1 || count > MOST_GAINS)
+        mendable ? throw_error_text(code) : throw Fatal{code};
     std::vector<int> entries(count);
     read(entries.data());
     fg.gain = gains_.open(std::move(entries), fg.gain);

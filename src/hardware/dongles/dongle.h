@@ -41,8 +41,9 @@ struct DongleDirectory {
 /// Keeps a tuner's gains in a GainList for as long as its dongle is open.
 class OpenGainList {
 public:
-    /// `read` gives the number of gains, and fills the list if it is given one.
-    OpenGainList(GainList& gains, const std::function<int(int* list)>& read, int fatal_code);
+    /// `read` gives the number of gains, and fills the list if it is given one. Without a usable number
+    /// it stops the program with `code`, or, if the operator can mend it, shows its text and gives up.
+    OpenGainList(GainList& gains, const std::function<int(int* list)>& read, int code, bool mendable = false);
     ~OpenGainList() { gains_.close(); }
     OpenGainList(const OpenGainList&) = delete;
     OpenGainList& operator=(const OpenGainList&) = delete;

@@ -76,12 +76,14 @@ private:
 
     void set_gain_mode() {
         const int answer = library_.rtlsdr_set_tuner_gain_mode(dongle(), parms_.gain_mode);
-        require(answer == 0 || answer == parms_.gain_mode, ERR_RTL2832_GAIN_MODE);
+        // The operator chose the mode in the set-up, and can choose another there.
+        if (answer != 0 && answer != parms_.gain_mode)
+            throw_error_text(ERR_RTL2832_GAIN_MODE);
         rtl2832_auto_gain = parms_.gain_mode == 0;
         if (!rtl2832_auto_gain)
             gains_.emplace(
                 rtl2832_gains, [&](int* list) { return library_.rtlsdr_get_tuner_gains(dongle(), list); },
-                ERR_RTL2832_GAIN_LIST);
+                ERR_RTL2832_GAIN_LIST, true);
         settle_gain();
     }
 

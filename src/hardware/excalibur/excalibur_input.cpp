@@ -2,6 +2,7 @@
 
 #include "core/base/saturate.h"
 #include "core/params/fg.h"
+#include "core/params/par_file.h"
 #include "core/platform/files.h"
 #include "hardware/dispatch.h"
 #include "hardware/excalibur/excalibur_device.h"
@@ -43,12 +44,20 @@ std::string read_serial() {
     return serial;
 }
 
+/// The file that the set-up writes. Without a sound one the operator is shown how to make it anew.
+ExcaliburParms read_set_up(int ddc_types) {
+    ExcaliburParms parms;
+    const Lines lines = parms.lines();
+    if (!read_par_file(parms.file, lines) || !within_limits(lines) || parms.rate_no >= ddc_types)
+        throw_error_text(ERR_EXCALIBUR_PARAMETERS);
+    return parms;
+}
+
 class ExcaliburDriver : public ReceiverDriver {
 public:
     ExcaliburDriver() {
         search_for_device({.draw = draw_on_last_row, .pause_s = 0.03}, [&] { return unit_.open(serial_); });
-        parms_ = read_parms<ExcaliburParms>(ERR_EXCALIBUR_PARAMETERS);
-        require(parms_.rate_no < unit_.ddc_type_count(), ERR_EXCALIBUR_PARAMETERS);
+        parms_ = read_set_up(unit_.ddc_type_count());
         require_rate_near(parms_.rate(), 1e-4, ERR_EXCALIBUR_RATE);
         adopt_exact_rate(parms_.rate());
     }

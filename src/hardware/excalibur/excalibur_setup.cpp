@@ -50,7 +50,8 @@ DdcInfo excalibur_select_rate(const Excalibur& unit, int& rate_no, int& row) {
             format("%2d    %7d     %7d      %2d", type, info.sample_rate, info.bandwidth, info.bits));
         types.push_back(info);
     }
-    require(!types.empty(), ERR_EXCALIBUR_OPEN);
+    if (types.empty())
+        throw_error_text(ERR_EXCALIBUR_OPEN);
     const int last = static_cast<int>(types.size()) - 1;
     rate_no =
         ask_int(0, row + 1, "Select sampling rate (DDC mode) by line number", {AFTER_PROMPT, 2, 0, last});
@@ -63,7 +64,7 @@ void dialogue() {
     Excalibur unit;
     if (!unit.open(serial)) {
         setup_log("\nopen_excalibur failed.\n");
-        throw Fatal{ERR_EXCALIBUR_OPEN};
+        throw_error_text(ERR_EXCALIBUR_OPEN); // busy, or unplugged since it was listed
     }
 
     ExcaliburParms parms;

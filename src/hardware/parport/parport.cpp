@@ -4,6 +4,8 @@
 #include "hardware/parport/usb2lpt.h"
 #include "hardware/qmk/qmk_parms.h"
 
+#include <mutex>
+
 namespace nivora {
 namespace {
 
@@ -14,9 +16,17 @@ constexpr int INVERTED_STATUS_BITS = 0x80;
 
 constexpr double FORCE_PATIENCE_SECONDS = 0.2;
 
-std::unique_ptr<ParallelPort> open_port;
+/// Replaced under LOCK_PARPORT and `port_handover` both, so the forced switch to receive can take its own
+/// share of the port without waiting for LOCK_PARPORT, which a stuck thread may hold.
+std::shared_ptr<ParallelPort> open_port;
+std::mutex port_handover;
 int open_address = 0;
 Shared<int> parport_control_byte = PTT_RECEIVE_BIT;
+
+std::shared_ptr<ParallelPort> share_of_port() {
+    const std::lock_guard lock(port_handover);
+    return open_port;
+}
 
 std::optional<ParallelPort::Register> register_at(int address) {
     const int offset = address - open_address;
@@ -25,17 +35,26 @@ std::optional<ParallelPort::Register> register_at(int address) {
     return static_cast<ParallelPort::Register>(offset);
 }
 
-void write_control(int mask, int bits) {
+void write_control(ParallelPort* port, int mask, int bits) {
     parport_control_byte = (parport_control_byte & ~mask) | (bits & mask);
-    if (open_port)
-        open_port->write(ParallelPort::CONTROL, static_cast<std::uint8_t>(parport_control_byte));
+    if (port)
+        port->write(ParallelPort::CONTROL, static_cast<std::uint8_t>(parport_control_byte));
+}
+
+/// Under LOCK_PARPORT.
+void write_control(int mask, int bits) {
+    write_control(open_port.get(), mask, bits);
 }
 
 } // namespace
 
 void attach_parport(std::unique_ptr<ParallelPort> port) {
     const ScopedLock lock(LOCK_PARPORT);
-    open_port = std::move(port);
+    std::shared_ptr<ParallelPort> old_port = std::move(port); // closed once the forced write is done with it
+    {
+        const std::lock_guard handover(port_handover);
+        open_port.swap(old_port);
+    }
     open_address = qmk_parms.parport;
     write_control(PTT_RECEIVE_BIT, PTT_RECEIVE_BIT);
 }
@@ -103,7 +122,7 @@ void parport_switch_tx_rx(bool transmit) {
 
 void parport_force_receive() {
     const bool locked = nvr_try_lock(LOCK_PARPORT, FORCE_PATIENCE_SECONDS);
-    write_control(PTT_RECEIVE_BIT, PTT_RECEIVE_BIT);
+    write_control(share_of_port().get(), PTT_RECEIVE_BIT, PTT_RECEIVE_BIT);
     if (locked)
         nvr_unlock(LOCK_PARPORT);
 }

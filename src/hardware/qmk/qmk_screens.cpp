@@ -1,6 +1,7 @@
 #include "core/base/format.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
+#include "core/screen/help.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/line_editors.h"
 #include "core/screen/text.h"
@@ -149,8 +150,10 @@ void qmk_setup() {
 }
 
 void parport_test() {
-    if (!parport_ready)
-        return nvrerr(ERR_PARPORT_NOT_READY);
+    if (!parport_ready) {
+        nvr_clear_screen();
+        return show_error_text(2, ERR_PARPORT_NOT_READY); // the operator can mend it
+    }
     init_qmk_units();
     show_test_labels();
     int data = 0;

@@ -131,7 +131,7 @@ std::string rate_text(double hz) {
     return hz > 999999.9 ? format("%8.3f MHz", hz * 1e-6) : format("%8.3f kHz", hz * 1e-3);
 }
 
-void select_input(InputFormat format) {
+void select_input(ReceiverFormat format) {
     ui.rx_ad_device_no = format.device;
     ui.rx_ad_speed = format.rate;
     ui.rx_input_mode = format.mode;

@@ -71,7 +71,7 @@ void announce_usb_search(int row, const char* text);
 std::string rate_text(double hz);
 
 /// What a receiver delivers.
-struct InputFormat {
+struct ReceiverFormat {
     InputDevice device;
     int rate;
     int mode; ///< bits of ui.rx_input_mode
@@ -79,6 +79,6 @@ struct InputFormat {
 };
 
 /// The last step of a dialogue: makes the receiver the input in `ui`.
-void select_input(InputFormat format);
+void select_input(ReceiverFormat format);
 
 } // namespace nivora

@@ -20,10 +20,11 @@ int read_for_display(const char* file, const Lines& lines) {
 }
 
 void write_or_give_up(const char* file, const Lines& lines) {
-    if (write_par_file(file, lines))
+    int error = 0;
+    if (write_par_file(file, lines, {}, &error))
         return;
     nvr_clear_screen();
-    file_create_error(file, 5);
+    file_create_error(file, 5, error);
     throw Abandoned{};
 }
 

@@ -1,5 +1,7 @@
 #include "hardware/receivers/failure.h"
 
+#include "core/screen/frame_buffer.h"
+#include "core/screen/help.h"
 #include "core/screen/library_error.h"
 #include "core/threads/kill.h"
 #include "hardware/libraries/bound_library.h"
@@ -16,6 +18,13 @@ std::function<void()> attempt(const std::function<void()>& work) {
     } catch (const Abandoned&) {
     }
     return {};
+}
+
+void throw_error_text(int code) {
+    throw Unusable{[code] {
+        nvr_clear_screen();
+        show_error_text(2, code);
+    }};
 }
 
 void throw_library_failure(const BoundLibrary& library, int fatal_code) {

@@ -27,6 +27,10 @@ inline void require(bool condition, int fatal_code) {
 /// Runs `work`, reports a Fatal, and gives the screen of an Unusable for the caller to show.
 [[nodiscard]] std::function<void()> attempt(const std::function<void()>& work);
 
+/// Throws Unusable with the screen that shows errors.nvr's text of `code`: a fault that the operator can
+/// mend, so the program goes on once it has been read.
+[[noreturn]] void throw_error_text(int code);
+
 /// Throws Unusable with the library's failure screen, which is followed by `fatal_code` if there is one.
 [[noreturn]] void throw_library_failure(const class BoundLibrary& library, int fatal_code = 0);
 

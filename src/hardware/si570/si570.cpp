@@ -13,6 +13,7 @@
 #include "hardware/tx_control.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace nivora {
 namespace {
@@ -22,9 +23,22 @@ constexpr int ERR_NO_USB_LIBRARY = 1429;
 constexpr int RELEASE_ATTEMPTS = 6;
 constexpr double FORCE_PATIENCE_SECONDS = 0.2;
 
-// Both under LOCK_SI570_USB.
-std::optional<Si570Board> board;
+// Both under LOCK_SI570_USB. The board is also replaced under `board_handover`, so that the forced switch to
+// receive can take its own share of it without waiting for a thread that is stuck with the lock.
+std::shared_ptr<Si570Board> board;
+std::mutex board_handover;
 Si570Parameters si570_parms;
+
+std::shared_ptr<Si570Board> share_of_board() {
+    const std::lock_guard lock(board_handover);
+    return board;
+}
+
+/// Under LOCK_SI570_USB. The old board closes when the last share of it goes.
+void replace_board(std::shared_ptr<Si570Board> unit) {
+    const std::lock_guard lock(board_handover);
+    board.swap(unit);
+}
 
 /// What the PTT is to be. It lags `si570_tx_state` until the oscillator has moved.
 Shared<bool> ptt_on;
@@ -41,26 +55,26 @@ bool board_has_ptt() {
                                                                  : si570_parms.rx.firmware == FIRMWARE_KT4WQX;
 }
 
-void release_ptt() {
+void release_ptt(Si570Board& unit) {
     ptt_on = false;
     ptt_released = !board_has_ptt();
     for (int attempt = 0; attempt < RELEASE_ATTEMPTS && !ptt_released; ++attempt)
-        ptt_released = board->exchange_ptt(false).has_value();
+        ptt_released = unit.exchange_ptt(false).has_value();
 }
 
 /// The PTT is on only while the oscillator stands at the TX frequency.
-void apply_tx_state() {
+void apply_tx_state(Si570Board& unit) {
     if (si570_tx_state == 0) {
         if (!ptt_on && ptt_released)
             return;
-        release_ptt();
+        release_ptt(unit);
         if (oscillator_moves_for_tx())
-            board->set_frequency(si570_parms.receive_lo(fg.center_freq));
-    } else if (!oscillator_moves_for_tx() || board->set_frequency(si570_parms.transmit_lo(si570_tx_freq))) {
+            unit.set_frequency(si570_parms.receive_lo(fg.center_freq));
+    } else if (!oscillator_moves_for_tx() || unit.set_frequency(si570_parms.transmit_lo(si570_tx_freq))) {
         ptt_on = true;
         ptt_released = false;
         if (board_has_ptt())
-            board->exchange_ptt(true);
+            unit.exchange_ptt(true);
     }
 }
 
@@ -76,10 +90,11 @@ bool try_to_open(UsbBus& bus) {
     const ScopedLock lock(LOCK_SI570_USB);
     if (board)
         return true;
-    board = find_si570(bus, si570_parms);
-    if (!board)
+    auto found = find_si570(bus, si570_parms);
+    if (!found)
         return false;
-    release_ptt();
+    replace_board(std::make_shared<Si570Board>(std::move(*found)));
+    release_ptt(*board);
     const double highest = 0.001 * si570_parms.rx.max_khz;
     fg.center_freq = std::min(highest, std::max<double>(0.001 * si570_parms.rx.min_khz, fg.center_freq));
     return true;
@@ -101,7 +116,7 @@ std::string waiting_text(const Si570Parameters& parameters, double seconds) {
 
 bool is_open() {
     const ScopedLock lock(LOCK_SI570_USB);
-    return board.has_value();
+    return board != nullptr;
 }
 
 /// Waits until a board is connected, or the thread is to stop.
@@ -156,15 +171,15 @@ void si570_switch_frequency() {
         open_si570();
     const ScopedLock lock(LOCK_SI570_USB);
     if (board && (si570_tx_state == 0 || !kill_all_flag))
-        apply_tx_state();
+        apply_tx_state(*board);
 }
 
 void si570_force_receive() {
     const bool locked = nvr_try_lock(LOCK_SI570_USB, FORCE_PATIENCE_SECONDS);
     si570_tx_state = 0;
     ptt_released = false; // whatever the board is thought to be doing
-    if (board)
-        apply_tx_state();
+    if (const auto unit = share_of_board())
+        apply_tx_state(*unit);
     if (locked)
         nvr_unlock(LOCK_SI570_USB);
 }
@@ -178,8 +193,8 @@ void si570_read_key() {
 void close_si570() {
     const ScopedLock lock(LOCK_SI570_USB);
     if (board)
-        release_ptt();
-    board.reset();
+        release_ptt(*board);
+    replace_board(nullptr);
 }
 
 } // namespace nivora

@@ -5,6 +5,7 @@
 #include "dsp/fits.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nivora {
 
@@ -12,23 +13,36 @@ namespace {
 
 constexpr float DOTS_AROUND_A_DASH = 15;
 constexpr float LEAST_COEFFICIENT = 0.33F;
+constexpr int LONGEST_TRANSFORMS = 16; ///< of the filter's size, for the ideal dash
 
-/// A rectangle three dots long in the middle of the transform; its fractional part is shared by the two ends.
-std::vector<Complex> filtered_dash(const KeyingSignal& signal, float cwbit_pts) {
-    const int size = signal.transform_size;
+/// A rectangle three dots long as the baseband filter passes it, in the middle of a transform of at least
+/// `points`. Its fractional part is shared by the two ends. A transform longer than the filter's takes the
+/// filter's response between its bins.
+std::vector<Complex> filtered_dash(const KeyingSignal& signal, float cwbit_pts, int points) {
+    int size = signal.transform_size;
+    while (size < points)
+        size *= 2;
     const float width = 3 * cwbit_pts;
     const int half = static_cast<int>(width) / 2;
     std::vector<Complex> dash(size);
     std::fill_n(dash.begin() + size / 2 - half, 2 * half, 1);
     dash[size / 2 + half] = dash[size / 2 - half - 1] = std::sqrt((width - 2 * half) / 2);
 
+    const std::vector<float>& response = signal.filter_response;
+    const float filter_bins_per_bin = static_cast<float>(signal.transform_size) / size;
+    const auto gain_at = [&](int bin) { // the filter's bin 1 takes the response's first value
+        const float position = std::max(bin * filter_bins_per_bin - 1, 0.0F);
+        const auto below = static_cast<std::size_t>(position);
+        if (below + 1 >= response.size())
+            return below < response.size() ? response[below] : 0.0F;
+        return std::lerp(response[below], response[below + 1], position - below);
+    };
     Fft fft(size);
     fft.inverse(dash);
     bool in_passband = true;
     for (int bin = 1; bin <= size / 2; ++bin) {
-        in_passband =
-            in_passband && bin <= std::ssize(signal.filter_response) && signal.filter_response[bin - 1] != 0;
-        const float gain = in_passband ? signal.filter_response[bin - 1] : 0;
+        const float gain = in_passband ? gain_at(bin) : 0;
+        in_passband = gain != 0;
         dash[bin] *= gain;
         dash[size - bin] = std::conj(dash[bin]);
     }
@@ -84,12 +98,12 @@ bool DashFinder::adopt(std::optional<PulseShape> shape) {
 
 std::optional<float> DashFinder::make_cw_dot_filter(float cwbit_pts) {
     cw_filter_len_ = saturate(DOTS_AROUND_A_DASH * cwbit_pts + 1) & ~1;
-    if (cwbit_pts < 1 || cw_filter_len_ > signal_.transform_size)
+    if (!(cwbit_pts >= 1) || cw_filter_len_ > LONGEST_TRANSFORMS * signal_.transform_size)
         return std::nullopt;
-    const std::vector<Complex> dash = filtered_dash(signal_, cwbit_pts);
+    const std::vector<Complex> dash = filtered_dash(signal_, cwbit_pts, cw_filter_len_);
     std::vector<Complex> pulse(cw_filter_len_);
     for (int i = 0; i < cw_filter_len_; ++i)
-        pulse[i] = dash[(signal_.transform_size - cw_filter_len_) / 2 + i].real();
+        pulse[i] = dash[(std::ssize(dash) - cw_filter_len_) / 2 + i].real();
     if (!adopt(cw_pulse_analysis(pulse, cwbit_pts, nullptr)))
         return std::nullopt;
     ideal_edge_ = shape_.pulse_edge;

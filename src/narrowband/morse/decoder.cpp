@@ -31,10 +31,15 @@ void CwDecoder::cw_decode(SamplePos written, SamplePos settled, std::span<const 
         bin = cw_speed_peak(keying_spectrum);
         set_speed(bin);
     }
-    if (cw_decode_state != FINISHED)
-        update_cw_runs();
+    update_cw_runs(); // after FINISHED too: the coherent CW window's run trace goes on
 
     switch (cw_decode_state) {
+    case TRACKING:
+        if (!steady_.add(bin) || !(keying_spectrum[0] > 0))
+            break;
+        cw_decode_state = FIRST_LOOK;
+        estimates_.clear();
+        [[fallthrough]];
     case FIRST_LOOK: try_first_look(keying_spectrum, bin); break;
     case FAILED: restart(); break;
     case REGION:
@@ -91,6 +96,7 @@ void CwDecoder::restart() {
     cw_decode_state = CwState::TRACKING;
     forget_before(written_ - static_cast<SamplePos>(LONGEST_BACKLOG_SECONDS * signal_.sampling_speed));
     list_.clear();
+    steady_.clear();
     estimates_.clear();
     runs_.cw_region_start = runs_.cw_runs_ptr = cw_decode_start();
 }

@@ -7,10 +7,11 @@
 
 namespace nivora {
 
-/// The receiver stays in TRACKING. The analysis that begins with FIRST_LOOK works through one stretch of
-/// keying and then stops for good, which would freeze the keying trace, so nothing leads there on the air.
+/// The decoder tracks the keying speed until it holds, then learns the waveform from the keying so far and
+/// lists its elements. That is done once: after FINISHED only the run record is kept current, until the
+/// next baseband restart.
 enum class CwState {
-    TRACKING = 0,   ///< keeps the speed estimate and the run record current
+    TRACKING = 0,   ///< keeps the speed estimate and the run record current, and waits for a steady speed
     FIRST_LOOK = 1, ///< looks for enough clear dashes to learn the waveform from
     FAILED = 4,
     REGION = 5, ///< fills the gaps between the dashes
@@ -80,6 +81,7 @@ private:
     SamplePos settled_;
     RunRecord runs_;
     ElementList list_{signal_.cw_list_max};
+    SteadySpeed steady_;
     SpeedEstimates estimates_;
     DashFinder finder_{signal_};
     Waveforms waveforms_{signal_};

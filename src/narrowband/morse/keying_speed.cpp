@@ -10,6 +10,8 @@ namespace nivora {
 namespace {
 
 constexpr std::size_t ESTIMATES_TO_AVERAGE = 4;
+/// Machine keying holds its speed to well within this share; the peak of noise wanders further.
+constexpr float STEADY_SPREAD = 0.05F;
 
 int largest_between(std::span<const float> spectrum, int first, int end) {
     return static_cast<int>(
@@ -41,6 +43,20 @@ float cw_speed_peak(std::span<const float> spectrum) {
                                         std::sqrt(spectrum[peak + 1]))
                              .position;
     return std::isfinite(offset) ? peak + offset : 0;
+}
+
+bool SteadySpeed::add(float bin) {
+    if (!(bin > 0)) {
+        count_ = 0;
+        return false;
+    }
+    std::shift_left(bins_.begin(), bins_.end(), 1);
+    bins_.back() = bin;
+    count_ = std::min(count_ + 1, ESTIMATES);
+    if (count_ < ESTIMATES)
+        return false;
+    const auto [low, high] = std::ranges::minmax(bins_);
+    return high - low <= STEADY_SPREAD * (low + high) / 2;
 }
 
 bool SpeedEstimates::enough() {

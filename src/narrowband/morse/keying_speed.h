@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -8,6 +9,19 @@ namespace nivora {
 
 /// The fractional bin of the keying spectrum at which a row of dots would lie, or 0 when there is no peak.
 float cw_speed_peak(std::span<const float> spectrum);
+
+/// Whether the keying speed holds: the last few estimates lie close together.
+class SteadySpeed {
+public:
+    /// Takes an estimate, 0 when the spectrum had no peak, and tells whether it agrees with those before.
+    bool add(float bin);
+    void clear() { count_ = 0; }
+
+private:
+    static constexpr int ESTIMATES = 3;
+    std::array<float, ESTIMATES> bins_{};
+    int count_ = 0;
+};
 
 /// The last few speed estimates, for when none of them served on its own.
 class SpeedEstimates {

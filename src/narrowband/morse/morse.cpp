@@ -23,7 +23,12 @@ namespace {
 
 class ScreenDisplay : public CwDisplay {
     void element_count(int count, bool first_look) override {
-        text_at_pixel(770, 0, format("%4d    ", count), first_look ? LIGHT_RED : YELLOW);
+        constexpr int LEFT = 770;
+        const std::string text = format("%4d    ", count);
+        // A narrow screen has it further left rather than cut.
+        const int x =
+            std::max(std::min(LEFT, screen_width - static_cast<int>(text.size() + 1) * text_width), 0);
+        text_at_pixel(x, 0, text, first_look ? LIGHT_RED : YELLOW);
     }
 
     void chirp(float angle) override {
@@ -113,6 +118,10 @@ void cw_decode() {
         cw_spectrum_count = 0;
     decoder->cw_decode(written, settled, spectrum_is_new ? cw_spectrum : std::span<float>());
     cw_decode_start = static_cast<int>(decoder->cw_decode_start() & baseb_mask);
+}
+
+const CwDecoder* cw_decoder() {
+    return decoder ? &*decoder : nullptr;
 }
 
 } // namespace nivora

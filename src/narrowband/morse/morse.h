@@ -6,6 +6,8 @@
 // The Morse decoder's place in the baseband chain. Everything runs on the narrowband thread.
 namespace nivora {
 
+class CwDecoder;
+
 /// For each baseband sample: +n in the n-th sample of a key-down run, -n in a key-up run.
 /// Empty unless Morse decoding is enabled.
 inline std::span<std::int16_t> cw_runs;
@@ -22,5 +24,8 @@ void reset_cw_decoder();
 
 /// Takes in what the second mixer has added.
 void cw_decode();
+
+/// The decoder and its element list, or nothing while Morse decoding is off.
+const CwDecoder* cw_decoder();
 
 } // namespace nivora

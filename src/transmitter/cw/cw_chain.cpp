@@ -3,7 +3,11 @@
 #include "core/base/format.h"
 #include "core/base/saturate.h"
 #include "core/params/cwproc.h"
+#include "core/params/run_state.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/help.h"
 #include "core/threads/kill.h"
+#include "core/threads/slots.h"
 #include "hardware/tx_control.h"
 #include "streams/sound/tx_streams.h"
 #include "streams/tx_keying.h"
@@ -16,7 +20,7 @@ namespace nivora {
 namespace {
 
 constexpr int ERR_CW_EDGE_TOO_LONG = 1076;
-constexpr int ERR_MICROPHONE_TOO_SLOW = 1147;
+constexpr int ERR_MICROPHONE_TOO_SLOW = 1148;
 
 constexpr double BLOCK_SECONDS = 0.0005;
 constexpr int SETTLING_BLOCKS = 32;
@@ -35,6 +39,16 @@ int block_frames() {
     return std::max(1, snd[TXDA].block_frames / 2);
 }
 
+/// The operator chose the speed and can choose a faster one; a run ends at once.
+void refuse_slow_microphone() {
+    {
+        const ScreenPause pause;
+        nvr_clear_screen();
+        show_error_text(2, ERR_MICROPHONE_TOO_SLOW);
+    }
+    mode_result = RESULT_OPEN_FAILED;
+}
+
 } // namespace
 
 int CwChain::key_decimation() {
@@ -48,7 +62,7 @@ CwChain::CwChain(int micsize)
     : TxChain({.micsize = micsize,
                .block_frames = block_frames(),
                .resample_ratio = rate_ratio(),
-               .loop = DelayRegulator::CW_LOOP,
+               .loop = TxDelayRegulator::CW_LOOP,
                .settling_seconds = SETTLING_BLOCKS / snd[TXAD].interrupt_rate}),
       key_decimation_(key_decimation()),
       cw_key_mask_(round_up_to_power_of_2(ui.tx_ad_speed / key_decimation_) - 1),
@@ -164,8 +178,10 @@ std::string CwChain::timing_line() const {
 }
 
 CwChain* open_cw_chain() {
-    if (CwChain::key_decimation() < FEWEST_FRAMES_FOR_A_TONE && !in_radar())
-        nvrerr(ERR_MICROPHONE_TOO_SLOW);
+    if (CwChain::key_decimation() < FEWEST_FRAMES_FOR_A_TONE && !in_radar()) {
+        refuse_slow_microphone();
+        return nullptr;
+    }
     if (kill_all_flag || !open_microphone(BLOCK_SECONDS))
         return nullptr;
     const int micsize = set_micsize(BLOCK_SECONDS, false);

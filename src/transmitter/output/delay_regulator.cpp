@@ -10,18 +10,18 @@ constexpr double LARGEST_TRIM = 0.02;
 
 } // namespace
 
-DelayRegulator::DelayRegulator(Loop loop, double nominal_ratio, int period_blocks, double block_seconds)
+TxDelayRegulator::TxDelayRegulator(Loop loop, double nominal_ratio, int period_blocks, double block_seconds)
     : loop_(loop), nominal_ratio_(nominal_ratio), tx_regulation_period_(std::max(1, period_blocks)),
       block_seconds_(block_seconds), tx_resample_ratio_(nominal_ratio) {}
 
-void DelayRegulator::restart(std::optional<double> target_seconds) {
+void TxDelayRegulator::restart(std::optional<double> target_seconds) {
     tx_target_delay_ = target_seconds;
     tx_delay_sum_ = 0;
     tx_delay_count_ = 0;
     tx_delay_error_ = 0;
 }
 
-void DelayRegulator::measure(double delay_seconds) {
+void TxDelayRegulator::measure(double delay_seconds) {
     tx_delay_sum_ += delay_seconds;
     if (++tx_delay_count_ < tx_regulation_period_)
         return;

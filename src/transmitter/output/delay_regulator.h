@@ -6,7 +6,7 @@ namespace nivora {
 
 /// The microphone and the output have crystals of their own. This trims the resampling ratio between them so
 /// that the delay through the transmitter stays at its target.
-class DelayRegulator {
+class TxDelayRegulator {
 public:
     struct Loop {
         float gain;        ///< the share of a full correction made at each step
@@ -16,7 +16,7 @@ public:
     static constexpr Loop SSB_LOOP{0.05f, 0.2f};
 
     /// `period_blocks` measurements are averaged for each step.
-    DelayRegulator(Loop loop, double nominal_ratio, int period_blocks, double block_seconds);
+    TxDelayRegulator(Loop loop, double nominal_ratio, int period_blocks, double block_seconds);
 
     /// Without a target, the mean delay of the first period becomes the target.
     void restart(std::optional<double> target_seconds);

@@ -127,12 +127,30 @@ void EchoAnalysis::lock_on(const std::vector<Line>& pulses) {
         bin_sum += summary(pulse).peak_bin;
     radar_pulse_bin_ = static_cast<int>(bin_sum / count);
 
-    const int bins = std::min(bins_, largest_picture_.width) / 2 * 2;
-    const int echo_lines = std::min(largest_picture_.height, *radar_interval_ + LINES_BEYOND_INTERVAL);
-    radar_first_bin_ = std::clamp(radar_pulse_bin_ - bins / 2, 0, bins_ - bins);
-    picture_ = {bins, echo_lines, std::vector<float>(bins * echo_lines)};
+    picture_ = {};
+    fit_picture(largest_picture_);
     for (const Line pulse : pulses)
         expect_echo(pulse);
+}
+
+void EchoAnalysis::fit_picture(Size largest_picture) {
+    largest_picture_ = largest_picture;
+    if (!locked())
+        return;
+    const int bins = std::min(bins_, largest_picture_.width) / 2 * 2;
+    const int echo_lines = std::min(largest_picture_.height, *radar_interval_ + LINES_BEYOND_INTERVAL);
+    const int first_bin = std::clamp(radar_pulse_bin_ - bins / 2, 0, bins_ - bins);
+    if (bins == picture_.radar_bins && echo_lines == picture_.radar_echo_lines)
+        return;
+    EchoPicture fitted{bins, echo_lines, std::vector<float>(bins * echo_lines)};
+    const int from = std::max(first_bin, radar_first_bin_);
+    const int to = std::min(first_bin + bins, radar_first_bin_ + picture_.radar_bins);
+    for (int row = 0; row < std::min(echo_lines, picture_.radar_echo_lines); ++row)
+        for (int bin = from; bin < to; ++bin)
+            fitted.power[row * bins + bin - first_bin] =
+                picture_.power[row * picture_.radar_bins + bin - radar_first_bin_];
+    picture_ = std::move(fitted);
+    radar_first_bin_ = first_bin;
 }
 
 void EchoAnalysis::follow() {

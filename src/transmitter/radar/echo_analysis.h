@@ -33,6 +33,9 @@ public:
     /// Takes that line in. Returns the number of echoes that it has completed.
     int analyse_line(double averaging_seconds);
 
+    /// For a window of another size: the lock stays, and so does the part of the picture that still fits.
+    void fit_picture(Size largest_picture);
+
     bool locked() const { return radar_interval_.has_value(); }
     /// From pulse to pulse; a guess of 100 lines before the lock.
     double period_seconds() const { return line_seconds_ * radar_interval_.value_or(100); }

@@ -45,10 +45,14 @@ void analyse_new_lines() {
 
 } // namespace
 
-void restart_radar(EchoAnalysis::Size picture) {
+void fit_radar(EchoAnalysis::Size picture) {
     const std::scoped_lock lock(radar_mutex);
     if (!input_is_file() || second_fft_enabled())
         return;
+    if (analysis) {
+        analysis->fit_picture(picture);
+        return;
+    }
     analysis.emplace(fft1_sumsq, fft1_size, newest_power_line(), fft1_interval, picture);
     radar_echo_count = 0;
 }

@@ -5,8 +5,9 @@
 // Echoes are analysed while a recording is played, not with live input.
 namespace nivora {
 
-/// Forgets the lock and the picture, and begins again for a picture of that size. Any thread may call it.
-void restart_radar(EchoAnalysis::Size picture);
+/// Begins the analysis for a picture of that size, or, once it runs, fits its picture to that size and keeps
+/// the lock. Any thread may call it.
+void fit_radar(EchoAnalysis::Size picture);
 
 /// Frees the analysis at the end of a run.
 void free_radar();

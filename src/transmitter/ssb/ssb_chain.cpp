@@ -24,7 +24,7 @@ SsbChain::SsbChain(const SsbLayout& layout, const SsbParameters& parameters)
           {.micsize = layout.micsize,
            .block_frames = layout.txout_fftsize / 2,
            .resample_ratio = layout.resample_ratio,
-           .loop = DelayRegulator::SSB_LOOP,
+           .loop = TxDelayRegulator::SSB_LOOP,
            .settling_seconds = static_cast<double>(SETTLING_SPECTRA * layout.micsize) / layout.input_speed}),
       layout_(layout), parameters_(parameters), mic_spectrum_ring_((SPECTRUM_MASK + 1) * layout.mic_fftsize),
       mic_spectrum_(layout, parameters), mic_samples_(2 * layout.micsize), resampled_(layout.hop()),

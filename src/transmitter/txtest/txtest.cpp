@@ -1,6 +1,7 @@
 #include "transmitter/txtest/txtest.h"
 
 #include "core/base/saturate.h"
+#include "core/memory/memory_block.h"
 #include "core/params/run_state.h"
 #include "core/params/wg.h"
 #include "core/screen/frame_buffer.h"
@@ -11,6 +12,7 @@
 #include "wideband/first_fft/passband.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/timf3.h"
+#include "wideband/setup/rx_buffers.h"
 
 #include <algorithm>
 #include <mutex>
@@ -148,6 +150,7 @@ void txtest_thread() {
         serve_mouse(MouseServer::NARROWBAND); // there is no narrowband thread in this mode
         if (statistics_restart.take()) {
             txtest_remake_waterfall();
+            rx_buffer_block().memcheck(197);
             if (const std::scoped_lock lock(slices_mutex); slices)
                 slices->restart_peaks();
         }

@@ -16,7 +16,7 @@ constexpr int round_down_to_4(int point) {
 
 } // namespace
 
-Blanker::Blanker(Timf2Ring ring, const Setup& setup, std::optional<PulseShape> shape)
+Blanker::Blanker(Timf2Ring ring, const Setup& setup, std::optional<ImpulseShape> shape)
     : ring_(ring), shortest_pass_(std::max(setup.shortest_pass, 1)),
       statistics_(ring.channels(), setup.transforms_per_second) {
     if (shape)

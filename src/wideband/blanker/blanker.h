@@ -28,7 +28,7 @@ public:
     };
 
     /// Without a pulse shape there is no clever blanker.
-    Blanker(Timf2Ring ring, const Setup& setup, std::optional<PulseShape> shape);
+    Blanker(Timf2Ring ring, const Setup& setup, std::optional<ImpulseShape> shape);
 
     /// The pass that is due now that timf2 is written up to `write_point`, if any.
     std::optional<BlankerPass> next_pass(int write_point) const;

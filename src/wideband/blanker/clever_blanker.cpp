@@ -9,7 +9,7 @@ constexpr float FAINTEST_PEAK = 10;
 
 } // namespace
 
-CleverBlanker::CleverBlanker(Timf2Ring ring, PulseShape shape)
+CleverBlanker::CleverBlanker(Timf2Ring ring, ImpulseShape shape)
     : ring_(ring), shape_(std::move(shape)), blanker_flags_(ring.points()) {}
 
 CleverBlanker::Result CleverBlanker::run(BlankerPass pass, const Levels& levels, StrongestPoint& strongest) {

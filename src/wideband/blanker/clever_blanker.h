@@ -20,9 +20,9 @@ public:
         int stop = 0;   ///< the pass's end, or the start of a pulse that has not wholly arrived
     };
 
-    CleverBlanker(Timf2Ring ring, PulseShape shape);
+    CleverBlanker(Timf2Ring ring, ImpulseShape shape);
 
-    const PulseShape& shape() const { return shape_; }
+    const ImpulseShape& shape() const { return shape_; }
     Result run(BlankerPass pass, const Levels& levels, StrongestPoint& strongest);
 
 private:
@@ -35,7 +35,7 @@ private:
     void blanker_mark(int peak, BlankerPass pass);
 
     Timf2Ring ring_;
-    PulseShape shape_;
+    ImpulseShape shape_;
     std::vector<std::uint8_t> blanker_flags_; ///< the point belongs to a pulse that has had its turn
 };
 

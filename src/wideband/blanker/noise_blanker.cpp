@@ -73,7 +73,7 @@ void blanker_setup() {
         .transforms_per_second = (ui.rx_ad_speed + fft1_new_points / 2) / fft1_new_points,
     };
     try {
-        std::optional<PulseShape> shape;
+        std::optional<ImpulseShape> shape;
         if (calib_flags & CALIB_FILTER)
             shape.emplace(fft1_desired);
         blanker.emplace(Timf2Ring::current(), setup, std::move(shape));

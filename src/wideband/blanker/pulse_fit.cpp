@@ -19,7 +19,8 @@ struct FittedPulse {
 };
 
 /// The width to subtract over: as far as the pulse shows, but not into something else that is strong.
-std::optional<int> choose_width(const Timf2Ring& ring, const PulseShape& shape, int peak, float noise_level) {
+std::optional<int> choose_width(const Timf2Ring& ring, const ImpulseShape& shape, int peak,
+                                float noise_level) {
     const float peak_power = ring.power(peak);
     std::optional<int> width;
     for (const PulseWindow& window : shape.windows()) {
@@ -72,7 +73,7 @@ Complex blanker_combine(const Timf2Ring& ring, int point, const Polarization& po
 }
 
 /// Rid of the passband's carrier, a true pulse has one phase throughout.
-std::optional<FittedPulse> blanker_fit(const Timf2Ring& ring, const PulseShape& shape, int peak,
+std::optional<FittedPulse> blanker_fit(const Timf2Ring& ring, const ImpulseShape& shape, int peak,
                                        const Polarization& polarization) {
     const auto envelope = [&](int offset) {
         return blanker_combine(ring, peak + offset, polarization) * std::conj(shape.carrier(offset));
@@ -104,7 +105,8 @@ std::optional<FittedPulse> blanker_fit(const Timf2Ring& ring, const PulseShape& 
 
 } // namespace
 
-bool subtract_pulse(const Timf2Ring& ring, const PulseShape& shape, int peak, float noise_level, float gain) {
+bool subtract_pulse(const Timf2Ring& ring, const ImpulseShape& shape, int peak, float noise_level,
+                    float gain) {
     if (2 * shape.half_width() >= shape.size())
         return false;
     const auto width = choose_width(ring, shape, peak, noise_level);

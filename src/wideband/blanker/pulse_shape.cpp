@@ -91,12 +91,12 @@ std::vector<Complex> shortened_response(std::span<const float> response, int siz
 int apparent_position(float before, float peak, float after) {
     const float vertex = (before - after) / (4 * (before + after - 2 * peak));
     const float shift = std::copysign(std::sqrt(std::abs(vertex)), vertex);
-    return clamp_to_int((shift + 0.5) * PulseShape::POSITIONS + 0.5, 0, PulseShape::POSITIONS - 1);
+    return clamp_to_int((shift + 0.5) * ImpulseShape::POSITIONS + 0.5, 0, ImpulseShape::POSITIONS - 1);
 }
 
 } // namespace
 
-PulseShape::PulseShape(std::span<const float> desired_response) {
+ImpulseShape::ImpulseShape(std::span<const float> desired_response) {
     const std::vector<float> profile = power_profile(desired_response);
     blanker_widths_ = make_windows(profile);
     blanker_pulsewidth_ = distance_to_foot(profile);
@@ -105,15 +105,15 @@ PulseShape::PulseShape(std::span<const float> desired_response) {
     make_position_table();
 }
 
-std::span<const Complex> PulseShape::matching_template(float before, float peak, float after) const {
+std::span<const Complex> ImpulseShape::matching_template(float before, float peak, float after) const {
     return template_at(blanker_postab_[apparent_position(before, peak, after)]);
 }
 
-std::span<const Complex> PulseShape::template_at(int position) const {
+std::span<const Complex> ImpulseShape::template_at(int position) const {
     return std::span(blanker_templates_).subspan(position * size(), size());
 }
 
-void PulseShape::make_templates(std::span<const float> desired_response) {
+void ImpulseShape::make_templates(std::span<const float> desired_response) {
     const std::vector<Complex> response = shortened_response(desired_response, size());
     Fft fft(size());
     for (int position = 0; position < POSITIONS; ++position) {
@@ -128,7 +128,7 @@ void PulseShape::make_templates(std::span<const float> desired_response) {
     }
 }
 
-void PulseShape::make_position_table() {
+void ImpulseShape::make_position_table() {
     constexpr int UNKNOWN = -1;
     blanker_postab_.fill(UNKNOWN);
     for (int position = 0; position < POSITIONS; ++position) {

@@ -18,11 +18,11 @@ struct PulseWindow {
 /// What an impulse looks like in timf2. Once the filters are calibrated every signal has passed exactly the
 /// desired response, so its transform is the shape of all pulses; they differ only in amplitude, phase and
 /// where between two samples they fall.
-class PulseShape {
+class ImpulseShape {
 public:
     static constexpr int POSITIONS = 256; ///< between two samples
 
-    explicit PulseShape(std::span<const float> desired_response);
+    explicit ImpulseShape(std::span<const float> desired_response);
 
     /// Points from the peak to where the power has fallen by 15 dB.
     int half_width() const { return blanker_pulsewidth_; }

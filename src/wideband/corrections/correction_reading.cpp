@@ -1,7 +1,9 @@
 #include "wideband/corrections/correction_files.h"
 
+#include "core/base/format.h"
 #include "core/params/device_codes.h"
 #include "core/params/network_flags.h"
+#include "core/params/par_file.h"
 #include "core/params/run_state.h"
 #include "core/platform/files.h"
 #include "core/threads/kill.h"
@@ -12,22 +14,23 @@
 #include "wideband/rings/fft1.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace nivora {
 namespace {
 
-constexpr int ERR_FILTER_TRAILER = 1052;
-constexpr int ERR_IQ_DAMAGED = 1053;
 constexpr int ERR_RECORDED_FILTER_UNFIT = 1059;
 constexpr int ERR_IQ_HEADER = 1060;
-constexpr int ERR_FILTER_TRAILER_IN_PLAYBACK = 1198;
-constexpr int ERR_IQ_VALUE = 1202;
 
 constexpr std::size_t MAX_FILE_BYTES = 2 << 20; ///< more than the largest block
 constexpr double RATE_TOLERANCE = 0.0005;       ///< of the mean of the two rates
 
 /// A block is checked whole before any of it is installed.
-enum class Verdict { INSTALLED, NO_HEADER, UNFIT, SHORT_BODY, BAD_VALUE, BAD_TRAILER };
+enum class Verdict { INSTALLED, NO_HEADER, UNFIT, SHORT_BODY, BAD_VALUE, BAD_TRAILER, TOO_NARROW };
+
+bool playing() {
+    return file_input_state == FILE_INPUT_READING;
+}
 
 bool filter_header_fits(const CorrectionHeader& header) {
     const double stored_rate = header[FILTER_RATE];
@@ -71,11 +74,11 @@ Verdict try_filter_block(ByteView block) {
     const auto desired = std::span<const float>(body).last(points);
     filtercorr_stored_points = points;
     filtercorr_file_n = make_power_of_2(filtercorr_stored_points);
-    if (reduced)
-        install_filtercorr_points(values, desired);
-    else
-        install_filtercorr_full(values, desired);
-    return Verdict::INSTALLED;
+    // Only a recording's own correction may be refused: the file's is the operator's to mend.
+    const bool may_refuse = playing() && !playback_filtercorr_block.empty();
+    const bool installed = reduced ? install_filtercorr_points(values, desired, may_refuse)
+                                   : install_filtercorr_full(values, desired, may_refuse);
+    return installed ? Verdict::INSTALLED : Verdict::TOO_NARROW;
 }
 
 Verdict try_iq_block(ByteView block) {
@@ -94,10 +97,6 @@ Verdict try_iq_block(ByteView block) {
     iqcal_segment_data.assign(values.begin(), values.end());
     apply_iqcorr();
     return Verdict::INSTALLED;
-}
-
-bool playing() {
-    return file_input_state == FILE_INPUT_READING;
 }
 
 std::string correction_filename(const char* suffix) {
@@ -128,15 +127,26 @@ void read_filtercorr_file() {
         return filters_not_calibrated();
 
     const bool recorded = playing() && !playback_filtercorr_block.empty();
+    const std::string name = make_filtercorr_filename();
+    int error = 0;
     Bytes block = recorded ? playback_filtercorr_block
-                           : read_binary_file(make_filtercorr_filename(), MAX_FILE_BYTES).value_or(Bytes{});
+                           : read_binary_file(name, MAX_FILE_BYTES, &error).value_or(Bytes{});
+    // What cannot be used is left out, and the run goes on with a flat response: the file stays as it is.
+    const auto not_used = [&](const char* why) {
+        filters_not_calibrated();
+        note_file_fault(recorded ? format("The recording's filter correction %s; not used", why)
+                                 : format("%s %s; not used", name.c_str(), why));
+    };
+    if (error != 0 && error != ENOENT)
+        return not_used(format("could not be read: %s", error_text(error).c_str()).c_str());
     switch (try_filter_block(block)) {
     case Verdict::INSTALLED:
         block.resize(*filter_block_bytes(*correction_header(block)));
         if (!recorded)
             installed_filtercorr_file = std::move(block);
         return;
-    case Verdict::BAD_TRAILER: return nvrerr(playing() ? ERR_FILTER_TRAILER_IN_PLAYBACK : ERR_FILTER_TRAILER);
+    case Verdict::BAD_TRAILER: return not_used("has an end that differs from its header");
+    case Verdict::TOO_NARROW: return not_used("leaves too narrow a passband for this first FFT");
     default: return recorded ? nvrerr(ERR_RECORDED_FILTER_UNFIT) : filters_not_calibrated();
     }
 }
@@ -146,9 +156,19 @@ void read_iqcorr_file() {
         return;
 
     const bool recorded = playing() && !playback_iqcorr_block.empty();
-    auto block = recorded ? playback_iqcorr_block : read_binary_file(make_iqcorr_filename(), MAX_FILE_BYTES);
-    if (!block)
+    const std::string name = make_iqcorr_filename();
+    int error = 0;
+    auto block = recorded ? playback_iqcorr_block : read_binary_file(name, MAX_FILE_BYTES, &error);
+    const auto not_used = [&](const char* why) {
+        iq_not_calibrated();
+        note_file_fault(recorded ? format("The recording's I/Q correction %s; not used", why)
+                                 : format("%s %s; not used", name.c_str(), why));
+    };
+    if (!block) {
+        if (error != ENOENT)
+            return not_used(format("could not be read: %s", error_text(error).c_str()).c_str());
         return iq_not_calibrated();
+    }
     switch (try_iq_block(*block)) {
     case Verdict::INSTALLED:
         block->resize(*iq_block_bytes(*correction_header(*block)));
@@ -156,10 +176,11 @@ void read_iqcorr_file() {
             installed_iqcorr_file = std::move(*block);
         return;
     case Verdict::UNFIT: return recorded ? nvrerr(ERR_IQ_HEADER) : iq_not_calibrated();
-    case Verdict::NO_HEADER: return nvrerr(ERR_IQ_HEADER);
-    case Verdict::BAD_VALUE: return nvrerr(ERR_IQ_VALUE);
-    case Verdict::SHORT_BODY:
-    case Verdict::BAD_TRAILER: return nvrerr(ERR_IQ_DAMAGED);
+    case Verdict::NO_HEADER: return recorded ? nvrerr(ERR_IQ_HEADER) : not_used("is cut short in its header");
+    case Verdict::BAD_VALUE: return not_used("holds values that are not numbers");
+    case Verdict::SHORT_BODY: return not_used("is cut short");
+    case Verdict::BAD_TRAILER: return not_used("has an end that differs from its header");
+    case Verdict::TOO_NARROW: return iq_not_calibrated();
     }
 }
 

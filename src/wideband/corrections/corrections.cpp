@@ -93,13 +93,15 @@ void mirror_filter_correction(std::span<Complex> response, std::span<float> desi
     std::ranges::reverse(desired);
 }
 
-void install_filtercorr_full(std::span<const Complex> response, std::span<const float> desired) {
+bool install_filtercorr_full(std::span<const Complex> response, std::span<const float> desired,
+                             bool may_refuse) {
     std::vector<Complex> impulse_response(response.begin(), response.end());
     transform_filtercorr_double(impulse_response, ui.rx_rf_channels);
-    install_filtercorr_points(impulse_response, desired);
+    return install_filtercorr_points(impulse_response, desired, may_refuse);
 }
 
-void install_filtercorr_points(std::span<const Complex> impulse_response, std::span<const float> desired) {
+bool install_filtercorr_points(std::span<const Complex> impulse_response, std::span<const float> desired,
+                               bool may_refuse) {
     const auto response =
         resize_filtercorr(impulse_response, ui.rx_rf_channels, fft1_size, Domain::FREQUENCY);
     const ScopedLock lock(LOCK_WG_SPECTRUM);
@@ -107,8 +109,11 @@ void install_filtercorr_points(std::span<const Complex> impulse_response, std::s
     fft1_direction = 1;
     std::ranges::copy(response, fft1_filtercorr.begin());
     resample_floats(desired, fft1_desired);
-    if (!trim_to_desired_response())
-        return nvrerr(ERR_RESPONSE_TOO_NARROW);
+    if (!trim_to_desired_response()) {
+        if (!may_refuse)
+            nvrerr(ERR_RESPONSE_TOO_NARROW);
+        return false;
+    }
 
     normalise_filtercorr(fft1_filtercorr);
     set_fft1_scale();
@@ -116,6 +121,7 @@ void install_filtercorr_points(std::span<const Complex> impulse_response, std::s
         factor *= fft1_amplitude_scale;
     std::ranges::fill(wg_power_sum, EMPTY_LINE_POWER);
     calib_flags = calib_flags | CALIB_FILTER;
+    return true;
 }
 
 void filters_not_calibrated() {

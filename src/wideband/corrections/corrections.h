@@ -32,10 +32,14 @@ inline std::vector<Complex> iqcal_segment_data;
 enum IqRamState { IQ_RAM_UNCHANGED = -1, IQ_RAM_UPDATED = 0, IQ_RAM_CLEARED = 1 };
 inline Shared<IqRamState> iq_ram_state = IQ_RAM_UNCHANGED; ///< fft1_iqcorr against its file
 
+/// A desired response that leaves too narrow a passband for this first FFT is a fatal error (the
+/// calibration's own) unless `may_refuse`: then the result is false and the caller puts in a flat one.
 /// Installs a frequency response of a power-of-two number of points, one for each value of `desired`.
-void install_filtercorr_full(std::span<const Complex> response, std::span<const float> desired);
+bool install_filtercorr_full(std::span<const Complex> response, std::span<const float> desired,
+                             bool may_refuse = false);
 /// Installs an impulse response, time zero first.
-void install_filtercorr_points(std::span<const Complex> impulse_response, std::span<const float> desired);
+bool install_filtercorr_points(std::span<const Complex> impulse_response, std::span<const float> desired,
+                               bool may_refuse = false);
 /// Installs iqcal_segment_data.
 void apply_iqcorr();
 

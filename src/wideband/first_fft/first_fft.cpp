@@ -24,7 +24,7 @@ bool split_radix() {
     return fft1_version().family == FftFamily::SPLIT_RADIX;
 }
 
-InputFormat input_format() {
+RingFormat input_format() {
     const bool follows_shift = fft1mode() == FFT1MODE_IQ_1CH && fft1_transforms_per_call == 1;
     return {.rf_channels = ui.rx_rf_channels,
             .iq = (ui.rx_input_mode & IQ_DATA) != 0,
@@ -33,7 +33,7 @@ InputFormat input_format() {
 }
 
 /// How many frames before a call's position its first segment begins.
-int lead_frames(const InputFormat& format) {
+int lead_frames(const RingFormat& format) {
     const FftVersion& version = fft1_version();
     if (format.iq)
         return version.call_factor * interleave_points;
@@ -41,7 +41,7 @@ int lead_frames(const InputFormat& format) {
     return (long_lead ? 4 : 2) * interleave_points;
 }
 
-std::vector<float> make_fft1_window(const InputFormat& format) {
+std::vector<float> make_fft1_window(const RingFormat& format) {
     const int power = genparm[GP_FIRST_FFT_WINDOW];
     if (!split_radix())
         return make_window_float(WINDOW_FULL, format.iq ? fft1_size : 2 * fft1_size, power);
@@ -54,7 +54,7 @@ std::vector<float> make_fft1_window(const InputFormat& format) {
 
 class Worker {
 public:
-    Worker(const InputFormat& format, std::span<const float> window)
+    Worker(const RingFormat& format, std::span<const float> window)
         : format_(format), lead_(lead_frames(format)), transform_(format, fft1_size, window),
           spectrum_(fft1_size + 1) {}
 
@@ -107,7 +107,7 @@ private:
             scale_second_channel(block, factor, edge);
     }
 
-    InputFormat format_;
+    RingFormat format_;
     int lead_;
     SegmentTransform transform_;
     AlignedVector<Complex> spectrum_; ///< of one channel
@@ -118,7 +118,7 @@ std::vector<Worker> workers;
 } // namespace
 
 void init_first_fft() {
-    const InputFormat format = input_format();
+    const RingFormat format = input_format();
     const std::vector<float> window = make_fft1_window(format);
     workers.clear();
     for (int i = 0; i < std::max(fft1_b_threads, 1); ++i)

@@ -12,7 +12,7 @@ std::span<const Sample> samples_of(std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-SegmentTransform::SegmentTransform(InputFormat format, int bins, std::span<const float> window)
+SegmentTransform::SegmentTransform(RingFormat format, int bins, std::span<const float> window)
     : format_(format) {
     if (format.dword)
         dword_copy_.resize(2 * bins);

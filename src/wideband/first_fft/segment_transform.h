@@ -10,7 +10,7 @@
 namespace nivora {
 
 /// How the input ring holds its samples.
-struct InputFormat {
+struct RingFormat {
     int rf_channels = 1;
     bool iq = true;
     bool dword = false;   ///< 32 bits a sample, not 16
@@ -25,7 +25,7 @@ struct InputFormat {
 class SegmentTransform {
 public:
     /// `window` has a weight for each frame of a segment: `bins` of them for I/Q input, else twice as many.
-    SegmentTransform(InputFormat format, int bins, std::span<const float> window);
+    SegmentTransform(RingFormat format, int bins, std::span<const float> window);
 
     /// I/Q input gives `bins` values, conjugated, with zero frequency in the middle. Real input gives
     /// X[0] to X[bins], which is one more. `first_frame` is taken modulo the ring.
@@ -39,7 +39,7 @@ private:
     std::span<const Sample> segment(std::span<const Sample> ring, int first_frame, int channel,
                                     std::vector<Sample>& copy) const;
 
-    InputFormat format_;
+    RingFormat format_;
     std::unique_ptr<FftEngine> iq_fft_;
     AlignedVector<float> iq_weights_;
     RealFft real_fft_;

@@ -33,7 +33,7 @@ extern "C" {
 
 // clang-format off
 int32_t GetDeviceList(void* records, uint32_t) { return absent() ? 0 : records ? describe(records) : 1; }
-int32_t OpenDevice(const char* serial) { return absent() || std::strcmp(serial, SERIAL) != 0 ? -1 : 0; }
+int32_t OpenDevice(const char* serial) { return absent() || setting("radio_busy") != 0 || std::strcmp(serial, SERIAL) != 0 ? -1 : 0; }
 int CloseDevice(int32_t) { return !note("close"); }
 int GetDeviceInfo(int32_t, void* record, uint32_t) { return describe(record); }
 int GetDDCInfo(int32_t, uint32_t type, DdcType* info) { *info = TYPES[type]; return 1; }

@@ -18,7 +18,7 @@ uint32_t rtlsdr_get_sample_rate(rtlsdr_dev_t* dev) { return static_cast<uint32_t
 int rtlsdr_set_agc_mode(rtlsdr_dev_t*, int on) { return note("agc %d", on); }
 int rtlsdr_set_direct_sampling(rtlsdr_dev_t*, int mode) { return note("direct %d", mode); }
 int rtlsdr_set_tuner_gain_mode(rtlsdr_dev_t*, int) { return static_cast<int>(setting("radio_gain_mode_answer")); }
-int rtlsdr_get_tuner_gains(rtlsdr_dev_t*, int* list) { return give_list({0, 9, 14, 27, 144, 157, 496}, list); }
+int rtlsdr_get_tuner_gains(rtlsdr_dev_t*, int* list) { return setting("radio_no_gains") != 0 ? 0 : give_list({0, 9, 14, 27, 144, 157, 496}, list); }
 int rtlsdr_set_tuner_gain(rtlsdr_dev_t*, int gain) { return note("gain %d", gain); }
 int rtlsdr_set_center_freq(rtlsdr_dev_t* dev, uint32_t hz) { dev->tuner.frequency = hz; return note("frequency %u", hz); }
 int rtlsdr_cancel_async(rtlsdr_dev_t* dev) { return dev->read.cancel(); }

@@ -1,0 +1,139 @@
+"""Files that are damaged or cannot be read: the program names the file and its fault, and nothing is lost."""
+import os
+import re
+import subprocess
+
+import pytest
+
+import signals
+
+
+@pytest.fixture
+def band(tmp_path):
+    return signals.write_wav(tmp_path / "band.wav", 48000, signals.tone(48000, 5, 6000) + signals.noise(48000, 5))
+
+
+def with_line(text, key, value):
+    return re.sub(rf"^{re.escape(key)} \[[^\]\n]*\]", f"{key} [{value}]", text, count=1, flags=re.M)
+
+
+@pytest.mark.parametrize("damage, fault", [
+    (lambda text: with_line(text, "AGC attack", 10), r"rec_bg: line \d+ \(AGC attack\) is outside its limits"),
+    (lambda text: with_line(text, "BFO freq", "nan"), r"rec_bg: line \d+ \(BFO freq\) is wrong"),
+    (lambda text: with_line(text, "Filter shift", "20junk"), r"rec_bg: line \d+ \(Filter shift\) is wrong"),
+    (lambda text: text[:len(text) // 2], r"rec_bg: line \d+ \(.*\) is (wrong|missing)"),
+    (lambda text: "", r"rec_bg: line 1 \(ytop\) is missing"),
+], ids=["past its limit", "not a number", "not whole", "cut", "empty"])
+def test_a_damaged_window_file_is_named_on_the_screen_and_kept(station, band, damage, fault):
+    station.play(band)
+    station.quit()
+    damaged = damage((station.folder / "rec_bg").read_text())
+    (station.folder / "rec_bg").write_text(damaged)
+
+    station.start()
+    station.keys("2")
+    station.wait_for_receiver()
+    station.wait_for_match(fault)
+    station.quit()
+    assert (station.folder / "rec_bg").read_text() == damaged
+
+
+def test_a_window_file_that_cannot_be_read_is_named_and_left_alone(station, band):
+    station.play(band)
+    station.quit()
+    (station.folder / "rec_bg").unlink()
+    (station.folder / "rec_bg").mkdir()  # in place of the file: root cannot read it either
+
+    station.start()
+    station.keys("2")
+    station.wait_for_receiver()
+    station.wait_for("rec_bg: Is a directory; defaults used, file left alone")
+    station.quit()
+    assert (station.folder / "rec_bg").is_dir()
+
+
+def test_a_parameter_file_that_cannot_be_read_is_named_and_left_alone(station, band):
+    station.list_recording(band)
+    (station.folder / "rec").unlink()
+    (station.folder / "rec").mkdir()
+
+    station.start()
+    station.keys("2")
+    station.wait_for("rec could not be read: Is a directory. It is left as it is")
+    station.quit()
+    assert (station.folder / "rec").is_dir()
+
+
+def test_a_mode_file_that_cannot_be_read_is_named_and_left_alone(station, band):
+    (station.folder / "adwav").write_text(f"{band}\n")  # no file of its own: the mode's parameters
+    (station.folder / "par_ssb").mkdir()
+    station.start()
+    station.keys("2")
+    station.wait_for("Select Rx mode")
+    station.type("dyn0\n0\n")
+    station.wait_for("par_ssb could not be read: Is a directory. It is left as it is")
+    station.quit()
+    assert (station.folder / "par_ssb").is_dir()
+
+
+@pytest.mark.parametrize("make, why", [(lambda path: path.mkdir(), "Is a directory"),
+                                       (lambda path: os.mkfifo(path), "Not a regular file")],
+                         ids=["a folder", "a pipe that nobody writes"])
+def test_a_recording_or_list_that_cannot_be_read_says_why(station, make, why):
+    make(station.folder / "gone.wav")
+    (station.folder / "adwav").write_text("gone.wav rec\n")
+    station.start()
+    station.keys("2")
+    station.wait_for(f"Could not read gone.wav: {why}")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+
+    (station.folder / "adwav").unlink()
+    (station.folder / "adwav").mkdir()
+    station.keys("2")
+    station.wait_for("Could not read adwav: Is a directory")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+
+
+def test_a_setup_file_that_cannot_be_read_is_named_and_not_saved_over(station):
+    (station.folder / "par_userint").mkdir()
+    station.start("N\nmaybe\nY\n499\n1026\n768\n")
+    assert "Setup file par_userint could not be read: Is a directory" in station.console
+    assert "WELCOME" not in station.console
+    station.keys("w")
+    station.wait_for("par_userint could not be read at the start, and is not replaced")
+    station.keys("space")
+    station.quit()
+    assert (station.folder / "par_userint").is_dir()
+
+
+@pytest.mark.parametrize("mode, saved", [(0o444, False), (0o400, False), (0o600, True), (0o640, True)])
+def test_w_keeps_the_mode_of_the_setup_file_and_refuses_a_read_only_one(station, mode, saved):
+    station.configure()
+    userint = station.folder / "par_userint"
+    userint.chmod(mode)
+    before = userint.read_bytes()
+    station.start()
+    station.keys("w")
+    station.wait_for("User interface setup saved" if saved else "par_userint is read-only, and is not replaced")
+    station.keys("space")
+    station.quit()
+    assert userint.stat().st_mode & 0o777 == mode
+    assert (userint.read_bytes() != before) == saved  # a new trailer and every field written out
+
+
+def test_drafts_left_by_kills_are_removed_at_the_next_save(station, band):
+    station.list_recording(band)
+    drafts = [station.folder / name for name in ("par_userint.4242.new", "rec_wg.4242.new", "rec_bg.77.new")]
+    kept = station.folder / "rec_wg.notes.new"
+    for path in [*drafts, kept]:
+        path.write_text("left by a kill")
+    station.start()
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    station.keys("space", "2")
+    station.wait_for_receiver()
+    station.wait_until(lambda: not any(path.exists() for path in drafts), "the drafts to go")
+    station.quit()
+    assert kept.exists()
