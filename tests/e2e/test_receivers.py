@@ -167,8 +167,8 @@ def test_a_receiver_is_set_up_follows_the_operator_and_may_go_missing(network_un
 def test_without_hardware_each_set_up_says_so_and_changes_nothing(station):
     station.start()
     station.keys("u")
-    for key, text in {"b": "Could not load library ftd2xx.so", "c": "docs/hardware.md tells where", "e": "Could not load",
-                      "f": "No ExtIOxxx.so file", "h": "RTL2832 not found.", "i": "Library not compatible with Nivora",
+    for key, text in {"b": "Could not load library ftd2xx.so", "c": "docs/hardware.md tells where",
+                      "e": "Could not load", "f": "No ExtIOxxx.so file", "h": "RTL2832 not found.", "i": "Library not compatible with Nivora",
                       "j": "No bladeRF devices found.", "k": "Module not found.", "o": "Airspy not found",
                       "q": "Airspy HF+ not found"}.items():
         station.wait_for(SETUP_MENU)
@@ -197,7 +197,7 @@ def test_a_fault_that_the_operator_can_mend_ends_only_the_run(station, name, spo
         open_setup(station, RECEIVERS[name].key)
         station.wait_for("The Excalibur could not be opened")
         station.keys("space")
-        station.wait_for("NOT YET SELECTED")
+        station.wait_for("SDR DEVICE         = Excalibur")  # the set-up stays as it was
     else:
         station.keys("Escape")
         assert station.exit_status() == 0

@@ -55,7 +55,8 @@ def has_window_manager(display_name):
         ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
-    kind, size, items, left, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+    kind, size, items, left = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.c_void_p()
     check = x.XInternAtom(display, b"_NET_SUPPORTING_WM_CHECK", False)
     x.XGetWindowProperty(display, x.XDefaultRootWindow(display), check, 0, 1, False, 0, ctypes.byref(kind),
                          ctypes.byref(size), ctypes.byref(items), ctypes.byref(left), ctypes.byref(data))
