@@ -166,7 +166,9 @@ int save_setup(int row) {
     }
     params_unsaved = false;
     show_saved_setup(row);
-    return await_upper_key();
+    // G makes a picture of the listing; it is then done with and does not also start QRSS CW.
+    const int key = await_cmd_key();
+    return key == 'G' ? KEY_NONE : key;
 }
 
 /// One round of the menu. `menu_replay_key` is a command that was given before the menu was drawn, or

@@ -167,6 +167,10 @@ ModeEnd start_mode() {
     open_limits_of_disabled_output();
     if (!output_limits_are_usable())
         return ModeEnd::NEEDS_SOUND_SETUP;
+    // A card that cannot serve is refused before the mode's parameter screens, which would be asked for
+    // nothing. A recording's mode and a sender's format are known only later.
+    if (rx_mode == RX_MODE_TUNE && !input_is_file() && !net_receives() && !tune_mode_accepts_input())
+        return ModeEnd::MAIN_MENU;
 
     NextStep next = NextStep::RUN_AGAIN;
     while (next == NextStep::RUN_AGAIN || next == NextStep::CHANGE_PARAMETERS) {
