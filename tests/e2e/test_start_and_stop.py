@@ -1,6 +1,5 @@
 """From the first-run dialogue to the exit status."""
 import os
-import shutil
 import signal
 import subprocess
 import time
@@ -164,7 +163,6 @@ def test_the_idle_menu_uses_under_one_percent_of_a_core(station):
     assert station.exit_status() == 0
 
 
-@pytest.mark.skipif(not shutil.which("openbox"), reason="needs a window manager")
 def test_a_window_managers_frame_leaves_the_whole_picture_on_the_desktop(station):
     manager = subprocess.Popen(["openbox"], env=station.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
