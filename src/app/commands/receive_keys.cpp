@@ -18,6 +18,7 @@
 #include "displays/coherent/coherent_window.h"
 #include "displays/frequency/frequency_window.h"
 #include "displays/readouts/corner_boxes.h"
+#include "displays/screen/status_texts.h"
 #include "displays/screen_thread.h"
 #include "displays/tx/tx_window.h"
 #include "displays/waterfall/tuning.h"
@@ -44,11 +45,9 @@ bool toggle(Shared<bool>& flag) {
     return flag;
 }
 
-/// Toggles a flag that has a lamp in the top left corner of the screen.
+/// Toggles a flag that has a lamp at the end of the last row.
 void toggle_with_lamp(Shared<bool>& flag, int lamp, Colour colour) {
-    constexpr int LAMP_SIZE = 6;
-    constexpr int LAMP_PITCH = 8;
-    nvr_fill_box(lamp * LAMP_PITCH, 0, LAMP_SIZE, LAMP_SIZE, toggle(flag) ? colour : BLACK);
+    show_lamp(lamp, toggle(flag) ? colour : BLACK);
 }
 
 /// The other modes must not write the file of a window that they never read.

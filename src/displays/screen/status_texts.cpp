@@ -5,6 +5,7 @@
 #include "core/params/readout_flags.h"
 #include "core/params/ui.h"
 #include "core/platform/processor.h"
+#include "core/screen/frame_buffer.h"
 #include "core/screen/text.h"
 #include "core/threads/slots.h"
 #include "displays/common/shown_windows.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace nivora {
 namespace {
@@ -29,24 +31,22 @@ bool changed(int& shown, int value) {
 /// Lists the running threads along the bottom of the screen if that is asked for, and returns the highest
 /// load.
 float show_thread_loads() {
-    constexpr int FIRST_COLUMN = 30;
-    constexpr int ENTRY_WIDTH = 11;
+    // Where they were last written: a thread that has started or ended since moves those after it.
+    static std::vector<std::pair<int, int>> shown_cells;
+    std::vector<std::pair<int, int>> cells;
+    for_each_thread_load_cell([&](ThreadSlot, int column, int row) { cells.emplace_back(column, row); });
+    if (cells != shown_cells && delay_time_display)
+        for (const auto& [column, row] : shown_cells)
+            text_at_cell(column, row, std::string(THREAD_LOAD_COLUMNS, ' '));
+    shown_cells = delay_time_display ? cells : std::vector<std::pair<int, int>>{};
+
     float highest = 0;
-    int column = FIRST_COLUMN;
-    int row = screen_last_row;
-    for (ThreadSlot slot{}; slot < THREAD_COUNT; slot = slot + 1) {
-        if (!thread_started(slot))
-            continue;
+    for_each_thread_load_cell([&](ThreadSlot slot, int column, int row) {
         const float load = std::clamp<float>(thread_cpu_load[slot], 0, 99.99F);
         highest = std::max(highest, load);
-        if (column + ENTRY_WIDTH > screen_last_col) {
-            column = FIRST_COLUMN;
-            --row;
-        }
         if (delay_time_display)
             text_at_cell(column, row, format("%s:%2.2f  ", thread_name(slot), load));
-        column += ENTRY_WIDTH;
-    }
+    });
     return highest;
 }
 
@@ -56,6 +56,34 @@ void show_record_flags(Colour colour) {
 }
 
 } // namespace
+
+namespace {
+constexpr int LAMP_COLUMNS = 4; // three lamps and a blank before them
+} // namespace
+
+void show_lamp(int lamp, Colour colour) {
+    constexpr int LAMP_SIZE = 6;
+    const int pitch = std::max(text_width, LAMP_SIZE + 2);
+    const int x = (screen_last_col + 1) * text_width - (3 - lamp) * pitch;
+    nvr_fill_box(x, screen_last_row * text_height + (text_height - LAMP_SIZE) / 2, LAMP_SIZE, LAMP_SIZE, colour);
+}
+
+void for_each_thread_load_cell(const std::function<void(ThreadSlot slot, int column, int row)>& cell) {
+    constexpr int FIRST_COLUMN = 30;
+    const int last_column = screen_last_col - LAMP_COLUMNS - test_mode_columns;
+    int column = FIRST_COLUMN;
+    int row = screen_last_row;
+    for (ThreadSlot slot{}; slot < THREAD_COUNT; slot = slot + 1) {
+        if (!thread_started(slot))
+            continue;
+        if (column + THREAD_LOAD_COLUMNS > last_column) {
+            column = FIRST_COLUMN;
+            --row;
+        }
+        cell(slot, column, row);
+        column += THREAD_LOAD_COLUMNS;
+    }
+}
 
 void StatusTexts::update(double now) {
     if (load_measured_.take())
@@ -79,16 +107,30 @@ void StatusTexts::show_squelch() {
         text_at_pixel(bg.xleft + text_width, bg.ybottom - 4 * text_height, squelch_ != 0 ? "ON " : "OFF");
 }
 
+/// At the end of the last row, where no window and no other read-out lies, and blanked when a mode goes off.
 void StatusTexts::show_test_modes() {
-    const auto show = [](int column, int width, bool on, const std::string& text) {
-        text_at_cell(column, 0, on ? text : std::string(width, ' '));
+    const int attenuation = test_signal_flag ? test_signal_attenuation.load() : 0;
+    const bool attenuation_changed = changed(attenuation_, attenuation);
+    const bool noise_changed = changed(noise_level_, added_noise_level);
+    if (!changed(truncation_mask_, input_truncation_mask) && !noise_changed && !attenuation_changed)
+        return;
+    std::string line;
+    const auto add = [&](bool on, const std::string& text) {
+        if (on)
+            line += (line.empty() ? "" : "  ") + text;
     };
-    if (test_signal_flag && changed(attenuation_, test_signal_attenuation))
-        show(50, 20, attenuation_ != 0, format("ATTENUATION %d dB", -10 * attenuation_));
-    if (changed(noise_level_, added_noise_level))
-        show(30, 20, noise_level_ != 0, format("NOISE LEVEL %.1f bits", 0.5 * (noise_level_ + 1)));
-    if (changed(truncation_mask_, input_truncation_mask))
-        show(0, 30, truncation_mask_ != 0, format("INPUT TRUNCATED TO %d bits", input_bits()));
+    add(truncation_mask_ != 0, format("INPUT TRUNCATED TO %d bits", input_bits()));
+    add(noise_level_ != 0, format("NOISE LEVEL %.1f bits", 0.5 * (noise_level_ + 1)));
+    add(attenuation_ != 0, format("ATTENUATION %d dB", -10 * attenuation_));
+    const int columns = line.empty() ? 0 : static_cast<int>(line.size()) + 1;
+    const int blanked = std::max<int>(columns, test_mode_columns);
+    if (delay_time_display) // the thread loads make room, or take it back
+        for_each_thread_load_cell([](ThreadSlot, int column, int row) {
+            text_at_cell(column, row, std::string(THREAD_LOAD_COLUMNS, ' '));
+        });
+    test_mode_columns = columns;
+    text_at_cell(screen_last_col + 1 - LAMP_COLUMNS - blanked, screen_last_row,
+                 std::string(blanked - static_cast<int>(line.size()), ' ') + line);
 }
 
 void StatusTexts::blink_record_flags(double now) {
