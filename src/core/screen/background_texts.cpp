@@ -15,6 +15,7 @@ struct BackgroundText {
     WindowRect box;
     int help;
     unsigned screen; ///< the `screen_clear_count` it was written under
+    bool under_windows = true;
 };
 
 std::mutex texts_mutex;
@@ -38,12 +39,19 @@ void background_text(int column, int row, std::string_view text, Colour colour, 
     texts.push_back({box, help, screen_clear_count});
 }
 
+void background_help_area(const WindowRect& box, int help) {
+    const std::lock_guard lock(texts_mutex);
+    forget_cleared();
+    std::erase_if(texts, [&](const BackgroundText& text) { return !text.under_windows && text.help == help; });
+    texts.push_back({box, help, screen_clear_count, false});
+}
+
 std::vector<WindowRect> take_background_texts(const WindowRect& rect) {
     const std::lock_guard lock(texts_mutex);
     forget_cleared();
     std::vector<WindowRect> taken;
     std::erase_if(texts, [&](const BackgroundText& text) {
-        if (!windows_overlap(text.box, rect))
+        if (!text.under_windows || !windows_overlap(text.box, rect))
             return false;
         taken.push_back(text.box);
         return true;

@@ -15,6 +15,10 @@ namespace nivora {
 /// cleared.
 void background_text(int column, int row, std::string_view text, Colour colour, int help);
 
+/// A read-out on the bare screen that windows keep off, such as the load line: F1 on it shows `help`. It
+/// takes the place of the last area with that help, until the screen is cleared.
+void background_help_area(const WindowRect& box, int help);
+
 /// The pixel boxes of the remembered texts that `rect` touches. They are forgotten.
 std::vector<WindowRect> take_background_texts(const WindowRect& rect);
 

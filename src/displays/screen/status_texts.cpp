@@ -5,6 +5,7 @@
 #include "core/params/readout_flags.h"
 #include "core/params/ui.h"
 #include "core/platform/processor.h"
+#include "core/screen/background_texts.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/text.h"
 #include "core/threads/slots.h"
@@ -100,6 +101,11 @@ void StatusTexts::show_cpu_load() {
     const float busiest = show_thread_loads();
     if (no_of_processors > 1)
         text_at_cell(7, screen_last_row, format("(%2.0f%%)", busiest));
+    constexpr int HELP_LOAD_LINE = 382;
+    constexpr int LOAD_COLUMNS = 13;
+    background_help_area({screen_last_row * text_height, (screen_last_row + 1) * text_height - 1, 0,
+                          LOAD_COLUMNS * text_width - 1},
+                         HELP_LOAD_LINE);
 }
 
 void StatusTexts::show_squelch() {
