@@ -18,7 +18,6 @@
 #include "displays/coherent/coherent_window.h"
 #include "displays/frequency/frequency_window.h"
 #include "displays/readouts/corner_boxes.h"
-#include "displays/screen/status_texts.h"
 #include "displays/screen_thread.h"
 #include "displays/tx/tx_window.h"
 #include "displays/waterfall/tuning.h"
@@ -45,9 +44,10 @@ bool toggle(Shared<bool>& flag) {
     return flag;
 }
 
-/// Toggles a flag that has a lamp at the end of the last row.
-void toggle_with_lamp(Shared<bool>& flag, int lamp, Colour colour) {
-    show_lamp(lamp, toggle(flag) ? colour : BLACK);
+/// Toggles a flag whose lamp the screen thread shows, also while nothing else wakes it.
+void toggle_with_lamp(Shared<bool>& flag) {
+    toggle(flag);
+    wake_screen();
 }
 
 /// The other modes must not write the file of a window that they never read.
@@ -168,9 +168,9 @@ void receive_key(int key) {
     case 'R': remember_tuning(); break;
     case 'S': raw_record_toggle(); break;
     case 'T': toggle_delay_times(); break;
-    case KEY_F3: toggle_with_lamp(fast_mode_flag, 0, LIGHT_RED); break;
-    case KEY_SHIFT_F3: toggle_with_lamp(playback_pause_flag, 1, YELLOW); break;
-    case KEY_F5: toggle_with_lamp(fft1_paused, 2, LIGHT_MAGENTA); break;
+    case KEY_F3: toggle_with_lamp(fast_mode_flag); break;
+    case KEY_SHIFT_F3: toggle_with_lamp(playback_pause_flag); break;
+    case KEY_F5: toggle_with_lamp(fft1_paused); break;
     case KEY_F7: added_noise_level = next_noise_level(added_noise_level, dword_input); break;
     case KEY_F8: test_signal_attenuation = next_test_attenuation(test_signal_attenuation); break;
     case KEY_F9: input_truncation_mask = next_truncation_mask(input_truncation_mask, dword_input); break;

@@ -8,11 +8,15 @@
 #include "core/screen/background_texts.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/text.h"
+#include "core/screen/placement.h"
 #include "core/threads/slots.h"
 #include "displays/common/shown_windows.h"
 #include "displays/waterfall/waterfall_window.h"
 #include "narrowband/output/output.h"
 #include "streams/input_block.h"
+#include "core/params/run_state.h"
+#include "wideband/threads/wideband_threads.h"
+#include "streams/recording/playback_state.h"
 #include "streams/recording/audio_recorder.h"
 #include "streams/recording/raw_recorder.h"
 
@@ -59,15 +63,52 @@ void show_record_flags(Colour colour) {
 } // namespace
 
 namespace {
-constexpr int LAMP_COLUMNS = 4; // three lamps and a blank before them
-} // namespace
 
-void show_lamp(int lamp, Colour colour) {
-    constexpr int LAMP_SIZE = 6;
-    const int pitch = std::max(text_width, LAMP_SIZE + 2);
-    const int x = (screen_last_col + 1) * text_width - (3 - lamp) * pitch;
-    nvr_fill_box(x, screen_last_row * text_height + (text_height - LAMP_SIZE) / 2, LAMP_SIZE, LAMP_SIZE, colour);
+constexpr int LAMP_COLUMNS = 4;           // three lamps and a blank before them
+constexpr int TEST_MODE_MOST_COLUMNS = 69; // all three texts, with the blanks between and before them
+
+/// Where the test-mode texts and the lamps stand: they end before column `end`.
+struct StatusPlace {
+    int row = -1;
+    int end = 0;
+
+    bool operator==(const StatusPlace&) const = default;
+    int first_column() const { return std::max(end - LAMP_COLUMNS - TEST_MODE_MOST_COLUMNS, 0); }
+    int lamp_x(int lamp) const { return (end - LAMP_COLUMNS + 1 + lamp) * text_width; }
+    WindowRect span() const {
+        return {row * text_height, (row + 1) * text_height - 1, first_column() * text_width, end * text_width - 1};
+    }
+};
+
+/// The lowest row with room that no window covers, and in it the place furthest to the right; the end of the
+/// last row when there is none.
+StatusPlace free_status_place() {
+    constexpr int COLUMNS = LAMP_COLUMNS + TEST_MODE_MOST_COLUMNS;
+    const auto windows = screen_windows();
+    for (int row = screen_last_row; row >= 0; --row) {
+        int end = screen_last_col + 1;
+        while (end >= COLUMNS) {
+            const StatusPlace place{row, end};
+            const WindowRect span = place.span();
+            int blocked_from = -1; // the leftmost column of a window in the way
+            for (const GraphWindow* window : windows)
+                if (windows_overlap(window->rect(), span))
+                    blocked_from = std::max(blocked_from, window->rect().xleft / text_width);
+            if (blocked_from < 0)
+                return place;
+            end = blocked_from;
+        }
+    }
+    return {screen_last_row, screen_last_col + 1};
 }
+
+void show_lamp(const StatusPlace& place, int lamp, Colour colour) {
+    constexpr int LAMP_SIZE = 6;
+    nvr_fill_box(place.lamp_x(lamp), place.row * text_height + (text_height - LAMP_SIZE) / 2, LAMP_SIZE,
+                 LAMP_SIZE, colour);
+}
+
+} // namespace
 
 void for_each_thread_load_cell(const std::function<void(ThreadSlot slot, int column, int row)>& cell) {
     constexpr int FIRST_COLUMN = 30;
@@ -113,13 +154,29 @@ void StatusTexts::show_squelch() {
         text_at_pixel(bg.xleft + text_width, bg.ybottom - 4 * text_height, squelch_ != 0 ? "ON " : "OFF");
 }
 
-/// At the end of the last row, where no window and no other read-out lies, and blanked when a mode goes off.
+/// At the end of the lowest row that no window covers, and blanked when a mode goes off. When a window comes
+/// over them, they move to another row.
 void StatusTexts::show_test_modes() {
+    const StatusPlace place = free_status_place();
+    const StatusPlace shown{shown_row_, shown_end_};
+    const bool moved = !(place == shown);
+    if (moved && shown.row >= 0 && !overlaps_a_window(shown.span(), nullptr))
+        nvr_fill_box(shown.span().xleft, shown.span().ytop, shown.span().width() + 1, text_height, BLACK);
+    shown_row_ = place.row;
+    shown_end_ = place.end;
     const int attenuation = test_signal_flag ? test_signal_attenuation.load() : 0;
     const bool attenuation_changed = changed(attenuation_, attenuation);
     const bool noise_changed = changed(noise_level_, added_noise_level);
-    if (!changed(truncation_mask_, input_truncation_mask) && !noise_changed && !attenuation_changed)
+    const bool truncation_changed = changed(truncation_mask_, input_truncation_mask);
+    const std::array lamps{fast_mode_flag.load(), playback_pause_flag.load(), fft1_paused.load()};
+    if (moved || std::exchange(lamps_, lamps) != lamps) {
+        constexpr std::array<Colour, 3> LAMP_COLOURS{LIGHT_RED, YELLOW, LIGHT_MAGENTA};
+        for (std::size_t lamp = 0; lamp < lamps.size(); ++lamp)
+            show_lamp(place, static_cast<int>(lamp), lamps[lamp] ? LAMP_COLOURS[lamp] : BLACK);
+    }
+    if (!moved && !truncation_changed && !noise_changed && !attenuation_changed)
         return;
+
     std::string line;
     const auto add = [&](bool on, const std::string& text) {
         if (on)
@@ -131,11 +188,11 @@ void StatusTexts::show_test_modes() {
     const int columns = line.empty() ? 0 : static_cast<int>(line.size()) + 1;
     const int blanked = std::max<int>(columns, test_mode_columns);
     if (delay_time_display) // the thread loads make room, or take it back
-        for_each_thread_load_cell([](ThreadSlot, int column, int row) {
-            text_at_cell(column, row, std::string(THREAD_LOAD_COLUMNS, ' '));
+        for_each_thread_load_cell([](ThreadSlot, int column, int load_row) {
+            text_at_cell(column, load_row, std::string(THREAD_LOAD_COLUMNS, ' '));
         });
     test_mode_columns = columns;
-    text_at_cell(screen_last_col + 1 - LAMP_COLUMNS - blanked, screen_last_row,
+    text_at_cell(place.end - LAMP_COLUMNS - blanked, place.row,
                  std::string(blanked - static_cast<int>(line.size()), ' ') + line);
 }
 
