@@ -42,7 +42,8 @@ void background_text(int column, int row, std::string_view text, Colour colour, 
 void background_help_area(const WindowRect& box, int help) {
     const std::lock_guard lock(texts_mutex);
     forget_cleared();
-    std::erase_if(texts, [&](const BackgroundText& text) { return !text.under_windows && text.help == help; });
+    std::erase_if(texts,
+                  [&](const BackgroundText& text) { return !text.under_windows && text.help == help; });
     texts.push_back({box, help, screen_clear_count, false});
 }
 

@@ -3,22 +3,22 @@
 #include "core/base/format.h"
 #include "core/params/bg.h"
 #include "core/params/readout_flags.h"
+#include "core/params/run_state.h"
 #include "core/params/ui.h"
 #include "core/platform/processor.h"
 #include "core/screen/background_texts.h"
 #include "core/screen/frame_buffer.h"
-#include "core/screen/text.h"
 #include "core/screen/placement.h"
+#include "core/screen/text.h"
 #include "core/threads/slots.h"
 #include "displays/common/shown_windows.h"
 #include "displays/waterfall/waterfall_window.h"
 #include "narrowband/output/output.h"
 #include "streams/input_block.h"
-#include "core/params/run_state.h"
-#include "wideband/threads/wideband_threads.h"
-#include "streams/recording/playback_state.h"
 #include "streams/recording/audio_recorder.h"
+#include "streams/recording/playback_state.h"
 #include "streams/recording/raw_recorder.h"
+#include "wideband/threads/wideband_threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ void show_record_flags(Colour colour) {
 
 namespace {
 
-constexpr int LAMP_COLUMNS = 4;           // three lamps and a blank before them
+constexpr int LAMP_COLUMNS = 4;            // three lamps and a blank before them
 constexpr int TEST_MODE_MOST_COLUMNS = 69; // all three texts, with the blanks between and before them
 
 /// Where the test-mode texts and the lamps stand: they end before column `end`.
@@ -76,7 +76,8 @@ struct StatusPlace {
     int first_column() const { return std::max(end - LAMP_COLUMNS - TEST_MODE_MOST_COLUMNS, 0); }
     int lamp_x(int lamp) const { return (end - LAMP_COLUMNS + 1 + lamp) * text_width; }
     WindowRect span() const {
-        return {row * text_height, (row + 1) * text_height - 1, first_column() * text_width, end * text_width - 1};
+        return {row * text_height, (row + 1) * text_height - 1, first_column() * text_width,
+                end * text_width - 1};
     }
 };
 

@@ -14,7 +14,6 @@ namespace nivora {
 
 inline constexpr int THREAD_LOAD_COLUMNS = 11;
 
-
 /// The cells of the thread loads that key T lists along the bottom of the screen, from column 30 and upwards
 /// from the last row, left of the test-mode texts and the lamps at the end of a row.
 void for_each_thread_load_cell(const std::function<void(ThreadSlot slot, int column, int row)>& cell);
@@ -49,7 +48,7 @@ private:
     int noise_level_ = 0;
     int truncation_mask_ = 0;
     std::array<bool, 3> lamps_{}; ///< of F3, Shift+F3 and F5
-    int shown_row_ = -1; ///< where the test-mode texts and the lamps end
+    int shown_row_ = -1;          ///< where the test-mode texts and the lamps end
     int shown_end_ = 0;
 };
 

@@ -14,8 +14,8 @@
 #include "transmitter/radar/radar.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -110,7 +110,8 @@ private:
         add_entry(gain_area_, rg_fields[2], HELP_RADAR_GAIN);
         // Each box is named on the side that faces the middle.
         text_at_pixel(time_area_.x2 + text_width / 2, top + 1, rg_fields[0].key);
-        for (const auto& [area, field] : {std::pair{zero_area, rg_fields[1]}, std::pair{gain_area_, rg_fields[2]}})
+        for (const auto& [area, field] :
+             {std::pair{zero_area, rg_fields[1]}, std::pair{gain_area_, rg_fields[2]}})
             text_at_pixel(area.x1 - label_width() + text_width / 2, area.y1 + 1, field.key);
         restart_radar(picture_size());
     }
@@ -127,8 +128,7 @@ private:
             save();
             request_redraw(redraw_rg);
         };
-        add_control(
-            {.area = area, .help = help, .entry = {NUM_ENTRY_FLOAT, ENTRY_CHARACTERS, done}});
+        add_control({.area = area, .help = help, .entry = {NUM_ENTRY_FLOAT, ENTRY_CHARACTERS, done}});
         show();
     }
 
