@@ -190,3 +190,26 @@ def test_the_windows_under_the_oscilloscope_are_drawn_anew_when_it_goes(station,
     station.wait_for_absence("Coh1")
     station.wait_until(lambda: all(text in station.screen() for text in static + ["S9", "S5", "filter bw:"]),
                        "the scales and labels whole again")
+
+
+def test_f1_explains_the_figures_and_read_outs_beside_the_controls(station, noise_band):
+    station.play(noise_band, "wcw", AFC)
+    station.click(656, 100)
+    station.wait_for("filter bw:")
+    station.wait_for("Fit")
+    width, height = CELLS[station.font_scale]
+    bg, ag = station.parameters("rec_bg"), station.parameters("rec_ag")
+    bfo_x, bfo_y = station.wait_for("BFO:")
+    station.wait_for_match(r"\d\.\d\d%")  # the load line
+    places = [
+        ((2 * width, station.size[1] - 2 * height + height // 2), "PROCESSOR LOAD"),
+        ((bfo_x + width, bfo_y + height // 2), "The BFO offset in Hz"),
+        ((bg["xright"] - 2 * width, bg["ybottom"] - height // 2 - 2), "The output mode as one number"),
+        (((ag["xleft"] + ag["xright"]) // 2, (ag["ytop"] + ag["ybottom"]) // 2), "AFC GRAPH"),
+    ]
+    for (x, y), text in places:
+        station.point(x, y)
+        station.keys("F1")
+        station.wait_for(text)
+        station.keys("space")
+        station.wait_for("filter bw:")
