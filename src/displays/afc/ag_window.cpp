@@ -260,6 +260,10 @@ AfcGraphWindow window;
 
 } // namespace
 
+Fields<AfcWindow> ag_file_fields() {
+    return ag_fields;
+}
+
 void init_ag() {
     if (!afc_configured())
         return;
