@@ -16,6 +16,7 @@
 #include "wideband/rings/fft1.h"
 
 #include <cmath>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -35,11 +36,22 @@ std::optional<Datagram> net_read_packet() {
     return std::nullopt;
 }
 
-void follow_sender_tuning(const DatagramHeader& header) {
+constexpr int NOTICE_ROWS = 3;
+
+/// A tuning that no receiver can have is not followed; the first of a run is said on the screen.
+void follow_sender_tuning(const DatagramHeader& header, bool& refusal_told) {
     const int direction = header.direction;
-    if (calib_run_flag || !header.has_usable_tuning() ||
-        (header.frequency_mhz == fg.center_freq && direction == fg.direction &&
-         direction == passband_direction))
+    if (calib_run_flag)
+        return;
+    if (!header.has_usable_tuning()) {
+        if (!std::exchange(refusal_told, true))
+            wg_message(format("Sender's centre frequency %g MHz (direction %d) ignored", header.frequency_mhz,
+                              direction),
+                       NOTICE_ROWS);
+        return;
+    }
+    if (header.frequency_mhz == fg.center_freq && direction == fg.direction &&
+        direction == passband_direction)
         return;
     fg.center_freq = header.frequency_mhz;
     fg.direction = passband_direction = direction;
@@ -49,7 +61,6 @@ void follow_sender_tuning(const DatagramHeader& header) {
 /// The first two are let pass: a stream seldom starts cleanly.
 void show_net_error(int net_error_count) {
     constexpr int FORGIVEN = 2;
-    constexpr int NOTICE_ROWS = 3;
     if (net_error_count > FORGIVEN)
         wg_message(format("Network error %d", net_error_count - FORGIVEN), NOTICE_ROWS);
 }
@@ -63,11 +74,12 @@ void receive_until_stopped(ThreadSlot slot, Reassembler stream) {
 
     start_screen_pacing();
     int net_error_count = 0;
+    bool refusal_told = false;
     while (keep_running(slot)) {
         const std::optional<Datagram> datagram = net_read_packet();
         if (!datagram)
             continue;
-        follow_sender_tuning(datagram->header);
+        follow_sender_tuning(datagram->header, refusal_told);
         if (!stream.take(*datagram))
             show_net_error(++net_error_count);
     }

@@ -31,8 +31,11 @@ void read_heading(std::string_view text, bool wav) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Seeds::write_if_asked([](fuzz::Seeds& seeds) {
         seeds.add(0, "/rec/a.wav par_a\n  /rec/b.raw\r\n\n/rec/c.wav\tpar_c extra\n");
-        const RecordingSettings settings{.mode = RX_MODE_SSB, .repeat = true, .recording_iq = true,
-                                         .centre_corr_ppb = -1200, .rate_corr_ppb = 35};
+        const RecordingSettings settings{.mode = RX_MODE_SSB,
+                                         .repeat = true,
+                                         .recording_iq = true,
+                                         .centre_corr_ppb = -1200,
+                                         .rate_corr_ppb = 35};
         seeds.add(1, settings_line(settings, false) + "more lines\n");
         seeds.add(2, settings_line(settings, true));
     });

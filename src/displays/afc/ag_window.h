@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/params/par_file.h"
 #include "core/params/ag.h"
+#include "core/params/par_file.h"
 
 // The AFC window: its settings, and a graph of the track, the peaks and the signal-to-noise ratio.
 namespace nivora {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/params/xg.h"
 #include "core/params/par_file.h"
+#include "core/params/xg.h"
 
 namespace nivora {
 
