@@ -16,7 +16,6 @@
 #include "wideband/rings/fft1.h"
 
 #include <cmath>
-#include <utility>
 
 namespace nivora {
 namespace {
@@ -36,18 +35,15 @@ std::optional<Datagram> net_read_packet() {
     return std::nullopt;
 }
 
-constexpr int NOTICE_ROWS = 3;
-
-/// A tuning that no receiver can have is not followed; the first of a run is said on the screen.
-void follow_sender_tuning(const DatagramHeader& header, bool& refusal_told) {
+/// A tuning that no receiver can have is not followed, and is said where a datagram of the wrong size is.
+void follow_sender_tuning(const DatagramHeader& header) {
     const int direction = header.direction;
     if (calib_run_flag)
         return;
     if (!header.has_usable_tuning()) {
-        if (!std::exchange(refusal_told, true))
-            wg_message(format("Sender's centre frequency %g MHz (direction %d) ignored", header.frequency_mhz,
-                              direction),
-                       NOTICE_ROWS);
+        text_at_cell(0, 12,
+                     format("NET RX ERROR. Centre frequency %g MHz, direction %d ignored   ",
+                            header.frequency_mhz, direction));
         return;
     }
     if (header.frequency_mhz == fg.center_freq && direction == fg.direction &&
@@ -61,6 +57,7 @@ void follow_sender_tuning(const DatagramHeader& header, bool& refusal_told) {
 /// The first two are let pass: a stream seldom starts cleanly.
 void show_net_error(int net_error_count) {
     constexpr int FORGIVEN = 2;
+    constexpr int NOTICE_ROWS = 3;
     if (net_error_count > FORGIVEN)
         wg_message(format("Network error %d", net_error_count - FORGIVEN), NOTICE_ROWS);
 }
@@ -74,12 +71,11 @@ void receive_until_stopped(ThreadSlot slot, Reassembler stream) {
 
     start_screen_pacing();
     int net_error_count = 0;
-    bool refusal_told = false;
     while (keep_running(slot)) {
         const std::optional<Datagram> datagram = net_read_packet();
         if (!datagram)
             continue;
-        follow_sender_tuning(datagram->header, refusal_told);
+        follow_sender_tuning(datagram->header);
         if (!stream.take(*datagram))
             show_net_error(++net_error_count);
     }
