@@ -331,6 +331,12 @@ def test_an_address_file_without_an_address_stops_sending_until_it_is_mended(net
     station.keys("space")
     station.wait_for("ESC=Quit program")
     assert "NETSEND" not in station.screen().text
+    station.keys("n")  # and the set-up screen no longer promises the default group
+    station.wait_for("Until it holds an address, nothing is sent.")
+    station.keys("space")
+    station.wait_for("CURRENT NETWORK SETTINGS ARE:")
+    station.type("0\n")
+    station.wait_for("ESC=Quit program")
 
 
 def test_raw16_leaves_at_the_pace_of_its_samples(network, station, tmp_path):
