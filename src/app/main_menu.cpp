@@ -26,6 +26,7 @@
 #include "hardware/receivers/catalogue.h"
 #include "hardware/si570/si570.h"
 #include "hardware/soft66/soft66.h"
+#include "network/network.h"
 #include "streams/recording/playback.h"
 #include "streams/sound/portaudio.h"
 
@@ -82,6 +83,7 @@ void set_up_network() {
 void toggle_network_output() {
     ui.network_flag = (ui.network_flag & NET_RECEIVE_BITS) | (net_sends() ? 0 : NET_SEND_BITS);
     network_setup(false);
+    refuse_faulty_send_address();
     keep_setup();
 }
 

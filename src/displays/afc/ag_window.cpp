@@ -262,6 +262,10 @@ AfcGraphWindow window;
 
 } // namespace
 
+Fields<AfcWindow> ag_file_fields() {
+    return ag_fields;
+}
+
 void init_ag() {
     if (!afc_configured())
         return;

@@ -191,6 +191,10 @@ CoherentWindow coherent_window;
 
 } // namespace
 
+Fields<CoherentRecord> cg_file_fields() {
+    return cg_fields;
+}
+
 void init_cg() {
     coherent_window.start();
 }

@@ -140,6 +140,10 @@ RadarWindow window;
 
 } // namespace
 
+Fields<RadarWindowRecord> rg_file_fields() {
+    return rg_fields;
+}
+
 void init_rg() {
     if (!read_rg())
         set_rg_defaults();
