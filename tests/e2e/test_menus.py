@@ -34,7 +34,7 @@ def test_a_newcomer_gets_from_an_empty_folder_to_a_recording(station, band):
 
     assert (station.folder / "xpar").read_text().startswith("D010 [0 0]\n")
     stored = station.parameters("xpar")
-    assert (stored["First mixer bandwidth reduction in powers of 2"], stored["A/D speed"], stored["Check"]) == (0, 48000, 415)
+    assert (stored["First mixer bandwidth reduction in powers of 2"], stored["A/D speed"], stored["Check"]) == (3, 48000, 415)
     userint = list(station.parameters("par_userint").values())
     assert (len(userint), userint[-1]) == (54, 2230408)
 
