@@ -116,16 +116,19 @@ def test_runs_come_and_go_without_leaving_threads(station, band):
     assert station.exit_status() == 0
 
 
-def test_the_test_modes_refuse_an_input_that_does_not_suit_them(station, band):
-    station.list_recording(band, "tune")
+def test_a_recording_is_offered_only_the_modes_that_can_play_it(station, band):
+    """TX TEST and the hardware alignment need the live input: a stored choice of them is asked again."""
+    station.configure({"Operator skil": 3})
+    station.list_recording(band, "txtest")
+    station.set_mode_parameters("cw", 48000)
     station.start()
     station.keys("2")
-    station.wait_for("Incorrect soundcard settings")
-    station.keys("space")
-    station.wait_for("ESC=Quit program")
-
-    station.list_recording(band, "txtest")
-    station.keys("2")
-    station.wait_for("INTERNAL ERROR: 1158")
-    station.keys("Escape")
-    assert station.exit_status() == 1158 % 256
+    station.wait_for("Select Rx mode")
+    screen = station.screen()
+    assert "K=RADAR" in screen and "I=SOUNDCARD TEST MODE" in screen
+    assert "TX TEST" not in screen and "ANALOG HARDWARE TUNE" not in screen
+    station.type("hjb")
+    station.wait_for("Repeat recording endlessly")
+    station.type("yyn0\n0\n")
+    station.wait_for_receiver()
+    assert (station.folder / "rec").read_text().startswith("B110 [0 0]\n")

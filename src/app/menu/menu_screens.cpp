@@ -81,12 +81,18 @@ int draw_setup_keys(int row) {
 
 } // namespace
 
-bool mode_is_offered(RxMode mode) {
-    if (ui.rx_ad_device_no == DEV_DISABLED)
-        return false;
+bool mode_suits_skill(RxMode mode) {
     if (is_newcomer())
         return mode == RX_MODE_CW || mode == RX_MODE_SSB || mode == RX_MODE_FM || mode == RX_MODE_AM;
     return mode != RX_MODE_TUNE || is_expert();
+}
+
+bool mode_is_offered(RxMode mode) {
+    return ui.rx_ad_device_no != DEV_DISABLED && mode_suits_skill(mode);
+}
+
+bool mode_needs_live_input(RxMode mode) {
+    return mode == RX_MODE_TXTEST || mode == RX_MODE_TUNE;
 }
 
 int draw_main_menu() {

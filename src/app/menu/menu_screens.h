@@ -5,8 +5,14 @@
 // What the main menu shows.
 namespace nivora {
 
+/// Whether the operator's skill allows the mode's letter.
+bool mode_suits_skill(RxMode mode);
+
 /// Whether the operator's skill and the input allow the mode's letter.
 bool mode_is_offered(RxMode mode);
+
+/// The modes that test a transmitter or align converter hardware cannot run on a recording.
+bool mode_needs_live_input(RxMode mode);
 
 /// Gives the row of the help line, the last of the menu proper.
 int draw_main_menu();
