@@ -132,3 +132,23 @@ def test_a_recording_is_offered_only_the_modes_that_can_play_it(station, band):
     station.type("yyn0\n0\n")
     station.wait_for_receiver()
     assert (station.folder / "rec").read_text().startswith("B110 [0 0]\n")
+
+
+def test_the_list_offers_only_its_lines_and_can_be_left(station, band):
+    station.list_recording(band)
+    station.start()
+    station.keys("4")
+    station.wait_for("X to return")
+    station.type("5\n")
+    station.wait_for("No line 5")
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+
+    (station.folder / "adwav").write_text("".join(f"{band} rec\n" for _ in range(300)))
+    station.keys("4")
+    last = int(station.wait_for_match(r"Only lines 0 to (\d+) of 300 are listed and can be chosen").group(1))
+    assert last <= 255 and f"{last}:" in station.screen() and f"{last + 1}:" not in station.screen()
+    station.type(f"{last + 1}\n")
+    station.wait_for(f"No line {last + 1}")
+    station.type(f"{last}\n")
+    station.wait_for_receiver()
