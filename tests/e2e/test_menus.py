@@ -152,3 +152,15 @@ def test_the_list_offers_only_its_lines_and_can_be_left(station, band):
     station.wait_for(f"No line {last + 1}")
     station.type(f"{last}\n")
     station.wait_for_receiver()
+
+
+def test_the_font_table_fits_a_large_font_and_is_left_with_x(station):
+    station.configure({"Operator skil": 3, "Screen width (%)": -1920, "Screen height (%)": -1080, "font scale": 5})
+    station.start()
+    station.keys("F8")
+    station.wait_for("Press a key to see its code, X to return")
+    assert "[ff]" in station.screen()  # the last column is on the screen
+    station.keys("a")
+    station.wait_for("nvr_inkey=97 =0x61")
+    station.keys("x")
+    station.wait_for("ESC=Quit program")

@@ -136,16 +136,24 @@ void show_saved_setup(int row) {
 }
 
 void show_font_table() {
-    constexpr int PER_ROW = 16;
+    constexpr int CODES = 256, FIRST_ROW = 2, KEY_ROW = 22;
+    constexpr int WIDE_CELL = 8, NARROW_CELL = 6; // columns for "c[xx]" and the gap after it
+    const int columns = screen_last_col + 1;
+    const int per_row = 16 * NARROW_CELL <= columns ? 16 : 8;
+    const int cell = per_row * WIDE_CELL <= columns ? WIDE_CELL : NARROW_CELL;
+    const int key_row = std::max(KEY_ROW, FIRST_ROW + CODES / per_row + 1);
     nvr_clear_screen();
     text_at_cell(1, 0, "Currently selected font (see fonts)");
-    for (int code = 0; code < 256; ++code)
-        text_at_cell(8 * (code % PER_ROW), 2 + code / PER_ROW,
+    text_at_cell(1, 1, "Press a key to see its code, X to return", YELLOW);
+    for (int code = 0; code < CODES; ++code)
+        text_at_cell(cell * (code % per_row), FIRST_ROW + code / per_row,
                      static_cast<char>(code) + format("[%2x]", code));
-    while (!kill_all_flag) {
+    for (;;) {
         const int key = await_key();
-        clear_rows(22, 22);
-        text_at_cell(0, 22, format("nvr_inkey=%d =0x%02x", key, key));
+        if (kill_all_flag || key == KEY_NONE || key_to_upper(key) == 'X')
+            return;
+        clear_rows(key_row, key_row);
+        text_at_cell(0, key_row, format("nvr_inkey=%d =0x%02x", key, key));
     }
 }
 

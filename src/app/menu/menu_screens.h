@@ -23,7 +23,7 @@ void show_library_package(int row);
 /// Lists `ui` from `row` on, after it has been written to its file.
 void show_saved_setup(int row);
 
-/// Every character of the font, and then the code of every key, until the program ends.
+/// Every character of the font, and then the code of every key, until X.
 void show_font_table();
 
 /// A white screen to work by, until a key is pressed.
