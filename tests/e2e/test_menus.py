@@ -164,3 +164,19 @@ def test_the_font_table_fits_a_large_font_and_is_left_with_x(station):
     station.wait_for("nvr_inkey=97 =0x61")
     station.keys("x")
     station.wait_for("ESC=Quit program")
+
+
+def test_esc_asks_first_while_settings_are_not_saved(station):
+    station.start()  # a normal operator, whom ESC otherwise stops at once
+    station.keys("t")  # network output on: a change that is not saved yet
+    station.wait_for("Enter a line number to change, 0 to exit")
+    station.type("0\n")
+    station.wait_for("PARAMETERS NOT SAVED Press W to save")
+    station.keys("Escape")
+    station.wait_for("PARAMETERS NOT SAVED: they are lost if you exit now.")
+    station.keys("n")
+    station.wait_for_absence("Do you really want to exit")
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    station.keys("space", "Escape")
+    assert station.exit_status() == 0

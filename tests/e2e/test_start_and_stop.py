@@ -85,7 +85,9 @@ def test_the_global_setup_in_the_window_changes_skill_and_font(station):
     station.start()
     station.keys("s")
     station.wait_for("You are now in NORMAL mode.")
-    station.keys("y", "4")
+    station.keys("e")
+    station.wait_for("Enter font scale (1 to 5), 0 for system fonts:")
+    station.type("4\n")
     station.font_scale = 4
     station.wait_for("3=REALTIME")
     station.type("2n1")

@@ -2,6 +2,9 @@
 
 #include "core/params/run_state.h"
 
+#include <string>
+#include <vector>
+
 // What the main menu shows.
 namespace nivora {
 
@@ -19,6 +22,10 @@ int draw_main_menu();
 
 /// Says, from `row` on, whether the package of receiver libraries is current, if one is installed.
 void show_library_package(int row);
+
+/// Writes `items` down from `row` on, at `column` and in further columns `width` apart as the rows run out
+/// and the screen's width allows; what finds no room is left out.
+void list_down_columns(const std::vector<std::string>& items, int column, int row, int width);
 
 /// Lists `ui` from `row` on, after it has been written to its file.
 void show_saved_setup(int row);

@@ -72,6 +72,7 @@ struct NumberRules {
     bool real;
     double minimum;
     double maximum;
+    bool may_keep = false; ///< X, or Enter alone, leaves without a value
 
     std::string text_of(double limit) const {
         return real ? format("%f", limit) : format("%d", static_cast<int>(limit));
@@ -102,7 +103,7 @@ void type_into_number(Field& field, int key, int width, const NumberRules& rules
         field.text = rules.text_of(rules.maximum);
 }
 
-double enter_number(int column, int row, int width, const NumberRules& rules) {
+std::optional<double> enter_number(int column, int row, int width, const NumberRules& rules) {
     if (width < 1 || width > MAX_FIELD_WIDTH) {
         nvrerr(ERR_FIELD_WIDTH);
         return rules.minimum;
@@ -113,6 +114,8 @@ double enter_number(int column, int row, int width, const NumberRules& rules) {
         const int key = await_cmd_key();
         if (this_thread_must_stop() || (!rules.real && is_help_key(key)))
             return rules.minimum;
+        if (rules.may_keep && (key == 'X' || (key == KEY_ENTER && field.text.empty())))
+            return std::nullopt;
         if (key == KEY_ENTER && !field.text.empty())
             break;
         if (!field.erase(key))
@@ -136,11 +139,17 @@ std::string enter_text(int column, int row) {
 }
 
 int enter_int(int column, int row, int width, int minimum, int maximum) {
-    return static_cast<int>(enter_number(column, row, width, {false, 1.0 * minimum, 1.0 * maximum}));
+    return static_cast<int>(*enter_number(column, row, width, {false, 1.0 * minimum, 1.0 * maximum}));
 }
 
 double enter_float(int column, int row, int width, double minimum, double maximum) {
-    return enter_number(column, row, width, {true, minimum, maximum});
+    return *enter_number(column, row, width, {true, minimum, maximum});
+}
+
+std::optional<int> enter_int_or_keep(int column, int row, int width, int minimum, int maximum) {
+    const std::optional<double> value =
+        enter_number(column, row, width, {false, 1.0 * minimum, 1.0 * maximum, true});
+    return value ? std::optional(static_cast<int>(*value)) : std::nullopt;
 }
 
 } // namespace nivora

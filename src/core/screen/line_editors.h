@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Entry fields of the text screens, at a text column and row. They return when Enter is pressed.
@@ -16,5 +17,8 @@ std::string enter_text(int column, int row);
 int enter_int(int column, int row, int width, int minimum, int maximum);
 
 double enter_float(int column, int row, int width, double minimum, double maximum);
+
+/// As `enter_int`, but X, or Enter on an empty field, gives nothing: the old value is to stay.
+std::optional<int> enter_int_or_keep(int column, int row, int width, int minimum, int maximum);
 
 } // namespace nivora
