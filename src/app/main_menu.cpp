@@ -35,6 +35,8 @@
 namespace nivora {
 namespace {
 
+constexpr int HELP_MAIN_MENU = 2;
+
 void clamp_dma_rates() {
     constexpr int LOWEST = 10, HIGHEST = 5000, USUAL_MIN = 30, USUAL_MAX = 300;
     if (ui.max_dma_rate < LOWEST || ui.max_dma_rate > HIGHEST)
@@ -129,7 +131,7 @@ void serve_key(int key) {
     case KEY_CTRL_F: return init_user_font();
     case 'U': return set_up_receiver();
     case KEY_F1:
-    case '!': return help_message(HELP_KEYBOARD_COMMANDS);
+    case '!': return help_message(HELP_MAIN_MENU);
     }
     if (key >= 'A' && key < 'A' + RX_MODE_COUNT)
         receive_live(static_cast<RxMode>(key - 'A'));

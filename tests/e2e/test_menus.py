@@ -72,6 +72,12 @@ def test_parameters_are_changed_with_the_mouse_and_kept(station, band):
     leave_run(station)
     station.keys("p")
     station.wait_for("Use left mouse button to select line")  # the menu before lists the same names
+    for keep in (["x"], ["BackSpace", "Return"]):  # an edit is left without a change
+        station.click_on("First FFT storage time (s)")
+        station.wait_for("X, or Enter alone, keeps the old value")
+        station.type("7")
+        station.keys(*keep)
+        station.wait_for("First FFT storage time (s) [1]")
     station.click_on("First forward FFT version")
     station.wait_for("First forward FFT version (0 to 6)")
     station.type("6\n")
@@ -168,9 +174,13 @@ def test_the_font_table_fits_a_large_font_and_is_left_with_x(station):
 
 def test_esc_asks_first_while_settings_are_not_saved(station):
     station.start()  # a normal operator, whom ESC otherwise stops at once
-    station.keys("t")  # network output on: a change that is not saved yet
-    station.wait_for("Enter a line number to change, 0 to exit")
-    station.type("0\n")
+    station.keys("u")  # a set-up, even one left at once, is a change that is not saved yet
+    station.wait_for("X = To main menu.")
+    station.keys("x")
+    station.wait_until(lambda: any(text in station.screen() for text in ("PARAMETERS NOT SAVED", "Press any key")),
+                       "the menu or a reminder")
+    if "Press any key" in station.screen():
+        station.keys("space")
     station.wait_for("PARAMETERS NOT SAVED Press W to save")
     station.keys("Escape")
     station.wait_for("PARAMETERS NOT SAVED: they are lost if you exit now.")
