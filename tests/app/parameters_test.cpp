@@ -61,6 +61,17 @@ TEST(Genparm, EachModeKeepsItsNarrowBandAtEveryRate) {
     }
 }
 
+TEST(Genparm, TheDefaultsKeepTheLockRangeReadyWhileTheAfcIsOff) {
+    for (const auto& [mode, range] : {std::pair{RX_MODE_CW, 150}, {RX_MODE_HSMS, 150}, {RX_MODE_QRSS, 150},
+                                      {RX_MODE_AM, 350}, {RX_MODE_SSB, 0}}) {
+        start_with(mode, {IQ_DATA, 1, 2, 48000});
+        ASSERT_TRUE(compute_rx_sizes());
+        EXPECT_EQ(genparm[GP_ENABLE_AFC_SPUR_DECODE], 0);
+        EXPECT_EQ(genparm[GP_AFC_LOCK_RANGE], range) << mode;
+        EXPECT_FALSE(afc_configured());
+    }
+}
+
 TEST(Genparm, EachBadValueHasItsReason) {
     const struct {
         GenparmRow row;
