@@ -95,6 +95,10 @@ def test_the_time_editor_moves_the_playback(station, tmp_path):
     path = Raw(8000, frames, start_time=3 * 86400 - 60).write(tmp_path / "in.raw")
     station.play(path, rate=8000)
     station.keys("f")
+    station.wait_for("(X to return)")
+    station.keys("x")  # at once, not into the field
+    station.wait_for_absence("(X to return)")
+    station.keys("f")
     for text in ("Day since Epoch=2", "File starts at: 23.59.00", "ends at: 24.01.00"):
         station.wait_for(text)
     station.type("00.01.00\n")

@@ -54,12 +54,16 @@ bool is_file_name_character(int key) {
            key == ':' || key == '\\' || key == '_';
 }
 
-std::string enter_line(Field field, const char* cursor, int max_length, bool (*accepts)(int key)) {
+/// Nothing when `x_leaves` and X is pressed.
+std::optional<std::string> enter_line(Field field, const char* cursor, int max_length, bool (*accepts)(int key),
+                                      bool x_leaves = false) {
     for (;;) {
         field.show(cursor);
         const int key = await_key();
         if (this_thread_must_stop())
-            return {};
+            return std::string{};
+        if (x_leaves && key_to_upper(key) == 'X')
+            return std::nullopt;
         if (key == KEY_ENTER)
             return field.text;
         if (!field.erase(key) && accepts(key) && field.length() < max_length)
@@ -131,11 +135,15 @@ std::optional<double> enter_number(int column, int row, int width, const NumberR
 } // namespace
 
 std::string enter_file_name(int column, int row) {
-    return enter_line({column, row}, "", 79, is_file_name_character);
+    return *enter_line({column, row}, "", 79, is_file_name_character);
 }
 
 std::string enter_text(int column, int row) {
-    return enter_line({column, row}, "_", 78, [](int key) { return key >= ' ' && key <= 'z'; });
+    return *enter_line({column, row}, "_", 78, [](int key) { return key >= ' ' && key <= 'z'; });
+}
+
+std::optional<std::string> enter_clock_time(int column, int row) {
+    return enter_line({column, row}, "_", 8, [](int key) { return is_digit(key) || key == '.'; }, true);
 }
 
 int enter_int(int column, int row, int width, int minimum, int maximum) {

@@ -13,6 +13,9 @@ std::string enter_file_name(int column, int row);
 /// Up to 78 characters.
 std::string enter_text(int column, int row);
 
+/// A time of day as hh.mm.ss: digits and points. X leaves at once, with nothing.
+std::optional<std::string> enter_clock_time(int column, int row);
+
 /// The value is kept within the limits. F1 and '!' give the minimum and stay in `nvr_inkey`.
 int enter_int(int column, int row, int width, int minimum, int maximum);
 
