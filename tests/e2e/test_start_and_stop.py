@@ -113,17 +113,18 @@ def test_a_system_font_is_chosen_once(station):
 def test_g_saves_the_screen_as_it_was(station):
     station.start()
     station.keys("F1")
-    station.wait_for("[1]")
+    station.wait_for("THE MAIN MENU")
     before = station.screen().pixels
     station.keys("g")
     station.wait_for("ENTER to skip.")
+    assert "Screen saved" not in station.screen()  # not before it is
     station.type("shot\n")
     station.wait_for(MENU)
     saved = np.array(Image.open(station.recordings / "shot.gif").convert("RGB"))
     assert np.array_equal(saved, before.astype(int) // 4 * 255 // 63)
 
     station.keys("F1")
-    station.wait_for("[1]")
+    station.wait_for("THE MAIN MENU")
     station.keys("g")
     station.wait_for("ENTER to skip.")
     station.type("/proc/shot\n")  # a folder where no file can be made
