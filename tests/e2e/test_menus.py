@@ -190,3 +190,11 @@ def test_esc_asks_first_while_settings_are_not_saved(station):
     station.wait_for("User interface setup saved")
     station.keys("space", "Escape")
     assert station.exit_status() == 0
+
+
+def test_keys_with_nothing_to_act_on_say_so(station, band):
+    station.play(band)
+    for key, text in [("e", "E: no spur removal by key"), ("c", "C: spur removal is off"),
+                      ("space", "Space: no transmitter runs"), ("r", "Frequency remembered for an automatic start")]:
+        station.keys(key)
+        station.wait_for(text)
