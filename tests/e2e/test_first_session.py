@@ -153,3 +153,13 @@ def test_s_lets_an_expert_step_down_and_shows_the_system_fonts(station):
     station.font_scale = 0
     station.keys("Escape", "y")
     assert station.exit_status() == 0
+
+
+def test_the_audio_librarys_search_keeps_the_terminal_clean(station):
+    """Without a sound server, the sound libraries would complain of every device and server that is missing."""
+    portaudio_for_input = (5 << 5) | 0x2
+    station.configure({"Native ALSA": portaudio_for_input})
+    station.start()
+    station.keys("1")  # the audio library starts before the key is served
+    station.wait_for("THE LIST OF RAW FILES")
+    assert "jack" not in station.console.lower() and "ALSA lib" not in station.console
