@@ -198,3 +198,17 @@ def test_keys_with_nothing_to_act_on_say_so(station, band):
                       ("space", "Space: no transmitter runs"), ("r", "Frequency remembered for an automatic start")]:
         station.keys(key)
         station.wait_for(text)
+
+
+def test_the_long_lists_stay_on_a_screen_of_large_letters(station, band):
+    station.configure({"Operator skil": 3, "Screen width (%)": -1920, "Screen height (%)": -1080, "font scale": 5})
+    station.list_recording(band)
+    station.start()
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    assert "check [2230408]" in station.screen()  # the last of the fields
+    station.keys("2")
+    station.wait_for_receiver()
+    leave_run(station)
+    screen = station.screen()
+    assert "No of averages in meter.txt [0]" in screen and "A/D speed [48000]" in screen
