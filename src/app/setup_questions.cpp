@@ -117,7 +117,8 @@ void ask_global_parameters(Questioner& questioner) {
         ui.max_blocked_cpus = 0;
     } else {
         // A field, so that the Enter after the digit is not taken by the list of system fonts.
-        ui.font_scale = ask_within(questioner, {5, "Enter font scale (1 to 5), 0 for system fonts:"}, 48, 0, 5);
+        ui.font_scale =
+            ask_within(questioner, {5, "Enter font scale (1 to 5), 0 for system fonts:"}, 48, 0, 5);
         questioner.font_chosen();
         ask_priority(questioner);
         ask_blocked_processors(questioner);

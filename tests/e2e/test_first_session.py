@@ -1,5 +1,4 @@
 """A newcomer's first session, from an empty folder to a 48 kHz recording, through every key that the menus offer."""
-import numpy as np
 import pytest
 
 import signals

@@ -129,7 +129,8 @@ void list_down_columns(const std::vector<std::string>& items, int column, int ro
     const int count = static_cast<int>(items.size());
     if (rows < 1 || count == 0)
         return;
-    const int columns = std::max(1, std::min((count + rows - 1) / rows, (screen_last_col + 1 - column) / width));
+    const int columns =
+        std::max(1, std::min((count + rows - 1) / rows, (screen_last_col + 1 - column) / width));
     const int per_column = std::min(rows, (count + columns - 1) / columns);
     for (int item = 0; item < std::min(count, columns * per_column); ++item)
         text_at_cell(column + item / per_column * width, row + item % per_column, items[item]);
@@ -143,11 +144,12 @@ void show_saved_setup(int row) {
     const int fields = static_cast<int>(ui_parameters().size());
     const int rows = std::max(1, screen_last_row + 1 - row);
     // Two to a row, or more where the rows would run out and the width allows.
-    const int per_row = std::max(
-        2, std::min((fields + rows - 1) / rows, (screen_last_col + 1 - FIRST_COLUMN) / FIELD_WIDTH));
+    const int per_row =
+        std::max(2, std::min((fields + rows - 1) / rows, (screen_last_col + 1 - FIRST_COLUMN) / FIELD_WIDTH));
     int field = 0;
     for (const Parameter& parameter : ui_parameters()) {
-        text_at_cell(FIRST_COLUMN + field % per_row * FIELD_WIDTH, row + field / per_row, parameter_line(parameter));
+        text_at_cell(FIRST_COLUMN + field % per_row * FIELD_WIDTH, row + field / per_row,
+                     parameter_line(parameter));
         ++field;
     }
 }

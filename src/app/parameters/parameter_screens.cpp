@@ -94,7 +94,8 @@ void draw_page(Page page) {
     }
     text_at_cell(1, page.continue_line(), "CONTINUE");
     text_at_cell(1, page.continue_line() + 2, "Use left mouse button to select line");
-    text_at_cell(1, page.continue_line() + 3, "Enter = CONTINUE   X = skip the screens that follow   F1 = help");
+    text_at_cell(1, page.continue_line() + 3,
+                 "Enter = CONTINUE   X = skip the screens that follow   F1 = help");
     if (is_newcomer())
         text_at_cell(1, page.continue_line() + 4, "Lines in dark grey can be changed, but seldom need to be",
                      DARK_GREY);

@@ -55,8 +55,8 @@ bool is_file_name_character(int key) {
 }
 
 /// Nothing when `x_leaves` and X is pressed.
-std::optional<std::string> enter_line(Field field, const char* cursor, int max_length, bool (*accepts)(int key),
-                                      bool x_leaves = false) {
+std::optional<std::string> enter_line(Field field, const char* cursor, int max_length,
+                                      bool (*accepts)(int key), bool x_leaves = false) {
     for (;;) {
         field.show(cursor);
         const int key = await_key();
@@ -143,7 +143,8 @@ std::string enter_text(int column, int row) {
 }
 
 std::optional<std::string> enter_clock_time(int column, int row) {
-    return enter_line({column, row}, "_", 8, [](int key) { return is_digit(key) || key == '.'; }, true);
+    return enter_line(
+        {column, row}, "_", 8, [](int key) { return is_digit(key) || key == '.'; }, true);
 }
 
 int enter_int(int column, int row, int width, int minimum, int maximum) {

@@ -1,7 +1,7 @@
 #include "core/screen/window_thread.h"
 
-#include "core/platform/clock.h"
 #include "core/params/ui.h"
+#include "core/platform/clock.h"
 #include "core/platform/native_window.h"
 #include "core/screen/help.h"
 #include "core/screen/keyboard.h"
