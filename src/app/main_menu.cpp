@@ -87,8 +87,21 @@ void toggle_network_output() {
     keep_setup();
 }
 
+/// The test measures the station's own signal, which neither the network nor a recording carries. Said
+/// before its parameters are asked for; the run itself would have to stop the program.
+bool txtest_can_run() {
+    if (ui.network_flag == 0)
+        return true;
+    nvr_clear_screen();
+    text_at_cell(5, 5, "TX TEST needs a live input, and the network off.");
+    text_at_cell(5, 6, "Switch the network off first: T for its output, N for its input.");
+    text_at_cell(5, 8, PRESS_ANY_KEY);
+    await_key();
+    return false;
+}
+
 void receive_live(RxMode mode) {
-    if (!mode_is_offered(mode))
+    if (!mode_is_offered(mode) || (mode == RX_MODE_TXTEST && !txtest_can_run()))
         return;
     rx_mode = mode;
     rx_input_thread = live_input_slot();

@@ -212,3 +212,17 @@ def test_the_long_lists_stay_on_a_screen_of_large_letters(station, band):
     leave_run(station)
     screen = station.screen()
     assert "No of averages in meter.txt [0]" in screen and "A/D speed [48000]" in screen
+
+
+def test_tx_test_with_the_network_on_is_refused_before_any_question(station):
+    station.configure({"Rx ad device no": 0, "Rx input mode": 4, "Rx rf channels": 1, "Rx ad channels": 2,
+                       "Rx ad speed": 48000})
+    station.start()
+    station.keys("t")
+    station.wait_for("Enter a line number to change, 0 to exit")
+    station.type("4\n0\n")  # send raw data
+    station.wait_for("NETSEND")
+    station.keys("h")
+    station.wait_for("TX TEST needs a live input, and the network off.")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
