@@ -79,6 +79,7 @@ void clear_entry(BinRange bins) {
 
 void clear_fft1_correlation_sums() {
     std::ranges::fill(fft1_xavg, Complex{});
+    std::ranges::fill(fft1_xavg_sum, ComplexDouble{});
     std::ranges::fill(fft1_xsum, Complex{});
     std::ranges::fill(fft1_xlong, ComplexDouble{});
     if (const int count = fft1_xlong_count.exchange(0); count > 0)
@@ -86,20 +87,31 @@ void clear_fft1_correlation_sums() {
 }
 
 /// The bins whose average is summed anew this time. The slice sweeps the band, so that the rounding errors of
-/// the running sum cannot pile up.
+/// the running sum cannot pile up. With a long average the slice narrows, so that summing it costs no more
+/// than a pass over the band, and each bin is still summed anew once in every wg_sum_count entries.
 BinRange next_sweep_slice() {
     const int slices = genparm[GP_FIRST_FFT_BANDWIDTH] <= 200 ? 2 : wg_sum_count < 100 ? 4 : 8;
+    const int step = std::max<int>(wg.xpoints / std::max<int>(slices, wg_sum_count), 1);
     const int first = fft1_sweep_pos < fft1_last_bin ? fft1_sweep_pos : fft1_first_bin;
-    fft1_sweep_pos = std::min<int>(first + wg.xpoints / slices, fft1_last_bin);
+    fft1_sweep_pos = std::min<int>(first + step, fft1_last_bin);
     return bins_between(first, fft1_sweep_pos);
 }
 
-void slide_average(int newest, BinRange bins, float floor) {
+/// Adds the newest entry to the sums of these bins and takes off the one that leaves them.
+void slide_average(int newest, BinRange bins) {
     const int oldest = (newest - wg_sum_count * fft1_size) & fft1_sumsq_mask;
-    slide_sum(bins.of(fft1_sumsq, newest), bins.of(fft1_sumsq, oldest), floor, bins.of(fft1_avg_power));
+    const float* entering = &fft1_sumsq[newest];
+    const float* leaving = &fft1_sumsq[oldest];
+    for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
+        fft1_avg_sum[bin] += double{entering[bin]} - double{leaving[bin]};
+        fft1_avg_power[bin] = std::max(static_cast<float>(fft1_avg_sum[bin]), AVERAGE_POWER_FLOOR);
+    }
     if (correlation_on)
-        for (int bin = bins.first; bin < bins.first + bins.count; ++bin)
-            fft1_xavg[bin] += fft1_xsum[newest + bin] - fft1_xsum[oldest + bin];
+        for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
+            fft1_xavg_sum[bin] +=
+                ComplexDouble(fft1_xsum[newest + bin]) - ComplexDouble(fft1_xsum[oldest + bin]);
+            fft1_xavg[bin] = Complex(fft1_xavg_sum[bin]);
+        }
 }
 
 void update_fft1_power_sum(int newest) {
@@ -111,8 +123,8 @@ void update_fft1_power_sum(int newest) {
     const BinRange fresh = next_sweep_slice();
     const int after_fresh = fresh.first + fresh.count;
     make_wg_average(newest, fresh.first, after_fresh - 1);
-    slide_average(newest, bins_between(fft1_first_bin, fresh.first - 1), 0);
-    slide_average(newest, bins_between(after_fresh, fft1_last_bin), 1e-7F);
+    slide_average(newest, bins_between(fft1_first_bin, fresh.first - 1));
+    slide_average(newest, bins_between(after_fresh, fft1_last_bin));
 
     if (correlation_on) {
         for (int bin = fft1_first_bin, last = fft1_last_bin; bin <= last; ++bin)
