@@ -74,7 +74,7 @@ TEST_F(PowerSums, TheAverageIsThatOfTheLastTransformsHoweverItWasKept) {
     }
 }
 
-// A long average is moved on entry by entry and summed anew only a few bins at a time, so a strong carrier
+// A long average is moved on entry by entry and summed anew only a bin or two at a time, so a strong carrier
 // that has left must leave nothing behind, and every bin must stay the plain sum of the entries it covers.
 TEST_F(PowerSums, ALongRunningAverageStaysThePlainSumAfterAStrongCarrierLeaves) {
     constexpr int FIRST = 10, BINS = 400, AVERAGED = 40, CARRIER = 200, TRANSFORMS = 300, CARRIER_UNTIL = 120;

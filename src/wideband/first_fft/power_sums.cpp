@@ -86,14 +86,18 @@ void clear_fft1_correlation_sums() {
         erase_correlation_count(count);
 }
 
+/// How many times the average's length may pass before a bin is summed anew, at the most. The running sum is
+/// kept in double precision, so its rounding errors stay far below a float's over that time.
+constexpr int ENTRIES_BETWEEN_FRESH_SUMS = 8;
+
 /// The bins whose average is summed anew this time. The slice sweeps the band, so that the rounding errors of
-/// the running sum cannot pile up. With a long average the slice narrows, so that summing it costs no more
-/// than a pass over the band, and each bin is still summed anew once in every wg_sum_count entries.
+/// the running sum cannot pile up. With a long average the slice narrows, so that summing it anew costs an
+/// eighth of a pass over the band, however many entries the average holds.
 BinRange next_sweep_slice() {
     const int slices = genparm[GP_FIRST_FFT_BANDWIDTH] <= 200 ? 2 : wg_sum_count < 100 ? 4 : 8;
-    const int step = std::max<int>(wg.xpoints / std::max<int>(slices, wg_sum_count), 1);
+    const int parts = std::max<int>(slices, ENTRIES_BETWEEN_FRESH_SUMS * wg_sum_count);
     const int first = fft1_sweep_pos < fft1_last_bin ? fft1_sweep_pos : fft1_first_bin;
-    fft1_sweep_pos = std::min<int>(first + step, fft1_last_bin);
+    fft1_sweep_pos = std::min<int>(first + std::max<int>(wg.xpoints / parts, 1), fft1_last_bin);
     return bins_between(first, fft1_sweep_pos);
 }
 
