@@ -35,9 +35,8 @@ BinRange bins_between(int first, int last) {
 RequestWatch correlation_reset(correlation_reset_counter);
 
 void add_one_channel(int block, BinRange bins) {
-    const auto power = bins.of(fft1_power, block * fft1_size);
-    store_power(bins.of(fft1_transform(block)), power);
-    add_values(power, bins.of(fft1_sumsq, fft1_sumsq_pos));
+    store_and_add_power(bins.of(fft1_transform(block)), bins.of(fft1_power, block * fft1_size),
+                        bins.of(fft1_sumsq, fft1_sumsq_pos));
 }
 
 void add_two_channels(int block, BinRange bins) {
