@@ -103,12 +103,8 @@ BinRange next_sweep_slice() {
 /// Adds the newest entry to the sums of these bins and takes off the one that leaves them.
 void slide_average(int newest, BinRange bins) {
     const int oldest = (newest - wg_sum_count * fft1_size) & fft1_sumsq_mask;
-    const float* entering = &fft1_sumsq[newest];
-    const float* leaving = &fft1_sumsq[oldest];
-    for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
-        fft1_avg_sum[bin] += double{entering[bin]} - double{leaving[bin]};
-        fft1_avg_power[bin] = std::max(static_cast<float>(fft1_avg_sum[bin]), AVERAGE_POWER_FLOOR);
-    }
+    slide_sum(bins.of(fft1_sumsq, newest), bins.of(fft1_sumsq, oldest), AVERAGE_POWER_FLOOR,
+              bins.of(fft1_avg_sum), bins.of(fft1_avg_power));
     if (correlation_on)
         for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
             fft1_xavg_sum[bin] +=
