@@ -241,9 +241,9 @@ TEST_F(Chain, TheReadOutWidthIsWhereATonePassesHalf) {
         RxMode mode;
         float skirt; // as stored: ten times the Hz
     };
-    // Each mode with its default skirt; the rates are what 48 kHz gives through each first-mixer reduction.
+    // Each mode with its default skirt, at the rates that 48 kHz gives through first-mixer reductions 0 to 8.
     for (const Mode mode : {Mode{RX_MODE_CW, 50}, {RX_MODE_SSB, 0}, {RX_MODE_AM, 250}, {RX_MODE_FM, 250}}) {
-        for (const float rate : {48000.F, 24000.F, 12000.F, 6000.F, 3000.F}) {
+        for (float rate = 48000; rate >= 187.5F; rate /= 2) {
             const auto width_for = [&](double bins) {
                 rx_mode = mode.mode;
                 bg.filter_flat = static_cast<float>(bins * rate / 512);
