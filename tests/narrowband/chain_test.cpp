@@ -248,6 +248,7 @@ TEST_F(Chain, TheReadOutWidthIsWhereATonePassesHalf) {
                 rx_mode = mode.mode;
                 bg.filter_flat = static_cast<float>(bins * rate / 512);
                 bg.filter_curved = mode.skirt;
+                baseband_reinit_request = true; // a new rate, as in a new run
                 start(rate, 512);
                 return baseband_filter().passband * bg_hz_per_point;
             };
