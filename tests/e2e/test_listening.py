@@ -91,6 +91,7 @@ def recorded_audio(station, seconds):
 def passband_edges(samples, centre, level_db):
     """Where the noise's spectrum falls through `level_db` below its middle, on each side of `centre`."""
     hz, power = scipy.signal.welch(samples, RATE, nperseg=8192)
+    power = np.convolve(power, np.ones(3) / 3, "same")  # far finer than any skirt
     db = 10 * np.log10(power / np.median(power[np.abs(hz - centre) < 20]))
     middle = np.searchsorted(hz, centre)
 
@@ -114,7 +115,7 @@ def test_the_filter_is_as_wide_as_it_says(station, tmp_path, mode, reduction, fl
         "First FFT bandwidth (Hz)": 100, "First mixer bandwidth reduction in powers of 2": reduction})
     station.click(528 + 1024 * DIAL // RATE, 100)
     shown = float(station.wait_for_match(r"filter bw:\s*(\d+) Hz").group(1))
-    samples = recorded_audio(station, 6)
+    samples = recorded_audio(station, 12)
 
     low, high, hz, db = passband_edges(samples, abs(bfo), -6)
     assert high - low == pytest.approx(shown, abs=max(0.1 * shown, 10))
