@@ -91,7 +91,7 @@ def recorded_audio(station, seconds):
 def passband_edges(samples, centre, level_db):
     """Where the noise's spectrum falls through `level_db` below its middle, on each side of `centre`."""
     hz, power = scipy.signal.welch(samples, RATE, nperseg=8192)
-    power = np.convolve(power, np.ones(3) / 3, "same")  # far finer than any skirt
+    power = np.convolve(power, np.ones(3) / 3, "same")  # less scatter; a steep skirt looks a bin wider
     db = 10 * np.log10(power / np.median(power[np.abs(hz - centre) < 20]))
     middle = np.searchsorted(hz, centre)
 
