@@ -23,8 +23,8 @@ TEST(SlidingMaximum, EqualsTheLargestOfEachWindow) {
     struct Case {
         int span, count;
     };
-    for (const auto [span, count] :
-         {Case{0, 5}, Case{1, 1}, Case{1, 9}, Case{3, 10}, Case{7, 8}, Case{8, 7}, Case{63, 1000}, Case{500, 64}}) {
+    for (const auto [span, count] : {Case{0, 5}, Case{1, 1}, Case{1, 9}, Case{3, 10}, Case{7, 8}, Case{8, 7},
+                                     Case{63, 1000}, Case{500, 64}}) {
         const std::vector<float> values = random_values(span + count, span * 31 + count);
         std::vector<float> prefix(values.size()), largest(count);
         sliding_maximum(values, span, prefix, largest);
@@ -34,8 +34,8 @@ TEST(SlidingMaximum, EqualsTheLargestOfEachWindow) {
     }
 }
 
-// After a burst the level is held at the burst's power for the hang time, exactly, however the samples come in
-// blocks and wherever the ring wraps.
+// After a burst the level is held at the burst's power for the hang time, exactly, however the samples come
+// in blocks and wherever the ring wraps.
 TEST(Agc, HoldsTheLargestPowerOfTheHangTimeInEveryBlock) {
     constexpr int RING = 4096;
     constexpr double RATE = 6000;

@@ -78,25 +78,32 @@ float Agc::follow(Follower& follower, float input) const {
 
 void Agc::process_part(SampleBlock block, int part) {
     const auto slot = [&](int n) { return block.at(n) * rings_.parts + part; };
+    const int span = hang_points_;
     const auto count = static_cast<std::size_t>(block.count);
+    // The history of the sample and the span before it, from which the hang holds the largest.
+    window_.resize(count + span);
     floor_.resize(count);
+    for (int n = -span; n < 0; ++n)
+        window_[n + span] = rings_.history[slot(n)];
+
     Follower follower = followers_[part];
     for (int n = 0; n < block.count; ++n) {
         const float input = rings_.envelope[slot(n)];
-        rings_.history[slot(n)] = follow(follower, input);
+        const float power = follow(follower, input);
+        rings_.history[slot(n)] = window_[n + span] = power;
         floor_[n] = std::max(SHARE_OF_FAST * follower.fast, SHARE_OF_INPUT * input);
     }
     followers_[part] = follower;
 
-    // The power held over the hang time: the largest history of the sample and the hang_points_ before it.
-    window_.resize(count + hang_points_);
-    prefix_.resize(window_.size());
-    held_.resize(count);
-    for (int n = -hang_points_; n < block.count; ++n)
-        window_[n + hang_points_] = rings_.history[slot(n)];
-    sliding_maximum(window_, hang_points_, prefix_, held_);
+    std::span<const float> held = window_;
+    if (span > 0) {
+        prefix_.resize(window_.size());
+        held_.resize(count);
+        sliding_maximum(window_, span, prefix_, held_);
+        held = held_;
+    }
     for (int n = 0; n < block.count; ++n)
-        store_relaxed(rings_.level[slot(n)], std::sqrt(std::max(held_[n], floor_[n])));
+        store_relaxed(rings_.level[slot(n)], std::sqrt(std::max(held[n], floor_[n])));
 }
 
 } // namespace nivora
