@@ -28,7 +28,8 @@ BLANKER = {**SIMD, "Enable second FFT": 1}
 
 def write_band(path, rate=RATE):
     """Noise, a few carriers, and a hundred pulses a second."""
-    second = signals.noise(rate, 1) + sum(signals.tone(rate, 1, hz * rate / RATE, 0.01) for hz in (-700e3, 301e3, 850e3))
+    carriers = (signals.tone(rate, 1, hz * rate / RATE, 0.01) for hz in (-700e3, 301e3, 850e3))
+    second = signals.noise(rate, 1) + sum(carriers)
     second[::rate // 100] += 0.5
     return signals.write_wav(path, rate, np.tile(second.astype(np.complex64), FILE_SECONDS))
 
