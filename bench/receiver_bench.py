@@ -15,7 +15,7 @@ import signals
 from soundcards import SoundCards
 from station import Station
 
-RATE, AUDIO_RATE, LIVE_RATE = 2_400_000, 48_000, 96_000
+RATE, AUDIO_RATE, LIVE_RATE, NARROW_RATE = 2_400_000, 48_000, 96_000, 96_000
 FILE_SECONDS = 20
 SPELL_SECONDS, SPELLS = 2, 5  # the best spell counts, as the peer's best run does
 
@@ -26,11 +26,12 @@ WORKERS = {**SIMD, "First FFT no of b threads": 3}
 BLANKER = {**SIMD, "Enable second FFT": 1}
 
 
-def write_band(path):
+def write_band(path, rate=RATE):
     """Noise, a few carriers, and a hundred pulses a second."""
-    second = signals.noise(RATE, 1) + sum(signals.tone(RATE, 1, hz, 0.01) for hz in (-700e3, 301e3, 850e3))
-    second[::RATE // 100] += 0.5
-    return signals.write_wav(path, RATE, np.tile(second.astype(np.complex64), FILE_SECONDS))
+    carriers = (signals.tone(rate, 1, hz * rate / RATE, 0.01) for hz in (-700e3, 301e3, 850e3))
+    second = signals.noise(rate, 1) + sum(carriers)
+    second[::rate // 100] += 0.5
+    return signals.write_wav(path, rate, np.tile(second.astype(np.complex64), FILE_SECONDS))
 
 
 def one_core():
@@ -78,7 +79,7 @@ def fast_playback(band, parameters, prefix=()):
         yield station, audio, megabytes
 
 
-def measure_playback(band, parameters, prefix=()):
+def measure_playback(band, parameters, prefix=(), rate=RATE):
     """Million samples per CPU-second and per second, and resident megabytes beyond the memory line.
 
     The samples are counted in the audio that comes out, so only those count that passed the whole chain.
@@ -86,12 +87,12 @@ def measure_playback(band, parameters, prefix=()):
     with fast_playback(band, parameters, prefix) as (station, audio, megabytes):
         readings = []
         for _ in range(SPELLS + 1):
-            readings.append((audio.stat().st_size / 2 * RATE / AUDIO_RATE, process_figure(station, "io", "rchar") / 4,
+            readings.append((audio.stat().st_size / 2 * rate / AUDIO_RATE, process_figure(station, "io", "rchar") / 4,
                              cpu_seconds(station), time.monotonic()))
             time.sleep(SPELL_SECONDS)
         extra = process_figure(station, "status", "VmHWM") * 1024e-6 - megabytes
     heard, read, cpu, wall = np.diff(readings, axis=0).T
-    in_the_rings = 5 * RATE
+    in_the_rings = 5 * rate
     assert abs(heard.sum() - read.sum()) < in_the_rings, f"{read.sum()} samples were read, {heard.sum()} heard"
     return max(heard / cpu) / 1e6, max(heard / wall) / 1e6, extra
 
@@ -131,6 +132,8 @@ def table(peer):
         _, on_all, _ = measure_playback(band, WORKERS)
         peer_on_all = peer and measure_peer(peer, band, 262144)[1]
         _, blanking, _ = measure_playback(band, BLANKER, one_core())
+        narrow_band = write_band(Path(folder) / "narrow.wav", NARROW_RATE)
+        narrow, _, _ = measure_playback(narrow_band, {}, one_core(), NARROW_RATE)
 
     def compared(work, unit, ours, theirs):
         return [work, f"{ours:.0f} {unit}", *([f"{theirs:.0f} {unit}", f"{ours / theirs:.2f} x"] if theirs else ["", ""])]
@@ -140,6 +143,7 @@ def table(peer):
         compared("SSB at 2.4 MS/s, one core, SIMD version", "MS per CPU-second", simd, peer_on_one),
         compared("The same, default version", "MS per CPU-second", default, peer_on_one),
         compared("The same on all cores, with workers", "MS/s", on_all, peer_on_all),
+        ["SSB at 96 kS/s, one core, the mode's defaults", f"{narrow:.1f} MS per CPU-second", "", ""],
         ["With second FFT and blanker, one core", f"{blanking:.0f} MS/s", "real time", f"{blanking * 1e6 / RATE:.0f} x"],
         ["Live SSB at 96 kHz", f"{100 * measure_live_load():.1f} % of one core", "", ""],
         ["Resident memory beyond the memory line", f"{extra_memory:.0f} MB", "", ""],

@@ -16,33 +16,31 @@ constexpr float MAX_ATTACK_RATIO = 4;
 constexpr float SHARE_OF_FAST = 0.5F;
 constexpr float SHARE_OF_INPUT = 0.3F;
 
-/// The largest of the last `span` values, at constant cost: a queue of the samples that may yet be it.
-template <class Values>
-class SlidingMaximum {
-public:
-    SlidingMaximum(std::span<int> queue, int span, Values values)
-        : queue_(queue), span_(span), values_(values) {}
-
-    float push(int n) {
-        while (head_ != tail_ && values_(entry(tail_ - 1)) <= values_(n))
-            --tail_;
-        entry(tail_++) = n;
-        if (n - entry(head_) > span_)
-            ++head_;
-        return values_(entry(head_));
-    }
-
-private:
-    int& entry(int position) { return queue_[position & (queue_.size() - 1)]; }
-
-    std::span<int> queue_;
-    int span_;
-    Values values_;
-    int head_ = 0;
-    int tail_ = 0;
-};
-
 } // namespace
+
+void sliding_maximum(std::span<const float> values, int span, std::span<float> prefix,
+                     std::span<float> largest) {
+    // Blocks of span + 1 values from the start: a window that begins at n covers the rest of n's block
+    // (the suffix maximum, kept in `largest`) and the start of the next up to n + span (the prefix maximum).
+    const int length = static_cast<int>(values.size());
+    const int count = length - span;
+    const int width = span + 1;
+    for (int block = 0; block < length; block += width) {
+        const int end = std::min(block + width, length);
+        float running = values[block];
+        for (int n = block; n < end; ++n)
+            prefix[n] = running = std::max(running, values[n]);
+    }
+    for (int block = 0; block < count; block += width) {
+        const int last = std::min(block + width, length) - 1;
+        float running = values[last];
+        for (int n = last; n >= block; --n) {
+            running = std::max(running, values[n]);
+            if (n < count)
+                largest[n] = std::max(running, prefix[n + span]);
+        }
+    }
+}
 
 float halving_factor(double seconds, double sampling_rate) {
     return static_cast<float>(std::exp2(-1 / (seconds * sampling_rate)));
@@ -57,7 +55,6 @@ Agc::Agc(const Rings& rings, const AgcTimes& times, double sampling_rate)
         hang_points_ =
             static_cast<int>(std::min(ring_size / 2, sampling_rate * 0.01 * std::pow(1.7, times.hang)));
     }
-    hang_queue_.resize(round_up_to_power_of_2(hang_points_ + 2));
 }
 
 void Agc::process(SampleBlock block) {
@@ -81,18 +78,32 @@ float Agc::follow(Follower& follower, float input) const {
 
 void Agc::process_part(SampleBlock block, int part) {
     const auto slot = [&](int n) { return block.at(n) * rings_.parts + part; };
-    SlidingMaximum hang(hang_queue_, hang_points_, [&](int n) { return rings_.history[slot(n)]; });
-    for (int n = -hang_points_; n < 0; ++n)
-        hang.push(n);
+    const int span = hang_points_;
+    const auto count = static_cast<std::size_t>(block.count);
+    // The history of the sample and the span before it, from which the hang holds the largest.
+    window_.resize(count + span);
+    floor_.resize(count);
+    for (int n = -span; n < 0; ++n)
+        window_[n + span] = rings_.history[slot(n)];
 
     Follower follower = followers_[part];
     for (int n = 0; n < block.count; ++n) {
         const float input = rings_.envelope[slot(n)];
-        rings_.history[slot(n)] = follow(follower, input);
-        const float power = std::max({hang.push(n), SHARE_OF_FAST * follower.fast, SHARE_OF_INPUT * input});
-        store_relaxed(rings_.level[slot(n)], std::sqrt(power));
+        const float power = follow(follower, input);
+        rings_.history[slot(n)] = window_[n + span] = power;
+        floor_[n] = std::max(SHARE_OF_FAST * follower.fast, SHARE_OF_INPUT * input);
     }
     followers_[part] = follower;
+
+    std::span<const float> held = window_;
+    if (span > 0) {
+        prefix_.resize(window_.size());
+        held_.resize(count);
+        sliding_maximum(window_, span, prefix_, held_);
+        held = held_;
+    }
+    for (int n = 0; n < block.count; ++n)
+        store_relaxed(rings_.level[slot(n)], std::sqrt(std::max(held[n], floor_[n])));
 }
 
 } // namespace nivora

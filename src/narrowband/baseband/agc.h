@@ -18,6 +18,11 @@ struct AgcTimes {
 /// The factor for each sample that halves a value in `seconds`.
 float halving_factor(double seconds, double sampling_rate);
 
+/// largest[n] = the largest of values[n] to values[n + span], for the values.size() - span windows that fit.
+/// `prefix` is work space of values.size().
+void sliding_maximum(std::span<const float> values, int span, std::span<float> prefix,
+                     std::span<float> largest);
+
 /// Turns the peak envelope into the signal level by which the audio output divides.
 class Agc {
 public:
@@ -51,7 +56,11 @@ private:
     float release_decay_ = 0;
     int hang_points_ = 0;
     std::array<Follower, 2> followers_;
-    std::vector<int> hang_queue_;
+    // Work space for one part of a block.
+    std::vector<float> floor_; ///< the least level: shares of the fast average and of the input
+    std::vector<float> window_;
+    std::vector<float> prefix_;
+    std::vector<float> held_;
 };
 
 } // namespace nivora

@@ -1,0 +1,71 @@
+#include "narrowband/baseband/agc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace nivora {
+namespace {
+
+std::vector<float> random_values(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> steps(0, 20); // few values, so that ties are common
+    std::vector<float> values(count);
+    for (float& value : values)
+        value = 0.25F * static_cast<float>(steps(random));
+    return values;
+}
+
+TEST(SlidingMaximum, EqualsTheLargestOfEachWindow) {
+    struct Case {
+        int span, count;
+    };
+    for (const auto [span, count] : {Case{0, 5}, Case{1, 1}, Case{1, 9}, Case{3, 10}, Case{7, 8}, Case{8, 7},
+                                     Case{63, 1000}, Case{500, 64}}) {
+        const std::vector<float> values = random_values(span + count, span * 31 + count);
+        std::vector<float> prefix(values.size()), largest(count);
+        sliding_maximum(values, span, prefix, largest);
+        for (int n = 0; n < count; ++n)
+            ASSERT_EQ(largest[n], *std::max_element(values.begin() + n, values.begin() + n + span + 1))
+                << "span " << span << ", count " << count << ", at " << n;
+    }
+}
+
+// After a burst the level is held at the burst's power for the hang time, exactly, however the samples come
+// in blocks and wherever the ring wraps.
+TEST(Agc, HoldsTheLargestPowerOfTheHangTimeInEveryBlock) {
+    constexpr int RING = 4096;
+    constexpr double RATE = 6000;
+    const AgcTimes times{.attack = 0, .release = 0, .hang = 3};
+    std::vector<float> envelope(RING), level(RING);
+    for (int n = 0; n < RING; ++n)
+        envelope[n] = (n / 700) % 2 ? 1e-6F : 0.2F + 0.1F * std::sin(0.05F * static_cast<float>(n));
+
+    const auto run = [&](std::vector<int> blocks) {
+        std::vector<float> history(RING);
+        std::ranges::fill(level, 0.0F);
+        Agc agc({envelope, history, level, 1}, times, RATE);
+        for (int first = 0, step = 0; first < 3 * RING; ++step) {
+            const int count = std::min(blocks[step % blocks.size()], 3 * RING - first);
+            agc.process({first & (RING - 1), count, RING - 1});
+            first += count;
+        }
+        return std::pair(history, level);
+    };
+    const auto [history, steady] = run({64});
+    const int span = static_cast<int>(RATE * 0.01 * std::pow(1.7, times.hang));
+    int held = 0;
+    for (int n = span; n < RING - 64; ++n) {
+        const float largest = *std::max_element(history.begin() + n - span, history.begin() + n + 1);
+        ASSERT_GE(steady[n], std::sqrt(largest)) << n;
+        held += steady[n] == std::sqrt(largest) && largest > 1e-3F;
+    }
+    EXPECT_GT(held, span); // the hang after each burst
+    EXPECT_EQ(run({17, 200, 1, 333}).second, steady);
+}
+
+} // namespace
+} // namespace nivora
