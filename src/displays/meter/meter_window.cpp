@@ -61,8 +61,9 @@ WindowSize smallest_size() {
 }
 
 /// At the right edge under the waterfall. The coherent window has its place there too, so where they would
-/// overlap, under the coherent window and above the TX window; where that overlaps another as well, pushed
-/// off the others; and where they leave no room for it, as small as it can be, in the nearest gap.
+/// overlap, under the coherent window and above the TX window; where that overlaps another as well, at its
+/// full size in the nearest gap; failing that, pushed off the others; and where they leave no room for it,
+/// as small as it can be, in the nearest gap.
 WindowRect default_place() {
     const auto from_row = [](int top) {
         WindowRect place{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};
@@ -75,7 +76,13 @@ WindowRect default_place() {
         if (tx_active) // the TX window opens after this one, at the lower right
             lower.ybottom = std::min(lower.ybottom, tx_window_default_place().ytop - 1);
         if (lower.height() >= smallest_size().height && !overlaps_a_window(lower, &mg))
-            place = lower;
+            return lower;
+        // Cut to the room that is left, the chart would give way to the bar: at its full size in the
+        // nearest gap instead, where there is one.
+        WindowRect moved = place;
+        move_window_off(moved);
+        if (!overlaps_a_window(moved, &mg))
+            return moved;
     }
     place_window(place, smallest_size());
     if (overlaps_a_window(place, &mg)) {
