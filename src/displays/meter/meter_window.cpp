@@ -56,17 +56,21 @@ constexpr Field<MeterRecord> mg_fields[] = {
     {"Cal S-units", &MeterRecord::cal_s_units, {.min = -100, .max = 100}},
 };
 
+constexpr int DEFAULT_ROWS = 22;
+constexpr int DEFAULT_COLUMNS = 14;
+
 WindowSize smallest_size() {
     return {11 * text_width / 2, 8 * text_height};
 }
 
 /// At the right edge under the waterfall. The coherent window has its place there too, so where they would
 /// overlap, under the coherent window and above the TX window; where that overlaps another as well, at its
-/// full size in the nearest gap; failing that, pushed off the others; and where they leave no room for it,
-/// as small as it can be, in the nearest gap.
+/// full width in the nearest gap that is tall enough for its scale; failing that, pushed off the others; and
+/// where they leave no room for it, as small as it can be, in the nearest gap.
 WindowRect default_place() {
     const auto from_row = [](int top) {
-        WindowRect place{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};
+        WindowRect place{top, top + DEFAULT_ROWS * text_height,
+                         screen_width - 1 - DEFAULT_COLUMNS * text_width, screen_width - 1};
         check_window_size(place, smallest_size());
         return place;
     };
@@ -77,12 +81,15 @@ WindowRect default_place() {
             lower.ybottom = std::min(lower.ybottom, tx_window_default_place().ytop - 1);
         if (lower.height() >= smallest_size().height && !overlaps_a_window(lower, &mg))
             return lower;
-        // Cut to the room that is left, the chart would give way to the bar: at its full size in the
-        // nearest gap instead, where there is one.
-        WindowRect moved = place;
-        move_window_off(moved);
-        if (!overlaps_a_window(moved, &mg))
-            return moved;
+        // Cut to the room that is left, the chart would give way to the bar: at its full width in the
+        // nearest gap instead, as tall as a gap allows.
+        for (int rows = DEFAULT_ROWS; rows * text_height >= smallest_size().height; --rows) {
+            WindowRect moved = place;
+            moved.ybottom = moved.ytop + rows * text_height;
+            move_window_off(moved);
+            if (!overlaps_a_window(moved, &mg))
+                return moved;
+        }
     }
     place_window(place, smallest_size());
     if (overlaps_a_window(place, &mg)) {
