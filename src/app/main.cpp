@@ -39,11 +39,13 @@ bool open_window(std::span<char*> arguments) {
         command_line += std::string(command_line.empty() ? "" : " ") + argument;
 
     if (const auto desktop = open_desktop()) {
-        create_frame_buffer(window_extent(ui.screen_width_pct, desktop->width),
-                            window_extent(ui.screen_height_pct, desktop->height));
+        const PixelSize wanted{window_extent(ui.screen_width_pct, desktop->width),
+                               window_extent(ui.screen_height_pct, desktop->height)};
         const std::string title = WORD_SIZE_TEXT + format(" %s %s", VERSION_TEXT, command_line.c_str());
-        if (open_native_window(title, {screen_width, screen_height}))
+        if (const auto picture = open_native_window(title, wanted, *desktop)) {
+            create_frame_buffer(picture->width, picture->height);
             return true;
+        }
     }
     std::fprintf(stderr, "\nCould not open a window: %s\n", native_window_error().c_str());
     return false;

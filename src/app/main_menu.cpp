@@ -26,6 +26,7 @@
 #include "hardware/receivers/catalogue.h"
 #include "hardware/si570/si570.h"
 #include "hardware/soft66/soft66.h"
+#include "network/network.h"
 #include "streams/recording/playback.h"
 #include "streams/sound/portaudio.h"
 
@@ -82,6 +83,7 @@ void set_up_network() {
 void toggle_network_output() {
     ui.network_flag = (ui.network_flag & NET_RECEIVE_BITS) | (net_sends() ? 0 : NET_SEND_BITS);
     network_setup(false);
+    refuse_faulty_send_address();
     keep_setup();
 }
 
@@ -166,7 +168,9 @@ int save_setup(int row) {
     }
     params_unsaved = false;
     show_saved_setup(row);
-    return await_upper_key();
+    // G makes a picture of the listing; it is then done with and does not also start QRSS CW.
+    const int key = await_cmd_key();
+    return key == 'G' ? KEY_NONE : key;
 }
 
 /// One round of the menu. `menu_replay_key` is a command that was given before the menu was drawn, or

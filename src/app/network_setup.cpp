@@ -66,7 +66,11 @@ std::string get_net_address(int group, const char* file) {
         format("Could not read file %s%c%s", std::filesystem::current_path(unknown).c_str(), '/', file));
     text_at_cell(10, 11, format("Create %s with a text editor.", file));
     text_at_cell(10, 12, "One line only. Format:  10.0.0.35");
-    text_at_cell(10, 14, format("Without the file Nivora will use %s", DEFAULT_NET_ADDRESS));
+    const bool sending_refused =
+        std::string_view(file) == SEND_ADDRESS_FILE && send_address_fault({.send_group = group});
+    text_at_cell(10, 14,
+                 sending_refused ? std::string("Until it holds an address, nothing is sent.")
+                                 : format("Without the file Nivora will use %s", DEFAULT_NET_ADDRESS));
     text_at_cell(20, 16, PRESS_ANY_KEY);
     await_key();
     return DEFAULT_NET_ADDRESS;

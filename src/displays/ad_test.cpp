@@ -1,6 +1,7 @@
 #include "displays/ad_test.h"
 
 #include "core/base/format.h"
+#include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/text.h"
@@ -11,7 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
 #include <vector>
 
 namespace nivora {
@@ -41,15 +42,10 @@ bool wide_input() {
     return (ui.rx_input_mode & DWORD_INPUT) != 0;
 }
 
-struct Extremes {
-    int max = std::numeric_limits<int>::min();
-    int min = std::numeric_limits<int>::max();
-};
-
 /// The I (or only) and the Q component of the channel on show.
 struct Component {
     std::vector<float> values; ///< one for each column, in 16-bit units
-    Extremes extremes;
+    AdExtremes extremes;       ///< of every frame since the last report
 };
 
 class AdTestScreen {
@@ -84,8 +80,6 @@ public:
         const int frames = std::min(screen_width, timf1_bytes / framesize / 2);
         const int first_word = adtest_channel * static_cast<int>(components_.size());
         const int start = timf1_block_pos - frames * framesize;
-        for (Component& component : components_)
-            component.extremes = {};
         for (int x = 0; x < frames; ++x) {
             const auto frame = timf1.subspan((start + x * framesize) & timf1_mask, framesize);
             for (int n = 0; Component & component : components_)
@@ -94,14 +88,39 @@ public:
         text_at_cell(60, 8, format("N=%d inc=%d ", frames, ui.rx_ad_channels));
     }
 
-    void report_extremes() const {
-        const Extremes first = components_.front().extremes;
+    /// Every new frame counts, not only those on show, or a short peak would mostly be missed.
+    void measure(int from, int to) {
+        const int framesize = snd[RXAD].framesize;
+        const int first_word = adtest_channel * static_cast<int>(components_.size());
+        // After a stall the ring holds only its newest half for certain.
+        const int bytes = std::min((to - from) & timf1_mask, timf1_bytes / 2) / framesize * framesize;
+        for (int n = 0; Component & component : components_)
+            widen_ad_extremes(component.extremes, timf1, to - bytes, to, framesize, first_word + n++,
+                              wide_input());
+        frames_measured_ += bytes / framesize;
+    }
+
+    /// Shows the extremes of about a quarter of a second and starts again.
+    void report_extremes_when_due() {
+        if (frames_measured_ <= ui.rx_ad_speed / 4)
+            return;
+        const AdExtremes first = components_.front().extremes;
         text_at_cell(1, 9, format("AD max = %06d   ", first.max));
         text_at_cell(41, 9, format("AD min = %06d   ", first.min));
         if (iq_input()) {
             text_at_cell(22, 9, format("%06d   ", components_.back().extremes.max));
             text_at_cell(62, 9, format("%06d   ", components_.back().extremes.min));
         }
+        for (Component& component : components_)
+            component.extremes = {};
+        frames_measured_ = 0;
+        nvr_refresh_screen();
+    }
+
+    void forget_extremes() {
+        for (Component& component : components_)
+            component.extremes = {};
+        frames_measured_ = 0;
     }
 
     void adtest_draw() const {
@@ -127,10 +146,7 @@ private:
     static void store(Component& component, int x, std::span<std::uint8_t> frame, int word) {
         const int raw =
             wide_input() ? as_samples<std::int32_t>(frame)[word] : as_samples<std::int16_t>(frame)[word];
-        const int reported = wide_input() ? raw / 2048 : raw;
         component.values[x] = static_cast<float>(raw) / (wide_input() ? 65536.0F : 1.0F);
-        component.extremes = {std::max(component.extremes.max, reported),
-                              std::min(component.extremes.min, reported)};
     }
 
     int row_of(float value) const {
@@ -141,6 +157,7 @@ private:
     int half_height_;
     int centre_;
     std::vector<Component> components_;
+    int frames_measured_ = 0;
 };
 
 void show_heading() {
@@ -151,6 +168,23 @@ void show_heading() {
 }
 
 } // namespace
+
+void widen_ad_extremes(AdExtremes& extremes, std::span<const std::uint8_t> ring, int from, int to,
+                       int framesize, int word, bool wide) {
+    const int mask = static_cast<int>(ring.size()) - 1;
+    const int sample_bytes = wide ? 4 : 2;
+    for (int at = from; ((to - at) & mask) != 0; at = (at + framesize) & mask) {
+        const std::uint8_t* sample = &ring[(at + word * sample_bytes) & mask];
+        std::int32_t wide_value = 0;
+        std::int16_t value_16 = 0;
+        if (wide)
+            std::memcpy(&wide_value, sample, sizeof wide_value);
+        else
+            std::memcpy(&value_16, sample, sizeof value_16);
+        const int value = wide ? wide_value / 2048 : value_16;
+        extremes = {std::max(extremes.max, value), std::min(extremes.min, value)};
+    }
+}
 
 void adtest_key(int key) {
     switch (key) {
@@ -177,18 +211,26 @@ void adtest_thread() {
     screen.adtest_draw();
 
     RequestWatch keys(adtest_key_count);
+    RequestWatch timing_reset(timing_reset_count);
     double next_sweep = nvr_current_time() + FIRST_SWEEP_DELAY;
     // The input is taken off the ring at every wake-up, but shown only once a second.
     for (; keep_running(THREAD_ADTE); nvr_await_event(EV_WDSP_WAKE, KEY_POLL_INTERVAL)) {
-        const bool new_input = timf1_read_pos.exchange(timf1_block_pos) != timf1_block_pos;
+        const int block_pos = timf1_block_pos;
+        const int read_pos = timf1_read_pos.exchange(block_pos);
+        const bool new_input = read_pos != block_pos;
         const bool sweep_due = new_input && !adtest_paused && nvr_current_time() >= next_sweep;
         const bool key_pressed = keys.take();
         if (key_pressed)
             screen.show_settings();
+        if (key_pressed || timing_reset.take())
+            screen.forget_extremes(); // the channel on show may have changed, or the timing restarted
+        if (new_input && !adtest_paused) {
+            screen.measure(read_pos, block_pos);
+            screen.report_extremes_when_due();
+        }
         if (sweep_due) {
             next_sweep = nvr_current_time() + SWEEP_INTERVAL;
             screen.take_sweep();
-            screen.report_extremes();
         }
         if (key_pressed || sweep_due)
             screen.adtest_draw();

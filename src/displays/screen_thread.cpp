@@ -151,6 +151,13 @@ void screen_update_thread() {
         return;
     if (window_shown(WINTYPE_AG))
         show_ag_buttons();
+    if (run_kind == RUN_RECEIVE && rx_mode != RX_MODE_TXTEST && rx_mode != RX_MODE_RADAR) {
+        // A box that was on when the last run ended comes back with its labels.
+        if (delay_time_display)
+            show_delay_times();
+        else if (amplitude_margin_display)
+            show_amplitude_margins();
+    }
     do {
         updater.pass();
         nvr_refresh_screen();

@@ -1,10 +1,13 @@
 #include "network/control_client.h"
 
 #include "core/base/format.h"
+#include "core/params/run_state.h"
+#include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
+#include "network/sockets.h"
 #include "network/tcp_io.h"
 #include "streams/input_block.h"
 #include "streams/network_state.h"
@@ -29,13 +32,25 @@ void send_at_once(ByteView report) {
         connection.close();
 }
 
-void show_waiting(int waits) {
+/// False when the operator has left the wait with X.
+bool show_waiting(int waits) {
     constexpr int WAITS_PER_TEXT = 5;
     if (waits % WAITS_PER_TEXT == 0)
         text_at_cell(5, 8, format("WAITING FOR NETWORK %d   ", waits));
     nvr_refresh_screen();
-    if (poll_key() != KEY_NONE)
-        normalize_key();
+    return poll_key() == KEY_NONE || normalize_key() != 'X';
+}
+
+/// A sender that took the connection but keeps its answer to itself ends the run, not the program.
+void give_up_on_silent_sender() {
+    nvr_clear_screen();
+    text_at_cell(5, 8,
+                 format("The sending station %s has not answered for %d seconds.",
+                        net_sender.address.text().c_str(), CONTROL_ANSWER_LIMIT_S));
+    text_at_cell(5, 9, format("It took the control connection on port %d, but it is", CONTROL_PORT));
+    text_at_cell(5, 10, "another program, an incompatible version, or hung.");
+    text_at_cell(5, 12, PRESS_ANY_KEY);
+    await_key();
 }
 
 } // namespace
@@ -54,15 +69,24 @@ std::optional<Bytes> net_tcp_recv(std::size_t count) {
     constexpr double WAIT_S = 0.01;
     Bytes bytes(count);
     std::span<std::uint8_t> missing = bytes;
-    for (int waits = 0; !missing.empty() && !kill_all_flag;) {
+    double last_heard = nvr_current_time();
+    for (int waits = 0; !missing.empty() && !kill_all_flag && mode_result == RESULT_NONE;) {
         const IoResult result = connection.receive(missing, WAIT_S);
         missing = missing.subspan(result.bytes);
-        if (result.status == IoStatus::WOULD_BLOCK)
-            show_waiting(++waits);
-        else if (!result.done())
+        if (result.bytes > 0)
+            last_heard = nvr_current_time();
+        if (result.status == IoStatus::WOULD_BLOCK) {
+            if (!show_waiting(++waits)) {
+                mode_result = RESULT_MAIN_MENU;
+            } else if (nvr_current_time() - last_heard > CONTROL_ANSWER_LIMIT_S) {
+                give_up_on_silent_sender();
+                mode_result = RESULT_OPEN_FAILED;
+            }
+        } else if (!result.done()) {
             nvrerr(result.status == IoStatus::CLOSED ? ERR_SENDER_HUNG_UP : ERR_CONTROL_RECEIVE);
+        }
     }
-    return kill_all_flag ? std::nullopt : std::optional(std::move(bytes));
+    return missing.empty() ? std::optional(std::move(bytes)) : std::nullopt;
 }
 
 void report_listen_freqs() {

@@ -15,7 +15,12 @@ void set_control_connection(Socket socket);
 
 bool ask_sender(NetMessage request);
 
-/// The next `count` bytes of the answer; nothing when the program is ending.
+/// How long a sender may leave an answer unfinished before the run gives up on it.
+inline constexpr int CONTROL_ANSWER_LIMIT_S = 10;
+
+/// The next `count` bytes of the answer. Nothing when the program is ending, when the operator has left the
+/// wait with X, and when the sender has said nothing for CONTROL_ANSWER_LIMIT_S; in the last two cases
+/// `mode_result` ends the run, and nothing more is asked once it does.
 std::optional<Bytes> net_tcp_recv(std::size_t count);
 
 // During the run, from any thread. These never wait, and reception goes on without a sender that listens.

@@ -36,7 +36,7 @@ ControlServer::ControlServer(Socket listener, Station station)
     : listener_(std::move(listener)), station_(std::move(station)) {}
 
 void ControlServer::serve(double now, double timeout_s) {
-    await_activity(timeout_s);
+    await_activity(now, timeout_s);
     for (auto client = clients_.begin(); client != clients_.end();) {
         if (serve_client(*client, now)) {
             ++client;
@@ -45,7 +45,22 @@ void ControlServer::serve(double now, double timeout_s) {
             client = clients_.erase(client);
         }
     }
-    if (Socket caller = listener_.accept(); caller.is_open() && clients_.size() < MAX_CLIENTS)
+    take_caller(now);
+}
+
+void ControlServer::take_caller(double now) {
+    if (!listener_.is_open() || now < accept_again_)
+        return;
+    Socket caller = listener_.accept();
+    if (!caller.is_open()) {
+        if (const int error = socket_errno(); !is_passing_failure(error)) {
+            accept_error_ = error;
+            accept_again_ = now + ACCEPT_PAUSE_S;
+        }
+        return;
+    }
+    accept_error_ = 0;
+    if (clients_.size() < MAX_CLIENTS)
         clients_.push_back({std::move(caller)});
 }
 
@@ -59,8 +74,10 @@ std::vector<MilliHz> ControlServer::listening_freqs(double now, bool relayed) {
     return relayed ? frequencies_.current(now) : own;
 }
 
-void ControlServer::await_activity(double timeout_s) const {
-    std::vector<Socket::Interest> interests{{&listener_}};
+void ControlServer::await_activity(double now, double timeout_s) const {
+    std::vector<Socket::Interest> interests;
+    if (now >= accept_again_)
+        interests.push_back({&listener_});
     for (const Client& client : clients_)
         interests.push_back({&client.socket, client.unsent.empty(), !client.unsent.empty()});
     Socket::wait_for_any(interests, timeout_s);

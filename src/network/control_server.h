@@ -19,8 +19,15 @@ public:
     /// With a closed socket the server only idles.
     ControlServer(Socket listener, Station station);
 
+    /// A waiting caller that cannot be taken, for want of descriptors say, keeps the listener readable; the
+    /// server then leaves it alone for this long rather than try again at once.
+    static constexpr double ACCEPT_PAUSE_S = 1;
+
     /// Waits at most `timeout_s` for anything to happen, and deals with it. `now` is in seconds.
     void serve(double now, double timeout_s);
+
+    /// The system's number for why the last caller could not be taken, or 0 once one has been.
+    int accept_error() const { return accept_error_; }
 
     int client_count() const { return static_cast<int>(clients_.size()); }
 
@@ -36,7 +43,8 @@ private:
         double heard_time = 0;
     };
 
-    void await_activity(double timeout_s) const;
+    void await_activity(double now, double timeout_s) const;
+    void take_caller(double now);
     bool serve_client(Client& client, double now);
     std::optional<std::size_t> take_message(Client& client, double now);
     void net_remove_client_freq(MilliHz frequency);
@@ -45,6 +53,8 @@ private:
     Station station_;
     std::vector<Client> clients_;
     FrequencyList frequencies_;
+    int accept_error_ = 0;
+    double accept_again_ = 0; ///< s, on the clock of `now`
 };
 
 } // namespace nivora

@@ -2,6 +2,7 @@
 
 #include "core/base/little_endian.h"
 #include "core/params/network_flags.h"
+#include "streams/input_format.h"
 
 #include <array>
 #include <cmath>
@@ -23,7 +24,7 @@ struct DatagramHeader {
     std::int8_t direction = 0;
 
     bool has_usable_tuning() const {
-        return std::isfinite(frequency_mhz) && (direction == 1 || direction == -1);
+        return is_possible_center_freq(frequency_mhz) && (direction == 1 || direction == -1);
     }
 };
 

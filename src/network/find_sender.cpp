@@ -1,6 +1,7 @@
 #include "network/find_sender.h"
 
 #include "core/base/format.h"
+#include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
@@ -67,6 +68,10 @@ bool await_first_datagram() {
             net_sender.address = origin.address;
             net_sender.first_header = header;
             return true;
+        } else {
+            text_at_cell(1, 4,
+                         format("NET RX ERROR %d    %s sends centre frequency %g MHz, direction %d", tries,
+                                origin.address.text().c_str(), header.frequency_mhz, int(header.direction)));
         }
     }
     return false;
@@ -100,15 +105,32 @@ NetMessage description_request() {
     }
 }
 
+/// A rate that no input has would make rings that do not fit, so the run ends with the reason.
+bool refuse_rate(int rate) {
+    nvr_clear_screen();
+    text_at_cell(5, 8,
+                 format("The sending station %s says its sampling rate is %d Hz.",
+                        net_sender.address.text().c_str(), rate));
+    text_at_cell(5, 9, format("No input is faster than %d Hz.", HIGHEST_INPUT_RATE));
+    text_at_cell(5, 11, PRESS_ANY_KEY);
+    await_key();
+    mode_result = RESULT_OPEN_FAILED;
+    return false;
+}
+
 bool fetch_description() {
     clear_rows(5, 5);
     text_at_cell(1, 5, "Connect sucessful !!");
     text_at_cell(1, 6, "Waiting for mode info");
     const auto answer =
         ask_sender(description_request()) ? net_tcp_recv(StreamDescription::BYTES) : std::nullopt;
-    const auto description = answer ? StreamDescription::decode(*answer, net_sender.stream) : std::nullopt;
+    if (!answer)
+        return false; // the operator or the time limit has ended the run
+    const auto description = StreamDescription::decode(*answer, net_sender.stream);
     if (!description)
         return fail(ERR_BAD_STREAM_DESCRIPTION);
+    if (!is_possible_rate(description->format.rate))
+        return refuse_rate(description->format.rate);
     net_sender.description = *description;
     return true;
 }

@@ -2,6 +2,7 @@
 #include "core/params/genparm.h"
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
+#include "core/screen/keyboard.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
 #include "network/control_client.h"
@@ -83,7 +84,8 @@ Bytes fetch_correction(NetMessage request, CorrectionHeader header, std::initial
     const std::optional<Bytes> body = length ? net_tcp_recv(*length - 2 * sizeof header) : std::nullopt;
     if (body)
         return frame_correction(header, *body);
-    nvrerr(error);
+    if (mode_result == RESULT_NONE) // not when the run has given up on the sender
+        nvrerr(error);
     return {};
 }
 
@@ -109,7 +111,27 @@ Bytes fetch_iq_block() {
                             ERR_SENDER_IQ_CORRECTION);
 }
 
+bool refuse_send_address(const NetworkSettings& netpar) {
+    const std::optional<std::string> fault = send_address_fault(netpar);
+    if (!fault)
+        return false;
+    ui.network_flag &= ~NET_SEND_BITS;
+    nvr_clear_screen();
+    text_at_cell(10, 10, *fault);
+    text_at_cell(10, 11, "Nothing is sent until it holds one line, such as 10.0.0.35,");
+    text_at_cell(10, 12, "or N on the main menu chooses a send group.");
+    text_at_cell(20, 14, PRESS_ANY_KEY);
+    await_key();
+    nvr_clear_screen();
+    return true;
+}
+
 } // namespace
+
+bool refuse_faulty_send_address() {
+    const std::optional<NetworkSettings> netpar = read_par_network();
+    return net_sends() && netpar && refuse_send_address(*netpar);
+}
 
 void net_start() {
     net_close();
@@ -120,6 +142,8 @@ void net_start() {
     if (!netpar)
         return nvrerr(ERR_NETWORK_FILE);
 
+    if (net_sends())
+        refuse_send_address(*netpar);
     open_outlets(*netpar);
     if (net_sends(NET_SEND_BITS & ~NET_SEND_FFT2)) {
         check_send_streams(*netpar);
@@ -152,8 +176,9 @@ void net_fetch_corrections() {
     const bool uncorrected = net_sender.stream != STREAM_TIMF2 && !is_baseband(net_sender.stream);
     const bool wants_iq = (ui.rx_input_mode & (IQ_DATA | DIGITAL_IQ)) == IQ_DATA;
     const Bytes filter_block = uncorrected ? fetch_filter_block() : Bytes{};
-    const Bytes iq_block = uncorrected && wants_iq && !kill_all_flag ? fetch_iq_block() : Bytes{};
-    if (kill_all_flag)
+    const Bytes iq_block =
+        uncorrected && wants_iq && !kill_all_flag && mode_result == RESULT_NONE ? fetch_iq_block() : Bytes{};
+    if (kill_all_flag || mode_result != RESULT_NONE)
         return;
 
     nvr_clear_screen();

@@ -7,6 +7,10 @@ namespace nivora {
 /// the sender and takes over its input format into `ui`. Every failure is a fatal error.
 void net_start();
 
+/// When the station is to send to an address file that holds no address: says so on the screen, waits for a
+/// key and takes the send bits out of ui.network_flag. True then.
+bool refuse_faulty_send_address();
+
 /// Puts what the sender has said back in force, after parameter screens that may have overruled it.
 void net_adopt_sender_format();
 

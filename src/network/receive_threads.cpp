@@ -35,11 +35,19 @@ std::optional<Datagram> net_read_packet() {
     return std::nullopt;
 }
 
+/// A tuning that no receiver can have is not followed, and is said where a datagram of the wrong size is.
 void follow_sender_tuning(const DatagramHeader& header) {
     const int direction = header.direction;
-    if (calib_run_flag || !header.has_usable_tuning() ||
-        (header.frequency_mhz == fg.center_freq && direction == fg.direction &&
-         direction == passband_direction))
+    if (calib_run_flag)
+        return;
+    if (!header.has_usable_tuning()) {
+        text_at_cell(0, 12,
+                     format("NET RX ERROR. Centre frequency %g MHz, direction %d ignored   ",
+                            header.frequency_mhz, direction));
+        return;
+    }
+    if (header.frequency_mhz == fg.center_freq && direction == fg.direction &&
+        direction == passband_direction)
         return;
     fg.center_freq = header.frequency_mhz;
     fg.direction = passband_direction = direction;

@@ -1,8 +1,10 @@
+#include "core/base/format.h"
 #include "core/base/saturate.h"
 #include "core/params/bg.h"
 #include "core/params/genparm.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
+#include "core/screen/notices.h"
 #include "core/screen/redraw.h"
 #include "core/threads/slots.h"
 #include "narrowband/output/output.h"
@@ -138,6 +140,15 @@ void show_client_dots(int before, int now) {
         nvr_fill_box(5 * client, 0, 3, 3, client < now ? LIGHT_GREEN : BLACK);
 }
 
+/// Once for each spell in which callers wait in vain.
+void tell_accept_error(int before, int now) {
+    constexpr int NOTICE_ROWS = 3;
+    if (now != 0 && now != before)
+        wg_message(format("Control port cannot take a client: %s. Trying again each second.",
+                          socket_error_text(now).c_str()),
+                   NOTICE_ROWS);
+}
+
 } // namespace
 
 void net_server_thread() {
@@ -145,8 +156,10 @@ void net_server_thread() {
     ControlServer server(std::move(net_socket_table.listener), serve_request);
     while (keep_running(THREAD_SERV)) {
         const int clients_before = server.client_count();
+        const int accept_error_before = server.accept_error();
         const double now = nvr_current_time();
         server.serve(now, LONGEST_WAIT);
+        tell_accept_error(accept_error_before, server.accept_error());
         show_client_dots(clients_before, server.client_count());
         net_update_client_freqs(server.listening_freqs(now, true));
         set_relayed_freqs(server.listening_freqs(now, false));

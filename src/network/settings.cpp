@@ -6,6 +6,7 @@
 #include "core/platform/files.h"
 #include "core/platform/socket.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace nivora {
@@ -99,6 +100,25 @@ std::optional<std::string> net_address(int group, const std::string& file) {
         read_text_file(file, LONGEST_TEXT).value_or(read_text_file(file + ".txt", LONGEST_TEXT).value_or(""));
     text = text.substr(0, text.find_first_not_of("0123456789."));
     return parse_ip_address(text) ? std::optional(text) : std::nullopt;
+}
+
+std::optional<std::string> send_address_fault(const NetworkSettings& netpar) {
+    constexpr std::size_t SHOWN_BYTES = 20;
+    if (netpar.send_group != GROUP_FROM_FILE || net_address(GROUP_FROM_FILE, SEND_ADDRESS_FILE))
+        return std::nullopt;
+    for (const std::string& file :
+         {std::string(SEND_ADDRESS_FILE), SEND_ADDRESS_FILE + std::string(".txt")}) {
+        if (!file_exists(file))
+            continue;
+        const std::optional<std::string> text = read_text_file(file, SHOWN_BYTES);
+        if (!text)
+            return format("%s cannot be read", file.c_str());
+        std::string line = text->substr(0, text->find_first_of("\r\n"));
+        std::ranges::replace_if(
+            line, [](char c) { return c < ' ' || c > '~'; }, '?');
+        return format("%s holds no address: \"%s\"", file.c_str(), line.c_str());
+    }
+    return std::nullopt;
 }
 
 void set_network_flag(const NetworkSettings& netpar, bool sending) {

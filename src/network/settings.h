@@ -37,6 +37,11 @@ std::optional<NetworkSettings> read_par_network();
 /// The address of a group or, for GROUP_FROM_FILE, the one in `file`; nothing when that has none.
 std::optional<std::string> net_address(int group, const std::string& file);
 
+/// Why the station may not send to the address that `netpar` names: its group is taken from par_netsend_ip
+/// (or par_netsend_ip.txt), and that file is there but holds no address. A missing file leaves the default
+/// group; a mistyped one would send to it too, where the operator meant one machine.
+std::optional<std::string> send_address_fault(const NetworkSettings& netpar);
+
 /// Builds ui.network_flag: the receive format if the input is the network, the send bits if `sending`.
 void set_network_flag(const NetworkSettings& netpar, bool sending);
 

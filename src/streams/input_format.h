@@ -2,7 +2,26 @@
 
 #include "core/params/ui.h"
 
+#include <cmath>
+
 namespace nivora {
+
+/// Faster than any receiver or sound card delivers. The rings and transforms are sized from the rate, and for
+/// much more than this they would not fit however much memory there is.
+inline constexpr int HIGHEST_INPUT_RATE = 200'000'000; // Hz
+
+/// Beyond what any receiver, converters included, tunes to; the frequency scales have no room for more
+/// digits.
+inline constexpr double HIGHEST_CENTER_FREQ_MHZ = 300'000;
+
+inline bool is_possible_rate(int hz) {
+    return hz > 0 && hz <= HIGHEST_INPUT_RATE;
+}
+
+/// Below zero is kept: a mirrored converter gives it.
+inline bool is_possible_center_freq(double mhz) {
+    return std::isfinite(mhz) && std::abs(mhz) <= HIGHEST_CENTER_FREQ_MHZ;
+}
 
 /// The bits of an input mode that describe timf1. The others tell how a source delivered its samples.
 inline constexpr int RING_MODE_BITS = DWORD_INPUT | TWO_RF_CHANNELS | IQ_DATA | DIGITAL_IQ;

@@ -1,8 +1,10 @@
+#include "core/screen/background_texts.h"
 #include "core/screen/fonts.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/graph_window.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/mouse_thread.h"
+#include "core/screen/text.h"
 #include "core/threads/slots.h"
 #include "support/wait_until.h"
 
@@ -184,6 +186,33 @@ TEST_F(Windows, WheelNotchesWakeTheThreadThatServesKeysAndActNowhereElse) {
     EXPECT_EQ(turns.plain, 2);
     EXPECT_EQ(turns.middle_held, -1);
     EXPECT_FALSE(wheel_turns_waiting());
+}
+
+TEST_F(Windows, AWindowTakesAwayWholeTheBackgroundLinesThatItCoversInPart) {
+    const auto ink = [](int x1, int x2, int y1, int y2) {
+        int lit = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                lit += nvr_get_pixel(x, y) != BLACK;
+        return lit;
+    };
+    constexpr int CUT_ROW = 5, CLEAR_ROW = 31; // the window ends at x = 300 and y = 200
+    const int cut_y = CUT_ROW * text_height;
+    const int clear_y = CLEAR_ROW * text_height;
+    background_text(30, CUT_ROW, "CUT BY THE WINDOW", WHITE, 370);
+    background_text(2, CLEAR_ROW, "CLEAR OF IT", WHITE, 371);
+    EXPECT_EQ(background_help_at(310, cut_y + 5), 370);
+    ASSERT_GT(ink(240, 299, cut_y, cut_y + text_height - 1), 0);
+
+    sizable.make();
+    EXPECT_EQ(ink(240, 299, cut_y, cut_y + text_height - 1), 0); // the window's own ground
+    EXPECT_EQ(ink(301, 639, cut_y, cut_y + text_height - 1), 0); // and what lay beside it
+    EXPECT_EQ(background_help_at(310, cut_y + 5), NO_HELP);
+    EXPECT_GT(ink(16, 100, clear_y, clear_y + text_height - 1), 0);
+    EXPECT_EQ(background_help_at(20, clear_y + 5), 371);
+
+    nvr_clear_screen();
+    EXPECT_EQ(background_help_at(20, clear_y + 5), NO_HELP);
 }
 
 } // namespace

@@ -310,6 +310,8 @@ TEST(UserFontFile, TakesAnyOrderButNoBadLine) {
                                        "Italic [0]\nChar set [0]\nPitch and family [0]\n");
     EXPECT_FALSE(parse_user_font("Height [-20]\n\nWeight [700]\n"));
     EXPECT_FALSE(parse_user_font("Face name [" + std::string(32, 'a') + "]\n"));
+    EXPECT_FALSE(
+        parse_user_font(std::string_view("Face name [\x01\0\0agh14[0]\n", 23))); // would be written cut
 }
 
 } // namespace

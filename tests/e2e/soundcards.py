@@ -120,6 +120,12 @@ class SoundCards:
             file.write(f'pcm.fixed {{ type plug  hint.show on  slave {{ pcm "{card}"  rate {self.rates[card]} }} }}\n')
         return 1 + len(self.rates)
 
+    def add_dead_view(self):
+        """Adds a wave device that is listed but cannot be opened, as a card that has gone. Returns its number."""
+        with (self._folder / "alsa.conf").open("a") as file:
+            file.write('pcm.dead { type hw  card 29  hint { show on  description "Dead card" } }\n')
+        return 1 + len(self.rates)
+
     def portaudio(self, card):
         """The card's number in PortAudio, on a machine without real cards."""
         return list(self.rates).index(card)

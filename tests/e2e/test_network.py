@@ -1,9 +1,11 @@
 """The wire format against a listener written from docs/network.md, and stations against each other."""
 import socket
 import struct
+import subprocess
 import threading
 import time
 from collections import namedtuple
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -28,11 +30,11 @@ WIRE = struct.Struct("<difiHbb1392s")
 Datagram = namedtuple("Datagram", "mhz ms value offset sequence detail direction payload")
 
 
-def configure(station, send=(), receive=None, user=None):
+def configure(station, send=(), receive=None, user=None, send_group=0):
     flags = sum(1 << STREAMS.index(name) for name in send) | RECEIVE.get(receive, 0)
     masks = {"send_raw": 7, "send_fft1": 8, "send_fft2": 32, "send_timf2": 16, "send_baseb16": 64, "send_baseb24": 128,
              "receive_raw": 0x70000, **{f"receive_{name}": RECEIVE[name] for name in ("fft1", "baseb16", "baseb24", "timf2")}}
-    par_files.write(station.folder / "par_network", {"send group": 0, "receive group": 0, "port": 50000,
+    par_files.write(station.folder / "par_network", {"send group": send_group, "receive group": 0, "port": 50000,
                                                      **{key: flags & mask for key, mask in masks.items()}, "check": 2231122})
     station.configure({"network flag": flags, "Rx ad device no": -3 if receive else -2, **(user or {})})
 
@@ -184,8 +186,9 @@ class FakeSender:
     `first` + n, and not at all when `lost(sequence)`.
     """
 
-    def __init__(self, network, answers, extras=(), payload=lambda count: b"", first=0, lost=lambda sequence: False):
-        self.answers, self.extras, self.running = answers, extras, True
+    def __init__(self, network, answers, extras=(), payload=lambda count: b"", first=0, lost=lambda sequence: False,
+                 mhz=50.0):
+        self.answers, self.extras, self.running, self.mhz = answers, extras, True, mhz
         self.payload, self.first, self.lost = payload, first, lost
         self.outlet, self.listener = network.socket(), network.socket(socket.SOCK_STREAM)
         self.stranger = network.socket()  # another computer, with a stream of its own
@@ -209,7 +212,7 @@ class FakeSender:
             while count < (time.monotonic() - start) * RATE / 348:  # at the pace of 96 kHz I/Q
                 offset, sequence = count * 1392 % 4096, (self.first + count) % 65536
                 if not self.lost(sequence):
-                    good = WIRE.pack(50.0, 0, -1, offset, sequence, -1, 1, self.payload(count))
+                    good = WIRE.pack(self.mhz, 0, -1, offset, sequence, -1, 1, self.payload(count))
                     for datagram in [good, *self.extras]:
                         self.outlet.sendto(datagram, (GROUP, 50000))
                 if self.connected.is_set():
@@ -234,12 +237,14 @@ def test_a_senders_correction_is_installed_and_its_rubbish_is_not(network, stati
     desired = np.clip(10 * (0.95 - np.abs(bins)), 0, 1)
     response = desired * (1 + 0.2 * bins)
     answer = b"\1" + struct.pack("<3i", 11, 2048, 0) + filter_block(RATE, response, desired)[40:-40]
+    tunings = [(1e300, -4, 1), (-1e300, -4, -1), (np.nan, -4, 1), (1, 1 << 30, 0), (1, 3, 77)]
     rubbish = [bytes(1000), bytes(3000)] + [WIRE.pack(mhz, 0, 0, offset, 7, 0, direction, b"\x55" * 1392)
-                                            for mhz, offset, direction in [(np.nan, -4, 1), (1, 1 << 30, 0), (1, 3, 77)]]
+                                            for mhz, offset, direction in tunings]
     with FakeSender(network, {**GOOD_ANSWERS, GET_FILTER: answer}, rubbish):
         start_receiver(station, network, "raw16")
         station.wait_for("NET RX ERROR. Received 1")
         station.wait_for_receiver()
+        station.wait_for_match(r"NET RX ERROR\. Centre frequency (-?1e\+300|nan) MHz, direction -?1 ignored")
         copy = record(station, "copy")
     assert (copy.center_mhz, copy.direction, copy.samples.any()) == (50, 1, False)
     stored = np.frombuffer(copy.filter_block, "<c8", 2048, 40)
@@ -259,6 +264,36 @@ def test_impossible_answers_end_in_a_numbered_error(network, station, code, answ
     assert station.exit_status() == error % 256
 
 
+@pytest.mark.parametrize("answer, key, told", [
+    (b"", None, "The sending station 127.0.0.1 has not answered for 10 seconds."),
+    (struct.pack("<i", RATE), None, "The sending station 127.0.0.1 has not answered for 10 seconds."),
+    (b"", "x", None),
+    (struct.pack("<8i", 2**31 - 1, 2, 1, 4, 4096, 0, 0, 0), None,
+     "The sending station 127.0.0.1 says its sampling rate is 2147483647 Hz."),
+], ids=["silent", "four of 32 bytes", "left with x", "impossible rate"])
+def test_a_sender_that_does_not_describe_its_stream_ends_the_run_and_not_the_program(network, station, answer, key,
+                                                                                     told):
+    with FakeSender(network, {**GOOD_ANSWERS, GET_RAW: answer}):
+        start_receiver(station, network, "raw16")
+        if key:
+            station.wait_for("WAITING FOR NETWORK")  # the answer to the request for the stream description
+            station.keys(key)
+        else:
+            station.wait_for(told)
+            station.keys("space")
+        station.wait_for("ESC=Quit program")
+
+
+def test_a_sender_tuned_beyond_any_receiver_is_not_taken(network, station):
+    with FakeSender(network, GOOD_ANSWERS, mhz=-1e300):
+        start_receiver(station, network, "raw16")
+        station.wait_for("sends centre frequency -1e+300 MHz, direction 1")
+        station.keys("space")  # gives up the wait, as ever
+        station.wait_for("INTERNAL ERROR: 1269")
+    station.keys("Escape")
+    assert station.exit_status() == 1269 % 256
+
+
 def test_the_set_up_screen_writes_what_the_menu_switches_on(station):
     station.start()
     station.type("n1\n50015\n2\n-1\n10.0.0\n")
@@ -273,6 +308,35 @@ def test_the_set_up_screen_writes_what_the_menu_switches_on(station):
     assert station.parameters("par_userint")["network flag"] == 9
     assert {key: value for key, value in station.parameters("par_network").items() if value} == {
         "send group": -1, "port": 50010, "send_raw": 1, "send_fft1": 8, "check": 2231122}
+
+
+def test_an_address_file_without_an_address_stops_sending_until_it_is_mended(network, station, wide_band):
+    (station.folder / "par_netsend_ip").write_text("10.0.0.350\n")
+    refusal = 'par_netsend_ip holds no address: "10.0.0.350"'
+    configure(station, ["raw16"], send_group=-1)
+    station.list_recording(wide_band[0], rate=RATE)
+    station.start(prefix=network.prefix)
+    station.wait_for("NETSEND")
+    station.keys("1")  # a run that the saved set-up lets send
+    station.wait_for(refusal)
+    station.keys("space")
+    station.wait_for_receiver()
+    assert not {"Send", "Serv"} & set(station.threads())
+    station.type("xx")
+    station.wait_for("ESC=Quit program")
+    station.keys("t")
+    station.wait_for_absence("NETSEND")
+    station.keys("t")  # and sending switched on at the menu
+    station.wait_for(refusal)
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    assert "NETSEND" not in station.screen().text
+    station.keys("n")  # and the set-up screen no longer promises the default group
+    station.wait_for("Until it holds an address, nothing is sent.")
+    station.keys("space")
+    station.wait_for("CURRENT NETWORK SETTINGS ARE:")
+    station.type("0\n")
+    station.wait_for("ESC=Quit program")
 
 
 def test_raw16_leaves_at_the_pace_of_its_samples(network, station, tmp_path):
@@ -329,6 +393,33 @@ def test_unruly_clients_harm_only_themselves(network, station, wide_band):
     station.wait_until(served, "a newcomer to be served")
     # The station must end cleanly, which the fixture checks; under the sanitizers, with no report.
 
+
+
+def test_a_sender_out_of_descriptors_says_so_and_waits_for_them_without_spinning(network, station, tmp_path):
+    silence = Raw(RATE, np.zeros((RATE, 2), "<i2")).write(tmp_path / "silence.raw")  # a waterfall to read on
+    start_sender(station, network, silence, ["raw16"])
+    process = f"/proc/{station.process.pid}"
+    serv = next(task for task in Path(f"{process}/task").iterdir() if (task / "comm").read_text().strip() == "Serv")
+
+    def limit(count):
+        subprocess.run(["prlimit", f"--pid={station.process.pid}", f"--nofile={count}:"], check=True)  # the soft limit
+
+    def serv_ticks():
+        return sum(map(int, (serv / "stat").read_text().rsplit(")", 1)[1].split()[11:13]))
+
+    limit(len(list(Path(f"{process}/fd").iterdir())) + 2)
+    crowd = [network.socket(socket.SOCK_STREAM) for _ in range(4)]
+    for client in crowd:
+        client.connect(CONTROL)  # the last two wait in the queue, keeping the listener readable
+    station.wait_for("Control port cannot take a client: Too many open files.")
+    ticks, start = serv_ticks(), time.monotonic()
+    station.wait_until(lambda: time.monotonic() - start > 2, "a stretch to measure")
+    assert serv_ticks() - ticks < 50  # of the 200 that two seconds hold; spinning took them all
+
+    limit(1024)
+    crowd[-1].sendall(struct.pack("<2i", GET_RAW, -1))
+    crowd[-1].settimeout(30)
+    assert struct.unpack("<8i", crowd[-1].recv(32, socket.MSG_WAITALL))[0] == RATE
 
 
 def test_a_live_senders_correction_reaches_its_receiver(network, make_station, soundcards):

@@ -46,4 +46,16 @@ def test_the_pulses_are_found_and_pictured_at_their_frequency(station, tmp_path)
     rg = station.parameters("rec_rg")
     station.wait_until(lambda: (columns := lit_columns()).size and abs(columns - middle).max() < 3 * width,
                        "the picture in the smaller window")
+
+    # Each box is named, and F1 on it or on the picture explains the radar, not another window.
+    for label in ("Time", "Zero", "Gain"):
+        station.wait_for(label)
+    zero_x, zero_y = station.wait_for("Zero")
+    for (x, y), text in [((zero_x + 6 * width, zero_y), "Zero: the level"), ((middle, rg["ytop"] + 3 * height), "RADAR")]:
+        station.point(x, y + height // 2)
+        station.keys("F1")
+        station.wait_for(text)
+        assert "HIGH-RESOLUTION" not in station.screen()
+        station.keys("space")
+        station.wait_for("Gain")
     station.quit()

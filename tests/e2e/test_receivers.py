@@ -167,15 +167,15 @@ def test_a_receiver_is_set_up_follows_the_operator_and_may_go_missing(network_un
 def test_without_hardware_each_set_up_says_so_and_changes_nothing(station):
     station.start()
     station.keys("u")
-    for key, text in {"b": "Failed to load", "c": "Unable to load", "e": "Could not load", "f": "No ExtIOxxx.so file",
-                      "h": "RTL2832 not found.", "i": "Library not compatible with Nivora. Maybe too old?",
-                      "j": "No bladeRF devices found.", "k": "Module not found.", "o": "AIRSPY_ERROR_NOT_FOUND",
+    for key, text in {"b": "Could not load library ftd2xx.so", "c": "docs/hardware.md tells where",
+                      "e": "Could not load", "f": "No ExtIOxxx.so file", "h": "RTL2832 not found.", "i": "Library not compatible with Nivora",
+                      "j": "No bladeRF devices found.", "k": "Module not found.", "o": "Airspy not found",
                       "q": "Airspy HF+ not found"}.items():
         station.wait_for(SETUP_MENU)
         station.type("a" + key)
         station.wait_for(text)
         station.keys("space")
-        station.wait_for("NOT YET SELECTED")
+        station.wait_for("DISABLED (Input from hard disk only)")  # as it was
     assert [path.name for path in station.folder.glob("par_*")] == ["par_userint"]
 
 
@@ -197,7 +197,7 @@ def test_a_fault_that_the_operator_can_mend_ends_only_the_run(station, name, spo
         open_setup(station, RECEIVERS[name].key)
         station.wait_for("The Excalibur could not be opened")
         station.keys("space")
-        station.wait_for("NOT YET SELECTED")
+        station.wait_for("SDR DEVICE         = Excalibur")  # the set-up stays as it was
     else:
         station.keys("Escape")
         assert station.exit_status() == 0
@@ -220,7 +220,7 @@ def test_after_a_missing_library_the_menu_returns_and_a_recording_plays(station,
     station.list_recording(signals.write_wav(tmp_path / "band.wav", 48000, signals.noise(48000, 2)))
     station.start()
     station.keys("d")
-    station.wait_for("Unable to load")
+    station.wait_for("Could not load library")
     station.keys("space")
     station.wait_for(MAIN_MENU)
     station.keys("2")
@@ -255,9 +255,24 @@ def test_openhpsdr_discovery_is_broadcast(station):
         pytest.skip("no network namespace to broadcast in")
     station.start(prefix=[*own_network, sys.executable, "-c", LISTEN_FOR_DISCOVERY])
     open_setup(station, "l")
-    station.wait_for("NOT YET SELECTED")
+    station.wait_for("DISABLED (Input from hard disk only)")  # discovery only: the input stays as it was
     discovery = station.folder / "discovery"
     assert station.wait_until(lambda: discovery.exists() and discovery.read_bytes()) == bytes([0, 0, 0, 0, 2] + 55 * [0])
+
+
+def test_openhpsdr_without_a_network_says_so_and_goes_back(station):
+    off_the_network = ["unshare", "--map-root-user", "--net"]  # not even loopback is up
+    if subprocess.run([*off_the_network, "true"]).returncode != 0:
+        pytest.skip("no network namespace to be without a network in")
+    station.start(prefix=off_the_network)
+    open_setup(station, "l")
+    station.wait_for("The OpenHPSDR discovery could not be sent.")
+    station.keys("space")
+    station.wait_for("DISABLED (Input from hard disk only)")
+    station.keys("x")
+    station.wait_for("Do not forget to save")
+    station.keys("space")
+    station.wait_for(MAIN_MENU)
 
 
 INDEPENDENT_CLIENT = """

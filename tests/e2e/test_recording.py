@@ -1,4 +1,5 @@
 """Recordings in and out of the real program."""
+import struct
 import subprocess
 import wave
 
@@ -128,6 +129,48 @@ def test_bad_lists_and_files_get_their_message_and_change_nothing(station, tmp_p
     station.keys("x")
     station.wait_for("Current parameters (file: par_cw)")
     assert cut.read_bytes() == before
+
+
+def wav_with(rate, chunks=b""):
+    """A 16-bit stereo WAV file of silence, with `chunks` between its format and its samples."""
+    def chunk(tag, content):
+        return tag + struct.pack("<I", len(content)) + content
+    form = struct.pack("<HHIIHH", 1, 2, rate, rate * 4 & 0xFFFFFFFF, 4, 16)
+    body = b"WAVE" + chunk(b"fmt ", form) + chunks + chunk(b"data", bytes(4 * 4800))
+    return chunk(b"RIFF", body)
+
+
+def auxi(hz):
+    xml = f'<?xml version="1.0"?><a RadioCenterFreq="{hz}" CurrentTimeUTC="31-12-2020 01:02:03"/>'
+    content = xml.encode("utf-16-le")
+    return b"auxi" + struct.pack("<I", len(content)) + content
+
+
+def test_a_recording_that_no_input_can_have_is_refused_by_name_and_a_fast_one_plays(station, tmp_path):
+    frames = random_frames(4800)
+    cases = [
+        (Raw(2**31 - 1, frames), "says its sampling rate is 2147483647 Hz."),
+        (wav_with(2**31 - 1), "says its sampling rate is 2147483647 Hz."),
+        (Raw(96000, frames, center_mhz=1e300), "says its centre frequency is 1e+300 MHz."),
+        (wav_with(96000, auxi(9223372036854775807)), "says its centre frequency is 9.22337e+12 MHz."),
+    ]
+    station.start()
+    for number, (recording, message) in enumerate(cases):
+        if isinstance(recording, Raw):
+            path = recording.write(tmp_path / f"{number}.raw")
+        else:
+            path = tmp_path / f"{number}.wav"
+            path.write_bytes(recording)
+        station.list_recording(path, rate=96000)  # with a parameter file of its own
+        station.keys("2" if path.suffix == ".wav" else "1")
+        station.wait_for(message)
+        station.wait_for(f"The recording {path}")
+        station.keys("space")
+        station.wait_for("ESC=Quit program")
+    fast = Raw(200_000_000, random_frames(200_000), center_mhz=-300_000).write(tmp_path / "fast.raw")
+    station.list_recording(fast, rate=200_000_000)
+    station.keys("1")
+    station.wait_for_receiver()
 
 
 def test_an_audio_recording_that_is_left_running_gets_its_true_length(station, tmp_path):

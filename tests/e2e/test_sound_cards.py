@@ -69,7 +69,7 @@ def test_wave_devices_are_chosen_by_name_and_saved(station, soundcards):
         "Converter mode": 5,
     }.items()
     log = (station.folder / "soundboard_rx_init.log").read_text()
-    assert "no of input bytes  = 3 (24 bits)" in log and log.endswith("\nNormal end")
+    assert "no of input bytes  = 4 (32 bits)" in log and log.endswith("\nNormal end")
 
 
 def test_portaudio_devices_are_chosen_from_the_tested_ones(station, soundcards):
@@ -204,6 +204,43 @@ def test_an_absent_card_is_named_as_the_reason(station, soundcards):
     assert station.exit_status() != 0 and "1420" in station.console
 
 
+def test_leaving_the_input_list_or_a_missing_receiver_keeps_the_cards(station, soundcards):
+    start(station, soundcards, live_receiver(soundcards, False, EXPERT))
+    station.keys("u")
+    station.wait_for("X = To main menu.")
+    station.keys("F1")
+    station.wait_for("A chooses the input")
+    station.keys("space")
+    answer(station, ("X = To main menu.", "a"), ("SELECT HARDWARE FOR RX", "!"), ("X goes back and keeps", " "),
+           ("SELECT HARDWARE FOR RX", "x"), ("SOUNDCARD device   = Virtual antenna", "a"),
+           ("SELECT HARDWARE FOR RX", "c"), ("perseususb.so", " "),
+           ("SOUNDCARD device   = Virtual speaker", "x"), ("Do not forget to save", "w"))
+    station.wait_for("saved")  # the W that ends the reminder also saves
+    assert station.parameters("par_userint").items() >= {
+        "Rx ad device no": soundcards.input("antenna"), "Rx da device no": soundcards.output("speaker"),
+    }.items()
+
+
+def test_a_listed_card_that_cannot_be_opened_is_shown_as_invalid(station, soundcards):
+    dead = soundcards.add_dead_view()
+    start(station, soundcards, live_receiver(soundcards, False, {"Rx ad device no": dead}))
+    station.keys("u")
+    station.wait_for(f"SOUNDCARD device number {dead} : INVALID DEVICE")
+    station.keys("x")
+    station.wait_for("Invalid input settings: NOT YET SELECTED")
+
+
+def test_the_transmitters_portaudio_card_passes_its_test(station, soundcards):
+    transmitter = {"Native ALSA": PORTAUDIO_FOR_RX | 0x10, "Tx enable": 1, "Tx da device no":
+                   soundcards.portaudio("transmitter"), "Tx da speed": 48000, "Tx da bytes": 2, "Tx da channels": 2,
+                   "Tx da latency": 4}
+    start(station, soundcards, live_receiver(soundcards, True, {**EXPERT, **transmitter}))
+    station.keys("v")
+    answer(station, ("B=Hardware setup for Tx.", "b"), ("B = Change the input settings.", "b"))
+    station.wait_for("for tx input?")
+    assert "FAILED TO RUN" not in station.screen().text
+
+
 def test_the_test_mode_shows_the_input(station, soundcards):
     soundcards.feed("antenna", [[20000, -10000]] * RATE)
     start(station, soundcards, live_receiver(soundcards, False, EXPERT))
@@ -213,3 +250,22 @@ def test_the_test_mode_shows_the_input(station, soundcards):
     station.type("p+")
     station.wait_for("scale=6.021dB (2.000000)")
     station.wait_for("'R' to resume.")
+
+
+def test_hardware_tune_refuses_an_unsuitable_card_before_any_parameter_screen(station, soundcards):
+    start(station, soundcards, live_receiver(soundcards, False, EXPERT))  # one RF channel; par_tune is not there
+    station.keys("j")
+    station.wait_for("Incorrect soundcard settings")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    assert not (station.folder / "par_tune").exists()
+
+
+def test_the_test_mode_catches_a_single_peak(station, soundcards):
+    quiet = np.zeros((RATE, 2), int)
+    quiet[RATE // 3] = [29000, -31000]  # one frame in a second, I up and Q down
+    soundcards.feed("antenna", quiet)
+    start(station, soundcards, live_receiver(soundcards, False, EXPERT))
+    station.keys("i")
+    station.wait_for("AD max = 029000")
+    station.wait_for("-31000")

@@ -1,6 +1,7 @@
 """From the first-run dialogue to the exit status."""
 import os
 import signal
+import subprocess
 import time
 from pathlib import Path
 
@@ -134,6 +135,17 @@ def test_g_saves_the_screen_as_it_was(station):
     station.wait_for(MENU)
 
 
+def test_g_on_the_saved_setup_listing_saves_it(station):
+    station.start()
+    station.keys("w")
+    station.wait_for("saved")
+    station.keys("g")
+    station.wait_for("ENTER to skip.")
+    station.type("listing\n")
+    station.wait_for(MENU)
+    assert (station.recordings / "listing.gif").exists()
+
+
 def cpu_seconds(pid):
     """User and system time of the whole process, from /proc."""
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
@@ -149,3 +161,21 @@ def test_the_idle_menu_uses_under_one_percent_of_a_core(station):
     assert cpu_used / wall < 0.01
     station.keys("Escape")
     assert station.exit_status() == 0
+
+
+def test_a_window_managers_frame_leaves_the_whole_picture_on_the_desktop(station):
+    manager = subprocess.Popen(["openbox"], env=station.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        station.wait_until(lambda: x11.has_window_manager(station.display.name), "the window manager")
+        station.configure({"Screen width (%)": 100, "Screen height (%)": 100})
+        station.start(first_text=None)
+        window = station.xdotool("search", "--onlyvisible", "--name", "Nivora").split()[0]
+        x, y = x11.position_on_desktop(station.display.name, window)
+        width, height = station.size
+        assert y > 0, "the title bar stands above the picture"
+        assert x + width <= 1920 and y + height <= 1080, (x, y, width, height)
+        station.keys("Escape")
+        assert station.exit_status() == 0
+    finally:
+        manager.terminate()
+        manager.wait()

@@ -270,3 +270,19 @@ def test_a_sent_file_comes_out_sample_for_sample_over_and_over_until_a_key(stati
     assert np.abs(air.take(TX_RATE // 2)).max() == 0, f"played on for {played_on:.3f} s and more"
     station.wait_for("OKOKOKOK")
     station.quit()
+
+
+def test_the_tx_menu_sends_to_the_missing_cards_and_back_and_keeps_tx_off_without_them(station, soundcards):
+    start(station, soundcards, live_receiver(soundcards, False, {"Operator skil": 3}))
+    station.keys("v")
+    station.wait_for("B=Hardware setup for Tx.")
+    station.type("d")
+    station.wait_for("The TX sound cards are not set up yet.")
+    station.keys("space")
+    station.wait_for("X = Back to the TX menu.")
+    station.type("x")
+    station.wait_for("B=Hardware setup for Tx.")
+    station.type("ey")
+    station.wait_for("Tx stays disabled")
+    station.keys("space")
+    station.wait_for("Tx disabled")

@@ -5,6 +5,7 @@ import re
 
 import pytest
 
+import par_files
 import signals
 from screen import CELLS
 
@@ -57,3 +58,164 @@ def test_the_default_windows_lie_side_by_side_on_the_screen(station, tmp_path, w
         assert meter["xright"] - meter["xleft"] >= 12.5 * CELLS[station.font_scale][0]
         if font_scale < 5:  # at the largest font the default ygain leaves S9 above the room of the screen
             assert "S9" in screen
+
+
+# What the receive screen writes outside its windows, and what a window leaves when it goes.
+
+WARNINGS = ("I/Q PHASE NOT CALIBRATED!!", "FILTERS NOT CALIBRATED!!")
+LOW_WATERFALL = {"ytop": 300, "ybottom": 568, "xleft": 0, "xright": 1023, "yborder": 453, "xpoints per pixel": 1,
+                 "pixels per xpoint": 1, "first xpoint": 0, "xpoints": 1024, "avg1num": 1, "spek avgnum": 10,
+                 "waterfall avgnum": 2, "spur_inhibit": 0, "check": 6660024, "yzero": 1.0, "yrange": 1e6,
+                 "wat. db zero": 45.0, "wat. db gain": 0.25}
+AFC = {"Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150}
+
+
+@pytest.fixture
+def noise_band(tmp_path):
+    return signals.write_wav(tmp_path / "band.wav", RATE, signals.tone(RATE, 5, 6000) + signals.noise(RATE, 5))
+
+
+def shown_windows(station):
+    return {path.name: station.parameters(path.name) for path in sorted(station.folder.glob("rec_??"))}
+
+
+def box_inside(x, y, columns, station, window):
+    """Whether any part of a text of that many columns at (x, y) lies inside the window."""
+    width, height = CELLS[station.font_scale]
+    return overlap({"xleft": x, "xright": x + columns * width - 1, "ytop": y, "ybottom": y + height - 2}, window)
+
+
+def check_warnings_whole_and_clear(station):
+    """Every piece of a calibration warning belongs to a whole one, and no whole one lies inside a window."""
+    screen, windows = station.screen(), shown_windows(station)
+    pitch = CELLS[station.font_scale][0]
+    whole = [(x, y, len(text)) for text in WARNINGS for x, y in screen.find_all(text)]
+    for x, y, columns in whole:
+        assert not any(box_inside(x, y, columns, station, window) for window in windows.values()), (x, y)
+    for piece in ("I/Q", "PHASE", "FILTERS", "CALIBRATED"):
+        for x, y in screen.find_all(piece):
+            assert any(y == wy and wx <= x < wx + columns * pitch for wx, wy, columns in whole), (piece, x, y)
+    return whole
+
+
+def test_calibration_warnings_are_covered_wholly_and_a_new_mode_drops_the_old_windows(station, noise_band):
+    station.play(noise_band, "wcw", AFC)
+    station.wait_for("filter bw:")
+    station.wait_for("Fit")  # the AFC window
+    check_warnings_whole_and_clear(station)
+    afc = station.parameters("rec_ag")
+
+    station.keys("x")
+    station.wait_for("B = Back to")
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+    (station.folder / "rec_ag").unlink()
+    station.list_recording(noise_band, "ssb")
+    station.keys("2")
+    station.wait_for_receiver()
+    station.wait_for("filter bw:")
+    check_warnings_whole_and_clear(station)
+    assert "Fit" not in station.screen() and not (station.folder / "rec_ag").exists()
+
+    # Where the AFC window was, and no window of this mode is, F1 finds nothing and outlines what has help.
+    windows = shown_windows(station).values()
+    spot = next((x, y) for x in range(afc["xleft"] + 4, afc["xright"], 8) for y in range(afc["ytop"] + 4, afc["ybottom"], 8)
+                if not any(w["xleft"] <= x <= w["xright"] and w["ytop"] <= y <= w["ybottom"] for w in windows))
+    def light_green():
+        return (station.screen().pixels == (84, 252, 84)).all(axis=2).sum()
+    station.point(*spot)
+    before = light_green()
+    station.keys("F1")
+    station.wait_until(lambda: light_green() > before + 1000, "the outlines")
+    assert "AFC" not in station.screen()
+    station.keys("space")
+
+
+def test_f1_on_a_calibration_warning_explains_it(station, noise_band):
+    par_files.write(station.folder / "rec_wg", LOW_WATERFALL)
+    station.play(noise_band, "ssb")
+    station.wait_for("filter bw:")
+    whole = check_warnings_whole_and_clear(station)
+    assert len(whole) == 2 * 17  # rows 3 to 19, clear of the windows below
+    x, y = station.wait_for(WARNINGS[1])
+    station.point(x + 20, y + 5)
+    station.keys("F1")
+    station.wait_for("press C for the calibration menu")
+    station.keys("space")
+    station.wait_for(WARNINGS[1])
+
+
+def test_test_mode_texts_and_lamps_stay_clear_of_the_windows(station, noise_band):
+    station.play(noise_band, "ssb")
+    station.wait_for("filter bw:")
+    top_left = station.screen().pixels[:8, :32].copy()  # the waterfall's zoom arrow
+    station.keys("F7", "F9", "F11", "F8", "F3")
+    texts = ("INPUT TRUNCATED TO", "NOISE LEVEL", "ATTENUATION -10 dB")
+    places = [station.wait_for(text) for text in texts]
+    windows = shown_windows(station).values()
+    lowest_row = max(y for _, y in places)
+    for (x, y), text in zip(places, texts):
+        assert y == lowest_row and not any(box_inside(x, y, len(text), station, w) for w in windows), text
+    assert (station.screen().pixels[:8, :32] == top_left).all()
+    x, y = places[-1]
+    width, height = CELLS[station.font_scale]
+    lamp_band = station.screen().pixels[y:y + height, x + len(texts[-1]) * width:]
+    assert (lamp_band == (252, 84, 84)).all(axis=2).sum() == 36  # the lamp of F3, after the texts
+    station.keys("F11")
+    station.wait_for_absence("ATTENUATION")
+    assert "NOISE LEVEL" in station.screen()
+
+
+def test_the_delay_box_comes_back_whole_when_the_mode_starts_again(station, noise_band):
+    station.play(noise_band, "ssb")
+    station.keys("t")
+    station.wait_for("Delay times")
+    station.keys("x")
+    station.wait_for("B = Back to")
+    station.keys("b")
+    station.wait_for_receiver()
+    station.wait_for("Delay times")
+    station.wait_for("Wdsp:")
+    screen = station.screen()
+    assert "fft3" in screen and all(len(screen.find_all(name)) == 1 for name in ("Wdsp:", "Scre:", "Ndsp:"))
+
+
+def test_the_windows_under_the_oscilloscope_are_drawn_anew_when_it_goes(station, noise_band):
+    station.configure({"Operator skil": 3})
+    station.play(noise_band, "wcw")
+    station.click(656, 100)  # on the tone, so that the baseband runs
+    station.wait_for("filter bw:")
+    station.wait_for("S9")
+    cg = station.parameters("rec_cg")
+    height = CELLS[station.font_scale][1]
+    o_button = (cg["xleft"] + CELLS[station.font_scale][0] - 1, cg["ybottom"] - height // 2 - 1)
+    static = [word for _, y, text in station.screen().lines if y < height for word in text.split()]  # the scale
+    station.click(*o_button)
+    station.wait_for("Coh1")
+    station.click(*o_button)
+    station.wait_for_absence("Coh1")
+    station.wait_until(lambda: all(text in station.screen() for text in static + ["S9", "S5", "filter bw:"]),
+                       "the scales and labels whole again")
+
+
+def test_f1_explains_the_figures_and_read_outs_beside_the_controls(station, noise_band):
+    station.play(noise_band, "wcw", AFC)
+    station.click(656, 100)
+    station.wait_for("filter bw:")
+    station.wait_for("Fit")
+    width, height = CELLS[station.font_scale]
+    bg, ag = station.parameters("rec_bg"), station.parameters("rec_ag")
+    bfo_x, bfo_y = station.wait_for("BFO:")
+    station.wait_for_match(r"\d\.\d\d%")  # the load line
+    places = [
+        ((2 * width, station.size[1] - 2 * height + height // 2), "PROCESSOR LOAD"),
+        ((bfo_x + width, bfo_y + height // 2), "The BFO offset in Hz"),
+        ((bg["xright"] - 2 * width, bg["ybottom"] - height // 2 - 2), "The output mode as one number"),
+        (((ag["xleft"] + ag["xright"]) // 2, (ag["ytop"] + ag["ybottom"]) // 2), "AFC GRAPH"),
+    ]
+    for (x, y), text in places:
+        station.point(x, y)
+        station.keys("F1")
+        station.wait_for(text)
+        station.keys("space")
+        station.wait_for("filter bw:")

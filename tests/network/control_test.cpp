@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace nivora {
 namespace {
 
@@ -107,6 +111,48 @@ TEST_F(ControlChannel, OnlyTheOffenderSuffers) {
     EXPECT_FALSE(next_event(crowd.back()).done());
     EXPECT_EQ(server.client_count(), 16);
     EXPECT_TRUE(is_served(good));
+}
+
+/// While it lives, this process has no descriptor to spare: the limit is lowered to the first free one, and
+/// the free ones below it are taken.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        getrlimit(RLIMIT_NOFILE, &old_);
+        const int first_free = dup(0);
+        close(first_free);
+        rlimit lowered = old_;
+        lowered.rlim_cur = first_free;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int taken; (taken = dup(0)) >= 0;)
+            taken_.push_back(taken);
+    }
+    ~DescriptorsUsedUp() {
+        for (const int taken : taken_)
+            close(taken);
+        setrlimit(RLIMIT_NOFILE, &old_);
+    }
+
+private:
+    rlimit old_{};
+    std::vector<int> taken_;
+};
+
+TEST_F(ControlChannel, ACallerThatCannotBeTakenIsLeftAloneForAPauseAndThenServed) {
+    Socket waiting = connect();
+    {
+        const DescriptorsUsedUp none;
+        server.serve(now, 0);
+        EXPECT_EQ(server.accept_error(), EMFILE);
+        // The caller keeps the listener readable; the server must wait all the same, not spin.
+        const double start = nvr_current_time();
+        server.serve(now + ControlServer::ACCEPT_PAUSE_S / 2, 0.2);
+        EXPECT_GE(nvr_current_time() - start, 0.15);
+        EXPECT_EQ(server.client_count(), 0);
+    }
+    now += ControlServer::ACCEPT_PAUSE_S;
+    EXPECT_TRUE(is_served(waiting));
+    EXPECT_EQ(server.accept_error(), 0);
 }
 
 TEST(StreamDescription, OnlyWhatASenderCouldMeanIsTaken) {

@@ -42,5 +42,33 @@ TEST(NetworkSettings, AnAddressFileMustHoldFourNumbers) {
     }
 }
 
+TEST(NetworkSettings, OnlyAnAddressFileThatIsThereAndWrongStopsSending) {
+    const TempFolder folder;
+    const NetworkSettings from_file{.send_group = GROUP_FROM_FILE, .send = NET_SEND_RAW16};
+    const struct {
+        const char* file;
+        const char* text; ///< nullptr: no file
+        int group;
+        const char* fault;
+    } cases[] = {
+        {SEND_ADDRESS_FILE, nullptr, GROUP_FROM_FILE, nullptr}, // the default group, as documented
+        {SEND_ADDRESS_FILE, "10.0.0.35\n", GROUP_FROM_FILE, nullptr},
+        {SEND_ADDRESS_FILE, "10.0.0.350\n", 3, nullptr}, // not used
+        {SEND_ADDRESS_FILE, "10.0.0.350\n", GROUP_FROM_FILE,
+         "par_netsend_ip holds no address: \"10.0.0.350\""},
+        {"par_netsend_ip.txt", "host\x01\r\n", GROUP_FROM_FILE,
+         "par_netsend_ip.txt holds no address: \"host?\""},
+    };
+    for (const auto& [file, text, group, fault] : cases) {
+        remove_file(SEND_ADDRESS_FILE), remove_file(SEND_ADDRESS_FILE + std::string(".txt"));
+        if (text)
+            replace_file(file, text);
+        NetworkSettings netpar = from_file;
+        netpar.send_group = group;
+        EXPECT_EQ(send_address_fault(netpar), fault ? std::optional<std::string>(fault) : std::nullopt)
+            << file << " " << (text ? text : "(none)");
+    }
+}
+
 } // namespace
 } // namespace nivora

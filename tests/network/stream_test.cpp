@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace nivora {
 namespace {
 
@@ -99,6 +101,23 @@ TEST(NetStream, ImpossibleOffsetsAreDropped) {
     const Reception reception = receive(datagrams);
     EXPECT_EQ(reception.stream, stream);
     EXPECT_EQ(reception.errors, 8);
+}
+
+TEST(NetDatagram, OnlyATuningThatAReceiverCanHaveIsFollowed) {
+    const struct {
+        double mhz;
+        int direction;
+        bool usable;
+    } cases[] = {
+        {50, 1, true},     {-50, -1, true},    {HIGHEST_CENTER_FREQ_MHZ, 1, true},
+        {1e300, 1, false}, {-1e300, 1, false}, {std::nan(""), 1, false},
+        {50, 0, false},
+    };
+    for (const auto& [mhz, direction, usable] : cases)
+        EXPECT_EQ((DatagramHeader{.frequency_mhz = mhz, .direction = static_cast<std::int8_t>(direction)})
+                      .has_usable_tuning(),
+                  usable)
+            << mhz << " " << direction;
 }
 
 } // namespace

@@ -153,6 +153,38 @@ TEST_F(RecordingFormats, WavChunksGiveTimeAndFrequency) {
     EXPECT_EQ(file.size() - file.position(), 7);
 }
 
+TEST_F(RecordingFormats, ValuesThatNoInputHasAreNamedAndLargeOnesPass) {
+    const Bytes plain = raw_header_bytes(PLAIN);
+    const auto xml = [](std::string_view hz) {
+        return wav(chunk("auxi", utf16(std::string("<?xml version=\"1.0\"?><a RadioCenterFreq=\"") +
+                                       std::string(hz) + "\" CurrentTimeUTC=\"31-12-2020 01:02:03\"/>")));
+    };
+    const auto raw = [&](const Bytes& bytes) {
+        return std::get<RecordingHeader>(read(read_raw_header, bytes));
+    };
+    const auto wave = [&](const Bytes& bytes) {
+        return std::get<RecordingHeader>(read(read_wav_header, bytes));
+    };
+    const std::pair<RecordingHeader, const char*> cases[] = {
+        {raw(patched(plain, 36, 2147483647)), "sampling rate is 2147483647 Hz"},
+        {wave(patched(wav(), 24, 2147483647)), "sampling rate is 2147483647 Hz"},
+        {raw(patched(plain, 12, 1e300)), "centre frequency is 1e+300 MHz"},
+        {raw(patched(plain, 12, -1e300)), "centre frequency is -1e+300 MHz"},
+        {wave(xml("9223372036854775807")), "centre frequency is 9.22337e+12 MHz"},
+        {raw(patched(plain, 36, HIGHEST_INPUT_RATE)), nullptr},
+        {wave(patched(wav(), 24, HIGHEST_INPUT_RATE)), nullptr},
+        {raw(patched(plain, 12, -HIGHEST_CENTER_FREQ_MHZ)), nullptr},
+        {wave(xml("241000000000")), nullptr},
+    };
+    for (const auto& [header, named] : cases) {
+        const std::optional<std::string> why = impossible_in_header(header);
+        EXPECT_EQ(why.has_value(), named != nullptr) << why.value_or(named ? named : "");
+        if (why && named) {
+            EXPECT_NE(why->find(named), std::string::npos) << *why;
+        }
+    }
+}
+
 TEST_F(RecordingFormats, DamagedWavHeadersGiveTheirNumbers) {
     const Bytes good = wav();
     const std::pair<int, Bytes> cases[] = {

@@ -42,11 +42,10 @@ bool toggle(Shared<bool>& flag) {
     return flag;
 }
 
-/// Toggles a flag that has a lamp in the top left corner of the screen.
-void toggle_with_lamp(Shared<bool>& flag, int lamp, Colour colour) {
-    constexpr int LAMP_SIZE = 6;
-    constexpr int LAMP_PITCH = 8;
-    nvr_fill_box(lamp * LAMP_PITCH, 0, LAMP_SIZE, LAMP_SIZE, toggle(flag) ? colour : BLACK);
+/// Toggles a flag whose lamp the screen thread shows, also while nothing else wakes it.
+void toggle_with_lamp(Shared<bool>& flag) {
+    toggle(flag);
+    wake_screen();
 }
 
 /// The other modes must not write the file of a window that they never read.
@@ -168,9 +167,9 @@ void receive_key(int key) {
     case 'R': remember_tuning(); break;
     case 'S': raw_record_toggle(); break;
     case 'T': toggle_delay_times(); break;
-    case KEY_F3: toggle_with_lamp(fast_mode_flag, 0, LIGHT_RED); break;
-    case KEY_SHIFT_F3: toggle_with_lamp(playback_pause_flag, 1, YELLOW); break;
-    case KEY_F5: toggle_with_lamp(fft1_paused, 2, LIGHT_MAGENTA); break;
+    case KEY_F3: toggle_with_lamp(fast_mode_flag); break;
+    case KEY_SHIFT_F3: toggle_with_lamp(playback_pause_flag); break;
+    case KEY_F5: toggle_with_lamp(fft1_paused); break;
     case KEY_F7: added_noise_level = next_noise_level(added_noise_level, dword_input); break;
     case KEY_F8: test_signal_attenuation = next_test_attenuation(test_signal_attenuation); break;
     case KEY_F9: input_truncation_mask = next_truncation_mask(input_truncation_mask, dword_input); break;

@@ -8,6 +8,7 @@
 #include "core/params/network_flags.h"
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
+#include "core/screen/graph_window.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/mouse.h"
 #include "core/screen/text.h"
@@ -89,6 +90,7 @@ void release_run() {
     net_close();
     free_rx_buffers();
     reset_mouse_state();
+    close_all_windows(); // the next mode neither shows nor pushes against them
     waterfall_lines_on = rx_threads_started = false;
     if (input_is_file()) {
         restore_ui_copy();
@@ -100,6 +102,7 @@ void release_run() {
 ModeResult run_once() {
     close_si570();
     nvr_clear_screen();
+    close_all_windows();
     reset_run_state();
     if (load_control_libraries())
         dispatch_mode();
@@ -167,6 +170,10 @@ ModeEnd start_mode() {
     open_limits_of_disabled_output();
     if (!output_limits_are_usable())
         return ModeEnd::NEEDS_SOUND_SETUP;
+    // A card that cannot serve is refused before the mode's parameter screens, which would be asked for
+    // nothing. A recording's mode and a sender's format are known only later.
+    if (rx_mode == RX_MODE_TUNE && !input_is_file() && !net_receives() && !tune_mode_accepts_input())
+        return ModeEnd::MAIN_MENU;
 
     NextStep next = NextStep::RUN_AGAIN;
     while (next == NextStep::RUN_AGAIN || next == NextStep::CHANGE_PARAMETERS) {

@@ -33,10 +33,18 @@ std::optional<OpenRecording> open_with(std::variant<RecordingHeader, Error> read
     File file = File::open(path);
     if (file) {
         auto header = read_header(file);
-        if (auto* good = std::get_if<RecordingHeader>(&header))
+        auto* good = std::get_if<RecordingHeader>(&header);
+        const auto impossible = good ? impossible_in_header(*good) : std::nullopt;
+        if (good && !impossible)
             return OpenRecording{path, std::move(file), std::move(*good)};
         clear_rows(3, screen_last_row);
-        show_header_error(std::get<Error>(header), path);
+        if (impossible) {
+            text_at_cell(5, 3, format("The recording %s", path.c_str()));
+            text_at_cell(5, 4, *impossible);
+            text_at_cell(10, 6, PRESS_ANY_KEY);
+        } else {
+            show_header_error(std::get<Error>(header), path);
+        }
     } else {
         clear_rows(3, screen_last_row);
         if (file.error() == ENOENT)

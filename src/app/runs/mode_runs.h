@@ -9,4 +9,7 @@ void run_tune_mode();
 void run_soundcard_test();
 void run_txtest_mode();
 
+/// ANALOG HARDWARE TUNE needs a particular input. False, after saying so, when this one does not suit it.
+bool tune_mode_accepts_input();
+
 } // namespace nivora

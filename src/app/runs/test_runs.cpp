@@ -98,13 +98,20 @@ void run_soundcard_test() {
         run_input_session({THREAD_SEND, THREAD_CMDS, THREAD_ADTE}, {THREAD_SEND, INPUT_SLOT, THREAD_ADTE});
 }
 
+bool tune_mode_accepts_input() {
+    if (input_suits_alignment())
+        return true;
+    nvr_clear_screen();
+    text_at_cell(10, 10, "Incorrect soundcard settings", YELLOW);
+    text_at_cell(5, 12, "Set Two Rx channels I/Q data, 96 kHz and 32 bit.", YELLOW);
+    text_at_cell(13, 14, PRESS_ANY_KEY);
+    await_key();
+    return false;
+}
+
 void run_tune_mode() {
     run_kind = RUN_HARDWARE_TUNE;
-    if (!input_suits_alignment()) {
-        text_at_cell(10, 10, "Incorrect soundcard settings", YELLOW);
-        text_at_cell(5, 12, "Set Two Rx channels I/Q data, 96 kHz and 32 bit.", YELLOW);
-        text_at_cell(13, 14, PRESS_ANY_KEY);
-        await_key();
+    if (!tune_mode_accepts_input()) {
         mode_result = RESULT_MAIN_MENU;
         return;
     }

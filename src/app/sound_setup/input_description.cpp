@@ -12,8 +12,6 @@
 namespace nivora {
 namespace {
 
-constexpr int EXTIO_BESIDE_SOUNDCARD = 0x10; // a bit of ui.use_extio
-
 std::string describe_qmk_port() {
     const bool ready = prepare_parport();
     if (qmk_parms.parport == 0)
@@ -27,7 +25,7 @@ std::string describe_qmk_port() {
 
 std::string describe_soundcard() {
     if (ui.use_extio != 0)
-        return ((ui.use_extio & EXTIO_BESIDE_SOUNDCARD) != 0 ? "Soundcard " : "Callback ") + extio_name();
+        return (ui.extio_type == EXTIO_TYPE_SOUNDCARD ? "Soundcard " : "Callback ") + extio_name();
     switch (ui.rx_soundcard_radio) {
     case RADIO_QMK: return "QMK " + describe_qmk_port();
     case RADIO_SI570: return "Soundcard Si570";

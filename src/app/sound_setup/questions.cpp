@@ -64,7 +64,10 @@ bool show_wave_devices(Page& page, SoundRole role) {
     const bool single = numbers.size() == 1;
     for (int n = 0; n < std::ssize(numbers); ++n) {
         const int number = numbers[n];
-        if (number < 0 || number >= std::ssize(devices)) {
+        const WaveDirection direction = is_input(role) ? WaveDirection::CAPTURE : WaveDirection::PLAYBACK;
+        // A device stays in the list when it cannot be opened, as when another program holds it.
+        if (number < 0 || number >= std::ssize(devices) ||
+            wave_capabilities(direction, number).error != WaveError::NONE) {
             page.record(format("SOUNDCARD device number %d : INVALID DEVICE ", number), LIGHT_RED);
             return false;
         }

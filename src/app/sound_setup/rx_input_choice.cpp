@@ -6,6 +6,7 @@
 #include "core/base/format.h"
 #include "core/params/device_codes.h"
 #include "core/params/network_flags.h"
+#include "core/screen/help.h"
 #include "core/screen/keyboard.h"
 #include "core/threads/kill.h"
 #include "hardware/receivers/catalogue.h"
@@ -18,6 +19,7 @@ namespace nivora {
 namespace {
 
 constexpr int HELP_SECOND_INPUT_DEVICE = 339;
+constexpr int HELP_RX_HARDWARE_LIST = 422;
 
 /// Stores the one or two cards in `ui`; false when there is none.
 bool choose_wave_cards(Page& page) {
@@ -111,17 +113,34 @@ void choose_soundcard_input() {
 }
 
 int ask_hardware_letter() {
-    Page page = Page::cleared(2, 10);
-    page.say("SELECT HARDWARE FOR RX", YELLOW);
-    page.skip();
-    page.column = 4;
-    page.say("A = Soundcard");
-    for (const ReceiverChoice& choice : receiver_choices())
-        page.say(choice.menu_text);
-    if (!is_newcomer())
-        page.say("Y = Network");
-    page.say("Z = Disable (Disk input allowed)");
-    return await_cmd_key();
+    for (;;) {
+        Page page = Page::cleared(2, 10);
+        page.say("SELECT HARDWARE FOR RX", YELLOW);
+        page.skip();
+        page.column = 4;
+        page.say("A = Soundcard");
+        for (const ReceiverChoice& choice : receiver_choices())
+            page.say(choice.menu_text);
+        if (!is_newcomer())
+            page.say("Y = Network");
+        page.say("Z = Disable (Disk input allowed)");
+        page.say("X = Back, keeping the input as it is");
+        page.say("F1 or ! = Help");
+        const int key = await_cmd_key();
+        if (!is_help_key(key))
+            return key;
+        help_message(HELP_RX_HARDWARE_LIST);
+    }
+}
+
+const ReceiverChoice* receiver_of(int key) {
+    const auto receivers = receiver_choices();
+    const auto receiver = std::ranges::find(receivers, key, &ReceiverChoice::key);
+    return receiver != receivers.end() ? &*receiver : nullptr;
+}
+
+bool is_offered(int key) {
+    return receiver_of(key) || key == 'A' || key == 'Z' || (key == 'Y' && !is_newcomer());
 }
 
 void forget_sound_devices() {
@@ -138,22 +157,29 @@ void forget_sound_devices() {
 void choose_rx_input() {
     setup_log("\nUSER STARTED THE SELECTION OF A NEW INPUT DEVICE \n");
     const int key = ask_hardware_letter();
+    if (!is_offered(key))
+        return;
+    // Only a new input clears the sound cards: looking at the list, or a receiver that is not found,
+    // leaves the set-up as it was.
+    const UserParameters before = ui;
     forget_sound_devices();
 
-    const auto receivers = receiver_choices();
-    if (const auto receiver = std::ranges::find(receivers, key, &ReceiverChoice::key);
-        receiver != receivers.end()) {
+    if (const ReceiverChoice* receiver = receiver_of(key)) {
         receiver->setup();
         if (ui.use_extio != 0 && ui.extio_type == EXTIO_TYPE_SOUNDCARD)
             choose_soundcard_input();
     } else if (key == 'A') {
         choose_soundcard_input();
-    } else if (key == 'Y' && !is_newcomer()) {
+    } else if (key == 'Y') {
         ui.network_flag |= NET_RECEIVE_BITS;
         ui.rx_ad_device_no = DEV_NETWORK;
         network_setup(true);
     } else if (key == 'Z') {
         ui.rx_ad_device_no = DEV_DISABLED;
+    }
+    if (ui.rx_ad_device_no == DEV_NOT_DEFINED && !kill_all_flag) {
+        ui = before;
+        setup_log("\nNO NEW INPUT WAS CHOSEN: THE SETUP IS AS IT WAS\n");
     }
 }
 

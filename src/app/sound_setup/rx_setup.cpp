@@ -7,6 +7,7 @@
 #include "core/params/converter.h"
 #include "core/params/device_codes.h"
 #include "core/params/network_flags.h"
+#include "core/screen/help.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/line_editors.h"
 #include "core/screen/notices.h"
@@ -20,6 +21,7 @@ namespace nivora {
 namespace {
 
 constexpr const char* BACK_TO_MENU = "Hit any key to go back to this menu and select option ";
+constexpr int HELP_RX_SETUP = 421;
 
 bool input_is_chosen() {
     return ui.rx_ad_device_no != DEV_NOT_DEFINED || net_receives();
@@ -45,6 +47,7 @@ void show_menu(Page& page) {
     page.say("Z = Disable the output soundcard.");
     show_screen_too_low(page.row);
     page.say("X = To main menu.");
+    page.say("F1 or ! = Help");
 }
 
 void send_back(std::string_view reason, std::string_view options, Colour colour) {
@@ -133,7 +136,8 @@ bool may_leave() {
     }
     Page page = Page::cleared(5, 2);
     page.say(SAVE_REMINDER, WHITE);
-    page.press_any_key();
+    if (page.press_any_key() == 'W')
+        nvr_store_key('W'); // the main menu is asked to save, as the reminder says
     setup_log("\nNormal end");
     return true;
 }
@@ -172,6 +176,8 @@ void set_rx_io() {
         const int key = await_cmd_key();
         if (key == 'X' && may_leave())
             return;
+        if (is_help_key(key))
+            help_message(HELP_RX_SETUP);
         carry_out(key);
     }
 }

@@ -73,7 +73,8 @@ void show_input_format(Page& page) {
     const bool portaudio = uses_portaudio(RXAD);
     page.record(format("sample rate        = %i", ui.rx_ad_speed) +
                 (portaudio ? format(", Latency %d", ui.rx_ad_latency) : ""));
-    const int bytes = (ui.rx_input_mode & DWORD_INPUT) == 0 ? 2 : portaudio ? 4 : 3;
+    const bool one_wave_device = !portaudio && rx_card_numbers().size() == 1;
+    const int bytes = (ui.rx_input_mode & DWORD_INPUT) == 0 ? 2 : one_wave_device ? 3 : 4;
     page.record(format("no of input bytes  = %d (%d bits)", bytes, 8 * bytes));
 
     const bool iq = (ui.rx_input_mode & IQ_DATA) != 0;

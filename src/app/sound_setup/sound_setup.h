@@ -9,7 +9,8 @@ namespace nivora {
 
 /// The two set-up screens; they run on the Sys thread.
 void set_rx_io();
-void set_tx_io();
+/// The TX hardware screen. `from_tx_menu`: X leads back to the TX menu rather than to the main menu.
+void set_tx_io(bool from_tx_menu);
 
 void ask_tx_enable();
 

@@ -3,6 +3,7 @@
 #include "app/sound_setup/page.h"
 #include "core/base/format.h"
 #include "core/base/saturate.h"
+#include "core/base/scope_exit.h"
 #include "core/params/device_codes.h"
 #include "core/params/genparm.h"
 #include "core/params/network_flags.h"
@@ -182,25 +183,60 @@ void test_rxda(SoundTest& test) {
     daout_buf = {};
 }
 
+/// Keeps the PortAudio callback supplied with silence and counts the blocks that it has taken.
+void feed_txda_callback(SoundTest& test) {
+    const SoundStream& stream = snd[TXDA];
+    const int block_floats = 2 * stream.block_frames; // the ring holds two floats a frame
+    int taken_floats = 0;
+    for (int last_read = tx_out_rd; test.running();) {
+        if (ring_waiting(tx_out_wr, tx_out_rd, tx_out_mask) <= 2 * block_floats)
+            ring_advance(tx_out_wr, block_floats, tx_out_mask);
+        else
+            nvr_sleep(POLL_MICROSECONDS);
+        const int read = tx_out_rd;
+        taken_floats += (read - last_read) & tx_out_mask;
+        last_read = read;
+        for (; taken_floats >= block_floats; taken_floats -= block_floats)
+            test.count_block();
+    }
+}
+
 void test_txda(SoundTest& test) {
     SoundStream& stream = snd[TXDA];
     stream.framesize = ui.tx_da_channels * ui.tx_da_bytes;
     stream.block_bytes = stream.framesize * round_up_to_power_of_2(static_cast<int>(0.025 * ui.tx_da_speed));
+    // Silence for the PortAudio callback, which plays only what it finds in this ring. The transmitter
+    // sizes its own ring from tx_out_size, so that is left as it was.
+    std::vector<float> ring(round_up_to_power_of_2(8 * stream.block_bytes));
+    const ScopeExit keep_size([size = tx_out_size] { tx_out_size = size; });
+    tx_out_float = ring;
+    tx_out_size = static_cast<int>(ring.size());
+    tx_out_mask = tx_out_size - 1;
+    tx_out_wr = tx_out_rd = 0;
     open_txda();
     if (txda_open_error != OPEN_OK)
         nvrerr(ERR_TX_OUTPUT_STREAM);
     test.stream_is_open();
 
-    // An idle PortAudio stream plays silence by itself; a wave device has to be given it.
-    const std::vector<std::byte> silence(stream.block_bytes);
-    while (test.running()) {
-        if (uses_portaudio(TXDA))
-            nvr_sleep(std::max(1000, static_cast<int>(1e6 / stream.interrupt_rate)));
-        else
+    if (uses_portaudio(TXDA)) {
+        // Opening may have chosen longer blocks; the callback keeps off the ring until it runs.
+        if (std::ssize(ring) < 8 * 2 * stream.block_frames) {
+            ring.assign(round_up_to_power_of_2(8 * 2 * stream.block_frames), 0.0F);
+            tx_out_float = ring;
+            tx_out_mask = static_cast<int>(ring.size()) - 1;
+        }
+        stream.open_flag = SND_OPEN_RUN;
+        feed_txda_callback(test);
+    } else {
+        // A wave device has to be given its silence.
+        const std::vector<std::byte> silence(stream.block_bytes);
+        while (test.running()) {
             write_txda(silence);
-        test.count_block();
+            test.count_block();
+        }
     }
     close_txda();
+    tx_out_float = {};
 }
 
 std::array<SoundTest, 3> tests{{

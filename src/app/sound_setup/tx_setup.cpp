@@ -11,6 +11,7 @@
 #include "hardware/receivers/catalogue.h"
 #include "hardware/si570/si570.h"
 #include "streams/sound/setup_log.h"
+#include "transmitter/txproc_file.h"
 
 #include <algorithm>
 
@@ -73,7 +74,7 @@ void show_associated_radio(Page& page) {
         page.record(format("PTT control        =%s", ui.ptt_control == 0 ? " USB." : " Pilot tone."));
 }
 
-void show_tx_setup() {
+void show_tx_setup(bool from_tx_menu) {
     Page page = Page::cleared(1, DETAIL_COLUMN);
     if (show_stream(page, TXDA, "Nivora TX output from:",
                     {ui.tx_da_speed, ui.tx_da_latency, ui.tx_da_bytes, ui.tx_da_channels}))
@@ -86,12 +87,12 @@ void show_tx_setup() {
     page.say_lines({"", "A = Change the output settings.", "B = Change the input settings."});
     if (ui.tx_soundcard_radio > RADIO_UNDEF_REVERSED)
         page.say("C = Change parameters for soundcard radio.");
-    page.say("X = To main menu.");
+    page.say(from_tx_menu ? "X = Back to the TX menu." : "X = To main menu.");
 }
 
 } // namespace
 
-void set_tx_io() {
+void set_tx_io(bool from_tx_menu) {
     if (const char* obstacle = obstacle_to_tx()) {
         ui.tx_da_device_no = ui.tx_ad_device_no = DEV_NOT_DEFINED;
         Page page = Page::cleared(5, 2);
@@ -107,7 +108,7 @@ void set_tx_io() {
     const SetupLog log("soundboard_tx_init.log");
     update_portaudio_or_explain();
     while (log && !kill_all_flag) {
-        show_tx_setup();
+        show_tx_setup(from_tx_menu);
         const int key = await_cmd_key();
         if (key == 'X')
             return setup_log("\nNormal end\n");
@@ -124,6 +125,15 @@ void set_tx_io() {
 void ask_tx_enable() {
     Page page = Page::cleared(5, 4);
     ui.tx_enable = page.ask_yes_no("Enable Tx while running receive modes ? (Y/N) =>") ? 1 : 0;
+    if (ui.tx_enable != 0 && !tx_setup_valid()) {
+        // Enabled, it would find no card to send through.
+        ui.tx_enable = 0;
+        page.say_lines(
+            {"", "Tx stays disabled: its sound cards are not set up.", "Set them up with B first."},
+            LIGHT_RED);
+        page.press_any_key();
+        return;
+    }
     if (ui.tx_enable != 0)
         page.say_lines({"", "Parameters for speech processor, keying, etc. have to",
                         "be set up and saved before Tx becomes enabled in Rx modes."});

@@ -14,6 +14,8 @@ public:
 
     void connect(Target target) { target_ = target; }
 
+    bool connected() const { return target_ != nullptr; }
+
     Result operator()(Arguments... arguments) const { return target_ ? target_(arguments...) : Result(); }
 
 private:

@@ -34,7 +34,8 @@ std::optional<std::string_view> value_for(std::string_view key, std::string_view
 bool take_line(std::string_view line, UserFont& font) {
     if (const auto face = value_for(FACE_KEY, line)) {
         font.face = *face;
-        return face->size() <= MAX_FACE_NAME;
+        // A name is a C string to the font library and in the file written back.
+        return face->size() <= MAX_FACE_NAME && face->find('\0') == face->npos;
     }
     for (const auto& [key, member] : number_keys)
         if (const auto digits = value_for(key, line))

@@ -83,6 +83,22 @@ void queue_translation(const SDL_Event& event) {
     }
 }
 
+/// The frame that a window manager has put around the window: the title bar and the borders, in pixels.
+/// Zero without a window manager. It tells the frame a moment after the window appears.
+PixelSize await_frame() {
+    constexpr Uint32 PATIENCE_MS = 150;
+    constexpr Uint32 POLL_MS = 5;
+    const Uint32 start = SDL_GetTicks();
+    for (;;) {
+        SDL_PumpEvents(); // what comes meanwhile stays queued for the window loop
+        int top = 0, left = 0, bottom = 0, right = 0;
+        const bool known = SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0;
+        if (!known || top + left + bottom + right > 0 || SDL_GetTicks() - start >= PATIENCE_MS)
+            return {left + right, top + bottom};
+        SDL_Delay(POLL_MS);
+    }
+}
+
 /// Whether the display may have been refused for want of file descriptors: a connection to it needs a few.
 bool too_few_descriptors() {
     constexpr int NEEDED = 16;
@@ -100,6 +116,16 @@ bool too_few_descriptors() {
 }
 
 } // namespace
+
+PixelSize client_within(PixelSize wanted, PixelSize desktop, PixelSize frame) {
+    const auto fit = [](int client, int whole, int border) {
+        return client + border > whole ? std::max(whole - border, 1) : client;
+    };
+    constexpr int WIDTH_STEP = 4; // the frame buffer's rows are whole words of pixels
+    const int width =
+        std::max(fit(wanted.width, desktop.width, frame.width) / WIDTH_STEP * WIDTH_STEP, WIDTH_STEP);
+    return {width, fit(wanted.height, desktop.height, frame.height)};
+}
 
 std::optional<PixelSize> open_desktop() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -123,16 +149,23 @@ std::optional<PixelSize> open_desktop() {
     return PixelSize{desktop.w, desktop.h};
 }
 
-bool open_native_window(const std::string& title, PixelSize size) {
-    window = SDL_CreateWindow(title.c_str(), 0, 0, size.width, size.height, 0);
+std::optional<PixelSize> open_native_window(const std::string& title, PixelSize wanted, PixelSize desktop) {
+    const PixelSize unframed = client_within(wanted, desktop, {0, 0});
+    window = SDL_CreateWindow(title.c_str(), 0, 0, unframed.width, unframed.height, 0);
+    if (!window)
+        return std::nullopt;
+    // Title bar and borders come on top of the picture, and the bottom rows must stay on the desktop.
+    const PixelSize size = client_within(wanted, desktop, await_frame());
+    if (size.width != unframed.width || size.height != unframed.height)
+        SDL_SetWindowSize(window, size.width, size.height);
     picture = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_RGB888);
-    if (!window || !picture)
-        return false;
+    if (!picture)
+        return std::nullopt;
     set_icon();
     cross_hair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     SDL_SetCursor(cross_hair);
     SDL_StartTextInput();
-    return true;
+    return size;
 }
 
 void close_native_window() {

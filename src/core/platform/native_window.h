@@ -29,7 +29,11 @@ using DisplayPalette = std::array<std::uint32_t, 256>;
 
 /// Connects to the desktop and gives its size.
 std::optional<PixelSize> open_desktop();
-bool open_native_window(const std::string& title, PixelSize size);
+/// Opens the window with a picture of `wanted` pixels, or smaller where a window manager's frame
+/// would push it off the `desktop`. Gives the size of the picture.
+std::optional<PixelSize> open_native_window(const std::string& title, PixelSize wanted, PixelSize desktop);
+/// The picture that, with its `frame` (the sum of both sides), fits the desktop; its width a multiple of 4.
+PixelSize client_within(PixelSize wanted, PixelSize desktop, PixelSize frame);
 void close_native_window();
 
 /// Why one of the above failed.

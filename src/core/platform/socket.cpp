@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include <netinet/in.h>
@@ -95,6 +96,14 @@ std::optional<IpAddress> parse_ip_address(std::string_view text) {
 
 int socket_errno() {
     return errno;
+}
+
+bool is_passing_failure(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED;
+}
+
+std::string socket_error_text(int error) {
+    return std::strerror(error);
 }
 
 Socket Socket::udp() {

@@ -44,6 +44,12 @@ struct IoResult {
 /// The system's number for the latest failure on this thread.
 int socket_errno();
 
+/// Nothing was there, or a caller gave up before it was taken: the next attempt may well succeed.
+bool is_passing_failure(int error);
+
+/// The system's own words for a failure, such as "Too many open files".
+std::string socket_error_text(int error);
+
 class Socket {
 public:
     /// Test is_open on the result.

@@ -203,6 +203,7 @@ void nvr_refresh_screen() {
 void nvr_clear_screen() {
     const std::lock_guard lock(screen_lock);
     std::ranges::fill(screen_bitmap, BLACK);
+    screen_clear_count = screen_clear_count + 1;
     nvr_mark_screen_changed();
     nvr_refresh_screen();
 }

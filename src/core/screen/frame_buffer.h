@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/shared.h"
 #include "core/screen/colours.h"
 
 #include <cstdint>
@@ -14,6 +15,9 @@ namespace nivora {
 inline int screen_width = 0; ///< a multiple of 4
 inline int screen_height = 0;
 inline int screen_last_xpixel = 0;
+
+/// Counts the clearings of the whole screen, so that what remembers a drawing can tell that it is gone.
+inline Shared<unsigned> screen_clear_count;
 
 void create_frame_buffer(int width, int height);
 

@@ -1,5 +1,6 @@
 #include "core/screen/graph_window.h"
 
+#include "core/screen/background_texts.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/placement.h"
 #include "core/screen/text.h"
@@ -33,6 +34,36 @@ void list_window(GraphWindow* window) {
         window_list.push_back({window, window->rect()});
     else
         nvrerr(ERR_TOO_MANY_WINDOWS);
+}
+
+/// Blanks what is left beside the windows of a background text that one of them covers in part.
+void blank_outside_windows(const WindowRect& box) {
+    for (int y = std::max(box.ytop, 0); y <= std::min(box.ybottom, screen_height - 1); ++y) {
+        std::vector<std::pair<int, int>> covered;
+        for (const ListedWindow& listed : window_list)
+            if (listed.rect.ytop <= y && y <= listed.rect.ybottom)
+                covered.emplace_back(listed.rect.xleft, listed.rect.xright);
+        std::ranges::sort(covered);
+        int x = std::max(box.xleft, 0);
+        const int last = std::min(box.xright, screen_last_xpixel);
+        for (const auto& [left, right] : covered) {
+            if (left > x)
+                nvr_hline(x, y, std::min(left - 1, last), BLACK);
+            x = std::max(x, right + 1);
+            if (x > last)
+                break;
+        }
+        if (x <= last)
+            nvr_hline(x, y, last, BLACK);
+    }
+}
+
+/// A window repaints all of its own ground, and takes away the background texts that it lies on.
+void cover_with(const WindowRect& rect) {
+    nvr_fill_box(rect.xleft, rect.ytop, rect.width() + 1, rect.height() + 1, BLACK);
+    const std::lock_guard lock(list_mutex);
+    for (const WindowRect& box : take_background_texts(rect))
+        blank_outside_windows(box);
 }
 
 void unlist_window(const GraphWindow* window) {
@@ -88,6 +119,7 @@ void GraphWindow::make() {
         place();
         drawn_ = rect_;
         list_window(this);
+        cover_with(rect_);
         controls_.clear();
         draw_frame(GREY);
         const TextColour plain(GREY);

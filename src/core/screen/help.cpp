@@ -2,6 +2,7 @@
 
 #include "core/base/format.h"
 #include "core/platform/clock.h"
+#include "core/screen/background_texts.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/graph_window.h"
 #include "core/screen/info_file.h"
@@ -91,7 +92,7 @@ void mouse_help_mode() {
         return;
     const SavedScreen saved;
     const GraphWindow* window = window_at(mouse_x, mouse_y);
-    const int help = window ? window->help_at(mouse_x, mouse_y) : NO_HELP;
+    const int help = window ? window->help_at(mouse_x, mouse_y) : background_help_at(mouse_x, mouse_y);
     if (help >= 0)
         help_message(help);
     else

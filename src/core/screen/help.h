@@ -11,7 +11,8 @@ void show_help_entry(int& row, int number);
 /// The help screen: shows the entry and waits for a key. Leaves the screen cleared and `nvr_inkey` 0.
 void help_message(int number);
 
-/// F1 during a mode run: the help of what is under the pointer, or else outlines of all that has help.
+/// F1 during a mode run: the help of the window or the warning under the pointer, or else outlines of all
+/// that has help.
 void mouse_help_mode();
 
 /// The text of an error that the operator can mend, from `row` on, and a wait for a key; the program goes

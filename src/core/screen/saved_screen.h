@@ -23,6 +23,7 @@ private:
     ThreadPause pause_;
     std::vector<std::uint8_t> pixels_;
     bool presses_were_ignored_;
+    unsigned clear_count_; ///< the picture comes back, and what was drawn on it counts again
 };
 
 } // namespace nivora

@@ -34,6 +34,8 @@ constexpr int HELP_AFC_AVGNUM_FFT2 = 30;
 constexpr int HELP_AFC_DELAY = 31;
 constexpr int HELP_AFC_FIT_POINTS = 32;
 constexpr int HELP_AFC_EDGE = 100;
+constexpr int HELP_AFC_GRAPH = 380;
+constexpr int HELP_AFC_READOUT = 381;
 
 constexpr int AG_CHECK_VALUE = 5550024;
 constexpr float NARROWEST_RANGE = 0.01F; // Hz
@@ -146,9 +148,9 @@ private:
 
     int help_inside(int x, int y) const override {
         const int bar = bar_at(x, y);
-        return bar < 0                ? NO_HELP
-               : second_fft_enabled() ? BAR_SCALES[bar].help_with_second_fft
-                                      : BAR_SCALES[bar].help;
+        if (bar < 0)
+            return y <= layout_.title_bottom ? HELP_AFC_READOUT : HELP_AFC_GRAPH;
+        return second_fft_enabled() ? BAR_SCALES[bar].help_with_second_fft : BAR_SCALES[bar].help;
     }
 
     std::vector<Button> help_areas() const override { return {bar_area(0), bar_area(1), bar_area(2)}; }
@@ -259,6 +261,10 @@ private:
 AfcGraphWindow window;
 
 } // namespace
+
+Fields<AfcWindow> ag_file_fields() {
+    return ag_fields;
+}
 
 void init_ag() {
     if (!afc_configured())

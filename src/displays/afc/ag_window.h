@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/params/ag.h"
+#include "core/params/par_file.h"
+
 // The AFC window: its settings, and a graph of the track, the peaks and the signal-to-noise ratio.
 namespace nivora {
 
@@ -10,5 +13,8 @@ void init_ag();
 void show_ag_buttons();
 void make_ag_graph();
 void update_ag_graph();
+
+/// The fields of the window's file that follow its edges.
+Fields<AfcWindow> ag_file_fields();
 
 } // namespace nivora

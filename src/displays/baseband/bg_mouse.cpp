@@ -91,7 +91,30 @@ void tune_by_bg_pointer() {
                        ARROW_TUNES);
 }
 
+namespace {
+
+/// The figures that the window writes beside its controls, each with the cell it starts at.
+int help_on_bg_figures(int x, int y) {
+    const auto within = [&](int left, int top, int columns) {
+        return left <= x && x < left + columns * text_width && top <= y && y < top + text_height;
+    };
+    const int wheel_step_y = bg.ytop + 2 + 3 * text_height / 2;
+    if (within(bg_last_x - 2, wheel_step_y, 2) || within(bg_last_x - 2, wheel_step_y + text_height, 2))
+        return HELP_BG_WHEEL_STEP;
+    if (within(bg_last_x - 1, bg.yborder + 3, 2))
+        return HELP_BG_FFT3_SIZE;
+    if (within(bg.xright - 7 * text_width / 2, bg_readout_y, 3))
+        return HELP_BG_OUTPUT_MODE_NUMBER;
+    if (within(bg_left + 6 * text_width + 2, bg_readout_y, 30))
+        return HELP_BG_BFO_LINE;
+    return NO_HELP;
+}
+
+} // namespace
+
 int help_on_bg(int x, int y) {
+    if (const int help = help_on_bg_figures(x, y); help != NO_HELP)
+        return help;
     if (y >= bg_spectrum_bottom)
         return NO_HELP;
     if (x < bg_first_x)

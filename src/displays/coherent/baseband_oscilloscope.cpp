@@ -86,6 +86,8 @@ public:
             trace.erase();
     }
 
+    int left() const { return left_; }
+
     void erase() const {
         erase_traces();
         paint_grid(BLACK);
@@ -211,6 +213,10 @@ void restart_cg_oscill() {
     if (shown_picture)
         shown_picture->erase();
     forget_cg_oscill();
+}
+
+std::optional<int> cg_oscill_left() {
+    return shown_picture ? std::optional(shown_picture->left()) : std::nullopt;
 }
 
 void forget_cg_oscill() {

@@ -107,10 +107,26 @@ private:
 
     void after_action() override {
         const ScreenPause pause;
+        const std::optional<int> scope_left = cg_oscill_left();
         restart_cg_oscill();
         make();
         reset_baseband_pointers();
         mg_show_hide();
+        if (scope_left && cg.oscill_on == 0)
+            remake_windows_right_of(*scope_left);
+    }
+
+    /// The oscilloscope is drawn over the windows, and they are drawn anew when it goes. The baseband window
+    /// is made by the restart of the narrowband chain, as after its own controls.
+    void remake_windows_right_of(int x) {
+        for (GraphWindow* window : screen_windows()) {
+            if (window == this || window->rect().xright < x)
+                continue;
+            if (window->type() == WINTYPE_BG)
+                ++listen_change_counter;
+            else
+                window->make();
+        }
     }
 
     void save() override { write_graph_file(GRAPH_CG, cg, cg_fields); }
@@ -174,6 +190,10 @@ private:
 CoherentWindow coherent_window;
 
 } // namespace
+
+Fields<CoherentRecord> cg_file_fields() {
+    return cg_fields;
+}
 
 void init_cg() {
     coherent_window.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/params/cg.h"
+#include "core/params/par_file.h"
 
 namespace nivora {
 
@@ -13,5 +14,8 @@ void draw_cg_iq_grid();
 
 /// Starts or stops the long-term average of the read-outs. Any thread.
 void toggle_cg_long_average();
+
+/// The fields of the window's file that follow its edges.
+Fields<CoherentRecord> cg_file_fields();
 
 } // namespace nivora

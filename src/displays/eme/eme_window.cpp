@@ -184,6 +184,10 @@ EmeWindow eme_window;
 
 } // namespace
 
+Fields<EmeRecord> eg_file_fields() {
+    return eg_fields;
+}
+
 void init_eg() {
     if (!recording_par_file.empty())
         return;

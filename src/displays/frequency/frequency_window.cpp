@@ -200,6 +200,10 @@ FrequencyWindow frequency_window;
 
 } // namespace
 
+Fields<FrequencyRecord> fg_file_fields() {
+    return fg_fields;
+}
+
 void init_fg() {
     if (!read_graph_file(GRAPH_FG, fg, fg_fields)) {
         fg_defaults();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/params/fg.h"
+#include "core/params/par_file.h"
 
 // The frequency control window: the hardware's centre frequency and RF gain.
 namespace nivora {
@@ -23,5 +24,8 @@ void show_fg_frequency();
 
 /// Moves the receiver to the transmit frequency.
 void fg_new_center_freq();
+
+/// The fields of the window's file that follow its edges.
+Fields<FrequencyRecord> fg_file_fields();
 
 } // namespace nivora

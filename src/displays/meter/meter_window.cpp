@@ -301,6 +301,10 @@ MeterWindow meter_window;
 
 } // namespace
 
+Fields<MeterRecord> mg_file_fields() {
+    return mg_fields;
+}
+
 void mg_show_hide() {
     const ScreenPause pause;
     if (cg.meter_graph_on == 1 && !meter_window.shown())

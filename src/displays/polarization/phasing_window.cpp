@@ -197,6 +197,10 @@ PhasingWindow phasing_window;
 
 } // namespace
 
+Fields<PhasingRecord> xg_file_fields() {
+    return xg_fields;
+}
+
 void init_xg() {
     if (window_shown(WINTYPE_PG) && pol.enable_phasing != 0)
         phasing_window.open_xg();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/params/par_file.h"
 #include "core/params/xg.h"
 
 namespace nivora {
@@ -9,5 +10,8 @@ void init_xg();
 
 /// Follows the coefficients in `pol`. The screen thread calls it on every pass.
 void refresh_xg();
+
+/// The fields of the window's file that follow its edges.
+Fields<PhasingRecord> xg_file_fields();
 
 } // namespace nivora

@@ -11,6 +11,7 @@
 #include "core/screen/notices.h"
 #include "core/screen/text.h"
 #include "core/threads/slots.h"
+#include "displays/screen/status_texts.h"
 #include "narrowband/delay_times.h"
 #include "streams/daout.h"
 #include "streams/input_block.h"
@@ -73,20 +74,9 @@ std::vector<DelayRow> delay_rows(const DelayTimes& delay) {
 
 /// The screen thread writes these to the right of the box while it is on.
 void clear_thread_loads() {
-    constexpr int FIRST_COLUMN = 30;
-    constexpr int ENTRY_WIDTH = 11;
-    int row = screen_last_row;
-    int column = FIRST_COLUMN;
-    for (int slot = 0; slot < THREAD_COUNT; ++slot) {
-        if (!thread_started(static_cast<ThreadSlot>(slot)))
-            continue;
-        if (column + ENTRY_WIDTH > screen_last_col) {
-            column = FIRST_COLUMN;
-            --row;
-        }
-        text_at_cell(column, row, std::string(ENTRY_WIDTH, ' '));
-        column += ENTRY_WIDTH;
-    }
+    for_each_thread_load_cell([](ThreadSlot, int column, int row) {
+        text_at_cell(column, row, std::string(THREAD_LOAD_COLUMNS, ' '));
+    });
 }
 
 void clear_delay_box(Colour colour) {
@@ -98,7 +88,8 @@ void clear_delay_box(Colour colour) {
 
 void warn_of_wrong_input_speed() {
     const double measured = measured_ad_speed;
-    if (fast_mode_flag || ui.rx_ad_device_no == DEV_NETWORK || measured <= 0)
+    // A recording is paced by the program, not by a converter whose clock could be wrong.
+    if (fast_mode_flag || ui.rx_ad_device_no == DEV_NETWORK || input_is_file() || measured <= 0)
         return;
     if (std::abs(measured - ui.rx_ad_speed) > SPEED_TOLERANCE * ui.rx_ad_speed)
         wg_message(format("RX A/D SPEED ERROR: %dHz (nominal %dHz)", saturate(measured), ui.rx_ad_speed), 1);

@@ -4,9 +4,19 @@
 #include "core/params/cpu_load.h"
 #include "core/params/run_state.h"
 
+#include "core/threads/slots.h"
+
+#include <array>
+#include <functional>
 #include <limits>
 
 namespace nivora {
+
+inline constexpr int THREAD_LOAD_COLUMNS = 11;
+
+/// The cells of the thread loads that key T lists along the bottom of the screen, from column 30 and upwards
+/// from the last row, left of the test-mode texts and the lamps at the end of a row.
+void for_each_thread_load_cell(const std::function<void(ThreadSlot slot, int column, int row)>& cell);
 
 /// The texts at the edges of the screen that nobody asks for: the screen thread watches their values itself.
 class StatusTexts {
@@ -37,6 +47,12 @@ private:
     int attenuation_ = 0;
     int noise_level_ = 0;
     int truncation_mask_ = 0;
+    std::array<bool, 3> lamps_{}; ///< of F3, Shift+F3 and F5
+    int shown_row_ = -1;          ///< where the test-mode texts and the lamps end
+    int shown_end_ = 0;
 };
+
+/// How many columns left of the lamps the test-mode texts take, blank included; written by the screen thread.
+inline Shared<int> test_mode_columns;
 
 } // namespace nivora

@@ -15,12 +15,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nivora {
 namespace {
 
-constexpr int HELP_RADAR_WINDOW = 13;
+constexpr int HELP_RADAR_WINDOW = 372;
+constexpr int HELP_RADAR_TIME = 373;
+constexpr int HELP_RADAR_ZERO = 374;
+constexpr int HELP_RADAR_GAIN = 375;
 constexpr int HELP_RESIZE_WINDOW = 100;
+constexpr int LABEL_CHARACTERS = 4;
 
 constexpr int ENTRY_CHARACTERS = 4;
 
@@ -81,13 +86,15 @@ private:
     static EchoAnalysis::Size picture_size() { return {rg.width() - 2, rg.height() - 2}; }
 
     void plot(int x, int y, Colour colour) const {
-        const bool on_an_entry =
-            (y >= gain_area_.y1 && x >= gain_area_.x1) || (y >= time_area_.y1 && x <= time_area_.x2);
+        const bool on_an_entry = (y >= gain_area_.y1 && x >= gain_area_.x1 - label_width()) ||
+                                 (y >= time_area_.y1 && x <= time_area_.x2 + label_width());
         if (!on_an_entry)
             nvr_set_pixel(x, y, colour);
     }
 
-    WindowSize min_size() const override { return {10 * text_width, 4 * text_height}; }
+    static int label_width() { return (LABEL_CHARACTERS + 1) * text_width; }
+
+    WindowSize min_size() const override { return {4 * label_width() + 2 * text_width, 4 * text_height}; }
     int help_inside(int, int) const override { return HELP_RADAR_WINDOW; }
     void save() override { write_graph_file(GRAPH_RG, rg, rg_fields); }
 
@@ -98,13 +105,18 @@ private:
         time_area_ = {rg.xleft + 2, rg.xleft + 2 + width, top, bottom};
         const Button zero_area{rg.xright - 2 - width, rg.xright - 2, top, bottom};
         gain_area_ = {zero_area.x1, zero_area.x2, top - text_height - 2, top - 2};
-        add_entry(time_area_, rg_fields[0]);
-        add_entry(zero_area, rg_fields[1]);
-        add_entry(gain_area_, rg_fields[2]);
+        add_entry(time_area_, rg_fields[0], HELP_RADAR_TIME);
+        add_entry(zero_area, rg_fields[1], HELP_RADAR_ZERO);
+        add_entry(gain_area_, rg_fields[2], HELP_RADAR_GAIN);
+        // Each box is named on the side that faces the middle.
+        text_at_pixel(time_area_.x2 + text_width / 2, top + 1, rg_fields[0].key);
+        for (const auto& [area, field] :
+             {std::pair{zero_area, rg_fields[1]}, std::pair{gain_area_, rg_fields[2]}})
+            text_at_pixel(area.x1 - label_width() + text_width / 2, area.y1 + 1, field.key);
         fit_radar(picture_size()); // moving or resizing the window keeps the lock
     }
 
-    void add_entry(const Button& area, const Field<RadarWindowRecord>& field) {
+    void add_entry(const Button& area, const Field<RadarWindowRecord>& field, int help) {
         Shared<float>& setting = rg.*std::get<Shared<float> RadarWindowRecord::*>(field.member);
         const auto show = [area, &setting] {
             show_text_button(area, format("%f", setting.load()).substr(0, ENTRY_CHARACTERS));
@@ -116,8 +128,7 @@ private:
             save();
             request_redraw(redraw_rg);
         };
-        add_control(
-            {.area = area, .help = HELP_RADAR_WINDOW, .entry = {NUM_ENTRY_FLOAT, ENTRY_CHARACTERS, done}});
+        add_control({.area = area, .help = help, .entry = {NUM_ENTRY_FLOAT, ENTRY_CHARACTERS, done}});
         show();
     }
 
@@ -128,6 +139,10 @@ private:
 RadarWindow window;
 
 } // namespace
+
+Fields<RadarWindowRecord> rg_file_fields() {
+    return rg_fields;
+}
 
 void init_rg() {
     if (!read_rg())

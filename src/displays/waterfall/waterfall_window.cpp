@@ -249,7 +249,9 @@ void make_wg() {
 void write_wg_message(std::string_view text, int rows) {
     const int first_column = wg_first_x / text_width - WG_LEFT_MARGIN + 1;
     const int right_aligned = wg_last_x / text_width + WG_RIGHT_MARGIN - static_cast<int>(text.size()) - 4;
-    text_at_cell(std::max(right_aligned, first_column), std::max(lowest_message_row - rows, 0), text, WHITE);
+    const int column = std::max(right_aligned, first_column);
+    const int room = std::max((wg.xright - 1) / text_width - column, 0); // inside the frame
+    text_at_cell(column, std::max(lowest_message_row - rows, 0), text.substr(0, room), WHITE);
 }
 
 void wg_column_text(std::string_view text) {

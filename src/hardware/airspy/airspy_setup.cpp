@@ -38,7 +38,9 @@ private:
     void choose_unit() {
         await_airspy(5, [&] {
             const int error = units_.open_all();
-            return error == 0 ? "" : error_name(error) + "  ";
+            return error == 0                        ? ""
+                   : error == AIRSPY_ERROR_NOT_FOUND ? "Airspy not found  "
+                                                     : error_name(error) + "  ";
         });
         if (units_.devices().empty())
             give_up_airspy(5, row_ + 1, "No usable Airspy device found");

@@ -16,12 +16,13 @@ void await_airspy(int column, const std::function<std::string()>& open) {
     std::size_t turn = 0;
     for (std::string complaint; !(complaint = open()).empty(); ++turn) {
         text_at_cell(column, ROW, complaint + TURNING_BAR[turn % TURNING_BAR.size()]);
+        text_at_cell(column, ROW + 1, "Waiting for it to be plugged in. Any key gives up.");
         nvr_refresh_screen();
         nvr_sleep(100'000);
         if (kill_all_flag || poll_key() != KEY_NONE)
             throw Abandoned{};
     }
-    clear_rows(ROW, ROW);
+    clear_rows(ROW, ROW + 1);
 }
 
 int choose_airspy(const std::vector<AirspySerial>& serials, int& row, int taken) {

@@ -26,6 +26,7 @@ void ask_address(const std::string& prompt, int row, UnitAddress& address) {
 /// Tries until the unit accepts or a key is pressed.
 std::optional<ControlLink> connect_unit(Endpoint unit) {
     nvr_clear_screen();
+    text_at_cell(1, 7, "Any key stops trying.");
     ControlLink link;
     while (!link.try_to_connect(unit)) {
         abandon_if_stopping();

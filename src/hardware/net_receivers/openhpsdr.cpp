@@ -9,8 +9,6 @@ namespace nivora {
 namespace {
 
 constexpr int ERR_OPENHPSDR_SOCKET = 341249;
-constexpr int ERR_OPENHPSDR_BROADCAST = 344669;
-constexpr int ERR_OPENHPSDR_SEND = 344679;
 
 /// Protocol version 2: a sequence number of 0, the discovery command, and zeros.
 void broadcast_discovery() {
@@ -18,8 +16,14 @@ void broadcast_discovery() {
     constexpr Endpoint EVERYBODY{{{255, 255, 255, 255}}, 1024};
     Socket socket = Socket::udp();
     require(socket.is_open(), ERR_OPENHPSDR_SOCKET);
-    require(socket.allow_broadcast(), ERR_OPENHPSDR_BROADCAST);
-    require(socket.send_to(DISCOVERY, EVERYBODY).bytes == DISCOVERY.size(), ERR_OPENHPSDR_SEND);
+    // A computer off the network, or one whose rules forbid broadcasts, is for the operator to mend.
+    if (!socket.allow_broadcast() || socket.send_to(DISCOVERY, EVERYBODY).bytes != DISCOVERY.size()) {
+        say_lines(5, 5,
+                  {"The OpenHPSDR discovery could not be sent.",
+                   "See that this computer is on a network that allows broadcasts,", "then try again."});
+        press_any_key(5, 9);
+        throw Abandoned{};
+    }
     std::fputs("\nOK\n", stderr);
 }
 

@@ -9,7 +9,7 @@ namespace nivora {
 
 PerseusLibrary::PerseusLibrary() : BoundLibrary("perseususb.so") {
     if (!loaded())
-        throw_message(3, 2, "Unable to load " + library_folder_path());
+        throw_library_failure(*this);
 }
 
 Perseus::~Perseus() {

@@ -39,7 +39,7 @@ constexpr Receiver RECEIVERS[] = {
     {DEV_PCIE9842, "PCIe9842", THREAD_9842, pcie9842_show_parms},
     {DEV_OPENHPSDR, "OpenHPSDR", THREAD_HPSD, openhpsdr_show_parms},
     {DEV_AFEDRI_NET, "Afedri NET", THREAD_AFED, netafedri_show_parms},
-    {DEV_ELAD_FDMS1, "ELAD FDM-S1", THREAD_ELAD, nullptr},
+    {DEV_ELAD_FDMS1, "ELAD FDM-S1", THREAD_RXAD, nullptr}, // its samples come through a sound card
     {DEV_AIRSPY, "AIRSPY", THREAD_AIR, airspy_show_parms},
     {DEV_CLOUDIQ, "CloudIQ", THREAD_CLIQ, cloudiq_show_parms},
     {DEV_AIRSPY_HF, "Airspy HF+", THREAD_AIRSPYHF, airspyhf_show_parms},

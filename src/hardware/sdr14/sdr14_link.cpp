@@ -23,8 +23,10 @@ constexpr int LONGEST_REPLY = 73;
 } // namespace
 
 Sdr14Link::Sdr14Link() {
-    if (!library_.loaded())
-        fail("Failed to load " + library_.library_folder_path());
+    if (!library_.loaded()) {
+        setup_log("open_sdr14() returned an error.\n");
+        throw_library_failure(library_);
+    }
     setup_log(format("File %s loaded.\n", library_.path().c_str()));
     if (!library_.FT_OpenEx)
         fail("Could not find FT_OpenEx");

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/base/format.h"
 #include "core/base/little_endian.h"
 #include "streams/input_format.h"
 
 #include <optional>
+#include <string>
 
 namespace nivora {
 
@@ -39,5 +41,16 @@ struct RecordingHeader {
 
     bool operator==(const RecordingHeader&) const = default;
 };
+
+/// What a header says that no input can be, as a sentence; nothing when the recording may be played.
+inline std::optional<std::string> impossible_in_header(const RecordingHeader& header) {
+    if (!is_possible_rate(header.format.rate))
+        return format("says its sampling rate is %d Hz. No input is faster than %d Hz.", header.format.rate,
+                      HIGHEST_INPUT_RATE);
+    if (header.center_freq_mhz && !is_possible_center_freq(*header.center_freq_mhz))
+        return format("says its centre frequency is %g MHz. No receiver tunes beyond %g MHz.",
+                      *header.center_freq_mhz, HIGHEST_CENTER_FREQ_MHZ);
+    return std::nullopt;
+}
 
 } // namespace nivora

@@ -42,10 +42,20 @@ bool tx_menu() {
     for (int key = KEY_NONE; key != 'X' && !kill_all_flag;) {
         show_menu();
         key = await_cmd_key();
-        if (key == 'B' || ((key == 'C' || key == 'D' || key == 'F') && !tx_setup_valid())) {
-            tx_menu_hooks.set_tx_io();
+        if (key == 'B') {
+            tx_menu_hooks.set_tx_io(false);
             usable = tx_setup_valid();
             break;
+        }
+        if ((key == 'C' || key == 'D' || key == 'F') && !tx_setup_valid()) {
+            // The cards come first; then the operator can come back for what was asked.
+            nvr_clear_screen();
+            text_at_cell(5, 5, "The TX sound cards are not set up yet. Set them up first,");
+            text_at_cell(5, 6, "then X leads back to this menu.");
+            text_at_cell(5, 8, PRESS_ANY_KEY);
+            await_key();
+            tx_menu_hooks.set_tx_io(true);
+            continue;
         }
         switch (key) {
         case 'C': ui.tx_enable ? beside_the_receiver(spproc_setup_screen) : spproc_setup_screen(); break;

@@ -12,7 +12,7 @@ void select_tx_format(int& row);
 
 /// The sound set-up screens behind the menu.
 struct TxMenuHooks {
-    Hook<void()> set_tx_io;
+    Hook<void(bool)> set_tx_io; ///< true: its X comes back to this menu
     Hook<void()> ask_tx_enable;
     /// Starts the receiver's streams, so that the sidetone is heard and clashing devices show; false on
     /// failure.

@@ -2,7 +2,7 @@
 
 #include "core/params/genparm.h"
 #include "core/params/ui.h"
-#include "core/screen/text.h"
+#include "core/screen/background_texts.h"
 #include "core/threads/kill.h"
 #include "core/threads/locks.h"
 #include "dsp/response_resizing.h"
@@ -21,12 +21,15 @@ namespace nivora {
 namespace {
 
 constexpr int ERR_RESPONSE_TOO_NARROW = 1259;
+constexpr int HELP_FILTERS_NOT_CALIBRATED = 370;
+constexpr int HELP_IQ_NOT_CALIBRATED = 371;
 
-void warn_uncalibrated(int column, const char* text) {
+/// On the bare screen, where the windows that come after leave room for it.
+void warn_uncalibrated(int column, const char* text, int help) {
     if (is_newcomer())
         return;
     for (int row = 3; row <= 19; ++row)
-        text_at_cell(column, row, text, DARK_GREY);
+        background_text(column, row, text, DARK_GREY, help);
 }
 
 std::span<Complex> corrections_of(int first_bin, int bins = 1) {
@@ -125,7 +128,7 @@ bool install_filtercorr_points(std::span<const Complex> impulse_response, std::s
 }
 
 void filters_not_calibrated() {
-    warn_uncalibrated(40, "FILTERS NOT CALIBRATED!!");
+    warn_uncalibrated(40, "FILTERS NOT CALIBRATED!!", HELP_FILTERS_NOT_CALIBRATED);
     const ScopedLock lock(LOCK_WG_SPECTRUM);
     installed_filtercorr_file.clear();
     calib_flags = calib_flags & ~CALIB_FILTER;
@@ -150,7 +153,7 @@ void apply_iqcorr() {
 }
 
 void iq_not_calibrated() {
-    warn_uncalibrated(10, "I/Q PHASE NOT CALIBRATED!!");
+    warn_uncalibrated(10, "I/Q PHASE NOT CALIBRATED!!", HELP_IQ_NOT_CALIBRATED);
     installed_iqcorr_file.clear();
     calib_flags = calib_flags & ~CALIB_IQ;
     std::ranges::fill(fft1_iqcorr, Complex{});

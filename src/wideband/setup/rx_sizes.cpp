@@ -33,6 +33,7 @@ constexpr int ERR_NO_CUDA = 1460;
 constexpr int MIN_FFT1_N = 6;
 constexpr int MAX_FFT1_N = 16;
 constexpr int MAX_FFT1_N_WITH_SECOND_FFT = 15;
+constexpr int MAX_TUNE_FFT1_N = 22;
 constexpr int MIN_MIX1_N = 3;
 constexpr int MAX_MIX1_SIZE = 32768;
 constexpr int YIELDING_N = 13; ///< transforms from this size up are long enough to give way after
@@ -54,14 +55,19 @@ int round_down_to_even(double value) {
 }
 
 int fft1_n_for_bandwidth() {
+    constexpr unsigned WIDEST_POINTS = 65536; // for a bandwidth of 0, which asks for the finest bins
     const int bandwidth = genparm[GP_FIRST_FFT_BANDWIDTH];
-    if (bandwidth == 0)
-        return MAX_FFT1_N;
-    const auto points = saturate<unsigned>(0.3536 * ui.rx_ad_speed / (bandwidth * (1.0 - interleave_ratio)));
+    const auto points =
+        bandwidth == 0 ? WIDEST_POINTS
+                       : saturate<unsigned>(0.3536 * ui.rx_ad_speed / (bandwidth * (1.0 - interleave_ratio)));
     return std::max<int>(std::bit_width(iq_input() ? 2ULL * points : points), MIN_FFT1_N);
 }
 
 int largest_fft1_n() {
+    // Aligning analog hardware needs the finest bins that the input gives; only the size of int and of
+    // memory set a limit.
+    if (rx_mode == RX_MODE_TUNE && !net_receives(NET_RECEIVE_FFT1))
+        return MAX_TUNE_FFT1_N;
     // The sixth slot has always been held to half the size. Stored bandwidths rely on what they get.
     int n = genparm[GP_FIRST_FORWARD_FFT_VERSION] == 5 ? MAX_FFT1_N - 1 : MAX_FFT1_N;
     if (!iq_input() && !net_receives(NET_RECEIVE_FFT1))
