@@ -211,8 +211,10 @@ private:
             {add_control({.area = area, .help = help, .action = [=, this] { change(edit); }}), label});
     }
 
-    void add_letter(int x, int y, char letter, int help, std::function<void()> edit) {
-        add_button(make_button(x, y, letter), {letter}, help, std::move(edit));
+    Button add_letter(int x, int y, char letter, int help, std::function<void()> edit) {
+        const Button area = make_button(x, y, letter);
+        add_button(area, {letter}, help, std::move(edit));
+        return area;
     }
 
     void add_arrows() {
@@ -223,8 +225,8 @@ private:
         const auto height = static_cast<float>(mg.height());
         add_letter(right - 2 * text_width, foot, GLYPH_LEFT, HELP_MG_SLOWER,
                    [] { set_avgnum(mg.avgnum * 2); });
-        add_letter(right - 4 * text_width, foot, GLYPH_RIGHT, HELP_MG_FASTER,
-                   [] { set_avgnum(mg.avgnum / 2); });
+        faster_button_ = add_letter(right - 4 * text_width, foot, GLYPH_RIGHT, HELP_MG_FASTER,
+                                    [] { set_avgnum(mg.avgnum / 2); });
         add_letter(left, top, GLYPH_UP, HELP_MG_EXPAND, [this] { magnify(1.3); });
         add_letter(left, foot, GLYPH_DOWN, HELP_MG_COMPRESS, [this] { magnify(1 / 1.4); });
         add_letter(right, foot, GLYPH_DOWN, HELP_MG_LOWER, [=] { mg.yzero -= 0.09F * height; });
@@ -267,9 +269,15 @@ private:
     }
 
     void draw_buttons() const {
-        const std::string avgnum = format("%d ", mg.avgnum);
+        // Between the scale type and the arrows that change it, never into them, and whole or not at all:
+        // a cut figure would read as another number. The blanks wipe out a longer figure of before.
         const int x = scale_button_.x2 + text_width;
-        text_at_pixel(x, scale_button_.y1 + 2, avgnum.substr(0, (mg.xright - x) / text_width));
+        const auto room = static_cast<std::size_t>(std::max(faster_button_.x1 - 1 - x, 0) / text_width);
+        std::string avgnum = format("%d", mg.avgnum);
+        if (avgnum.size() > room)
+            avgnum.clear();
+        avgnum.resize(room, ' ');
+        text_at_pixel(x, scale_button_.y1 + 2, avgnum);
         for (const auto& [area, label] : buttons_)
             show_button(area, label);
         show_num_entry();
@@ -292,6 +300,7 @@ private:
     MeterChart chart_{[this] { draw_buttons(); }};
     std::vector<LabelledButton> buttons_;
     Button scale_button_;
+    Button faster_button_;
     Shared<int> cursor1_x_;
     Shared<int> cursor2_x_;
     bool dragged_ = false;
