@@ -51,6 +51,10 @@ def test_the_default_windows_lie_side_by_side_on_the_screen(station, tmp_path, w
     screen = station.screen()
     assert "filter bw:" in screen
     assert re.search(r"\d\.\d{3}", screen.text)  # the waterfall's frequency figures
+    # The baseband spectrum's dB lines (their labels stand on the AGC bar, where glyphs cannot be matched).
+    bg = windows["par_ssb_bg"]
+    middle = screen.pixels[bg["yborder"]:bg["ybottom"], (bg["xleft"] + bg["xright"]) // 2 - 20:][:, :40]
+    assert ((middle == (0, 168, 0)).all(axis=2).all(axis=1)).sum() >= 3
     if layout == "every window":  # the S-meter keeps its chart beside the coherent window
         assert windows["par_ssb_mg"]["xright"] - windows["par_ssb_mg"]["xleft"] >= 12.5 * CELLS[font_scale][0]
     if layout == "plain":  # room for the chart, not only for the level bar
