@@ -223,3 +223,40 @@ def test_f1_explains_the_figures_and_read_outs_beside_the_controls(station, nois
         station.wait_for(text)
         station.keys("space")
         station.wait_for("filter bw:")
+
+
+# What decides each receive mode's layout, as the modes have it by default.
+MODE_SETTINGS = {
+    "wcw": {"First FFT bandwidth (Hz)": 25, "First mixer bandwidth reduction in powers of 2": 6, **AFC},
+    "cw": {"First FFT bandwidth (Hz)": 100},
+    "hsms": {"First FFT bandwidth (Hz)": 300},
+    "ssb": {},
+    "fm": {"First mixer bandwidth reduction in powers of 2": 2},
+    "am": {"First FFT bandwidth (Hz)": 50, "First mixer bandwidth reduction in powers of 2": 2},
+    "qrss": {"First FFT bandwidth (Hz)": 25, "First mixer bandwidth reduction in powers of 2": 5},
+}
+
+
+@pytest.mark.parametrize("mode", MODE_SETTINGS)
+def test_every_receive_mode_at_the_largest_font_keeps_its_windows_apart_and_its_scales_figured(station, mode):
+    station.configure({"Screen width (%)": -1920, "Screen height (%)": -1080, "font scale": 5, "Operator skil": 3})
+    band = signals.tone(RATE, 6, 3000, 0.01) + signals.noise(RATE, 6, 1e-4)
+    station.play(signals.write_wav(station.folder / "band.wav", RATE, band), mode, MODE_SETTINGS[mode])
+    station.wait_for("filter bw:")
+    column, row = CELLS[5]
+    wg = station.parameters("rec_wg")
+    station.click((wg["xleft"] + 4 * column + wg["xright"] - 2 * column) // 2, wg["ytop"] + 3 * row)
+
+    def figures_on_both_scales():
+        bg, lines = station.parameters("rec_bg"), station.screen().lines
+        on_top_line = [text for _, y, text in lines if wg["ytop"] <= y < wg["ytop"] + row and re.search(r"\d\.\d{3}", text)]
+        on_bg_line = [text for _, y, text in lines if bg["ytop"] <= y < bg["ytop"] + row and re.search(r"\d\.\d{3}", text)]
+        return on_top_line and on_bg_line
+    station.wait_until(figures_on_both_scales, "frequency figures on the waterfall's and the baseband's scales")
+
+    windows = shown_windows(station)
+    for name, window in windows.items():
+        assert 0 <= window["xleft"] < window["xright"] < 1920 and 0 <= window["ytop"] < window["ybottom"] < 1080, name
+    for (one, first), (other, second) in itertools.combinations(windows.items(), 2):
+        assert not overlap(first, second), (one, [first[e] for e in EDGES], other, [second[e] for e in EDGES])
+    assert windows["rec_mg"]["xright"] - windows["rec_mg"]["xleft"] >= 12.5 * column  # a chart, not a bar
