@@ -15,6 +15,8 @@ SECONDS = 64
 CENTRE_MHZ = 7.040
 NOISE = 1e-4  # rms, of full scale
 TIME = np.arange(RATE * SECONDS) / RATE
+# What the program itself chooses for each mode at 48 kHz of I/Q: one halving less than at 96 kHz.
+DEFAULT_REDUCTION = {"cw": 3, "ssb": 3, "am": 1}
 
 MORSE = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", """.- -... -.-. -.. . ..-. --. .... .. .--- -.- .-.. -- -.
     --- .--. --.- .-. ... - ..- ...- .-- -..- -.-- --.. ----- .---- ..--- ...-- ....- ..... -.... --... ---.. ----.
@@ -92,7 +94,7 @@ def write_parameters(folder, mode, with_sound):
     (folder / "adwav").write_text(f"band.wav demo_{mode}\n")
     heading = f"{par_files.mode_letter(mode)}110 [0 0]\n"  # repeat; I and Q; not inverted
     par_files.write(folder / f"demo_{mode}", par_files.changed(par_files.GENPARM, {
-        "A/D speed": RATE, "First mixer bandwidth reduction in powers of 2": {"cw": 4, "ssb": 3, "am": 2}[mode],
+        "A/D speed": RATE, "First mixer bandwidth reduction in powers of 2": DEFAULT_REDUCTION[mode],
         "Output delay margin (ms)": 200}), heading)
     par_files.write(folder / f"demo_{mode}_fg", {
         "ytop": 560, "ybottom": 602, "xleft": 0, "xright": 104, "yborder": 581, "direction": 1, "gain": 0,

@@ -1,6 +1,7 @@
 #include "app/first_setup.h"
 
 #include "app/setup_questions.h"
+#include "core/base/format.h"
 #include "core/params/device_codes.h"
 #include "core/params/ui.h"
 #include "core/params/ui_file.h"
@@ -65,7 +66,8 @@ public:
 
     int ask_number(Lines lines, int column, int minimum, int maximum) override {
         show(lines);
-        return enter_int(column, std::rbegin(lines)->row, 5, minimum, maximum);
+        const int value = enter_int(column, std::rbegin(lines)->row, 5, minimum, maximum);
+        return is_help_key(nvr_inkey) ? minimum - 1 : value; // these questions have no help; ask again
     }
 
     void font_chosen() override {
@@ -78,7 +80,7 @@ public:
     bool abandoned() const override { return kill_all_flag; }
 
 private:
-    static void show(Lines lines) {
+    static void show(const Lines& lines) {
         nvr_clear_screen();
         for (const Line& line : lines)
             text_at_cell(0, line.row, line.text);
@@ -111,22 +113,30 @@ void set_first_run_defaults() {
     params_unsaved = true;
 }
 
+int skill_of(int key) {
+    switch (key) {
+    case 'N': return OPERATOR_NEWCOMER;
+    case 'S': return OPERATOR_NORMAL;
+    case 'E': return OPERATOR_EXPERT;
+    default: return 0;
+    }
+}
+
 StartUp ask_on_console() {
     ConsoleQuestioner console;
     print_setup_prompt();
-    const int answer = key_to_upper(console.read_line().c_str()[0]);
-    ui.operator_skil = answer == 'N'   ? OPERATOR_NEWCOMER
-                       : answer == 'S' ? OPERATOR_NORMAL
-                       : answer == 'E' ? OPERATOR_EXPERT
-                                       : 0;
-    if (ui.operator_skil != 0)
+    ui.operator_skil = 0;
+    while (ui.operator_skil == 0 && !console.abandoned()) {
+        ui.operator_skil = skill_of(key_to_upper(console.read_line().c_str()[0]));
+        if (ui.operator_skil == 0 && !console.abandoned())
+            std::printf("\nPlease answer N, S or E, then press Enter.\n=>");
+    }
+    if (!console.abandoned())
         ask_global_parameters(console);
     if (console.abandoned()) {
         std::fprintf(stderr, "\nThe first run needs answers on the console. Start Nivora from a terminal.\n");
         return StartUp::FAILED;
     }
-    if (ui.operator_skil == 0)
-        return StartUp::DECLINED;
 
     set_first_run_defaults();
     std::printf("\n\nNivora will now open another window."
@@ -136,12 +146,20 @@ StartUp ask_on_console() {
     return StartUp::GO_ON;
 }
 
-void offer_next_skill_level(Questioner& questioner, Questioner::Lines lines) {
-    int key = 0;
-    while (key != 'Y' && key != 'N' && !questioner.abandoned())
-        key = questioner.ask_key(lines);
-    if (key == 'Y')
-        ++ui.operator_skil;
+const char* skill_name() {
+    return is_newcomer() ? "NEWCOMER" : is_expert() ? "EXPERT" : "NORMAL";
+}
+
+/// The question of the first run, so that any skill can be chosen again, a lower one too.
+void ask_skill(Questioner& questioner) {
+    const int key = ask_one_of(questioner, "NSE",
+                               {{4, format("You are now in %s mode.", skill_name())},
+                                {6, "Press one of the following keys:"},
+                                {8, "'N' for NEWCOMER mode."},
+                                {9, "'S' for normal mode."},
+                                {10, "'E' for expert mode."}});
+    if (!questioner.abandoned())
+        ui.operator_skil = skill_of(key);
 }
 
 } // namespace
@@ -169,14 +187,7 @@ StartUp read_par_userint() {
 
 void first_setup_dialogue() {
     WindowQuestioner window;
-    if (ui.operator_skil == OPERATOR_NEWCOMER)
-        offer_next_skill_level(window, {{4, "You are now in NEWCOMER mode."},
-                                        {6, "Press 'Y' to change to NORMAL mode or 'N' to"},
-                                        {7, "stay in newcomer mode."}});
-    if (ui.operator_skil == OPERATOR_NORMAL)
-        offer_next_skill_level(window, {{7, "You are now in NORMAL mode."},
-                                        {9, "Press 'Y' to change to EXPERT mode or 'N' to"},
-                                        {10, "stay in normal mode."}});
+    ask_skill(window);
     confirm_exit = is_newcomer();
     ask_global_parameters(window);
 

@@ -2,7 +2,7 @@
 
 namespace nivora {
 
-enum class StartUp { GO_ON, DECLINED, FAILED };
+enum class StartUp { GO_ON, FAILED };
 
 /// Fills `ui` from par_userint or, when that is missing or bad, from a dialogue on the console.
 StartUp read_par_userint();

@@ -98,8 +98,8 @@ int main(int argc, char* argv[]) {
     using namespace nivora;
     return_freed_blocks();
     no_of_processors = count_processors();
-    if (const StartUp outcome = read_par_userint(); outcome != StartUp::GO_ON)
-        return outcome == StartUp::DECLINED ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (read_par_userint() != StartUp::GO_ON)
+        return EXIT_FAILURE;
     confirm_exit = is_newcomer();
     set_process_priority(ui.process_priority);
 

@@ -36,6 +36,8 @@
 namespace nivora {
 namespace {
 
+constexpr int HELP_MAIN_MENU = 2;
+
 void clamp_dma_rates() {
     constexpr int LOWEST = 10, HIGHEST = 5000, USUAL_MIN = 30, USUAL_MAX = 300;
     if (ui.max_dma_rate < LOWEST || ui.max_dma_rate > HIGHEST)
@@ -87,8 +89,21 @@ void toggle_network_output() {
     keep_setup();
 }
 
+/// The test measures the station's own signal, which neither the network nor a recording carries. Said
+/// before its parameters are asked for; the run itself would have to stop the program.
+bool txtest_can_run() {
+    if (ui.network_flag == 0)
+        return true;
+    nvr_clear_screen();
+    text_at_cell(5, 5, "TX TEST needs a live input, and the network off.");
+    text_at_cell(5, 6, "Switch the network off first: T for its output, N for its input.");
+    text_at_cell(5, 8, PRESS_ANY_KEY);
+    await_key();
+    return false;
+}
+
 void receive_live(RxMode mode) {
-    if (!mode_is_offered(mode))
+    if (!mode_is_offered(mode) || (mode == RX_MODE_TXTEST && !txtest_can_run()))
         return;
     rx_mode = mode;
     rx_input_thread = live_input_slot();
@@ -131,7 +146,7 @@ void serve_key(int key) {
     case KEY_CTRL_F: return init_user_font();
     case 'U': return set_up_receiver();
     case KEY_F1:
-    case '!': return help_message(HELP_KEYBOARD_COMMANDS);
+    case '!': return help_message(HELP_MAIN_MENU);
     }
     if (key >= 'A' && key < 'A' + RX_MODE_COUNT)
         receive_live(static_cast<RxMode>(key - 'A'));

@@ -13,18 +13,27 @@ namespace {
 
 constexpr int MAX_TIMER_RESOLUTION = 999; // ms
 
-int ask_one_of(Questioner& questioner, std::string_view choices, Questioner::Lines lines) {
-    while (!questioner.abandoned())
-        if (const int key = questioner.ask_key(lines); std::ranges::count(choices, key) > 0)
-            return key;
-    return choices.front();
+/// The answer that was refused, and what is wanted, below the question.
+Questioner::Lines with_refusal(Questioner::Lines lines, std::string reason) {
+    lines.insert(lines.begin(), {lines.back().row + 2, std::move(reason)});
+    return lines;
 }
 
-int ask_within(Questioner& questioner, Questioner::Line line, int column, int minimum, int maximum) {
-    while (!questioner.abandoned())
-        if (const int value = questioner.ask_number({line}, column, minimum, maximum);
+std::string listed(std::string_view choices) {
+    std::string text;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(1, choices[i]);
+    return text;
+}
+
+int ask_within(Questioner& questioner, const Questioner::Line& line, int column, int minimum, int maximum) {
+    Questioner::Lines lines{line};
+    while (!questioner.abandoned()) {
+        if (const int value = questioner.ask_number(lines, column, minimum, maximum);
             value >= minimum && value <= maximum)
             return value;
+        lines = with_refusal({line}, format("Please give a number from %d to %d.", minimum, maximum));
+    }
     return minimum;
 }
 
@@ -91,14 +100,25 @@ void ask_screen_size(Questioner& questioner) {
 
 } // namespace
 
+int ask_one_of(Questioner& questioner, std::string_view choices, const Questioner::Lines& lines) {
+    Questioner::Lines asked = lines;
+    while (!questioner.abandoned()) {
+        if (const int key = questioner.ask_key(asked); key != 0 && std::ranges::count(choices, key) > 0)
+            return key;
+        asked = with_refusal(lines, "Please answer " + listed(choices) + ".");
+    }
+    return choices.front();
+}
+
 void ask_global_parameters(Questioner& questioner) {
     if (is_newcomer()) {
         ui.process_priority = 1;
         ui.font_scale = 2;
         ui.max_blocked_cpus = 0;
     } else {
+        // A field, so that the Enter after the digit is not taken by the list of system fonts.
         ui.font_scale =
-            ask_one_of(questioner, "123450", {{5, "Enter font scale (1 to 5), 0 for system fonts"}}) - '0';
+            ask_within(questioner, {5, "Enter font scale (1 to 5), 0 for system fonts:"}, 48, 0, 5);
         questioner.font_chosen();
         ask_priority(questioner);
         ask_blocked_processors(questioner);

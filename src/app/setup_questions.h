@@ -1,7 +1,8 @@
 #pragma once
 
-#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nivora {
 
@@ -12,7 +13,7 @@ public:
         int row; ///< in the window
         std::string text;
     };
-    using Lines = std::initializer_list<Line>;
+    using Lines = std::vector<Line>;
 
     virtual ~Questioner() = default;
 
@@ -25,6 +26,9 @@ public:
     /// Nobody is there to answer any more; further questions return at once.
     virtual bool abandoned() const = 0;
 };
+
+/// Asks until one of `choices` is pressed, saying again what is wanted after any other answer.
+int ask_one_of(Questioner& questioner, std::string_view choices, const Questioner::Lines& lines);
 
 /// Font, priority, processors, autostart and screen size, as far as `ui.operator_skil` allows, into `ui`.
 void ask_global_parameters(Questioner& questioner);

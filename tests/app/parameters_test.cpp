@@ -4,6 +4,8 @@
 #include "app/recording/playback_times.h"
 #include "core/screen/frame_buffer.h"
 #include "streams/input_format.h"
+#include "wideband/rings/fft1.h"
+#include "wideband/rings/timf3.h"
 #include "wideband/setup/rx_sizes.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +32,51 @@ TEST(Genparm, TheDefaultsOfEveryModePassForAnyInput) {
 }
 
 TEST(Genparm, TheMixerReductionFollowsTheInputRate) {
-    for (const auto& [input, reduction] : {std::pair<InputFormat, int>{{IQ_DATA, 1, 2, 96000}, 4},
-                                           {{IQ_DATA, 1, 2, 48000}, 0},
-                                           {{0, 1, 1, 768000}, 6}}) {
-        start_with(RX_MODE_CW, input);
-        EXPECT_EQ(genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION], reduction);
+    const struct {
+        InputFormat input;
+        int wcw, cw, fm;
+    } cases[] = {
+        {{IQ_DATA, 1, 2, 48000}, 5, 3, 1},  {{IQ_DATA, 1, 2, 96000}, 6, 4, 2},
+        {{IQ_DATA, 1, 2, 192000}, 7, 5, 3}, {{0, 1, 1, 48000}, 4, 2, 0},
+        {{0, 1, 1, 96000}, 5, 3, 1},        {{0, 1, 1, 192000}, 6, 4, 2},
+        {{0, 1, 1, 768000}, 8, 6, 4},       {{IQ_DATA, 1, 2, 12000}, 3, 1, 0},
+    };
+    for (const auto& [input, wcw, cw, fm] : cases)
+        for (const auto& [mode, reduction] :
+             {std::pair{RX_MODE_WCW, wcw}, {RX_MODE_CW, cw}, {RX_MODE_FM, fm}}) {
+            start_with(mode, input);
+            EXPECT_EQ(genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION], reduction) << mode << " at " << input.rate;
+        }
+}
+
+TEST(Genparm, EachModeKeepsItsNarrowBandAtEveryRate) {
+    const auto narrow_band_hz = [](RxMode mode, InputFormat input) {
+        start_with(mode, input);
+        EXPECT_TRUE(compute_rx_sizes());
+        return static_cast<float>(mix1.size) * fft1_hz_per_bin;
+    };
+    for (const RxMode mode : {RX_MODE_WCW, RX_MODE_CW, RX_MODE_HSMS, RX_MODE_SSB, RX_MODE_AM, RX_MODE_QRSS}) {
+        const float wanted = narrow_band_hz(mode, {IQ_DATA, 1, 2, 96000});
+        for (const InputFormat input : {InputFormat{IQ_DATA, 1, 2, 48000},
+                                        {IQ_DATA, 1, 2, 192000},
+                                        {0, 1, 1, 48000},
+                                        {0, 1, 1, 96000},
+                                        {0, 1, 1, 192000}})
+            EXPECT_NEAR(narrow_band_hz(mode, input), wanted, 0.01 * wanted) << mode << " at " << input.rate;
+    }
+}
+
+TEST(Genparm, TheDefaultsKeepTheLockRangeReadyWhileTheAfcIsOff) {
+    for (const auto& [mode, range] : {std::pair{RX_MODE_CW, 150},
+                                      {RX_MODE_HSMS, 150},
+                                      {RX_MODE_QRSS, 150},
+                                      {RX_MODE_AM, 350},
+                                      {RX_MODE_SSB, 0}}) {
+        start_with(mode, {IQ_DATA, 1, 2, 48000});
+        ASSERT_TRUE(compute_rx_sizes());
+        EXPECT_EQ(genparm[GP_ENABLE_AFC_SPUR_DECODE], 0);
+        EXPECT_EQ(genparm[GP_AFC_LOCK_RANGE], range) << mode;
+        EXPECT_FALSE(afc_configured());
     }
 }
 

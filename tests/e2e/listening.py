@@ -1,4 +1,6 @@
 """A station that plays a recording into the virtual speaker, and measurements on what is heard there."""
+import struct
+
 import numpy as np
 import pytest
 
@@ -16,6 +18,36 @@ def speaker_settings(soundcards):
 
 def write_baseband(station, changes=None, name="rec_bg"):
     par_files.write(station.folder / name, par_files.changed(par_files.BASEBAND, changes or {}))
+
+
+def record(station, seconds, skip=2):
+    """`seconds` of the receiver's sound through its own recorder (key W), after the first `skip` seconds, as the
+    samples of its first channel."""
+    file = station.recordings / "audio.wav"
+    station.keys("w")
+    station.wait_for("=>")
+    station.type("audio\n")
+    station.wait_until(lambda: file.exists() and file.stat().st_size >= 44, "the recording")
+    channels, rate = struct.unpack_from("<HI", file.read_bytes(), 22)
+    start, size = 44 + 2 * channels * round(skip * rate), 2 * channels * round(seconds * rate)
+    station.wait_until(lambda: file.stat().st_size >= start + size, f"{skip + seconds} s of sound")
+    with file.open("rb") as recording:
+        recording.seek(start)
+        return np.frombuffer(recording.read(size), "<i2").reshape(-1, channels)[:, 0].astype(float)
+
+
+def keying_correlation(samples, key, rate=AUDIO_RATE):
+    """How well the envelope of a stretch of keyed audio follows the key that sent it: the correlation
+    coefficient at the best delay. `key` gives the key for each millisecond and repeats; `samples` covers whole
+    repeats of it."""
+    ms = rate // 1000
+    power = np.convolve(samples**2, np.ones(5 * ms) / (5 * ms), "same")  # over many cycles of the tone
+    envelope = np.sqrt(power.reshape(-1, ms).mean(axis=1))
+    assert len(envelope) % len(key) == 0
+    envelope -= envelope.mean()
+    sent = np.tile(key, len(envelope) // len(key)) - key.mean()
+    delays = np.fft.irfft(np.fft.rfft(envelope) * np.conj(np.fft.rfft(sent)), len(envelope))
+    return delays.max() / np.sqrt((envelope**2).sum() * (sent**2).sum())
 
 
 class Sound:

@@ -40,3 +40,18 @@ def spectrum_db(samples, rate):
     window = np.kaiser(len(samples), 14)
     amplitude = np.abs(np.fft.rfft(samples * window)) * 2 / window.sum()
     return np.fft.rfftfreq(len(samples), 1 / rate), 20 * np.log10(amplitude + 1e-12)
+
+
+MORSE = {"C": "-.-.", "D": "-..", "E": ".", "K": "-.-", "O": "---", "Q": "--.-", "T": "-", "7": "--..."}
+
+
+def morse_key(text):
+    """The key for each dot's length, 1 down and 0 up, with seven up after the last word."""
+    units = []
+    for word in text.split():
+        for letter in word:
+            for sign in MORSE[letter]:
+                units += [1] * (3 if sign == "-" else 1) + [0]
+            units += [0, 0]
+        units += [0] * 4
+    return np.array(units, float)

@@ -88,6 +88,7 @@ def test_the_iq_balance_is_measured_and_saved(station, soundcards):
     feed(-36000)
     start(station, soundcards)
     calibrate(station, "a")
+    station.wait_for("X => Back to the main menu")
     answer(station, "split in 32 segments", "s")
     answer(station, "Nothing to write to disk.", "space")
     answer(station, "split in 32 segments", "minus")

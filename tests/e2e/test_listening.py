@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import signals
-from listening import radio, write_baseband  # noqa: F401
+from listening import keying_correlation, radio, record, write_baseband  # noqa: F401
 from soundcards import soundcards  # noqa: F401
 
 RATE = 48000
@@ -39,6 +39,24 @@ def test_cw_sounds_at_the_bfo_less_its_offset(radio, second_fft):
     assert 10 ** (sound.level(555) / 20) == pytest.approx(11520, rel=0.03)
     radio.tune(-DIAL)
     radio.hear_tone(455, purity=45, seconds=1)
+
+
+@pytest.mark.parametrize("noise_steps", [30, 300], ids=["quiet-card", "hot-card"])
+def test_cw_keeps_its_keying_with_the_modes_defaults(radio, noise_steps):
+    """Morse at 20 words a minute, 6 dB over the noise in 2500 Hz. The band noise is `noise_steps` rms in each of I
+    and Q: with a quiet 16-bit card it stays below the AGC's level; a hot one puts it above, where an AGC that let
+    the noise up in every gap would take the keying out of the sound."""
+    units = signals.morse_key("OK7TT DE OK7TT K")  # 150 dots of 60 ms: it repeats every 9 s
+    seconds = 0.06 * len(units)
+    noise = noise_steps * np.sqrt(2) / 32767
+    band = signals.tone(RATE, seconds, DIAL, noise * np.sqrt(10**0.6 * 2500 / RATE)) * np.repeat(units, RATE * 6 // 100)
+    radio.play(band + signals.noise(RATE, seconds, noise), "cw",
+               changes={"First mixer bandwidth reduction in powers of 2": 0})
+    radio.tune(DIAL)
+    sound = record(radio.station, seconds)
+    correlation = keying_correlation(sound, np.repeat(units, 60))
+    print(f"envelope against the key: {correlation:.3f}")
+    assert correlation >= 0.9
 
 
 @pytest.mark.parametrize("bfo, wanted, unwanted", [(-1500, 1000, 700), (1500, 700, 1000)], ids=["usb", "lsb"])

@@ -34,7 +34,7 @@ def test_a_newcomer_gets_from_an_empty_folder_to_a_recording(station, band):
 
     assert (station.folder / "xpar").read_text().startswith("D010 [0 0]\n")
     stored = station.parameters("xpar")
-    assert (stored["First mixer bandwidth reduction in powers of 2"], stored["A/D speed"], stored["Check"]) == (0, 48000, 415)
+    assert (stored["First mixer bandwidth reduction in powers of 2"], stored["A/D speed"], stored["Check"]) == (3, 48000, 415)
     userint = list(station.parameters("par_userint").values())
     assert (len(userint), userint[-1]) == (54, 2230408)
 
@@ -72,6 +72,12 @@ def test_parameters_are_changed_with_the_mouse_and_kept(station, band):
     leave_run(station)
     station.keys("p")
     station.wait_for("Use left mouse button to select line")  # the menu before lists the same names
+    for keep in (["x"], ["BackSpace", "Return"]):  # an edit is left without a change
+        station.click_on("First FFT storage time (s)")
+        station.wait_for("X, or Enter alone, keeps the old value")
+        station.type("7")
+        station.keys(*keep)
+        station.wait_for("First FFT storage time (s) [1]")
     station.click_on("First forward FFT version")
     station.wait_for("First forward FFT version (0 to 6)")
     station.type("6\n")
@@ -116,16 +122,107 @@ def test_runs_come_and_go_without_leaving_threads(station, band):
     assert station.exit_status() == 0
 
 
-def test_the_test_modes_refuse_an_input_that_does_not_suit_them(station, band):
-    station.list_recording(band, "tune")
+def test_a_recording_is_offered_only_the_modes_that_can_play_it(station, band):
+    """TX TEST and the hardware alignment need the live input: a stored choice of them is asked again."""
+    station.configure({"Operator skil": 3})
+    station.list_recording(band, "txtest")
+    station.set_mode_parameters("cw", 48000)
     station.start()
     station.keys("2")
-    station.wait_for("Incorrect soundcard settings")
-    station.keys("space")
+    station.wait_for("Select Rx mode")
+    screen = station.screen()
+    assert "K=RADAR" in screen and "I=SOUNDCARD TEST MODE" in screen
+    assert "TX TEST" not in screen and "ANALOG HARDWARE TUNE" not in screen
+    station.type("hjb")
+    station.wait_for("Repeat recording endlessly")
+    station.type("yyn0\n0\n")
+    station.wait_for_receiver()
+    assert (station.folder / "rec").read_text().startswith("B110 [0 0]\n")
+
+
+def test_the_list_offers_only_its_lines_and_can_be_left(station, band):
+    station.list_recording(band)
+    station.start()
+    station.keys("4")
+    station.wait_for("X to return")
+    station.type("5\n")
+    station.wait_for("No line 5")
+    station.keys("x")
     station.wait_for("ESC=Quit program")
 
-    station.list_recording(band, "txtest")
-    station.keys("2")
-    station.wait_for("INTERNAL ERROR: 1158")
+    (station.folder / "adwav").write_text("".join(f"{band} rec\n" for _ in range(300)))
+    station.keys("4")
+    last = int(station.wait_for_match(r"Only lines 0 to (\d+) of 300 are listed and can be chosen").group(1))
+    assert last <= 255 and f"{last}:" in station.screen() and f"{last + 1}:" not in station.screen()
+    station.type(f"{last + 1}\n")
+    station.wait_for(f"No line {last + 1}")
+    station.type(f"{last}\n")
+    station.wait_for_receiver()
+
+
+def test_the_font_table_fits_a_large_font_and_is_left_with_x(station):
+    station.configure({"Operator skil": 3, "Screen width (%)": -1920, "Screen height (%)": -1080, "font scale": 5})
+    station.start()
+    station.keys("F8")
+    station.wait_for("Press a key to see its code, X to return")
+    assert "[ff]" in station.screen()  # the last column is on the screen
+    station.keys("a")
+    station.wait_for("nvr_inkey=97 =0x61")
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+
+
+def test_esc_asks_first_while_settings_are_not_saved(station):
+    station.start()  # a normal operator, whom ESC otherwise stops at once
+    station.keys("u")  # a set-up, even one left at once, is a change that is not saved yet
+    station.wait_for("X = To main menu.")
+    station.keys("x")
+    station.wait_until(lambda: any(text in station.screen() for text in ("PARAMETERS NOT SAVED", "Press any key")),
+                       "the menu or a reminder")
+    if "Press any key" in station.screen():
+        station.keys("space")
+    station.wait_for("PARAMETERS NOT SAVED Press W to save")
     station.keys("Escape")
-    assert station.exit_status() == 1158 % 256
+    station.wait_for("PARAMETERS NOT SAVED: they are lost if you exit now.")
+    station.keys("n")
+    station.wait_for_absence("Do you really want to exit")
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    station.keys("space", "Escape")
+    assert station.exit_status() == 0
+
+
+def test_keys_with_nothing_to_act_on_say_so(station, band):
+    station.play(band)
+    for key, text in [("e", "E: no spur removal by key"), ("c", "C: spur removal is off"),
+                      ("space", "Space: no transmitter runs"), ("r", "Frequency remembered for an automatic start")]:
+        station.keys(key)
+        station.wait_for(text)
+
+
+def test_the_long_lists_stay_on_a_screen_of_large_letters(station, band):
+    station.configure({"Operator skil": 3, "Screen width (%)": -1920, "Screen height (%)": -1080, "font scale": 5})
+    station.list_recording(band)
+    station.start()
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    assert "check [2230408]" in station.screen()  # the last of the fields
+    station.keys("2")
+    station.wait_for_receiver()
+    leave_run(station)
+    screen = station.screen()
+    assert "No of averages in meter.txt [0]" in screen and "A/D speed [48000]" in screen
+
+
+def test_tx_test_with_the_network_on_is_refused_before_any_question(station):
+    station.configure({"Rx ad device no": 0, "Rx input mode": 4, "Rx rf channels": 1, "Rx ad channels": 2,
+                       "Rx ad speed": 48000})
+    station.start()
+    station.keys("t")
+    station.wait_for("Enter a line number to change, 0 to exit")
+    station.type("4\n0\n")  # send raw data
+    station.wait_for("NETSEND")
+    station.keys("h")
+    station.wait_for("TX TEST needs a live input, and the network off.")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")

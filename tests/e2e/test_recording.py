@@ -76,11 +76,18 @@ def test_the_converter_makes_a_wav_file_that_others_can_read(station, tmp_path):
     station.type(f" {tmp_path}/in.raw\n")
     station.wait_for("The input file uses 18 significant bits")
     station.type("yout\n")
-    station.wait_for("Conversion sucessful.")
+    station.wait_for("Conversion successful.")
 
     decoded = subprocess.check_output(["sox", station.recordings / "out.wav", "-t", "s32", "-"])
     expected = unpack18(pack18(frames)).reshape(-1, 2)[:, ::-1] & ~0xff
     assert np.array_equal(np.frombuffer(decoded, "<i4").reshape(-1, 2), expected)
+
+    # A name as S was given it finds the recording where S put it.
+    (station.recordings / "kept.raw").write_bytes((tmp_path / "in.raw").read_bytes())
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    station.type("5kept\n")
+    station.wait_for("The input file uses 18 significant bits")
 
 
 def test_the_time_editor_moves_the_playback(station, tmp_path):
@@ -88,6 +95,10 @@ def test_the_time_editor_moves_the_playback(station, tmp_path):
     frames = np.column_stack([index // 8000, index % 8000]).astype("<i2")  # every frame tells its time
     path = Raw(8000, frames, start_time=3 * 86400 - 60).write(tmp_path / "in.raw")
     station.play(path, rate=8000)
+    station.keys("f")
+    station.wait_for("(X to return)")
+    station.keys("x")  # at once, not into the field
+    station.wait_for_absence("(X to return)")
     station.keys("f")
     for text in ("Day since Epoch=2", "File starts at: 23.59.00", "ends at: 24.01.00"):
         station.wait_for(text)

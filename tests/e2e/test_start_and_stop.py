@@ -90,7 +90,9 @@ def test_the_global_setup_in_the_window_changes_skill_and_font(station):
     station.start()
     station.keys("s")
     station.wait_for("You are now in NORMAL mode.")
-    station.keys("y", "4")
+    station.keys("e")
+    station.wait_for("Enter font scale (1 to 5), 0 for system fonts:")
+    station.type("4\n")
     station.font_scale = 4
     station.wait_for("3=REALTIME")
     station.type("2n1")
@@ -116,17 +118,18 @@ def test_a_system_font_is_chosen_once(station):
 def test_g_saves_the_screen_as_it_was(station):
     station.start()
     station.keys("F1")
-    station.wait_for("[1]")
+    station.wait_for("THE MAIN MENU")
     before = station.screen().pixels
     station.keys("g")
     station.wait_for("ENTER to skip.")
+    assert "Screen saved" not in station.screen()  # not before it is
     station.type("shot\n")
     station.wait_for(MENU)
     saved = np.array(Image.open(station.recordings / "shot.gif").convert("RGB"))
     assert np.array_equal(saved, before.astype(int) // 4 * 255 // 63)
 
     station.keys("F1")
-    station.wait_for("[1]")
+    station.wait_for("THE MAIN MENU")
     station.keys("g")
     station.wait_for("ENTER to skip.")
     station.type("/proc/shot\n")  # a folder where no file can be made

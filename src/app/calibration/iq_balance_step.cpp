@@ -59,6 +59,7 @@ void show_collection_screen() {
                  "Tune and wait for each segment to become green."});
     const TextColour colour(YELLOW);
     text_at_cell(5, 4, "+/- => Change no of segments");
+    text_at_cell(40, 4, "X => Back to the main menu");
     write_lines(7, 5,
                 {"S => Save current RAM contents to disk", "C => Clear RAM",
                  "U => Compute new calibration and store in RAM"});

@@ -2,6 +2,7 @@
 #include "app/commands/test_mode_steps.h"
 #include "app/recording/playback_times.h"
 #include "app/recording/record_keys.h"
+#include "core/base/format.h"
 #include "core/base/saturate.h"
 #include "core/params/bg.h"
 #include "core/params/fg.h"
@@ -11,6 +12,7 @@
 #include "core/screen/frame_buffer.h"
 #include "core/screen/help.h"
 #include "core/screen/keyboard.h"
+#include "core/screen/notices.h"
 #include "core/screen/redraw.h"
 #include "core/threads/slots.h"
 #include "displays/baseband/baseband_window.h"
@@ -124,17 +126,37 @@ void toggle_delay_times() {
     ++timing_reset_count;
 }
 
+/// What a key says about itself, on one line above the waterfall's lower edge. The texts are blanked to one
+/// width, so that each covers the one before.
+void key_notice(const std::string& text) {
+    constexpr int ROWS = 5;
+    constexpr int WIDTH = 72;
+    wg_message(std::string(std::max(WIDTH - static_cast<int>(text.size()), 0), ' ') + text, ROWS);
+}
+
 void remember_tuning() {
     fg.tune_freq = mix1_freq[0];
     save_fg();
+    key_notice(format("Frequency remembered for an automatic start: %.3f kHz", listening_freq_khz.load()));
 }
 
 void spur_key(int key) {
     const int spur_mode = genparm[GP_ENABLE_AFC_SPUR_DECODE];
+    const bool capture = spur_mode == 1 && genparm[GP_MAX_NO_OF_SPURS] != 0;
     if (key == 'C' && spur_mode != 0)
         ++spur_clear_counter;
-    if (key == 'E' && spur_mode == 1 && genparm[GP_MAX_NO_OF_SPURS] != 0)
+    else if (key == 'E' && capture)
         ++spur_capture_counter;
+    else
+        key_notice(key == 'E' ? "E: no spur removal by key (Enable AFC/SPUR/DECODE 1, Max no of spurs)"
+                              : "C: spur removal is off (Enable AFC/SPUR/DECODE)");
+}
+
+void transmit_here() {
+    if (tx_active)
+        tg_freq_from_rx();
+    else
+        key_notice("Space: no transmitter runs (V in the main menu sets one up)");
 }
 
 } // namespace
@@ -151,7 +173,7 @@ void receive_wheel(const WheelTurns& turns) {
 void receive_key(int key) {
     const bool dword_input = (ui.rx_input_mode & DWORD_INPUT) != 0;
     switch (key) {
-    case ' ': tg_freq_from_rx(); break;
+    case ' ': transmit_here(); break;
     case KEY_F1:
     case '!': mouse_help_mode(); break;
     case 'A': toggle_amplitude_margins(); break;

@@ -81,12 +81,18 @@ int draw_setup_keys(int row) {
 
 } // namespace
 
-bool mode_is_offered(RxMode mode) {
-    if (ui.rx_ad_device_no == DEV_DISABLED)
-        return false;
+bool mode_suits_skill(RxMode mode) {
     if (is_newcomer())
         return mode == RX_MODE_CW || mode == RX_MODE_SSB || mode == RX_MODE_FM || mode == RX_MODE_AM;
     return mode != RX_MODE_TUNE || is_expert();
+}
+
+bool mode_is_offered(RxMode mode) {
+    return ui.rx_ad_device_no != DEV_DISABLED && mode_suits_skill(mode);
+}
+
+bool mode_needs_live_input(RxMode mode) {
+    return mode == RX_MODE_TXTEST || mode == RX_MODE_TUNE;
 }
 
 int draw_main_menu() {
@@ -118,28 +124,55 @@ void show_library_package(int row) {
                {{"The latest nivora dll package is available here:"}, {"see docs/hardware.md"}});
 }
 
+void list_down_columns(const std::vector<std::string>& items, int column, int row, int width) {
+    const int rows = screen_last_row + 1 - row;
+    const int count = static_cast<int>(items.size());
+    if (rows < 1 || count == 0)
+        return;
+    const int columns =
+        std::max(1, std::min((count + rows - 1) / rows, (screen_last_col + 1 - column) / width));
+    const int per_column = std::min(rows, (count + columns - 1) / columns);
+    for (int item = 0; item < std::min(count, columns * per_column); ++item)
+        text_at_cell(column + item / per_column * width, row + item % per_column, items[item]);
+}
+
 void show_saved_setup(int row) {
+    constexpr int FIRST_COLUMN = 5, FIELD_WIDTH = 35;
     const TextColour colour(WHITE);
     clear_rows(std::min(row, screen_last_row), screen_last_row);
     text_at_cell(1, row++, "User interface setup saved");
+    const int fields = static_cast<int>(ui_parameters().size());
+    const int rows = std::max(1, screen_last_row + 1 - row);
+    // Two to a row, or more where the rows would run out and the width allows.
+    const int per_row =
+        std::max(2, std::min((fields + rows - 1) / rows, (screen_last_col + 1 - FIRST_COLUMN) / FIELD_WIDTH));
     int field = 0;
     for (const Parameter& parameter : ui_parameters()) {
-        text_at_cell(field % 2 == 0 ? 5 : 40, row + field / 2, parameter_line(parameter));
+        text_at_cell(FIRST_COLUMN + field % per_row * FIELD_WIDTH, row + field / per_row,
+                     parameter_line(parameter));
         ++field;
     }
 }
 
 void show_font_table() {
-    constexpr int PER_ROW = 16;
+    constexpr int CODES = 256, FIRST_ROW = 2, KEY_ROW = 22;
+    constexpr int WIDE_CELL = 8, NARROW_CELL = 6; // columns for "c[xx]" and the gap after it
+    const int columns = screen_last_col + 1;
+    const int per_row = 16 * NARROW_CELL <= columns ? 16 : 8;
+    const int cell = per_row * WIDE_CELL <= columns ? WIDE_CELL : NARROW_CELL;
+    const int key_row = std::max(KEY_ROW, FIRST_ROW + CODES / per_row + 1);
     nvr_clear_screen();
     text_at_cell(1, 0, "Currently selected font (see fonts)");
-    for (int code = 0; code < 256; ++code)
-        text_at_cell(8 * (code % PER_ROW), 2 + code / PER_ROW,
+    text_at_cell(1, 1, "Press a key to see its code, X to return", YELLOW);
+    for (int code = 0; code < CODES; ++code)
+        text_at_cell(cell * (code % per_row), FIRST_ROW + code / per_row,
                      static_cast<char>(code) + format("[%2x]", code));
-    while (!kill_all_flag) {
+    for (;;) {
         const int key = await_key();
-        clear_rows(22, 22);
-        text_at_cell(0, 22, format("nvr_inkey=%d =0x%02x", key, key));
+        if (kill_all_flag || key == KEY_NONE || key_to_upper(key) == 'X')
+            return;
+        clear_rows(key_row, key_row);
+        text_at_cell(0, key_row, format("nvr_inkey=%d =0x%02x", key, key));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/menu/post_run_menu.h"
 
+#include "app/menu/menu_screens.h"
+
 #include "app/parameters/genparm_table.h"
 #include "app/parameters/mode_selection.h"
 #include "app/parameters/parameter_screens.h"
@@ -38,6 +40,7 @@ int draw_choices() {
     text_at_cell(12, row++, "C = Calibrate");
     if (run_had_two_channels())
         text_at_cell(12, row++, "D = Select Pol. default");
+    text_at_cell(12, row++, "X = Back to the main menu");
     return row;
 }
 
@@ -48,8 +51,11 @@ void draw_menu() {
         text_at_cell(41, 0, playback_name(), YELLOW);
     int row = draw_choices() + 1;
     text_at_cell(2, row++, format("Current parameters (file: %s)", par_file_path.c_str()));
+    constexpr int COLUMN_WIDTH = 56; // the longest name, its value and a gap
+    std::vector<std::string> lines;
     for (int shown = 0; shown < GP_CHECK; ++shown)
-        text_at_cell(2, row++, format("%s [%d] ", genparm_table[shown].name, genparm[shown]));
+        lines.push_back(format("%s [%d] ", genparm_table[shown].name, genparm[shown]));
+    list_down_columns(lines, 2, row, COLUMN_WIDTH);
 }
 
 } // namespace

@@ -88,17 +88,17 @@ std::string output_rate_problem() {
                   ui.rx_max_da_speed);
 }
 
-/// The defaults are meant for 96 kHz of bandwidth. A narrower input is mixed down hardly at all.
+/// The defaults are meant for 96 kHz of I/Q bandwidth (192 kHz of real input). The first FFT keeps its
+/// bandwidth in Hz, so each halving of the rate halves its size: one step less of reduction keeps the
+/// narrow band as wide as at the rate the defaults are meant for.
 int mixer_reduction_change() {
     double relative_bandwidth = ui.rx_ad_speed / ((ui.rx_input_mode & IQ_DATA) != 0 ? 96000.0 : 192000.0);
     int change = 0;
     for (; relative_bandwidth > 1.5; relative_bandwidth /= 2)
         ++change;
-    if (relative_bandwidth >= 1)
-        return change;
     for (; relative_bandwidth < 0.7 && relative_bandwidth > 0; relative_bandwidth *= 2)
         --change;
-    return change - 6;
+    return change;
 }
 
 int last_slot(std::span<const int> selector) {

@@ -1,5 +1,6 @@
 #include "app/parameters/mode_selection.h"
 
+#include "app/menu/menu_screens.h"
 #include "app/parameters/genparm_rules.h"
 #include "app/parameters/parameter_screens.h"
 #include "app/parameters/recording_settings.h"
@@ -40,6 +41,8 @@ std::optional<std::string> read_recording_par_file() {
         return std::nullopt;
     }
     if (const auto stored = parse_settings_line(text, wav_list_flag)) {
+        if (mode_needs_live_input(stored->mode))
+            return std::nullopt; // asked again, and written anew
         settings = stored;
         return text;
     }

@@ -94,6 +94,11 @@ void draw_page(Page page) {
     }
     text_at_cell(1, page.continue_line(), "CONTINUE");
     text_at_cell(1, page.continue_line() + 2, "Use left mouse button to select line");
+    text_at_cell(1, page.continue_line() + 3,
+                 "Enter = CONTINUE   X = skip the screens that follow   F1 = help");
+    if (is_newcomer())
+        text_at_cell(1, page.continue_line() + 4, "Lines in dark grey can be changed, but seldom need to be",
+                     DARK_GREY);
     nvr_refresh_screen();
 }
 
@@ -110,8 +115,9 @@ int ask_value(GenparmRow row) {
     if (row == GP_OUTPUT_SAMPLING_SPEED && ui.rx_da_device_no != DEV_DISABLED && uses_portaudio(RXDA))
         return pa_select_rate(ui.rx_da_device_no, RXDA, line);
     text_at_cell(7, 6, "=>");
-    const int value = enter_int(10, 6, 8, limits.min, limits.max);
-    return is_help_key(nvr_inkey) ? genparm[row] : value; // the help is on the screen already
+    text_at_cell(1, 7, "X, or Enter alone, keeps the old value", GREY);
+    const std::optional<int> value = enter_int_or_keep(10, 6, 8, limits.min, limits.max);
+    return value && !is_help_key(nvr_inkey) ? *value : genparm[row]; // the help is on the screen already
 }
 
 void edit_row(GenparmRow row) {

@@ -1,5 +1,6 @@
 #include "app/parameters/recording_settings.h"
 
+#include "app/menu/menu_screens.h"
 #include "app/menu/questions.h"
 #include "core/base/format.h"
 #include "core/params/fg.h"
@@ -29,13 +30,19 @@ bool take_flag(std::string_view& line, bool& flag) {
     return true;
 }
 
+bool offered_for_recording(RxMode mode) {
+    return mode_suits_skill(mode) && !mode_needs_live_input(mode);
+}
+
 RxMode ask_mode() {
     nvr_clear_screen();
+    int row = 2;
     for (int mode = 0; mode < RX_MODE_COUNT; ++mode)
-        text_at_cell(1, 2 + mode, format("%c=%s", 'A' + mode, rx_mode_names[mode].title));
+        if (offered_for_recording(static_cast<RxMode>(mode)))
+            text_at_cell(1, row++, format("%c=%s", 'A' + mode, rx_mode_names[mode].title));
     text_at_cell(5, 14, "Select Rx mode", WHITE);
     while (!kill_all_flag)
-        if (const auto mode = mode_of_letter(await_upper_key()))
+        if (const auto mode = mode_of_letter(await_upper_key()); mode && offered_for_recording(*mode))
             return *mode;
     return rx_mode;
 }

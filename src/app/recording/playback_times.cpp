@@ -37,10 +37,10 @@ bool ask_time(int row, std::string_view question, Accept accept) {
     for (;;) {
         clear_rows(row, row + 3);
         text_at_cell(0, row, question);
-        const std::string entry = enter_text(static_cast<int>(question.size()) + 2, row);
-        if (stop_requested(THREAD_CMDS) || entry == "x" || entry == "X")
+        const std::optional<std::string> entry = enter_clock_time(static_cast<int>(question.size()) + 2, row);
+        if (stop_requested(THREAD_CMDS) || !entry)
             return false;
-        if (accept(entry))
+        if (accept(*entry))
             return true;
         text_at_cell(10, row + 2, "ERROR", LIGHT_RED);
         text_at_cell(10, row + 3, PRESS_ANY_KEY);

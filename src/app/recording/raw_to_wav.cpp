@@ -4,6 +4,7 @@
 #include "app/recording/file_name_prompt.h"
 #include "app/recording/open_recording.h"
 #include "core/base/format.h"
+#include "core/platform/files.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/line_editors.h"
@@ -26,6 +27,13 @@ struct Conversion {
     int gain = 1;
 };
 
+/// A name as S records it, in the recordings folder and with .raw added; else, if that is not there, the
+/// name as it stands.
+std::string raw_input_path(const std::string& name) {
+    const std::string recorded = make_file_path(name, ".raw", user_folder(Folder::RECORDINGS));
+    return file_exists(recorded) || !file_exists(name) ? recorded : name;
+}
+
 std::optional<OpenRecording> ask_for_recording() {
     for (;;) {
         nvr_clear_screen();
@@ -34,7 +42,7 @@ std::optional<OpenRecording> ask_for_recording() {
         const std::string name = enter_file_name(17, 2);
         if (name.empty())
             return std::nullopt;
-        if (auto recording = open_rawfile(name))
+        if (auto recording = open_rawfile(raw_input_path(name)))
             return recording;
     }
 }
@@ -83,7 +91,7 @@ void convert(OpenRecording& recording, WavWriter& wav, int gain) {
         return show_progress(1, PROGRESS_ROW, steps, format("%.0f ", double(steps)));
     });
     const bool stored = wav.close() && copied;
-    text_at_cell(1, PROGRESS_ROW, stored ? "Conversion sucessful." : "ERROR on write. File too big?");
+    text_at_cell(1, PROGRESS_ROW, stored ? "Conversion successful." : "ERROR on write. File too big?");
     text_at_cell(1, 9, size_text(wav.file_bytes()));
     text_at_cell(5, 11, PRESS_ANY_KEY);
     await_key();

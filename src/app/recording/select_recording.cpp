@@ -11,7 +11,9 @@
 #include "core/threads/kill.h"
 #include "streams/recording/recording_list.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace nivora {
 namespace {
@@ -29,21 +31,61 @@ std::vector<std::string> read_list(const std::string& name, int& error) {
     return list_lines(text.value_or(""));
 }
 
-/// Lists as many lines as the screen has room for, in columns.
-const std::string& pick_list_line(const std::vector<std::string>& lines) {
+constexpr int NUMBER_COLUMN = 42;
+constexpr int NUMBER_DIGITS = 3;
+
+/// Lists as many lines as the screen has room for, in columns, and gives how many that are.
+int show_list(const std::vector<std::string>& lines) {
     constexpr int FIRST_ROW = 2;
     constexpr int COLUMN_WIDTH = 75;
     const int rows = screen_last_row + 1 - FIRST_ROW;
-    const int count = static_cast<int>(lines.size());
+    const int offered = std::min(static_cast<int>(lines.size()), static_cast<int>(MAX_LIST_LINES));
 
+    nvr_clear_screen();
     text_at_cell(10, 0, "SELECT A NUMBER FROM THE LIST:");
-    for (int line = 0; line < count; ++line) {
-        const int column = line / rows * COLUMN_WIDTH;
+    text_at_cell(10, 1, "X to return", GREY);
+    int shown = 0;
+    for (; shown < offered; ++shown) {
+        const int column = shown / rows * COLUMN_WIDTH;
         if (column > 0 && column + COLUMN_WIDTH > screen_last_col)
             break;
-        text_at_cell(column, FIRST_ROW + line % rows, format("%2d:%.67s", line, lines[line].c_str()));
+        text_at_cell(column, FIRST_ROW + shown % rows, format("%2d:%.67s", shown, lines[shown].c_str()));
     }
-    return lines[enter_int(42, 0, 3, 0, count - 1)];
+    if (shown < std::ssize(lines))
+        text_at_cell(25, 1,
+                     format("Only lines 0 to %d of %d are listed and can be chosen", shown - 1,
+                            static_cast<int>(lines.size())),
+                     YELLOW);
+    return shown;
+}
+
+/// The number of a line that is shown, or nothing when the operator leaves with X.
+std::optional<int> pick_list_line(const std::vector<std::string>& lines, int help) {
+    int shown = show_list(lines);
+    std::string typed;
+    std::string refusal;
+    for (;;) {
+        text_at_cell(NUMBER_COLUMN, 0, fit_text(typed + "_", NUMBER_DIGITS + 1));
+        text_at_cell(NUMBER_COLUMN + NUMBER_DIGITS + 2, 0, fit_text(refusal, 30), YELLOW);
+        const int key = await_cmd_key();
+        if (kill_all_flag || key == KEY_NONE || key == 'X')
+            return std::nullopt;
+        refusal.clear();
+        if (is_help_key(key)) {
+            help_message(help);
+            shown = show_list(lines);
+        } else if (is_erase_key(key) && !typed.empty()) {
+            typed.pop_back();
+        } else if (key >= '0' && key <= '9' && std::ssize(typed) < NUMBER_DIGITS) {
+            typed += static_cast<char>(key);
+        } else if (key == KEY_ENTER && !typed.empty()) {
+            const int number = std::stoi(typed);
+            if (number < shown)
+                return number;
+            refusal = format("No line %d", number);
+            typed.clear();
+        }
+    }
 }
 
 bool play(const std::string& name) {
@@ -62,9 +104,14 @@ bool select_recording(RecordingList list, ListChoice choice) {
     const char* list_name = wav_list_flag ? "adwav" : "adfile";
     int error = 0;
     const std::vector<std::string> lines = read_list(list_name, error);
+    const int help = wav_list_flag ? HELP_WAV_LIST : HELP_RAW_LIST;
     std::optional<ListEntry> entry;
-    if (!lines.empty())
-        entry = split_list_line(choice == ListChoice::ASK ? pick_list_line(lines) : lines.front());
+    if (!lines.empty()) {
+        const std::optional<int> number = choice == ListChoice::ASK ? pick_list_line(lines, help) : 0;
+        if (!number)
+            return false;
+        entry = split_list_line(lines[*number]);
+    }
     if (kill_all_flag)
         return false;
     if (!entry && error != 0) {
@@ -74,7 +121,7 @@ bool select_recording(RecordingList list, ListChoice choice) {
         return false;
     }
     if (!entry) {
-        help_message(wav_list_flag ? HELP_WAV_LIST : HELP_RAW_LIST);
+        help_message(help);
         return false;
     }
     recording_par_file = entry->par_file;

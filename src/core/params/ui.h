@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/shared.h"
+
 namespace nivora {
 
 /// The parameters that hold for every receive mode, in the order of their file par_userint.
@@ -81,8 +83,8 @@ inline UserParameters ui;
 /// What the main menu restores `ui` from, so that a recording's header does not outlive its run.
 inline UserParameters UI_SAVED_COPY;
 
-/// `ui` holds values that par_userint does not.
-inline bool params_unsaved = false;
+/// `ui` holds values that par_userint does not. Written by the menu thread; ESC reads it.
+inline Shared<bool> params_unsaved = false;
 
 inline void save_ui_copy() {
     UI_SAVED_COPY = ui;

@@ -1,6 +1,7 @@
 #include "core/base/format.h"
 #include "core/base/scope_exit.h"
 #include "core/platform/alsa_pcm.h"
+#include "core/platform/library.h"
 #include "core/platform/time_limit.h"
 
 #include <algorithm>
@@ -40,6 +41,19 @@ void ignore_complaint(const char*, int, const char*, int, const char*, ...) {}
 /// ALSA prints a complaint about every device it cannot open. The set-up screens say what matters.
 void silence_alsa() {
     [[maybe_unused]] static const int once = snd_lib_error_set_handler(ignore_complaint);
+}
+
+void ignore_message(const char*) {}
+
+/// JACK, which the audio library tries first, tells the terminal that no JACK server runs.
+void silence_jack() {
+    using Reporter = void(const char*);
+    static const SharedLibrary jack = SharedLibrary::load("libjack.so.0");
+    for (const char* setter : {"jack_set_error_function", "jack_set_info_function"}) {
+        void (*set_reporter)(Reporter*) = nullptr;
+        if (jack.resolve(setter, set_reporter))
+            set_reporter(ignore_message);
+    }
 }
 
 std::string hint_text(const void* hint, const char* key) {
@@ -111,6 +125,11 @@ OpenedPcm open_and_set_up(WaveDirection direction, int device, int channels, con
 }
 
 } // namespace
+
+void quiet_sound_libraries() {
+    silence_alsa();
+    silence_jack();
+}
 
 OpenedPcm open_pcm(WaveDirection direction, int device, int channels, PcmSetup setup) {
     silence_alsa();

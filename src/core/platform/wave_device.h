@@ -26,6 +26,10 @@ struct WaveDeviceInfo {
     std::string name; ///< what a person calls it
 };
 
+/// Keeps the complaints of the sound libraries about devices and servers that are not there (ALSA's, and
+/// JACK's under the audio library) off the terminal: the set-up screens say what matters.
+void quiet_sound_libraries();
+
 /// A device's number is its place in this list: the default device, the configured ones, then the cards.
 std::vector<WaveDeviceInfo> wave_devices(WaveDirection direction);
 

@@ -11,6 +11,7 @@
 #include "core/screen/screen_bitmap.h"
 #include "core/screen/text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace nivora {
@@ -79,7 +80,8 @@ void help_message(int number) {
         show_commands = is_help_key(await_cmd_key());
     }
     if (show_commands) {
-        show_help_page(HELP_KEYBOARD_COMMANDS);
+        const int row = show_help_page(HELP_KEYBOARD_COMMANDS);
+        text_at_cell(0, std::min(row + 1, screen_last_row), "Any key to exit help.");
         await_cmd_key();
     }
     nvr_inkey = KEY_NONE;

@@ -54,12 +54,16 @@ bool is_file_name_character(int key) {
            key == ':' || key == '\\' || key == '_';
 }
 
-std::string enter_line(Field field, const char* cursor, int max_length, bool (*accepts)(int key)) {
+/// Nothing when `x_leaves` and X is pressed.
+std::optional<std::string> enter_line(Field field, const char* cursor, int max_length,
+                                      bool (*accepts)(int key), bool x_leaves = false) {
     for (;;) {
         field.show(cursor);
         const int key = await_key();
         if (this_thread_must_stop())
-            return {};
+            return std::string{};
+        if (x_leaves && key_to_upper(key) == 'X')
+            return std::nullopt;
         if (key == KEY_ENTER)
             return field.text;
         if (!field.erase(key) && accepts(key) && field.length() < max_length)
@@ -72,6 +76,7 @@ struct NumberRules {
     bool real;
     double minimum;
     double maximum;
+    bool may_keep = false; ///< X, or Enter alone, leaves without a value
 
     std::string text_of(double limit) const {
         return real ? format("%f", limit) : format("%d", static_cast<int>(limit));
@@ -102,7 +107,7 @@ void type_into_number(Field& field, int key, int width, const NumberRules& rules
         field.text = rules.text_of(rules.maximum);
 }
 
-double enter_number(int column, int row, int width, const NumberRules& rules) {
+std::optional<double> enter_number(int column, int row, int width, const NumberRules& rules) {
     if (width < 1 || width > MAX_FIELD_WIDTH) {
         nvrerr(ERR_FIELD_WIDTH);
         return rules.minimum;
@@ -113,6 +118,8 @@ double enter_number(int column, int row, int width, const NumberRules& rules) {
         const int key = await_cmd_key();
         if (this_thread_must_stop() || (!rules.real && is_help_key(key)))
             return rules.minimum;
+        if (rules.may_keep && (key == 'X' || (key == KEY_ENTER && field.text.empty())))
+            return std::nullopt;
         if (key == KEY_ENTER && !field.text.empty())
             break;
         if (!field.erase(key))
@@ -128,19 +135,30 @@ double enter_number(int column, int row, int width, const NumberRules& rules) {
 } // namespace
 
 std::string enter_file_name(int column, int row) {
-    return enter_line({column, row}, "", 79, is_file_name_character);
+    return *enter_line({column, row}, "", 79, is_file_name_character);
 }
 
 std::string enter_text(int column, int row) {
-    return enter_line({column, row}, "_", 78, [](int key) { return key >= ' ' && key <= 'z'; });
+    return *enter_line({column, row}, "_", 78, [](int key) { return key >= ' ' && key <= 'z'; });
+}
+
+std::optional<std::string> enter_clock_time(int column, int row) {
+    return enter_line(
+        {column, row}, "_", 8, [](int key) { return is_digit(key) || key == '.'; }, true);
 }
 
 int enter_int(int column, int row, int width, int minimum, int maximum) {
-    return static_cast<int>(enter_number(column, row, width, {false, 1.0 * minimum, 1.0 * maximum}));
+    return static_cast<int>(*enter_number(column, row, width, {false, 1.0 * minimum, 1.0 * maximum}));
 }
 
 double enter_float(int column, int row, int width, double minimum, double maximum) {
-    return enter_number(column, row, width, {true, minimum, maximum});
+    return *enter_number(column, row, width, {true, minimum, maximum});
+}
+
+std::optional<int> enter_int_or_keep(int column, int row, int width, int minimum, int maximum) {
+    const std::optional<double> value =
+        enter_number(column, row, width, {false, 1.0 * minimum, 1.0 * maximum, true});
+    return value ? std::optional(static_cast<int>(*value)) : std::nullopt;
 }
 
 } // namespace nivora

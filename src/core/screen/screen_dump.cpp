@@ -32,7 +32,7 @@ ThreadSlot drawing_thread() {
 void save_gif_screen() {
     const SavedScreen saved(drawing_thread());
     nvr_fill_box(0, 0, std::min(48 * text_width, screen_width), 8 * text_height, LIGHT_GREEN);
-    text_at_cell(0, 0, "Screen saved.");
+    text_at_cell(0, 0, "Screen dump: the screen is held.");
     text_at_cell(0, 1, "Enter file name to save screen as .GIF file.");
     text_at_cell(0, 2, "ENTER to skip.");
     text_at_cell(0, 3, "=>");

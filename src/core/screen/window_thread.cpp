@@ -1,5 +1,6 @@
 #include "core/screen/window_thread.h"
 
+#include "core/params/ui.h"
 #include "core/platform/clock.h"
 #include "core/platform/native_window.h"
 #include "core/screen/help.h"
@@ -39,6 +40,10 @@ void ask_exit() {
     show_overlay([] {
         text_at_cell(20, 10, "ESC key pressed", WHITE);
         text_at_cell(5, 12, "Do you really want to exit from Nivora now ?  (Y/N)=>", GREY);
+        if (params_unsaved) {
+            text_at_cell(5, 14, "PARAMETERS NOT SAVED: they are lost if you exit now.", YELLOW);
+            text_at_cell(5, 15, "Answer N, and press W in the main menu to save them.", YELLOW);
+        }
     });
 }
 
@@ -53,8 +58,9 @@ void on_key(int key) {
     }
 }
 
+/// Without a question ESC would lose settings that are not saved yet.
 void on_escape() {
-    if (confirm_exit && !kill_all_flag)
+    if ((confirm_exit || params_unsaved) && !kill_all_flag)
         ask_exit();
     else
         request_exit();

@@ -74,12 +74,19 @@ struct ModeDefaults {
     float output_gain;
     AgcFlag agc_flag;
     int waterfall_avgnum;
+    int agc_hang = BasebandWindow{}.agc_hang;
 };
+
+/// Morse by ear: the AGC holds its gain for 0.41 s after a peak, over the gaps between the letters and,
+/// from 20 words a minute up, between the words, so that the noise does not rise in every gap. The CW gain
+/// leaves the band noise of a 16-bit card well below the AGC's level, so that a weak signal keeps its keying.
+constexpr int MORSE_AGC_HANG = 7;
+constexpr float CW_OUTPUT_GAIN = 0.1F;
 
 ModeDefaults mode_defaults() {
     switch (rx_mode) {
-    case RX_MODE_WCW: return {14, 0, 1024, 1, AGC_OFF, 5};
-    case RX_MODE_CW: return {250, 50, 256, 100, AGC_ON, 50};
+    case RX_MODE_WCW: return {14, 0, 1024, 1, AGC_OFF, 5, MORSE_AGC_HANG};
+    case RX_MODE_CW: return {250, 50, 256, CW_OUTPUT_GAIN, AGC_ON, 50, MORSE_AGC_HANG};
     case RX_MODE_SSB: return {1200, 0, 256, 5000, AGC_ON, 50};
     case RX_MODE_FM: return {5000, 250, 256, 5, AGC_OFF, 400};
     case RX_MODE_AM: return {3000, 250, 256, 5000, AGC_ON, 200};
@@ -117,6 +124,7 @@ void set_defaults() {
     bg.bandwidth = timf3_sampling_speed / mode.points;
     bg.output_gain = mode.output_gain;
     bg.agc_flag = mode.agc_flag;
+    bg.agc_hang = mode.agc_hang;
     bg.waterfall_avgnum = mode.waterfall_avgnum;
     bg.bfo_freq = mode.filter_flat + 0.1F * mode.filter_curved + LOWEST_AUDIO_HZ;
 }

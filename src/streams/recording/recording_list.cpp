@@ -5,7 +5,6 @@
 namespace nivora {
 namespace {
 
-constexpr std::size_t MAX_LIST_LINES = 256;
 constexpr std::size_t MAX_RECORDING_NAME = 100;
 constexpr std::size_t MAX_PAR_FILE_NAME = 99;
 
@@ -21,7 +20,7 @@ std::string take_field(std::string_view& text, std::string_view skipped, std::st
 
 std::vector<std::string> list_lines(std::string_view text) {
     std::vector<std::string> lines;
-    while (lines.size() < MAX_LIST_LINES) {
+    for (;;) {
         std::string line = take_field(text, " \t\r\n", "\r\n");
         if (line.empty())
             break;

@@ -13,7 +13,10 @@ struct ListEntry {
     std::string par_file; ///< may be empty
 };
 
-/// The lines that are not blank, at most 256, without their line ends and leading blanks.
+/// The lines that can be chosen from a list; those beyond are reported, not offered.
+inline constexpr std::size_t MAX_LIST_LINES = 256;
+
+/// All the lines that are not blank, without their line ends and leading blanks.
 std::vector<std::string> list_lines(std::string_view text);
 
 /// The first two words of such a line, or nothing when one of them is too long.

@@ -1,6 +1,7 @@
 #include "streams/sound/portaudio.h"
 
 #include "core/platform/time_limit.h"
+#include "core/platform/wave_device.h"
 #include "core/screen/library_error.h"
 #include "core/threads/kill.h"
 #include "streams/sound/pa_library.h"
@@ -40,6 +41,7 @@ bool start_library() {
     const auto pa = load_portaudio();
     if (!pa)
         return false;
+    quiet_sound_libraries();
     if (call_within(INITIALISE_TIME_LIMIT, pa, pa->Pa_Initialize) != paNoError) {
         nvrerr(ERR_PORTAUDIO_INITIALISE);
         return false;

@@ -179,8 +179,10 @@ void describe_afc_source() {
     timf3_sampling_speed = timf2_sampling_speed / static_cast<float>(afc_fft_size / mix1.size);
     const bool spurs = genparm[GP_ENABLE_AFC_SPUR_DECODE] != 0 && genparm[GP_MAX_NO_OF_SPURS] != 0;
     fft1_afc_mode = !second && (afc_configured() || spurs);
+    // The lock range stays: the AFC needs the switch as well, and the range is kept ready for when it
+    // is switched on (the parameter screens size the chain too, and their values are stored).
     if (genparm[GP_ENABLE_AFC_SPUR_DECODE] == 0)
-        genparm[GP_MAX_NO_OF_SPURS] = genparm[GP_AFC_LOCK_RANGE] = genparm[GP_ENABLE_MORSE_DECODING] = 0;
+        genparm[GP_MAX_NO_OF_SPURS] = genparm[GP_ENABLE_MORSE_DECODING] = 0;
 }
 
 void choose_sample_formats() {
