@@ -26,7 +26,7 @@ TEST(FreqScale, EveryLabelStandsOnItsFrequency) {
         const FreqScale scale = lay_out_freq_scale(30, 990, 32, radio_hz, hz_per_pixel, 8);
         EXPECT_EQ(scale.unit, unit);
         EXPECT_GE(scale.labels.size(), 3U);
-        int end_of_previous = 30 + 8 * unit.size();
+        int end_of_previous = 30 + 3 + 8 * unit.size() + 7; // the unit and a blank after it
         for (const auto& label : scale.labels) {
             EXPECT_NEAR(32 + (std::stod(label.text) * unit_hz - radio_hz) / hz_per_pixel, label.x, 0.01);
             EXPECT_GT(label.text_x, end_of_previous);

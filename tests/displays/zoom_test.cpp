@@ -34,6 +34,31 @@ TEST(Zoom, ARangeNarrowerThanFourBinsShowsFour) {
     EXPECT_EQ(axis.zoom.xpoints, 4);
 }
 
+TEST(Zoom, AWindowWiderThanTheSpectrumIsFilledByTheNearestZoom) {
+    struct Case {
+        Zoom wanted;
+        int room;
+        int fft2_points;
+        std::pair<int, int> zoom; // bins a pixel, pixels a bin
+        int pixels;
+    };
+    const Case cases[] = {
+        {{0, 2}, 1824, 0, {0, 7}, 1792}, // 256 bins, dragged wide
+        {{2, 0}, 1824, 0, {0, 7}, 1792}, // zoomed out beyond the whole spectrum
+        {{0, 2}, 1824, 4, {0, 4}, 1024}, // the second FFT allows whole multiples of its points only
+        {{0, 2}, 400, 0, {0, 2}, 400},   // narrower: a part of the spectrum at the wanted zoom
+        {{0, 2}, 600, 0, {0, 2}, 512},   // a little wider: no finer zoom fills it
+        {{9, 0}, 100, 0, {2, 0}, 100},   {{0, 1}, 1824, 0, {0, 7}, 1792},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.room);
+        const FrequencyAxis axis = fit_axis(
+            one.wanted, one.room, {.size = 256, .hz_per_bin = 187.5, .fft2_points_per_bin = one.fft2_points});
+        EXPECT_EQ(std::pair(axis.zoom.xpoints_per_pixel, axis.zoom.pixels_per_xpoint), one.zoom);
+        EXPECT_EQ(axis.pixels, one.pixels);
+    }
+}
+
 // The line makers, the scale and the mouse each use another of the axis's figures, so all must tell the same
 // story.
 TEST(Zoom, AnyRequestGivesAConsistentAxisInsideTheSpectrum) {

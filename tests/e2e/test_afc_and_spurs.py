@@ -189,3 +189,15 @@ def test_a_signal_ten_bins_from_a_spur_sounds_the_same_with_the_spur_removed(sta
     kept = neighbour_db()
     print(f"the neighbour ten bins away: {cleaned - kept:+.2f} dB with the spurs removed")
     assert abs(cleaned - kept) < 0.5
+
+
+def test_the_frequency_lines_of_the_afc_graph_stop_before_its_db_figures(station, tmp_path):
+    band = signals.tone(RATE, 8, -6000, NOISE) + signals.noise(RATE, 8, NOISE)
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "wcw", WEAK_SIGNAL_CW)
+    station.wait_for("Fit 25")
+    station.click(column_of(station, -6000), 100)
+    station.wait_for(" kHz")  # tracking: the graph has its frequency scale
+    ag = station.parameters("rec_ag")
+    figures = station.screen().pixels[ag["ytop"] + 1:ag["ybottom"], ag["xright"] - 2 * 8 - 2:ag["xright"]]
+    assert not (figures == (84, 84, 84)).all(axis=2).any()  # no grey of the frequency lines among them
+    assert "10" in station.screen()

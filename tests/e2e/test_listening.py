@@ -257,8 +257,10 @@ def test_the_oscilloscope_arrows_step_by_the_increment_they_show(station, tmp_pa
     station.wait_for("Fit 25")
     station.click(column_of(station, -6000), 100)
     station.wait_for(" kHz")
+    cg = station.parameters("rec_cg")
     oscilloscope = station.wait_until(
-        lambda: [(x, y) for x, y, text in station.screen().lines if text == "o" and x > station.size[0] * 0.9],
+        lambda: [(x, y) for x, y in station.screen().find_all("o")
+                 if cg["xleft"] <= x <= cg["xright"] and cg["ytop"] <= y <= cg["ybottom"]],
         "the coherent CW window's oscilloscope button")[0]
     station.click(oscilloscope[0] + 3, oscilloscope[1] + 3)
 

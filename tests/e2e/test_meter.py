@@ -99,3 +99,24 @@ def test_the_cursors_measure_the_step_also_after_the_ring_has_come_round(station
     high = station.wait_until(lambda: read_plateau(True), "a reading on the higher level")
     low = station.wait_until(lambda: read_plateau(False), "a reading on the lower level")
     assert high - low == pytest.approx(10, abs=0.1)
+
+
+@pytest.mark.parametrize("avgnum, shown", [(8, "8"), (1024, None)])
+def test_the_figure_beside_the_scale_type_is_whole_and_stops_before_the_arrows(station, avgnum, shown):
+    width, _ = CELLS[station.font_scale]
+    right = 950  # clear of the coherent window
+    left = right - 14 * width  # the default width
+    par_files.write(station.folder / "rec_mg", {
+        "ytop": TOP, "ybottom": BOTTOM, "xleft": left, "xright": right, "Scale type": 0, "Avgnum": avgnum, "Tracks": 0,
+        "Check": 1290024, "ygain": 10.0, "yzero": 20.0, "Cal dBm": 0.0, "Cal S/N": 0.0, "Cal S/N sigshift": 0.0,
+        "Cal S-units": 0.0})
+    band = signals.tone(RATE, 4, 1500, 0.01) + signals.noise(RATE, 4, 1e-5)
+    station.play(signals.write_wav(station.folder / "band.wav", RATE, band), "ssb")
+    station.click(CARRIER_X, 100)
+    station.wait_for("S0")
+    figure_x = left + 2 * width + 7 * width // 2 + width  # after the scale type's button "S"
+    arrows_x = right - 5 * width - width // 2 - 2
+    foot = [(x, text) for x, y, text in station.screen().lines if BOTTOM - 24 < y < BOTTOM and left < x < right]
+    figures = [text.strip() for x, text in foot if x == figure_x]
+    assert figures == ([shown] if shown else []), foot
+    assert all(x + len(text.rstrip()) * width <= arrows_x for x, text in foot if x < arrows_x)

@@ -27,8 +27,10 @@ def test_the_run_record_climbs_while_the_key_is_down_and_falls_while_it_is_up(st
     station.wait_for("Fit 25")
     station.click(column_of(station, -6000), 100)
     station.wait_for(" kHz")
+    cg = station.parameters("rec_cg")
     oscilloscope = station.wait_until(
-        lambda: [(x, y) for x, y, text in station.screen().lines if text == "o" and x > station.size[0] * 0.9],
+        lambda: [(x, y) for x, y in station.screen().find_all("o")
+                 if cg["xleft"] <= x <= cg["xright"] and cg["ytop"] <= y <= cg["ybottom"]],
         "the coherent CW window's oscilloscope button")[0]
     station.click(oscilloscope[0] + 3, oscilloscope[1] + 3)
     station.wait_for("Coh1")

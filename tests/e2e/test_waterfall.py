@@ -180,3 +180,33 @@ def test_the_dial_follows_the_centre_frequency_and_the_wheel(station):
     station.wait_until(marker_shown, "the marker")
     station.click(x + 2, 100, RIGHT)
     station.wait_until(lambda: not marker_shown(), "the marker to go")
+
+
+def test_a_window_dragged_wider_than_the_spectrum_shows_all_of_it_on_all_its_width(station):
+    station.configure({"Screen width (%)": -1920, "Screen height (%)": -1080})
+    play_two_tones(station, changes={"First FFT bandwidth (Hz)": 400})  # 256 bins: the saved span is not in them
+    station.wait_for("1296.100")
+    xright = saved(station, "xright")
+    station.drag((xright - 1, 100), (1915, 100))
+    station.wait_until(lambda: saved(station, "xright") > 1800, "a wider window")
+    wide = station.parameters("rec_wg")
+    assert wide["xpoints"] == 256 and wide["first xpoint"] == 0
+    assert wide["xright"] + 1 - 48 == 256 * wide["pixels per xpoint"]
+
+    station.click(wide["xright"] - 8, SCALE_Y)  # zooming out cannot show more than all: nothing changes
+    station.click(500, PICTURE_Y)  # a press that ends after the zoom's, so it is known to be done
+    station.wait_until(lambda: saved(station, "Tune freq", "rec_fg") > 0, "tuning")
+    assert station.parameters("rec_wg")["xright"] == wide["xright"]
+    assert "1296.100" in station.screen()
+
+
+def test_a_press_beside_the_axis_does_not_tune(station):
+    play_two_tones(station)
+    station.wait_for("1296.100")
+    station.click(FIRST_X + 100, PICTURE_Y)
+    tuned = station.wait_until(lambda: saved(station, "Tune freq", "rec_fg") or None, "tuning")
+    for x in (3, FIRST_X - 4, saved(station, "xright") - 4):  # a near miss of the edge, and the margins
+        station.click(x, PICTURE_Y + 40)
+    station.click(FIRST_X + 200, PICTURE_Y)
+    station.wait_until(lambda: saved(station, "Tune freq", "rec_fg") != tuned, "tuning again")
+    assert saved(station, "Tune freq", "rec_fg") == pytest.approx(tuned + 100 * Axis(station).bins_per_pixel * HZ_PER_BIN, rel=0.02)

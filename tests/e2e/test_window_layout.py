@@ -1,6 +1,7 @@
 """Where the windows of a receive mode lie by default, at the common screen sizes: all on the screen, none over
 another, and the baseband window's bottom line and the S-meter's chart to be seen."""
 import itertools
+import re
 
 import pytest
 
@@ -10,7 +11,7 @@ from screen import CELLS
 
 RATE = 48000
 OWN_INFO = "Auto init [1]\nUTC correction [0]\nLatitude (+ for N) [59.020832]\nLongitude (+ for E) [18.041666]\n"
-SIZES = [(1024, 768), (1920, 1080)]
+SIZES = [(1024, 768, 2), (1920, 1080, 2), (1920, 1080, 5), (1280, 1024, 2)]  # with the font scale
 LAYOUTS = {
     "plain": {},
     "every window": {"Enable second FFT": 1, "Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150},
@@ -24,9 +25,9 @@ def overlap(one, other):
 
 
 @pytest.mark.parametrize("layout", LAYOUTS)
-@pytest.mark.parametrize("width, height", SIZES, ids=[f"{w}x{h}" for w, h in SIZES])
-def test_the_default_windows_lie_side_by_side_on_the_screen(station, tmp_path, width, height, layout):
-    station.configure({"Screen width (%)": -width, "Screen height (%)": -height})
+@pytest.mark.parametrize("width, height, font_scale", SIZES, ids=[f"{w}x{h}-{f}" for w, h, f in SIZES])
+def test_the_default_windows_lie_side_by_side_on_the_screen(station, tmp_path, width, height, font_scale, layout):
+    station.configure({"Screen width (%)": -width, "Screen height (%)": -height, "font scale": font_scale})
     (station.eme / "own_info").write_text(OWN_INFO)
     (station.eme / "nivora_dxdata").write_text("0\n0\n")
     band = signals.write_wav(tmp_path / "band.wav", RATE, signals.noise(RATE, 4))
@@ -47,11 +48,20 @@ def test_the_default_windows_lie_side_by_side_on_the_screen(station, tmp_path, w
             (name, [window[edge] for edge in EDGES])
     for (one, first), (other, second) in itertools.combinations(windows.items(), 2):
         assert not overlap(first, second), (one, [first[e] for e in EDGES], other, [second[e] for e in EDGES])
-    assert "filter bw:" in station.screen()
+    screen = station.screen()
+    assert "filter bw:" in screen
+    assert re.search(r"\d\.\d{3}", screen.text)  # the waterfall's frequency figures
+    # The baseband spectrum's dB lines (their labels stand on the AGC bar, where glyphs cannot be matched).
+    bg = windows["par_ssb_bg"]
+    middle = screen.pixels[bg["yborder"]:bg["ybottom"], (bg["xleft"] + bg["xright"]) // 2 - 20:][:, :40]
+    assert ((middle == (0, 168, 0)).all(axis=2).all(axis=1)).sum() >= 3
+    if layout == "every window":  # the S-meter keeps its chart beside the coherent window
+        assert windows["par_ssb_mg"]["xright"] - windows["par_ssb_mg"]["xleft"] >= 12.5 * CELLS[font_scale][0]
     if layout == "plain":  # room for the chart, not only for the level bar
         meter = windows["par_ssb_mg"]
         assert meter["xright"] - meter["xleft"] >= 12.5 * CELLS[station.font_scale][0]
-        assert "S9" in station.screen()
+        if font_scale < 5:  # at the largest font the default ygain leaves S9 above the room of the screen
+            assert "S9" in screen
 
 
 # What the receive screen writes outside its windows, and what a window leaves when it goes.
@@ -213,3 +223,40 @@ def test_f1_explains_the_figures_and_read_outs_beside_the_controls(station, nois
         station.wait_for(text)
         station.keys("space")
         station.wait_for("filter bw:")
+
+
+# What decides each receive mode's layout, as the modes have it by default.
+MODE_SETTINGS = {
+    "wcw": {"First FFT bandwidth (Hz)": 25, "First mixer bandwidth reduction in powers of 2": 6, **AFC},
+    "cw": {"First FFT bandwidth (Hz)": 100},
+    "hsms": {"First FFT bandwidth (Hz)": 300},
+    "ssb": {},
+    "fm": {"First mixer bandwidth reduction in powers of 2": 2},
+    "am": {"First FFT bandwidth (Hz)": 50, "First mixer bandwidth reduction in powers of 2": 2},
+    "qrss": {"First FFT bandwidth (Hz)": 25, "First mixer bandwidth reduction in powers of 2": 5},
+}
+
+
+@pytest.mark.parametrize("mode", MODE_SETTINGS)
+def test_every_receive_mode_at_the_largest_font_keeps_its_windows_apart_and_its_scales_figured(station, mode):
+    station.configure({"Screen width (%)": -1920, "Screen height (%)": -1080, "font scale": 5, "Operator skil": 3})
+    band = signals.tone(RATE, 6, 3000, 0.01) + signals.noise(RATE, 6, 1e-4)
+    station.play(signals.write_wav(station.folder / "band.wav", RATE, band), mode, MODE_SETTINGS[mode])
+    station.wait_for("filter bw:")
+    column, row = CELLS[5]
+    wg = station.parameters("rec_wg")
+    station.click((wg["xleft"] + 4 * column + wg["xright"] - 2 * column) // 2, wg["ytop"] + 3 * row)
+
+    def figures_on_both_scales():
+        bg, lines = station.parameters("rec_bg"), station.screen().lines
+        on_top_line = [text for _, y, text in lines if wg["ytop"] <= y < wg["ytop"] + row and re.search(r"\d\.\d{3}", text)]
+        on_bg_line = [text for _, y, text in lines if bg["ytop"] <= y < bg["ytop"] + row and re.search(r"\d\.\d{3}", text)]
+        return on_top_line and on_bg_line
+    station.wait_until(figures_on_both_scales, "frequency figures on the waterfall's and the baseband's scales")
+
+    windows = shown_windows(station)
+    for name, window in windows.items():
+        assert 0 <= window["xleft"] < window["xright"] < 1920 and 0 <= window["ytop"] < window["ybottom"] < 1080, name
+    for (one, first), (other, second) in itertools.combinations(windows.items(), 2):
+        assert not overlap(first, second), (one, [first[e] for e in EDGES], other, [second[e] for e in EDGES])
+    assert windows["rec_mg"]["xright"] - windows["rec_mg"]["xleft"] >= 12.5 * column  # a chart, not a bar

@@ -24,7 +24,7 @@ void show_memory_line() {
     const double afc = megabytes(afc_block.bytes());
     const double baseband = megabytes(memory_baseband);
     const std::string line =
-        format("%s %.1f Mbytes. fft1,fft2=%.1f  hires %.1f  fft3=%.1f  afc=%.1f  bas=%.1f)", VERSION_TEXT,
+        format("%s %.1f Mbytes. fft1,fft2=%.1f  hires %.1f  fft3=%.1f  afc=%.1f  bas=%.1f", VERSION_TEXT,
                chain + hires + fft3 + afc + baseband, chain, hires, fft3, afc, baseband);
     const int room = std::clamp(wg.width() / text_width - 6, 0, LONGEST_LINE);
     text_at_pixel(wg.xleft + 4 * text_width, wg.yborder - 2 * text_height, line.substr(0, room), WHITE);

@@ -86,12 +86,16 @@ void AgPicture::draw_frequency_scale() {
         if (y >= layout_.bar_bottom - text_height / 2)
             continue;
         text_at_pixel(layout_.rect.xleft + 2, y - text_height / 2 + 2, scale_label(hz, layout_.freq_range));
-        draw_scale_line(y, layout_.rect.xright - 1, DARK_GREY);
+        draw_scale_line(y, db_label_x() - 2, DARK_GREY); // not through the dB figures
     }
 }
 
+int AgPicture::db_label_x() const {
+    return layout_.rect.xright - 2 * text_width - 2;
+}
+
 void AgPicture::draw_db_scale() {
-    const int label_x = layout_.rect.xright - 2 * text_width - 2;
+    const int label_x = db_label_x();
     for (int db = 0; db <= HIGHEST_DB; db += 5) {
         const int y = row_of_snr(0.1 * db);
         if (y <= layout_.rect.ytop + text_height)

@@ -57,6 +57,7 @@ private:
 
     bool track_has_left_graph() const;
     void draw_title(double hz) const;
+    int db_label_x() const;
     void draw_frequency_scale();
     void draw_db_scale();
     void draw_scale_line(int y, int last_x, Colour colour);

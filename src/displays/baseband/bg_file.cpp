@@ -102,9 +102,12 @@ void place_by_default() {
         bg.xright = screen_width - 1;
         bg.xleft = bg.xright - BG_MIN_COLUMNS * text_width;
     }
+    // A row of buttons, a spectrum with room for a few labelled dB lines, and three rows of read-outs: with a
+    // large font a fifth of the screen would leave the spectrum one line.
+    constexpr int LEAST_SPECTRUM_ROWS = 9;
     bg.ytop = wg.ybottom + 2;
     bg.yborder = bg.ytop + screen_height / 10;
-    bg.ybottom = bg.yborder + screen_height / 5;
+    bg.ybottom = bg.yborder + std::max(screen_height / 5, LEAST_SPECTRUM_ROWS * text_height + 4);
     if (const int lowest = 4 * screen_height / 5; bg.ybottom > lowest) {
         bg.ybottom = lowest;
         bg.yborder = (bg.ytop + 2 * bg.ybottom) / 3;

@@ -61,7 +61,8 @@ FreqScale lay_out_freq_scale(int x1, int x2, int x0, double radio_hz, double hz_
     const Unit unit = unit_for_step(scale.step_hz);
     scale.unit = unit.name;
 
-    const int unit_end = x1 + static_cast<int>(std::strlen(unit.name)) * char_width + 2;
+    // The unit stands at x1 + 3 and keeps a blank between itself and the first figure.
+    const int unit_end = x1 + 3 + (static_cast<int>(std::strlen(unit.name)) + 1) * char_width - 1;
     const double steps_below = std::floor(radio_hz / scale.step_hz);
     const int ticks = saturate((x2 - x0) * hz_per_pixel / scale.step_hz) + 1;
     for (int tick = 1; tick <= ticks; ++tick) {

@@ -56,16 +56,21 @@ constexpr Field<MeterRecord> mg_fields[] = {
     {"Cal S-units", &MeterRecord::cal_s_units, {.min = -100, .max = 100}},
 };
 
+constexpr int DEFAULT_ROWS = 22;
+constexpr int DEFAULT_COLUMNS = 14;
+
 WindowSize smallest_size() {
     return {11 * text_width / 2, 8 * text_height};
 }
 
 /// At the right edge under the waterfall. The coherent window has its place there too, so where they would
-/// overlap, under the coherent window and above the TX window; where that overlaps another as well, pushed
-/// off the others; and where they leave no room for it, as small as it can be, in the nearest gap.
+/// overlap, under the coherent window and above the TX window; where that overlaps another as well, at its
+/// full width in the nearest gap that is tall enough for its scale; failing that, pushed off the others; and
+/// where they leave no room for it, as small as it can be, in the nearest gap.
 WindowRect default_place() {
     const auto from_row = [](int top) {
-        WindowRect place{top, top + 22 * text_height, screen_width - 1 - 14 * text_width, screen_width - 1};
+        WindowRect place{top, top + DEFAULT_ROWS * text_height,
+                         screen_width - 1 - DEFAULT_COLUMNS * text_width, screen_width - 1};
         check_window_size(place, smallest_size());
         return place;
     };
@@ -75,7 +80,16 @@ WindowRect default_place() {
         if (tx_active) // the TX window opens after this one, at the lower right
             lower.ybottom = std::min(lower.ybottom, tx_window_default_place().ytop - 1);
         if (lower.height() >= smallest_size().height && !overlaps_a_window(lower, &mg))
-            place = lower;
+            return lower;
+        // Cut to the room that is left, the chart would give way to the bar: at its full width in the
+        // nearest gap instead, as tall as a gap allows.
+        for (int rows = DEFAULT_ROWS; rows * text_height >= smallest_size().height; --rows) {
+            WindowRect moved = place;
+            moved.ybottom = moved.ytop + rows * text_height;
+            move_window_off(moved);
+            if (!overlaps_a_window(moved, &mg))
+                return moved;
+        }
     }
     place_window(place, smallest_size());
     if (overlaps_a_window(place, &mg)) {
@@ -197,8 +211,10 @@ private:
             {add_control({.area = area, .help = help, .action = [=, this] { change(edit); }}), label});
     }
 
-    void add_letter(int x, int y, char letter, int help, std::function<void()> edit) {
-        add_button(make_button(x, y, letter), {letter}, help, std::move(edit));
+    Button add_letter(int x, int y, char letter, int help, std::function<void()> edit) {
+        const Button area = make_button(x, y, letter);
+        add_button(area, {letter}, help, std::move(edit));
+        return area;
     }
 
     void add_arrows() {
@@ -209,8 +225,8 @@ private:
         const auto height = static_cast<float>(mg.height());
         add_letter(right - 2 * text_width, foot, GLYPH_LEFT, HELP_MG_SLOWER,
                    [] { set_avgnum(mg.avgnum * 2); });
-        add_letter(right - 4 * text_width, foot, GLYPH_RIGHT, HELP_MG_FASTER,
-                   [] { set_avgnum(mg.avgnum / 2); });
+        faster_button_ = add_letter(right - 4 * text_width, foot, GLYPH_RIGHT, HELP_MG_FASTER,
+                                    [] { set_avgnum(mg.avgnum / 2); });
         add_letter(left, top, GLYPH_UP, HELP_MG_EXPAND, [this] { magnify(1.3); });
         add_letter(left, foot, GLYPH_DOWN, HELP_MG_COMPRESS, [this] { magnify(1 / 1.4); });
         add_letter(right, foot, GLYPH_DOWN, HELP_MG_LOWER, [=] { mg.yzero -= 0.09F * height; });
@@ -253,9 +269,15 @@ private:
     }
 
     void draw_buttons() const {
-        const std::string avgnum = format("%d ", mg.avgnum);
+        // Between the scale type and the arrows that change it, never into them, and whole or not at all:
+        // a cut figure would read as another number. The blanks wipe out a longer figure of before.
         const int x = scale_button_.x2 + text_width;
-        text_at_pixel(x, scale_button_.y1 + 2, avgnum.substr(0, (mg.xright - x) / text_width));
+        const auto room = static_cast<std::size_t>(std::max(faster_button_.x1 - 1 - x, 0) / text_width);
+        std::string avgnum = format("%d", mg.avgnum);
+        if (avgnum.size() > room)
+            avgnum.clear();
+        avgnum.resize(room, ' ');
+        text_at_pixel(x, scale_button_.y1 + 2, avgnum);
         for (const auto& [area, label] : buttons_)
             show_button(area, label);
         show_num_entry();
@@ -278,6 +300,7 @@ private:
     MeterChart chart_{[this] { draw_buttons(); }};
     std::vector<LabelledButton> buttons_;
     Button scale_button_;
+    Button faster_button_;
     Shared<int> cursor1_x_;
     Shared<int> cursor2_x_;
     bool dragged_ = false;

@@ -197,7 +197,9 @@ void WaterfallWindow::drag_edge(Edge edge, int position) {
 }
 
 MouseAction WaterfallWindow::press_inside(MousePress press) {
-    if (!mode_has_listening_rows())
+    // The margins hold the scales and a narrow edge to grab: a press that misses the edge must not tune to
+    // the end of the band.
+    if (!mode_has_listening_rows() || press.x < wg_first_x || press.x > wg_last_x)
         return {};
     if (press.button == MouseButton::RIGHT)
         return {.at_release = add_or_remove_listening_row};

@@ -107,8 +107,24 @@ Zoom wg_zoom_out(Zoom zoom, int pixels, bool second_fft) {
     return zoom;
 }
 
+namespace {
+
+/// A window made wider than the whole spectrum covers at this zoom gets the magnification that fills it,
+/// rather than being cut back to the spectrum's pixels.
+void fill_room(Zoom& zoom, int room, int spectrum_size) {
+    if (zoom.bins_on(room) <= spectrum_size)
+        return;
+    if (room >= spectrum_size)
+        zoom.set_pixels_per_bin(room / spectrum_size);
+    else
+        zoom.set_bins_per_pixel(spectrum_size / room);
+}
+
+} // namespace
+
 FrequencyAxis fit_axis(Zoom zoom, int room, const SpectrumShape& spectrum) {
     const int points = spectrum.fft2_points_per_bin;
+    fill_room(zoom, room, spectrum.size);
     if (zoom.pixels_per_xpoint > 0)
         zoom.set_pixels_per_bin(std::min(zoom.pixels_per_xpoint, room / MIN_BINS_SHOWN));
     else
