@@ -1,6 +1,7 @@
 // The three transforms of the wideband chain, each beside the same job done with FFTW, and the first FFT also
-// beside FFTW's transform alone. scripts/bench pairs the results by their names: job/side/size. FFTW plans with
-// FFTW_PATIENT; what it learns is kept in a wisdom file beside this program, so only the first run is slow.
+// beside FFTW's transform alone. scripts/bench pairs the results by their names: job/side/size. FFTW plans
+// with FFTW_PATIENT; what it learns is kept in a wisdom file beside this program, so only the first run is
+// slow.
 #include "core/params/genparm.h"
 #include "core/params/ui.h"
 #include "core/platform/processor.h"
