@@ -1,5 +1,7 @@
-// The three transforms of the wideband chain, each beside the same job done with FFTW. scripts/bench pairs
-// the results by their names: job/side/size.
+// The three transforms of the wideband chain, each beside the same job done with FFTW, and the first FFT also
+// beside FFTW's transform alone. scripts/bench pairs the results by their names: job/side/size. FFTW plans
+// with FFTW_PATIENT; what it learns is kept in a wisdom file beside this program, so only the first run is
+// slow.
 #include "core/params/genparm.h"
 #include "core/params/ui.h"
 #include "core/platform/processor.h"
@@ -14,7 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <filesystem>
 #include <random>
+#include <string>
 
 namespace nivora {
 namespace {
@@ -38,7 +42,7 @@ class Peer {
 public:
     Peer(int size, int sign) : in(size), out(size) {
         plan_ = fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(in.data()),
-                                  reinterpret_cast<fftwf_complex*>(out.data()), sign, FFTW_MEASURE);
+                                  reinterpret_cast<fftwf_complex*>(out.data()), sign, FFTW_PATIENT);
     }
     ~Peer() { fftwf_destroy_plan(plan_); }
 
@@ -72,6 +76,18 @@ void first_fft(benchmark::State& state, int slot, int transforms_per_call) {
 
     while (state.KeepRunningBatch(transforms_per_call))
         run_fft1(4 * fft1_size, 0);
+}
+
+/// FFTW's transform without loading or window: the least that any first FFT of this size can cost.
+void first_fft_alone(benchmark::State& state) {
+    const int size = size_of(state);
+    const auto input = noise<float>(2 * size);
+    Peer peer(size, FFTW_FORWARD);
+    std::copy(input.begin(), input.end(), as_floats(std::span(peer.in)).begin());
+    for (auto _ : state) {
+        peer.transform();
+        benchmark::DoNotOptimize(peer.out.data());
+    }
 }
 
 /// Spared the conjugation and the exchange of halves, which a program written for FFTW would do without.
@@ -181,13 +197,17 @@ void add(const char* name, int largest, Job job) {
 int main(int argc, char** argv) {
     using namespace nivora;
     flush_denormals();
+    const std::string wisdom = (std::filesystem::path(argv[0]).parent_path() / "fftwf-wisdom").string();
+    fftwf_import_wisdom_from_filename(wisdom.c_str());
     add("first/simd", 65536, [](auto& state) { first_fft(state, SIMD_SLOT, 2); });
     add("first/default", 65536, [](auto& state) { first_fft(state, DEFAULT_SLOT, 1); });
     add("first/fftw", 65536, first_fft_peer);
+    add("first/alone", 65536, first_fft_alone);
     add("back/default", 32768, back_transform);
     add("back/fftw", 32768, back_transform_peer);
     add("second/default", 262144, second_fft);
     add("second/fftw", 262144, second_fft_peer);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    fftwf_export_wisdom_to_filename(wisdom.c_str());
 }

@@ -6,6 +6,8 @@ from collections import defaultdict
 
 COLUMNS = {"first/simd": "First FFT, SIMD", "first/default": "First FFT, default",
            "back/default": "Back-transform", "second/default": "Second FFT"}
+# The first FFT's whole job (loading, window, transform) beside FFTW's transform alone.
+ALONE = {"first/simd": "SIMD to FFTW's transform alone", "first/default": "Default to FFTW's transform alone"}
 
 
 def best_times(program):
@@ -27,5 +29,11 @@ def table(program):
         ours, peers = times.get(f"{column}/{size}"), times.get(f"{column.split('/')[0]}/fftw/{size}")
         return f"{ours / 1000:.1f} µs, {ours / peers:.2f} x" if ours else ""
 
+    def alone(column, size):
+        ours, peers = times.get(f"{column}/{size}"), times.get(f"first/alone/{size}")
+        return f"{ours / peers:.2f} x" if ours and peers else ""
+
     sizes = sorted({int(name.split("/")[-1]) for name in times})
-    return [["Points", *COLUMNS.values()], *([size, *(cell(column, size) for column in COLUMNS)] for size in sizes)]
+    return [["Points", *COLUMNS.values(), *ALONE.values()],
+            *([size, *(cell(column, size) for column in COLUMNS), *(alone(column, size) for column in ALONE)]
+              for size in sizes)]

@@ -2,16 +2,25 @@
 
 #include "dsp/fft/radix2.h"
 
+#include <algorithm>
+
 namespace nivora {
 namespace {
 
-/// Radix 8 as far as it goes, but two passes of 4 rather than one of 8 and one of 2.
-int radix_for(int rows) {
-    return rows == 16 ? 4 : std::min(rows, 8);
+/// Radix 8 as far as it goes, but two passes of 4 rather than one of 8 and one of 2. Where there is a pass of
+/// 4, it comes first: that pass also loads, converts and weighs the samples, and with half the legs they stay
+/// in registers.
+std::vector<int> radices_for(int rows) {
+    std::vector<int> radices;
+    for (int left = rows; left > 1; left /= radices.back())
+        radices.push_back(left == 16 ? 4 : std::min(left, 8));
+    if (const auto four = std::find(radices.begin(), radices.end(), 4); four != radices.end())
+        std::rotate(radices.begin(), four, four + 1);
+    return radices;
 }
 
-FftSchedule::Pass make_pass(int rows) {
-    FftSchedule::Pass pass{.rows = rows, .radix = radix_for(rows)};
+FftSchedule::Pass make_pass(int rows, int radix) {
+    FftSchedule::Pass pass{.rows = rows, .radix = radix};
     for (int butterfly = 0; butterfly < rows / pass.radix; ++butterfly)
         for (int leg = 1; leg < pass.radix; ++leg)
             pass.twiddles.push_back(twiddle<float>(butterfly * leg, rows));
@@ -47,8 +56,11 @@ FftSchedule::FftSchedule(int size, int lanes)
     : rows(size / lanes), row_twiddles(lane_twiddles(rows, 1, lanes, size)),
       group_twiddles(lane_twiddles(rows / lanes, lanes, lanes, size)),
       step_twiddles(lane_twiddles(lanes, 1, lanes, size)) {
-    for (int left = rows; left > 1; left /= passes.back().radix)
-        passes.push_back(make_pass(left));
+    int left = rows;
+    for (const int radix : radices_for(rows)) {
+        passes.push_back(make_pass(left, radix));
+        left /= radix;
+    }
 
     for (int row = 0; row < rows; ++row)
         row_place.push_back(digit_reversed(row, passes));

@@ -115,6 +115,19 @@ void transform_columns(std::span<const FftSchedule::Pass> passes, const Rows& so
     }
 }
 
+/// Steps 2 and 3 write the bins of a square of rows to as many places far apart, which in a long ring of
+/// spectra are seldom in any cache. Asking for the lines of a square some squares ahead hides the fetches.
+HWY_INLINE void prefetch_square(const Complex* out, int first, int rows, int square) {
+    constexpr int AHEAD = 4; ///< squares
+    constexpr int LINE_POINTS = 64 / sizeof(Complex);
+    const int from = first + AHEAD * square;
+    if (from >= rows)
+        return;
+    for (int k = 0; k < square; ++k)
+        for (int point = 0; point < square; point += LINE_POINTS)
+            __builtin_prefetch(out + from + k * rows + point, 1, 3);
+}
+
 #if HWY_TARGET != HWY_SCALAR
 /// Eight lanes of 128-bit blocks: a transpose in three rounds of single shuffles, and a store that
 /// interleaves within the blocks only. For that the rows come in the lane order that the store undoes: 0 1 4
@@ -158,6 +171,7 @@ void transform_rows_blocked(const FftSchedule& schedule, const float* work, Floa
     const float* const step_twiddles = schedule.step_twiddles.data();
     const float* group_twiddles = schedule.group_twiddles.data();
     for (int first = 0; first < rows; first += 8, group_twiddles += ROW) {
+        prefetch_square(out, first, rows, 8);
         Legs<8> square;
         FloatVector re[8], im[8];
         const ComplexVector group = load_split(group_twiddles);
@@ -197,6 +211,7 @@ void transform_rows_square(const FftSchedule& schedule, const float* work, Float
     const float* const step_twiddles = schedule.step_twiddles.data();
     const float* group_twiddles = schedule.group_twiddles.data();
     for (int first = 0; first < rows; first += LANES, group_twiddles += ROW) {
+        prefetch_square(out, first, rows, LANES);
         Legs<LANES> square;
         const ComplexVector group = load_split(group_twiddles);
 #pragma GCC unroll 16
