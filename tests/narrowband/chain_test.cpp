@@ -315,7 +315,9 @@ TEST_F(Chain, TheAgcHangsBeforeItReleases) {
 
 TEST_F(Chain, FastPlaybackSoundsTheSameHoweverLateTheOutputComes) {
     // Keyed, so that the AGC revises the levels of the samples in front of each key-down.
-    const Signal keyed = [](double t) { return std::fmod(t, 0.1) < 0.05 ? std::polar(1.0, TURN * 300 * t) : 0.01; };
+    const Signal keyed = [](double t) {
+        return std::fmod(t, 0.1) < 0.05 ? std::polar(1.0, TURN * 300 * t) : 0.01;
+    };
     bg.agc_flag = AGC_ON;
     fast_mode_flag = true;
     std::vector<std::vector<double>> heard;
