@@ -64,13 +64,13 @@ double least_delay() {
 int first_mixer_start() {
     const int stored = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
     const int kept = afc_fft_blocks - WRITER_CLEARANCE;
-    // Fast playback catches up at once, so it starts on the first transform of the run while the ring still
-    // holds it: the audio is then the same every time, wherever the playback stands.
+    // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
+    // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
     if (fast_mode_flag && stored < kept)
         return 0;
     const int newest = afc_fft_write_block();
     if (fast_mode_flag)
-        return (newest - std::max(kept, 0)) & afc_fft_block_mask;
+        return newest;
     const double seconds = double(fft1_size) / ui.rx_ad_speed + baseband_delay() - timf1_delay_time() +
                            (fft3_size - fft3_new_points) / timf3_sampling_speed + REWIND_MARGIN;
     const int wanted = saturate(seconds / afc_fft_interval) +
