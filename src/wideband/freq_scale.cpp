@@ -20,6 +20,7 @@ void follow_passband_direction() {
     fft1_direction = passband_direction;
     mirror_filter_correction(fft1_filtercorr, fft1_desired);
     std::ranges::fill(fft1_avg_power, 0);
+    std::ranges::fill(fft1_avg_sum, 0);
     std::ranges::fill(fft1_sumsq, 0);
 }
 

@@ -14,18 +14,19 @@ constexpr int ERR_AVERAGE_BELOW_SPECTRUM = 521233;
 constexpr int ERR_AVERAGE_RANGE_REVERSED = 521234;
 constexpr int ERR_AVERAGE_BEYOND_SPECTRUM = 521235;
 
-/// Keeps the logarithm of a silent bin finite.
-constexpr float POWER_FLOOR = 1e-7F;
-
-template <class Value>
-void sum_entries(std::span<Value> ring, int newest, int first, int last, Value floor, std::span<Value> sum) {
-    const std::span bins = sum.subspan(first, last - first + 1);
+/// Sums the entries in double precision, and leaves the rounded sum beside it.
+template <class Value, class Wide>
+void sum_entries(std::span<const Value> ring, int newest, int first, int last, Wide floor,
+                 std::span<Wide> wide, std::span<Value> sum) {
+    const std::span bins = wide.subspan(first, last - first + 1);
     std::ranges::fill(bins, floor);
     for (int age = wg_sum_count - 1; age >= 0; --age) {
         const Value* entry = &ring[((newest - age * fft1_size) & fft1_sumsq_mask) + first];
         for (std::size_t bin = 0; bin < bins.size(); ++bin)
-            bins[bin] += entry[bin];
+            bins[bin] += Wide(entry[bin]);
     }
+    for (std::size_t bin = 0; bin < bins.size(); ++bin)
+        sum[first + bin] = Value(bins[bin]);
 }
 
 } // namespace
@@ -42,9 +43,10 @@ void make_wg_average(int newest, int first, int last) {
     if (last >= fft1_size)
         return nvrerr(ERR_AVERAGE_BEYOND_SPECTRUM);
 
-    sum_entries(fft1_sumsq, newest, first, last, POWER_FLOOR, fft1_avg_power);
+    sum_entries<float>(fft1_sumsq, newest, first, last, double{AVERAGE_POWER_FLOOR}, fft1_avg_sum,
+                       fft1_avg_power);
     if (correlation_on)
-        sum_entries(fft1_xsum, newest, first, last, Complex{}, fft1_xavg);
+        sum_entries<Complex>(fft1_xsum, newest, first, last, ComplexDouble{}, fft1_xavg_sum, fft1_xavg);
 }
 
 } // namespace nivora

@@ -15,8 +15,11 @@ inline Shared<bool> wg_average_restart;
 inline Shared<int> wg_average_count;
 inline Shared<int> wg_average_shown;
 
-/// Sums `fft1_avg_power` and `fft1_xavg` afresh for the bins first..last. The newest entry of the sum starts
-/// at `newest` in `fft1_sumsq`. The caller holds LOCK_WG_SPECTRUM.
+/// Where every bin of the average starts, which keeps the logarithm of a silent bin finite.
+constexpr float AVERAGE_POWER_FLOOR = 1e-7F;
+
+/// Sums `fft1_avg_power` and `fft1_xavg` (and their double-precision sums) afresh for the bins first..last.
+/// The newest entry of the sum starts at `newest` in `fft1_sumsq`. The caller holds LOCK_WG_SPECTRUM.
 void make_wg_average(int newest, int first, int last);
 
 } // namespace nivora

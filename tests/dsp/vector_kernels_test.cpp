@@ -99,9 +99,11 @@ TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
     store_power(bins, sum);
     plain::store_power(plain_bins, plain_sum);
     expect_alike("store_power");
-    slide_sum(entering, leaving, 0.5F, sum);
-    plain::slide_sum(entering, leaving, 0.5F, plain_sum);
+    std::vector<double> wide(COUNT, 1.0), plain_wide(COUNT, 1.0);
+    slide_sum(entering, leaving, 0.5F, wide, sum);
+    plain::slide_sum(entering, leaving, 0.5F, plain_wide, plain_sum);
     expect_alike("slide_sum");
+    EXPECT_EQ(wide, plain_wide);
     add_values(entering, sum);
     plain::add_values(entering, plain_sum);
     expect_alike("add_values");

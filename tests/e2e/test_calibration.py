@@ -5,6 +5,7 @@ import numpy as np
 import pytest
 from scipy.special import erfc
 
+import par_files
 import signals
 import test_blanker
 from listening import Radio, speaker_settings
@@ -293,6 +294,9 @@ def test_a_calibration_makes_the_clever_blanker_give_back_a_weak_carrier(station
         station.wait_until(lambda: button in station.screen().find_all(letter), f"{letter} in its button")
 
     soundcards.feed("antenna", signals.to_pcm(impulse_noise_band(False)))
+    # The blankers are judged with the AGC at work on what they leave, as at the gain of the other modes; CW's own
+    # low gain keeps the band noise under the AGC, and would let every pulse the blankers miss through whole.
+    par_files.edit(station.folder / "par_cw_bg", {"Output gain": 100.0})
     station.keys("b")
     station.wait_for_receiver()
     radio.tune(WEAK_CARRIER)

@@ -141,7 +141,7 @@ def test_a_screen_dump_on_a_full_disk_says_that_the_disk_is_full(station):
     station.start(prefix=small_disk_or_skip())
     fill(Path(f"/proc/{station.process.pid}/cwd"))
     station.keys("F1")
-    station.wait_for("[1]")
+    station.wait_for("THE MAIN MENU")
     station.keys("g")
     station.wait_for("ENTER to skip.")
     station.type("shot\n")

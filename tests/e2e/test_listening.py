@@ -4,6 +4,7 @@ import time
 
 import numpy as np
 import pytest
+import scipy.signal
 
 import signals
 from listening import keying_correlation, radio, record, write_baseband  # noqa: F401
@@ -92,6 +93,55 @@ def test_an_unsound_window_file_is_named_and_kept_while_the_window_shows_the_def
     station.wait_for_match(r"rec_bg: line \d+ \(yrange\) is outside its limits; defaults used until you change it")
     station.wait_for("filter bw:")
     assert station.parameters("rec_bg")["filter flat"] == 700
+
+
+def recorded_audio(station, seconds):
+    """`seconds` of what is heard, recorded with W, after the first second of the recording."""
+    path = station.recordings / "audio.wav"
+    station.keys("w")
+    station.wait_for("=>")
+    station.type("audio\n")
+    station.wait_until(path.exists)
+    start = path.stat().st_size & ~3
+    station.wait_until(lambda: path.stat().st_size > start + 2 * RATE * (seconds + 1), "the audio")
+    return np.frombuffer(path.read_bytes()[start:start + 2 * RATE * (seconds + 1)], "<i2")[RATE:].astype(float)
+
+
+def passband_edges(samples, centre, level_db):
+    """Where the noise's spectrum falls through `level_db` below its middle, on each side of `centre`."""
+    hz, power = scipy.signal.welch(samples, RATE, nperseg=8192)
+    power = np.convolve(power, np.ones(3) / 3, "same")  # less scatter; a steep skirt looks a bin wider
+    db = 10 * np.log10(power / np.median(power[np.abs(hz - centre) < 20]))
+    middle = np.searchsorted(hz, centre)
+
+    def crossing(step):
+        n = middle
+        while db[n + step] >= level_db:
+            n += step
+        return hz[n] + step * hz[1] * (db[n] - level_db) / (db[n] - db[n + step])
+    return crossing(-1), crossing(1), hz, db
+
+
+@pytest.mark.parametrize("mode, reduction, flat", [("cw", 0, 94), ("cw", 0, 188), ("cw", 4, 94), ("ssb", 0, 1125)])
+def test_the_filter_is_as_wide_as_it_says(station, tmp_path, mode, reduction, flat):
+    """On noise, between the points where the audio's spectrum is 6 dB down. With the first mixer at full
+    width the bins of the filter are 93.75 Hz wide, so a filter one bin short is plain."""
+    bin_hz = RATE / 512 / 2 ** reduction
+    bfo = flat + 400 if mode == "cw" else -(flat + 400)
+    write_baseband(station, {"filter flat": flat, "filter curved": 50 if mode == "cw" else 0, "bandwidth": 190,
+                             "AGC flag": 0, "Output gain": 6 / np.sqrt(flat), "BFO freq": bfo})
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, signals.noise(RATE, SECONDS, 3e-3)), mode, {
+        "First FFT bandwidth (Hz)": 100, "First mixer bandwidth reduction in powers of 2": reduction})
+    station.click(528 + 1024 * DIAL // RATE, 100)
+    shown = float(station.wait_for_match(r"filter bw:\s*(\d+) Hz").group(1))
+    samples = recorded_audio(station, 12)
+
+    low, high, hz, db = passband_edges(samples, abs(bfo), -6)
+    assert high - low == pytest.approx(shown, abs=max(0.1 * shown, 10))
+    # Past the skirt nothing comes back up within three widths.
+    low, high, _, _ = passband_edges(samples, abs(bfo), -20)
+    beyond = (np.abs(hz - abs(bfo)) < 3 * shown) & ((hz < low - bin_hz) | (hz > high + bin_hz))
+    assert db[beyond].max() < -20
 
 
 class Window:

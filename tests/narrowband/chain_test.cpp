@@ -241,7 +241,7 @@ TEST_F(Chain, NotchesCutAndMayLeaveNothing) {
     bg_notches = {{.pos = 0, .width = 999}};
     start();
     EXPECT_EQ(response(0), 0);
-    EXPECT_EQ(bg_filter_bw_hz, width);
+    EXPECT_NEAR(bg_filter_bw_hz, width, 1e-3 * width);
 }
 
 TEST_F(Chain, TheFilterKeepsItsWidthWhenRebuiltAtAnOddRate) {
@@ -252,6 +252,51 @@ TEST_F(Chain, TheFilterKeepsItsWidthWhenRebuiltAtAnOddRate) {
         make_baseband_filter(256);
         EXPECT_EQ(baseband_filter().widths.flat, bins);
         EXPECT_EQ(baseband_filter().widths.curved, bins / 2);
+    }
+}
+
+TEST_F(Chain, TheReadOutWidthIsWhereATonePassesHalf) {
+    struct Mode {
+        RxMode mode;
+        float skirt; // as stored: ten times the Hz
+    };
+    // Each mode with its default skirt, at the rates that 48 kHz gives through first-mixer reductions 0 to 8.
+    for (const Mode mode : {Mode{RX_MODE_CW, 50}, {RX_MODE_SSB, 0}, {RX_MODE_AM, 250}, {RX_MODE_FM, 250}}) {
+        for (float rate = 48000; rate >= 187.5F; rate /= 2) {
+            const auto width_for = [&](double bins) {
+                rx_mode = mode.mode;
+                bg.filter_flat = static_cast<float>(bins * rate / 512);
+                bg.filter_curved = mode.skirt;
+                baseband_reinit_request = true; // a new rate, as in a new run
+                start(rate, 512);
+                return baseband_filter().passband * bg_hz_per_point;
+            };
+            // The widths that the Up and Down arrows step through, from one bin to as wide as it goes.
+            std::vector<int> steps{1};
+            while (steps.size() < 40) {
+                width_for(steps.back() * 1.2 + 2);
+                if (bg_flat_bins == steps.back())
+                    break;
+                steps.push_back(bg_flat_bins);
+            }
+            for (int bins = steps.back(); bins > 1;) {
+                width_for(bins * 0.85 - 2);
+                bins = bg_flat_bins;
+                steps.push_back(bins);
+            }
+            for (const int bins : steps) {
+                const double shown = width_for(bins);
+                // Near the ends the filter lifts what the first mixer lets fall, and here nothing falls.
+                const std::vector<float>& lift = fft3_shape().edge_taper;
+                const double edge = fft3_size / 2 + shown / 2 / bg_hz_per_point;
+                const auto at_edge = static_cast<std::size_t>(edge);
+                const double lifted =
+                    std::lerp(std::sqrt(lift[at_edge]), std::sqrt(lift[at_edge + 1]), edge - at_edge) /
+                    std::sqrt(lift[fft3_size / 2]);
+                EXPECT_NEAR(response(shown / 2) / response(0) / lifted, 0.5, 0.03)
+                    << "mode " << mode.mode << ", " << rate << " Hz, " << bins << " bins, read-out " << shown;
+            }
+        }
     }
 }
 

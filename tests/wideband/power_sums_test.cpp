@@ -74,6 +74,38 @@ TEST_F(PowerSums, TheAverageIsThatOfTheLastTransformsHoweverItWasKept) {
     }
 }
 
+// A long average is moved on entry by entry and summed anew only a bin or two at a time, so a strong carrier
+// that has left must leave nothing behind, and every bin must stay the plain sum of the entries it covers.
+TEST_F(PowerSums, ALongRunningAverageStaysThePlainSumAfterAStrongCarrierLeaves) {
+    constexpr int FIRST = 10, BINS = 400, AVERAGED = 40, CARRIER = 200, TRANSFORMS = 300, CARRIER_UNTIL = 120;
+    set_input(IQ_DATA);
+    genparm[GP_ENABLE_CORRELATION_SPECTRUM] = 0;
+    wg.avg1num = 1;
+    wg_sum_count = AVERAGED;
+    show_bins(FIRST, BINS);
+    ASSERT_GT(max_fft1_sumsq, AVERAGED);
+    std::ranges::fill(fft1_filtercorr, Complex{1});
+
+    std::vector<std::vector<double>> powers;
+    for (int count = 0; count < TRANSFORMS; ++count) {
+        auto transform = noise(fft1_size, count + 1);
+        if (count < CARRIER_UNTIL)
+            transform[CARRIER] = 1e4F;
+        post(transform);
+        auto& power = powers.emplace_back(BINS);
+        for (int i = 0; i < BINS; ++i)
+            power[i] = std::norm(transform[FIRST + i]);
+
+        std::vector<double> plain(BINS, AVERAGE_POWER_FLOOR);
+        for (int age = 0; age < std::min<int>(AVERAGED, count + 1); ++age)
+            for (int i = 0; i < BINS; ++i)
+                plain[i] += powers[count - age][i];
+        EXPECT_LT(relative_error(fft1_avg_power.subspan(FIRST), plain), 1e-6) << "after " << count + 1;
+        const double carrier_bin = plain[CARRIER - FIRST];
+        EXPECT_NEAR(fft1_avg_power[CARRIER], carrier_bin, 1e-5 * carrier_bin) << "after " << count + 1;
+    }
+}
+
 TEST_F(PowerSums, TenDecibelsRaiseAPixelByAThousandAtEveryZoom) {
     const struct { int bins_per_pixel, pixels_per_bin, pixel; } zooms[] = {{4, 0, 2}, {1, 1, 10}, {0, 3, 30}};
     for (const auto& [bins_per_pixel, pixels_per_bin, pixel] : zooms) {

@@ -140,7 +140,7 @@ void paint_bg_plot() {
         text_at_pixel(bg_left + 6 * text_width + 2, bg_readout_y,
                       (format("BFO:%4.0f", bg.bfo_freq.load()) + "  ").substr(0, 10), GREY);
     text_at_pixel(bg_left + 16 * text_width + 2, bg_readout_y,
-                  format("filter bw:%4.0f Hz ", 2 * bg.filter_flat), GREY);
+                  format("filter bw:%4.0f Hz ", baseband_filter().passband * bg_hz_per_point), GREY);
     request_redraw(redraw_bg_spectrum);
     request_redraw(redraw_bg_buttons); // in a narrow window some lie on the read-outs
     if (rx_mode == RX_MODE_SSB)

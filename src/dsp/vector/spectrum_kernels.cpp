@@ -55,13 +55,22 @@ void add_values(std::span<const float> values, std::span<float> sum) {
 }
 
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
-               std::span<float> sum) {
+               std::span<double> wide, std::span<float> sum) {
     std::size_t k = 0;
-    for (; k + LANES <= entering.size(); k += LANES) {
-        const FloatVector change = hn::LoadU(floats, &entering[k]) - hn::LoadU(floats, &leaving[k]);
-        hn::StoreU(hn::Max(change + hn::LoadU(floats, &sum[k]), hn::Set(floats, floor)), floats, &sum[k]);
+#if HWY_HAVE_FLOAT64
+    const hn::ScalableTag<double> doubles;
+    const hn::Rebind<float, decltype(doubles)> halves; // as many floats as doubles
+    const std::size_t step = hn::Lanes(doubles);
+    const auto least = hn::Set(halves, floor);
+    for (; k + step <= entering.size(); k += step) {
+        const auto change = hn::PromoteTo(doubles, hn::LoadU(halves, &entering[k])) -
+                            hn::PromoteTo(doubles, hn::LoadU(halves, &leaving[k]));
+        const auto total = hn::LoadU(doubles, &wide[k]) + change;
+        hn::StoreU(total, doubles, &wide[k]);
+        hn::StoreU(hn::Max(hn::DemoteTo(halves, total), least), halves, &sum[k]);
     }
-    plain::slide_sum(entering.subspan(k), leaving.subspan(k), floor, sum.subspan(k));
+#endif
+    plain::slide_sum(entering.subspan(k), leaving.subspan(k), floor, wide.subspan(k), sum.subspan(k));
 }
 
 void log10_values(std::span<const float> values, std::span<float> logs) {
@@ -117,8 +126,8 @@ void add_values(std::span<const float> values, std::span<float> sum) {
 }
 
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
-               std::span<float> sum) {
-    HWY_DYNAMIC_DISPATCH(slide_sum)(entering, leaving, floor, sum);
+               std::span<double> wide, std::span<float> sum) {
+    HWY_DYNAMIC_DISPATCH(slide_sum)(entering, leaving, floor, wide, sum);
 }
 
 void log10_values(std::span<const float> values, std::span<float> logs) {

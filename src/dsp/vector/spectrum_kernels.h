@@ -17,9 +17,9 @@ void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> fa
 void store_and_add_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum);
 /// sum += values
 void add_values(std::span<const float> values, std::span<float> sum);
-/// sum += entering - leaving, but at least `floor`.
+/// wide += entering - leaving in double precision; sum = wide rounded to float, but at least `floor`.
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
-               std::span<float> sum);
+               std::span<double> wide, std::span<float> sum);
 /// logs = log10(values), for positive finite values. It may work in place.
 void log10_values(std::span<const float> values, std::span<float> logs);
 /// The index of the first value above `limit`, or the number of values.
@@ -34,7 +34,7 @@ void multiply_and_add_power(std::span<Complex> bins, std::span<const Complex> fa
 void store_and_add_power(std::span<const Complex> bins, std::span<float> power, std::span<float> sum);
 void add_values(std::span<const float> values, std::span<float> sum);
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
-               std::span<float> sum);
+               std::span<double> wide, std::span<float> sum);
 void log10_values(std::span<const float> values, std::span<float> logs);
 std::size_t find_above(std::span<const float> values, float limit);
 

@@ -35,9 +35,11 @@ void add_values(std::span<const float> values, std::span<float> sum) {
 }
 
 void slide_sum(std::span<const float> entering, std::span<const float> leaving, float floor,
-               std::span<float> sum) {
-    for (std::size_t k = 0; k < entering.size(); ++k)
-        sum[k] = std::max(entering[k] - leaving[k] + sum[k], floor);
+               std::span<double> wide, std::span<float> sum) {
+    for (std::size_t k = 0; k < entering.size(); ++k) {
+        wide[k] += static_cast<double>(entering[k]) - static_cast<double>(leaving[k]);
+        sum[k] = std::max(static_cast<float>(wide[k]), floor);
+    }
 }
 
 void log10_values(std::span<const float> values, std::span<float> logs) {

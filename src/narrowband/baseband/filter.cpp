@@ -61,9 +61,9 @@ void make_baseband_filter(int shown_bins) {
     bg_flat_bins = filter.widths.flat;
     bg.filter_flat = filter.widths.flat * bin_hz;
     bg.filter_curved = 10 * filter.widths.curved * bin_hz;
-    bg_filter_bw_hz = filter.width_3db * bin_hz;
+    bg_filter_bw_hz = static_cast<float>(filter.width_3db * bin_hz);
     bg_filter_bw_nb_bins = bg_filter_bw_hz * afc_bins_per_hz;
-    da_lowpass_hz = 0.25F * (filter.width_3db + filter.width_30db) * bin_hz;
+    da_lowpass_hz = static_cast<float>(0.25 * (filter.width_3db + filter.width_30db) * bin_hz);
     squelch_usable = filter.halfwidth >= SQUELCH_MIN_HALFWIDTH && 2 * filter.halfwidth < bg_points;
 
     fit_baseband(mix2_size_for(filter, fft3_shape(), morse_decoding()));

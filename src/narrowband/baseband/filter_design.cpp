@@ -14,10 +14,15 @@ using Response = std::vector<float>;
 constexpr float FIR_THRESHOLD = 3e-8F;
 constexpr float FIR_GAIN_PER_POINT = 2.65F;
 
+/// Without a skirt the bin on each edge passes half, so that the passband is two `flat` wide between its
+/// half-gain points rather than one bin less, which at coarse bins is much of a narrow filter.
 float skirted_gain(FilterWidths widths, int distance) {
+    constexpr float EDGE_GAIN = 0.5F;
     const int into_skirt = distance + 1 - widths.flat;
     if (into_skirt <= 0)
         return 1;
+    if (widths.curved == 0)
+        return into_skirt == 1 ? EDGE_GAIN : 0;
     if (into_skirt >= 2 * widths.curved)
         return 0;
     const float depth = 0.5F * into_skirt / widths.curved;
@@ -63,10 +68,31 @@ Response smear(const Response& response, std::span<const float> leakage) {
     return seen;
 }
 
-int width_at(const Response& seen, float level) {
+/// Bins between the points where the gain falls through a half. A tone between two bins meets very nearly
+/// the straight line between their gains, so this is the width that is heard.
+double half_gain_width(FilterWidths widths, int size) {
+    int inside = 0;
+    while (inside + 1 < size / 2 && skirted_gain(widths, inside + 1) >= 0.5F)
+        ++inside;
+    const double above = skirted_gain(widths, inside);
+    const double below = inside + 1 < size / 2 ? skirted_gain(widths, inside + 1) : 0;
+    return 2 * (inside + (above - 0.5) / (above - below));
+}
+
+/// Bins between the outermost points where `seen` falls through `level`, taken as straight between bins.
+/// Counting whole bins instead would make a narrow filter up to a bin wider or narrower than it sounds.
+double width_at(const Response& seen, float level) {
     const auto reaches = [&](float gain) { return gain >= level; };
-    const auto end = std::find_if(seen.rbegin(), seen.rend(), reaches).base();
-    return static_cast<int>(end - std::find_if(seen.begin() + 1, seen.end(), reaches)) + 1;
+    const int size = static_cast<int>(seen.size());
+    const int first = static_cast<int>(std::find_if(seen.begin() + 1, seen.end(), reaches) - seen.begin());
+    const int last =
+        static_cast<int>(std::find_if(seen.rbegin(), seen.rend(), reaches).base() - seen.begin()) - 1;
+    const auto beyond = [&](int inside, int outside) {
+        if (outside < 0 || outside >= size)
+            return 0.5;
+        return double(seen[inside] - level) / (seen[inside] - seen[outside]);
+    };
+    return last - first + beyond(first, first - 1) + beyond(last, last + 1);
 }
 
 SymmetricFir to_fir(const Response& response, const Fft3Shape& shape) {
@@ -96,7 +122,8 @@ BasebandFilter design_filter(const FilterRequest& request, const Fft3Shape& shap
     const int size = shape.size();
     const FilterWidths widths = request.widths;
     BasebandFilter filter{.widths = widths,
-                          .halfwidth = std::min(widths.flat + std::max(2 * widths.curved - 1, 0), size / 2),
+                          .halfwidth = std::min(widths.flat + std::max(2 * widths.curved - 1, 1), size / 2),
+                          .passband = half_gain_width(widths, size),
                           .response = draw_response(widths, size, 1, request.shift),
                           .carrier = draw_response(widths, size, request.coh_factor, 0)};
     cut_notches(filter.response, request.notches, filter.halfwidth);

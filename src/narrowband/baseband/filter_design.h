@@ -32,15 +32,16 @@ struct FilterRequest {
 /// Arrays have a value for each bin, with the listening frequency in the middle.
 struct BasebandFilter {
     FilterWidths widths;
-    int halfwidth = 0; ///< bins from the centre to the first zero
+    int halfwidth = 0;   ///< bins from the centre to the first zero
+    double passband = 0; ///< bins between the half-gain points, before notches and shift
     std::vector<float> response;
     std::vector<float> carrier;
 
     // What a signal meets once the window has smeared it over its neighbour bins; 1 at the peak.
     std::vector<float> seen_response;
     std::vector<float> seen_carrier;
-    int width_3db = 0; ///< bins; at a half and at a thousandth of seen_response
-    int width_30db = 0;
+    double width_3db = 0; ///< bins; at a half and at a thousandth of seen_response
+    double width_30db = 0;
 
     SymmetricFir fir;
     SymmetricFir carrier_fir;

@@ -35,9 +35,8 @@ BinRange bins_between(int first, int last) {
 RequestWatch correlation_reset(correlation_reset_counter);
 
 void add_one_channel(int block, BinRange bins) {
-    const auto power = bins.of(fft1_power, block * fft1_size);
-    store_power(bins.of(fft1_transform(block)), power);
-    add_values(power, bins.of(fft1_sumsq, fft1_sumsq_pos));
+    store_and_add_power(bins.of(fft1_transform(block)), bins.of(fft1_power, block * fft1_size),
+                        bins.of(fft1_sumsq, fft1_sumsq_pos));
 }
 
 void add_two_channels(int block, BinRange bins) {
@@ -79,27 +78,39 @@ void clear_entry(BinRange bins) {
 
 void clear_fft1_correlation_sums() {
     std::ranges::fill(fft1_xavg, Complex{});
+    std::ranges::fill(fft1_xavg_sum, ComplexDouble{});
     std::ranges::fill(fft1_xsum, Complex{});
     std::ranges::fill(fft1_xlong, ComplexDouble{});
     if (const int count = fft1_xlong_count.exchange(0); count > 0)
         erase_correlation_count(count);
 }
 
+/// How many times the average's length may pass before a bin is summed anew, at the most. The running sum is
+/// kept in double precision, so its rounding errors stay far below a float's over that time.
+constexpr int ENTRIES_BETWEEN_FRESH_SUMS = 8;
+
 /// The bins whose average is summed anew this time. The slice sweeps the band, so that the rounding errors of
-/// the running sum cannot pile up.
+/// the running sum cannot pile up. With a long average the slice narrows, so that summing it anew costs an
+/// eighth of a pass over the band, however many entries the average holds.
 BinRange next_sweep_slice() {
     const int slices = genparm[GP_FIRST_FFT_BANDWIDTH] <= 200 ? 2 : wg_sum_count < 100 ? 4 : 8;
+    const int parts = std::max<int>(slices, ENTRIES_BETWEEN_FRESH_SUMS * wg_sum_count);
     const int first = fft1_sweep_pos < fft1_last_bin ? fft1_sweep_pos : fft1_first_bin;
-    fft1_sweep_pos = std::min<int>(first + wg.xpoints / slices, fft1_last_bin);
+    fft1_sweep_pos = std::min<int>(first + std::max<int>(wg.xpoints / parts, 1), fft1_last_bin);
     return bins_between(first, fft1_sweep_pos);
 }
 
-void slide_average(int newest, BinRange bins, float floor) {
+/// Adds the newest entry to the sums of these bins and takes off the one that leaves them.
+void slide_average(int newest, BinRange bins) {
     const int oldest = (newest - wg_sum_count * fft1_size) & fft1_sumsq_mask;
-    slide_sum(bins.of(fft1_sumsq, newest), bins.of(fft1_sumsq, oldest), floor, bins.of(fft1_avg_power));
+    slide_sum(bins.of(fft1_sumsq, newest), bins.of(fft1_sumsq, oldest), AVERAGE_POWER_FLOOR,
+              bins.of(fft1_avg_sum), bins.of(fft1_avg_power));
     if (correlation_on)
-        for (int bin = bins.first; bin < bins.first + bins.count; ++bin)
-            fft1_xavg[bin] += fft1_xsum[newest + bin] - fft1_xsum[oldest + bin];
+        for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
+            fft1_xavg_sum[bin] +=
+                ComplexDouble(fft1_xsum[newest + bin]) - ComplexDouble(fft1_xsum[oldest + bin]);
+            fft1_xavg[bin] = Complex(fft1_xavg_sum[bin]);
+        }
 }
 
 void update_fft1_power_sum(int newest) {
@@ -111,8 +122,8 @@ void update_fft1_power_sum(int newest) {
     const BinRange fresh = next_sweep_slice();
     const int after_fresh = fresh.first + fresh.count;
     make_wg_average(newest, fresh.first, after_fresh - 1);
-    slide_average(newest, bins_between(fft1_first_bin, fresh.first - 1), 0);
-    slide_average(newest, bins_between(after_fresh, fft1_last_bin), 1e-7F);
+    slide_average(newest, bins_between(fft1_first_bin, fresh.first - 1));
+    slide_average(newest, bins_between(after_fresh, fft1_last_bin));
 
     if (correlation_on) {
         for (int bin = fft1_first_bin, last = fft1_last_bin; bin <= last; ++bin)

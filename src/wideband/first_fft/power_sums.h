@@ -22,14 +22,18 @@ inline Shared<int> fft1_mask_counter; ///< entries completed, counted while the 
 
 /// The sum of the last wg_sum_count entries. Guarded by LOCK_WG_SPECTRUM.
 inline std::span<float> fft1_avg_power;
+/// The same sum in double precision, which each completed entry moves on by adding the newest entry and
+/// taking off the oldest; fft1_avg_power is its rounded copy. Guarded by LOCK_WG_SPECTRUM.
+inline std::span<double> fft1_avg_sum;
 
 // The correlation spectrum: the same sums of 2 Z0 conj(Z1), and a long one in double precision.
 inline bool correlation_on = false;
-inline std::span<Complex> fft1_xsum;          ///< beside fft1_sumsq
-inline std::span<Complex> fft1_xavg;          ///< beside fft1_avg_power, under the same lock
-inline std::span<ComplexDouble> fft1_xlong;   ///< since the last reset, under the same lock
-inline Shared<int> fft1_xlong_count;          ///< transforms in it
-inline Shared<int> correlation_reset_counter; ///< requests for a reset, from any thread
+inline std::span<Complex> fft1_xsum;           ///< beside fft1_sumsq
+inline std::span<Complex> fft1_xavg;           ///< beside fft1_avg_power, under the same lock
+inline std::span<ComplexDouble> fft1_xavg_sum; ///< beside fft1_avg_sum, under the same lock
+inline std::span<ComplexDouble> fft1_xlong;    ///< since the last reset, under the same lock
+inline Shared<int> fft1_xlong_count;           ///< transforms in it
+inline Shared<int> correlation_reset_counter;  ///< requests for a reset, from any thread
 
 /// Takes the figure `count` off the main waterfall when the long sum starts again.
 inline Hook<void(int count)> erase_correlation_count;
