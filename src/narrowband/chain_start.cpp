@@ -60,15 +60,22 @@ double least_delay() {
     return baseband_delay() + source_points / timf2_sampling_speed + afc_lag() * afc_fft_interval;
 }
 
-int transforms_to_rewind() {
-    if (fast_mode_flag)
+/// The transform at which the first mixer starts: far enough back for the delay that the output needs.
+int first_mixer_start() {
+    const int stored = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
+    const int kept = afc_fft_blocks - WRITER_CLEARANCE;
+    // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
+    // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
+    if (fast_mode_flag && stored < kept)
         return 0;
+    const int newest = afc_fft_write_block();
+    if (fast_mode_flag)
+        return newest;
     const double seconds = double(fft1_size) / ui.rx_ad_speed + baseband_delay() - timf1_delay_time() +
                            (fft3_size - fft3_new_points) / timf3_sampling_speed + REWIND_MARGIN;
     const int wanted = saturate(seconds / afc_fft_interval) +
                        (afc_fft_interval > SLOW_TRANSFORM_INTERVAL ? 1 : 0) + afc_lag();
-    const int stored = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
-    return std::max(std::min({wanted, stored, afc_fft_blocks - WRITER_CLEARANCE}), 0);
+    return (newest - std::max(std::min({wanted, stored, kept}), 0)) & afc_fft_block_mask;
 }
 
 void empty_timf3() {
@@ -95,7 +102,7 @@ void start_output() {
 void restart_narrowband_chain() {
     await_drained_input();
     chain_min_delay = static_cast<float>(least_delay());
-    place_first_mixer((afc_fft_write_block() - transforms_to_rewind()) & afc_fft_block_mask);
+    place_first_mixer(first_mixer_start());
     if (afc_configured())
         restart_afc(afc_fft_read_block());
     if (second_fft_enabled()) {

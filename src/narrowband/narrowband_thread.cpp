@@ -96,7 +96,7 @@ void step_second_mixer() {
     mix2();
     if (baseband_state != BASEBAND_RUNNING)
         return;
-    if (unplayed_baseband() > output_wake_samples())
+    if (playable_baseband() > output_wake_samples())
         nvr_set_event(EV_RXDA_WAKE);
     if (morse_decoding())
         cw_decode();
@@ -192,7 +192,7 @@ private:
         const bool blocked = fft3_transforms_waiting() > 0;
         if (fast_mode_flag) {
             nvr_set_event(EV_WDSP_WAKE);
-            if (baseband_state == BASEBAND_RUNNING && unplayed_baseband() > da_baseb_block)
+            if (baseband_state == BASEBAND_RUNNING && playable_baseband() > da_baseb_block)
                 nvr_set_event(EV_RXDA_WAKE);
         }
         thread_status_flag[THREAD_NDSP] = starting ? THREAD_STATUS_POLL_WAIT : THREAD_STATUS_WAITING;

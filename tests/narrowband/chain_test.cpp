@@ -169,6 +169,8 @@ private:
             heard.raw.push_back(baseb_raw[block.at(n)]);
             heard.out.push_back(baseb_out[block.at(n) * baseb_out_pairs]);
         }
+        if (++steps_ % output_interval_ != 0)
+            return;
         for (output_->make_da_output(); daout_fill() > 0; output_->make_da_output()) {
             for (; daout_fill() > 0; ring_advance(daout_read_index, 4, daout_mask)) {
                 std::int16_t frame[2];
@@ -179,6 +181,12 @@ private:
         }
     }
 
+protected:
+    /// Transforms of the third FFT between two turns of the output.
+    int output_interval_ = 1;
+
+private:
+    int steps_ = 0;
     std::vector<float> timf3_memory_;
     std::vector<std::uint8_t> daout_memory_;
     std::optional<DaOutput> output_;
@@ -348,6 +356,31 @@ TEST_F(Chain, TheAgcHangsBeforeItReleases) {
     };
     EXPECT_NEAR(level_after_burst(0), 11520, 350);
     EXPECT_NEAR(level_after_burst(9), 1152, 100);
+}
+
+TEST_F(Chain, FastPlaybackSoundsTheSameHoweverLateTheOutputComes) {
+    // Keyed, so that the AGC revises the levels of the samples in front of each key-down.
+    const Signal keyed = [](double t) {
+        return std::fmod(t, 0.1) < 0.05 ? std::polar(1.0, TURN * 300 * t) : 0.01;
+    };
+    bg.agc_flag = AGC_ON;
+    fast_mode_flag = true;
+    std::vector<std::vector<double>> heard;
+    for (const int interval : {1, 7}) {
+        output_interval_ = interval;
+        start(6000, 1024, 1e7);
+        heard.push_back(hear(2, keyed).left);
+    }
+    fast_mode_flag = false;
+    const std::size_t common = std::min(heard[0].size(), heard[1].size());
+    ASSERT_GT(common, AUDIO_RATE);
+    int differing = 0;
+    double largest = 0;
+    for (std::size_t n = 0; n < common; ++n) {
+        differing += heard[0][n] != heard[1][n] ? 1 : 0;
+        largest = std::max(largest, std::abs(heard[0][n] - heard[1][n]));
+    }
+    EXPECT_EQ(differing, 0) << "of " << common << " samples, by up to " << largest;
 }
 
 TEST_F(Chain, AmGivesItsToneWithoutHarmonicsOrDc) {

@@ -190,11 +190,17 @@ TEST_F(Playback, TenSecondsTakeTenSecondsAndTheRateIsMeasuredUnlessItIsFast) {
 TEST_F(Playback, TheEndIsFollowedByZerosForAsLongAsTheChainDelays) {
     Bytes samples = counter(1000);
     write_raw({.start_time = 86399.875, .direction = 1, .format = MONO}, samples);
+    // What the rings hold at the moment is the delay in real time; in fast playback it depends on how far
+    // each thread has got, so there the zeros fill only what the chain holds back.
     playback_hooks.processing_delay.connect([] { return 0.1; });
-    samples.resize(2 * (1024 + 768));
-    EXPECT_EQ(play(256), samples);
-    EXPECT_EQ(file_input_state, FILE_INPUT_FINISHED);
-    EXPECT_NEAR(block_time_ms, 1792 / 8 - 125, 1); // it has run on, past midnight
+    playback_hooks.least_processing_delay.connect([] { return 0.2; });
+    for (const auto& [fast, delay_blocks] : {std::pair{false, 3}, {true, 6}}) {
+        Bytes played = samples;
+        played.resize(2 * (1024 + 256 * delay_blocks));
+        EXPECT_EQ(play(256, fast), played) << fast;
+        EXPECT_EQ(file_input_state, FILE_INPUT_FINISHED);
+        EXPECT_NEAR(block_time_ms, played.size() / 2 / 8 - 125, 1) << fast; // it has run on, past midnight
+    }
 }
 
 TEST_F(Playback, AChosenStretchIsPlayedOnceOrOverAndOver) {

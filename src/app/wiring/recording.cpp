@@ -38,6 +38,8 @@ void wire_recording() {
     thread_entry[THREAD_WRAW].connect(raw_record_thread);
     playback_hooks.await_idle_processing.connect(await_idle_processing);
     playback_hooks.processing_delay.connect([] { return double{buffer_delay_times().total()}; });
+    playback_hooks.least_processing_delay.connect(
+        [] { return baseband_state == BASEBAND_IDLE ? 0.0 : double{chain_min_delay}; });
 }
 
 } // namespace nivora

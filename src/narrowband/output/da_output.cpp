@@ -110,7 +110,7 @@ void DaOutput::make_da_output() {
     const double step = layout_.frames_per_point / da_resample_ratio_;
     // With this many samples in hand, one more step cannot pass the newest.
     const int da_min_new_points = static_cast<int>(step) + 2;
-    const int baseband_end = baseb_write_index;
+    const int baseband_end = playable_baseband_end();
     const int baseband_mask = baseb_mask;
     const int point_bytes = layout_.point_bytes();
 

@@ -54,6 +54,14 @@ int unplayed_baseband() {
     return ring_waiting(baseb_write_index, baseb_da_read_index, baseb_mask);
 }
 
+int playable_baseband_end() {
+    return fast_mode_flag && !baseb_agc_level.empty() ? baseb_settled_index.load() : baseb_write_index.load();
+}
+
+int playable_baseband() {
+    return ring_waiting(playable_baseband_end(), baseb_da_read_index, baseb_mask);
+}
+
 int skip_baseband(int samples) {
     const int skipped = std::clamp(samples, 0, unplayed_baseband());
     ring_advance(baseb_da_read_index, skipped, baseb_mask);

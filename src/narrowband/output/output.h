@@ -54,6 +54,12 @@ void start_rx_output();
 inline Shared<int> da_baseb_block = 128;
 
 int unplayed_baseband();
+/// The end of what the output may play now. The AGC revises the levels of the newest samples when those
+/// after them are louder; in fast playback the output would read them at any stage of that, so there it stops
+/// where they are final, and the audio is the same every time.
+int playable_baseband_end();
+/// Samples from baseb_da_read_index to there.
+int playable_baseband();
 /// Moves the read position on by `samples`, or as far as it can go. Returns how many it skipped.
 int skip_baseband(int samples);
 

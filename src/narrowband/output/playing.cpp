@@ -15,6 +15,7 @@
 #include "narrowband/output/output.h"
 #include "narrowband/output/output_clock.h"
 #include "streams/network_state.h"
+#include "streams/recording/playback_state.h"
 #include "streams/sound/notices.h"
 #include "streams/sound/rx_output.h"
 
@@ -103,9 +104,11 @@ public:
     }
 
 private:
-    /// Leaving fast mode takes a restart, since the chain has to build up its delay again.
+    /// Leaving fast mode takes a restart, since the chain has to build up its delay again. A recording
+    /// that has come to its end leaves it by itself: what the chain still holds is its last audio, which
+    /// a restart would lose or play twice.
     void follow_fast_mode() {
-        if (fast_ == fast_mode_flag)
+        if (fast_ == fast_mode_flag || (fast_ && file_input_state == FILE_INPUT_FINISHED))
             return;
         fast_ = !fast_;
         if (fast_) {
@@ -127,7 +130,7 @@ private:
     }
 
     void wait_for_work() const {
-        if (unplayed_baseband() <= da_baseb_block)
+        if (playable_baseband() <= da_baseb_block)
             nvr_await_event(EV_RXDA_WAKE);
         else if (!discarding_) // daout_buf is full
             nvr_await_event(EV_RXDA_WAKE, std::clamp(1.0 / snd[RXDA].interrupt_rate, 0.001, 0.1));

@@ -74,10 +74,16 @@ public:
         if (count == coded_.size())
             return true;
         file_input_state = FILE_INPUT_FLUSHING;
-        return count > 0 || ++flushed_blocks_ < playback_hooks.processing_delay() * blocks_per_second();
+        return count > 0 || ++flushed_blocks_ < flush_time() * blocks_per_second();
     }
 
 private:
+    /// In fast playback the rings hold whatever the threads have not got to yet, so what they hold depends
+    /// on the moment; pushing out what the chain holds back makes every fast playback end on the same sample.
+    static double flush_time() {
+        return fast_mode_flag ? playback_hooks.least_processing_delay() : playback_hooks.processing_delay();
+    }
+
     /// Samples that the ring holds as the file does are read straight into the block.
     bool reads_in_place() const { return coding_ == SampleCoding::INT_16 || coding_ == SampleCoding::INT_32; }
 

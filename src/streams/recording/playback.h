@@ -57,6 +57,9 @@ void file_input_thread();
 struct PlaybackHooks {
     Hook<void()> await_idle_processing; ///< returns when the processing threads have caught up
     Hook<double()> processing_delay;    ///< seconds from input to loudspeaker
+    /// Seconds of input that the chain holds back at the least, whatever it has in hand: the settings alone
+    /// decide it. 0 while nobody listens.
+    Hook<double()> least_processing_delay;
 };
 
 inline PlaybackHooks playback_hooks;
