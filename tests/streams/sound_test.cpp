@@ -157,8 +157,11 @@ TEST_F(Sound, BlocksFitTheDmaRates) {
 TEST_F(Sound, OutputPeriodsSpanShortBlocksWithinTheQueue) {
     const struct {
         int block_frames, blocks, rate, period;
-    } cases[] = {{512, 128, 48000, 2048}, {256, 256, 96000, 4096}, {512, 8, 48000, 1024},
-                 {2048, 32, 48000, 0},    {4096, 8, 48000, 0}};
+    } cases[] = {{512, 128, 48000, 2048},
+                 {256, 256, 96000, 4096},
+                 {512, 8, 48000, 1024},
+                 {2048, 32, 48000, 0},
+                 {4096, 8, 48000, 0}};
     for (const auto [block_frames, blocks, rate, period] : cases) {
         set_block_frames(RXDA, block_frames, rate);
         snd[RXDA].tot_frames = block_frames * blocks;
