@@ -153,6 +153,22 @@ TEST_F(Sound, BlocksFitTheDmaRates) {
     }
 }
 
+// Short output blocks share a period of about 50 ms, but the queue keeps at least four periods.
+TEST_F(Sound, OutputPeriodsSpanShortBlocksWithinTheQueue) {
+    const struct {
+        int block_frames, blocks, rate, period;
+    } cases[] = {{512, 128, 48000, 2048},
+                 {256, 256, 96000, 4096},
+                 {512, 8, 48000, 1024},
+                 {2048, 32, 48000, 0},
+                 {4096, 8, 48000, 0}};
+    for (const auto [block_frames, blocks, rate, period] : cases) {
+        set_block_frames(RXDA, block_frames, rate);
+        snd[RXDA].tot_frames = block_frames * blocks;
+        EXPECT_EQ(rxda_period_frames(rate), period) << block_frames << " x " << blocks << " at " << rate;
+    }
+}
+
 TEST_F(Sound, TxFramesPutTheSecondFloatFirstAndSaturate) {
     std::array floats{2.0F, NAN, 0.5F, -0.25F};
     tx_out_float = floats;

@@ -19,16 +19,17 @@ constexpr int NO_ANSWER = 1;               // ALSA answers 0 or less
 constexpr Seconds POLL_INTERVAL{0.001};
 constexpr int DATA_WAIT_MS = 20;
 
-/// No period longer than this, in seconds: it is how coarsely a sound server tells the time.
+/// Unless asked for another, no period longer than this, in seconds: it is how coarsely a sound server
+/// tells the time.
 constexpr double LONGEST_PERIOD = 0.02;
 
-int set_hardware(snd_pcm_t* pcm, const WaveFormat& format, int block_frames, int blocks) {
+int set_hardware(snd_pcm_t* pcm, const WaveFormat& format, int block_frames, int blocks, int period_frames) {
     snd_pcm_hw_params_t* parameters = nullptr;
     snd_pcm_hw_params_alloca(&parameters);
     if (const int result = choose_format(pcm, parameters, format); result < 0)
         return result;
-    snd_pcm_uframes_t period = block_frames;
-    while (period > LONGEST_PERIOD * format.rate)
+    snd_pcm_uframes_t period = period_frames > 0 ? period_frames : block_frames;
+    while (period_frames <= 0 && period > LONGEST_PERIOD * format.rate)
         period /= 2;
     snd_pcm_uframes_t queue = static_cast<snd_pcm_uframes_t>(block_frames) * blocks;
     snd_pcm_hw_params_set_period_size_near(pcm, parameters, &period, nullptr);
@@ -137,10 +138,10 @@ WaveStream::~WaveStream() {
 }
 
 WaveError WaveStream::open(WaveDirection direction, int device, const WaveFormat& format, int block_frames,
-                           int blocks) {
+                           int blocks, int period_frames) {
     close();
     auto [error, pcm] = open_pcm(direction, device, format.channels, [=](snd_pcm_t* opened) {
-        const int result = set_hardware(opened, format, block_frames, blocks);
+        const int result = set_hardware(opened, format, block_frames, blocks, period_frames);
         return result < 0 || direction == WaveDirection::CAPTURE ? result : set_playback_rules(opened);
     });
     const std::scoped_lock guard(device_->lock);

@@ -62,9 +62,10 @@ public:
     WaveStream();
     ~WaveStream();
 
-    /// Asks for a queue of `blocks` blocks and accepts what the device can give.
+    /// Asks for a queue of `blocks` blocks and accepts what the device can give. The device wakes its
+    /// reader or writer once a period: by default a block, or a part of one when blocks are long.
     WaveError open(WaveDirection direction, int device, const WaveFormat& format, int block_frames,
-                   int blocks);
+                   int blocks, int period_frames = 0);
     void close();
     bool is_open() const;
 

@@ -19,14 +19,21 @@ constexpr int ERR_OUTPUT_CARD_GONE = 1423;
 constexpr int ERR_FILL_OF_OTHER_STREAM = 234177;
 constexpr int ERR_RESET_OF_CLOSED_OUTPUT = 745251;
 
+/// The output's blocks are short on live input, but the delay is what the queue holds, not how often the
+/// card asks for more: it asks once for as many blocks as fit in this long, and each time it asks costs
+/// the sound system and the program a wake-up or two.
+constexpr double PERIOD_TIME = 0.05; // s
+constexpr int FEWEST_PERIODS = 4;    // in the queue
+
 WaveStream device;
 WaveWriter writer(RXDA, device);
 std::vector<std::uint8_t> outgoing_block;
 
 void open_wave_output(int rate) {
+    const SoundStream& stream = snd[RXDA];
     const WaveError error =
         device.open(WaveDirection::PLAYBACK, ui.rx_da_device_no, {rx_da_channels, rx_da_bytes, rate},
-                    snd[RXDA].block_frames, snd[RXDA].no_of_blocks);
+                    stream.block_frames, stream.no_of_blocks, rxda_period_frames(rate));
     if (error != WaveError::NONE)
         return nvrerr(error == WaveError::BAD_DEVICE ? ERR_OUTPUT_CARD_GONE : ERR_OUTPUT_OPEN);
     outgoing_block.resize(snd[RXDA].block_bytes);
@@ -49,6 +56,14 @@ int rxda_block_frames() {
     const float baseband_share = file_input_state < 2 ? baseband_block_time / 4 : baseband_block_time.load();
     const float seconds = std::min(std::max<float>(baseband_share, rxad_block_time), 1.0F);
     return fitted_block_frames(RXDA, round_up_to_power_of_2(static_cast<int>(0.75 * rate * seconds)), rate);
+}
+
+int rxda_period_frames(int rate) {
+    const SoundStream& stream = snd[RXDA];
+    int frames = stream.block_frames;
+    while (2 * frames <= PERIOD_TIME * rate && 2 * frames * FEWEST_PERIODS <= stream.tot_frames)
+        frames *= 2;
+    return frames == stream.block_frames ? 0 : frames;
 }
 
 void open_rxda() {

@@ -10,6 +10,8 @@ inline Shared<OutputState> rxda_open_state = OUTPUT_CLOSED;
 
 /// Frames in a block of the output as open_rxda would size it now.
 int rxda_block_frames();
+/// Frames in a period of a wave output sized as snd[RXDA] is, at `rate`; 0 when a period is the block.
+int rxda_period_frames(int rate);
 /// Sizes snd[RXDA] and, unless the output is disabled, opens the device.
 void open_rxda();
 void close_rxda();
