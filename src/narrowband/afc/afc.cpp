@@ -4,6 +4,7 @@
 #include "core/params/bg.h"
 #include "core/params/genparm.h"
 #include "core/params/pg.h"
+#include "core/params/run_state.h"
 #include "core/screen/colours.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/redraw.h"
@@ -18,6 +19,7 @@
 #include "wideband/rings/fft2.h"
 #include "wideband/waterfall_axis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -35,11 +37,17 @@ SearchMemory search_memory;
 std::vector<AfcChannel> channels;
 std::pair<double, double> band; // that the tracks were last limited to
 
-AfcSpectra current_spectra() {
+/// The spectra as far as `end`, the block after the newest transform taken in. Live, the AFC looks at all
+/// that has come; a recording played at full speed brings transforms in bursts whose size is the moment's, so
+/// there the AFC looks only at those it has taken in, and follows the same track every time.
+AfcSpectra current_spectra(int end) {
+    const int written = afc_fft_write_block();
+    const int newest = fast_mode_flag ? end & afc_fft_block_mask : written;
+    const int valid = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
     return {.ring = SpectrumRing::current(),
-            .write_block = afc_fft_write_block(),
+            .write_block = newest,
             .read_block = afc_fft_read_block(),
-            .valid_blocks = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks,
+            .valid_blocks = std::max(valid - ((written - newest) & afc_fft_block_mask), 0),
             .bins_per_hz = afc_bins_per_hz,
             .lowest_hz = wg_lowest_freq,
             .highest_hz = wg_highest_freq,
@@ -222,7 +230,7 @@ void restart_afc(int first_block) {
 }
 
 AfcTrack afc_track(int channel) {
-    const AfcSpectra spectra = current_spectra();
+    const AfcSpectra spectra = current_spectra(afc_last_block);
     follow_band(spectra);
     // A channel that was tuned a moment ago has not been searched yet.
     if (channels[channel].afc_state == AfcState::SEARCH)
@@ -231,7 +239,7 @@ AfcTrack afc_track(int channel) {
 }
 
 void run_afc() {
-    const AfcSpectra spectra = current_spectra();
+    const AfcSpectra spectra = current_spectra(afc_last_block + 1);
     follow_band(spectra);
     for (int row = 0; row < std::ssize(channels); ++row) {
         if (const double listening_hz = mix1_freq[row]; listening_hz >= 0)

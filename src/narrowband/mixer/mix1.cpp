@@ -3,6 +3,7 @@
 #include "core/params/bg.h"
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
+#include "narrowband/afc/afc.h"
 #include "narrowband/mixer/channel_mixer.h"
 #include "narrowband/mixer/track_limiter.h"
 #include "wideband/first_fft/passband.h"
@@ -44,7 +45,9 @@ void follow_afc(int row) {
     const AfcTrack track = afc_track(row);
     const int block = afc_fft_read_block();
     set_mix1_bin(track.fq[block], row);
-    smooth_afc_track(track, block, afc_fft_write_block(), afc_fft_block_mask,
+    // In fast playback the track is smoothed up to what the AFC has taken in, not to what has come meanwhile.
+    smooth_afc_track(track, block, fast_mode_flag ? afc_last_block : int{afc_fft_write_block()},
+                     afc_fft_block_mask,
                      {TRACK_ACCELERATION * bg_filter_half_width(), wg_lowest_freq, wg_highest_freq});
 }
 

@@ -51,8 +51,20 @@ bool timf2_has_room() {
     return ring_room(timf2_write, timf2_read, timf2_mask) >= 2 * fft1_block;
 }
 
+/// Transforms that a recording played at full speed leaves unread behind the second FFT's writer, at the
+/// least.
+constexpr int FAST_FFT2_CLEARANCE = 3;
+
+/// Live input does not wait for the first mixer. A recording played at full speed does, as the first FFT
+/// does: else the second FFT would write over transforms that the mixer has still to read.
+bool fft2_has_room() {
+    return !fast_mode_flag || ring_waiting(fft2_write_block, fft2_read_block, fft2_block_mask) <
+                                  fft2_block_mask - FAST_FFT2_CLEARANCE;
+}
+
 bool fft2_input_ready() {
-    return ring_waiting(timf2_blanker_pos, timf2_read, timf2_mask) >= 2 * fft2_block_floats;
+    return ring_waiting(timf2_blanker_pos, timf2_read, timf2_mask) >= 2 * fft2_block_floats &&
+           fft2_has_room();
 }
 
 void run_second_fft_once() {
