@@ -248,21 +248,9 @@ def test_a_right_click_just_after_the_tuning_click_leaves_the_main_channel_where
 
 
 def test_the_oscilloscope_arrows_step_by_the_increment_they_show(station, tmp_path):
-    from test_afc_and_spurs import WEAK_SIGNAL_CW, column_of
-    from test_morse import keyed_carrier
+    from test_morse import open_coherent_oscilloscope
 
-    station.configure({"Operator skil": 3})  # the oscilloscope is for experts
-    station.play(signals.write_wav(tmp_path / "band.wav", RATE, keyed_carrier(20, -6000, 24)), "wcw",
-                 {**WEAK_SIGNAL_CW, "Enable Morse decoding": 1})
-    station.wait_for("Fit 25")
-    station.click(column_of(station, -6000), 100)
-    station.wait_for(" kHz")
-    cg = station.parameters("rec_cg")
-    oscilloscope = station.wait_until(
-        lambda: [(x, y) for x, y in station.screen().find_all("o")
-                 if cg["xleft"] <= x <= cg["xright"] and cg["ytop"] <= y <= cg["ybottom"]],
-        "the coherent CW window's oscilloscope button")[0]
-    station.click(oscilloscope[0] + 3, oscilloscope[1] + 3)
+    open_coherent_oscilloscope(station, tmp_path)
 
     def increment():
         found = [re.search(r"inc=(\d+)", text) for _, _, text in station.screen().lines]

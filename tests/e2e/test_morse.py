@@ -20,7 +20,8 @@ def keyed_carrier(seconds, hz, wpm):
     return signals.tone(RATE, seconds, hz, 3e-3) * key + signals.noise(RATE, seconds, 3e-3)
 
 
-def test_the_run_record_climbs_while_the_key_is_down_and_falls_while_it_is_up(station, tmp_path):
+def open_coherent_oscilloscope(station, tmp_path):
+    """Weak-signal CW with Morse decoding on a keyed carrier, tuned, and the coherent CW window's 'o' clicked."""
     station.configure({"Operator skil": 3})  # the oscilloscope is for experts
     station.play(signals.write_wav(tmp_path / "band.wav", RATE, keyed_carrier(20, -6000, 24)), "wcw",
                  {**WEAK_SIGNAL_CW, "Enable Morse decoding": 1})
@@ -33,6 +34,10 @@ def test_the_run_record_climbs_while_the_key_is_down_and_falls_while_it_is_up(st
                  if cg["xleft"] <= x <= cg["xright"] and cg["ytop"] <= y <= cg["ybottom"]],
         "the coherent CW window's oscilloscope button")[0]
     station.click(oscilloscope[0] + 3, oscilloscope[1] + 3)
+
+
+def test_the_run_record_climbs_while_the_key_is_down_and_falls_while_it_is_up(station, tmp_path):
+    open_coherent_oscilloscope(station, tmp_path)
     station.wait_for("Coh1")
 
     # Its trace shares the third of ten rows of the screen with the coherent signal's amplitude.
