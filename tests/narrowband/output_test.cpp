@@ -186,5 +186,30 @@ TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {
     }
 }
 
+TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
+    std::vector<float> levels(1024);
+    baseb_agc_level = levels;
+    baseb_mask = 1023;
+    fast_mode_flag = true;
+    struct Case {
+        int written, settled, played, end;
+    };
+    for (const auto [written, settled, played, end] : {
+             Case{500, 400, 300, 400}, // the levels are final up to the settled index
+             Case{500, 400, 450,
+                  450}, // a restart left the settled index behind what was played: nothing more
+             Case{20, 1000, 900, 1000}, // across the end of the ring
+             Case{20, 1000, 10, 10},
+         }) {
+        baseb_write_index = written;
+        baseb_settled_index = settled;
+        baseb_da_read_index = played;
+        EXPECT_EQ(playable_baseband_end(), end) << written << " " << settled << " " << played;
+    }
+    fast_mode_flag = false;
+    EXPECT_EQ(playable_baseband_end(), 20);
+    baseb_agc_level = {};
+}
+
 } // namespace
 } // namespace nivora

@@ -55,7 +55,16 @@ int unplayed_baseband() {
 }
 
 int playable_baseband_end() {
-    return fast_mode_flag && !baseb_agc_level.empty() ? baseb_settled_index.load() : baseb_write_index.load();
+    const int written = baseb_write_index.load();
+    if (!fast_mode_flag || baseb_agc_level.empty())
+        return written;
+    // The levels are final up to the settled index, which lies behind what is written and, after a restart,
+    // can lie behind what was played too: then nothing more is playable, and the output must not read on past
+    // it.
+    const int settled = baseb_settled_index.load();
+    const int played = baseb_da_read_index.load();
+    return ring_waiting(settled, played, baseb_mask) <= ring_waiting(written, played, baseb_mask) ? settled
+                                                                                                  : played;
 }
 
 int playable_baseband() {
