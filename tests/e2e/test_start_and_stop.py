@@ -167,9 +167,13 @@ def test_the_idle_menu_uses_under_one_percent_of_a_core(station):
 
 
 def test_a_window_managers_frame_leaves_the_whole_picture_on_the_desktop(station):
-    manager = subprocess.Popen(["openbox"], env=station.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The manager claims the screen before it is ready, and a window mapped in between is never managed
+    # (nor shown); it runs its start-up command once it is ready.
+    ready = station.folder / "window-manager-ready"
+    manager = subprocess.Popen(["openbox", "--startup", f"touch {ready}"], env=station.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        station.wait_until(lambda: x11.has_window_manager(station.display.name), "the window manager")
+        station.wait_until(ready.exists, "the window manager")
         station.configure({"Screen width (%)": 100, "Screen height (%)": 100})
         station.start(first_text=None)
         window = station.xdotool("search", "--onlyvisible", "--name", "Nivora").split()[0]

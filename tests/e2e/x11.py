@@ -48,26 +48,6 @@ def _open(display_name):
     return x, display
 
 
-def has_window_manager(display_name):
-    """Whether a window manager that follows the desktop conventions has taken the screen."""
-    x, display = _open(display_name)
-    x.XGetWindowProperty.argtypes = [
-        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
-        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
-        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
-    kind, size, items, left = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
-    data = ctypes.c_void_p()
-    check = x.XInternAtom(display, b"_NET_SUPPORTING_WM_CHECK", False)
-    x.XGetWindowProperty(display, x.XDefaultRootWindow(display), check, 0, 1, False, 0, ctypes.byref(kind),
-                         ctypes.byref(size), ctypes.byref(items), ctypes.byref(left), ctypes.byref(data))
-    found = items.value > 0
-    if data.value:
-        x.XFree.argtypes = [ctypes.c_void_p]
-        x.XFree(data)
-    x.XCloseDisplay(display)
-    return found
-
-
 def position_on_desktop(display_name, window):
     """Where the window's top left pixel lies on the screen, frame or no frame."""
     x, display = _open(display_name)
