@@ -237,7 +237,8 @@ def test_a_senders_correction_is_installed_and_its_rubbish_is_not(network, stati
     desired = np.clip(10 * (0.95 - np.abs(bins)), 0, 1)
     response = desired * (1 + 0.2 * bins)
     answer = b"\1" + struct.pack("<3i", 11, 2048, 0) + filter_block(RATE, response, desired)[40:-40]
-    tunings = [(1e300, -4, 1), (-1e300, -4, -1), (np.nan, -4, 1), (1, 1 << 30, 0), (1, 3, 77)]
+    # The screen shows the newest complaint; what stands last in each round is the one that stays there.
+    tunings = [(1, 1 << 30, 0), (1, 3, 77), (-1e300, -4, -1), (np.nan, -4, 1), (1e300, -4, 1)]
     rubbish = [bytes(1000), bytes(3000)] + [WIRE.pack(mhz, 0, 0, offset, 7, 0, direction, b"\x55" * 1392)
                                             for mhz, offset, direction in tunings]
     with FakeSender(network, {**GOOD_ANSWERS, GET_FILTER: answer}, rubbish):
