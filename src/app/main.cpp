@@ -105,7 +105,7 @@ int main(int argc, char* argv[]) {
 
     wire_everything();
     show_stop_failure.connect([] { show_internal_error(true); });
-    catch_stop_signals(request_exit);
+    const StopSignals stop_signals(request_exit);
     if (!open_window(std::span(argv, argc).subspan(1)))
         return EXIT_FAILURE;
     run();

@@ -1,24 +1,42 @@
 #include "core/platform/signals.h"
 
+#include <atomic>
 #include <csignal>
-#include <thread>
+#include <pthread.h>
 
 namespace nivora {
 
-void catch_stop_signals(void (*handler)()) {
+namespace {
+
+constexpr int LEAVE = SIGUSR1; // what ends the catcher, once the program is leaving
+std::atomic<bool> leaving = false;
+
+} // namespace
+
+StopSignals::StopSignals(void (*handler)()) {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&stop_signals, number);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, LEAVE})
+        sigaddset(&caught, number);
+    pthread_sigmask(SIG_BLOCK, &caught, nullptr);
 
-    std::thread([=] {
-        for (int number = 0; sigwait(&stop_signals, &number) == 0;)
-            handler();
-    }).detach();
+    catcher = std::thread([=] {
+        for (int number = 0; sigwait(&caught, &number) == 0;) {
+            if (number != LEAVE)
+                handler();
+            else if (leaving)
+                return;
+        }
+    });
+}
+
+StopSignals::~StopSignals() {
+    leaving = true;
+    pthread_kill(catcher.native_handle(), LEAVE);
+    catcher.join();
 }
 
 } // namespace nivora

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <thread>
+
 namespace nivora {
 
-/// From now on an interrupt, a termination request or a hang-up calls `handler`, on a thread of its own,
-/// and neither a closed pipe nor a file-size limit ends the process. Call it before other threads exist.
-void catch_stop_signals(void (*handler)());
+/// While it lives, an interrupt, a termination request or a hang-up calls `handler`, on a thread of its own,
+/// and neither a closed pipe nor a file-size limit ends the process. Make it before other threads exist.
+/// Its end waits for a handler that is running, so that nothing the handler touches is torn down under it.
+class StopSignals {
+public:
+    explicit StopSignals(void (*handler)());
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    std::thread catcher;
+};
 
 } // namespace nivora
