@@ -182,16 +182,20 @@ def test_without_hardware_each_set_up_says_so_and_changes_nothing(station):
 @pytest.mark.parametrize("name, spoil, fault", [
     ("rtl2832", {"radio_gain_mode_answer": "-1"}, "The RTL2832 dongle refused the gain mode."),
     ("excalibur", {"par_excalibur": "damaged\n"}, "par_excalibur is missing, damaged or has a value out of range."),
+    ("excalibur", {"par_excalibur_sernum": "\n"}, "par_excalibur_sernum holds no serial number."),
+    ("excalibur", {"par_excalibur": None}, "par_excalibur is missing"),
+    ("excalibur", {"par_excalibur_sernum": None}, "par_excalibur_sernum is missing."),
+    ("mirics", {"radio_no_gains": "1"}, "The Mirics library gave no usable list of gains."),
 ])
 def test_a_fault_that_the_operator_can_mend_ends_only_the_run(station, name, spoil, fault):
     set_up(station, RECEIVERS[name])
-    for file, text in spoil.items():
-        (station.folder / file).write_text(text)
+    for file, text in spoil.items():  # None: the file is lost
+        (station.folder / file).unlink() if text is None else (station.folder / file).write_text(text)
     station.keys("d")
     station.wait_for(fault)
     station.keys("space")
     station.wait_for(MAIN_MENU)
-    (station.folder / next(iter(spoil))).unlink()
+    (station.folder / next(iter(spoil))).unlink(missing_ok=True)
     if name == "excalibur":  # its set-up, with the unit held by another program
         (station.folder / "radio_busy").touch()
         open_setup(station, RECEIVERS[name].key)

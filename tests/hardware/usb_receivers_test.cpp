@@ -147,6 +147,18 @@ TEST_F(SdrIq, AnOverrunIsShownAndTheUnitProgrammedAnew) {
         "idle\nclose\nidle\ngain 1 168\nfrequency 7050000\nrun\ntaps 250 from 3, middle 524287, reset 0"));
 }
 
+TEST_F(SdrIq, ARateThatTheSetUpFilesDisagreeOnEndsOnlyTheRun) {
+    install("ftd2xx.so");
+    write_parms(Sdr14Parms{.input_select = 20}, 0); // 133 333 Hz
+    describe_input({DEV_SDRIQ, 96'000, IQ_DATA});
+    mode_result = RESULT_NONE;
+    nvr_store_key(' '); // read the screen
+    start(THREAD_SR14, sdr14_input);
+    ASSERT_TRUE(wait_until([] { return thread_returned(THREAD_SR14); }));
+    EXPECT_EQ(nvrerr_code, 0);
+    EXPECT_EQ(mode_result, RESULT_OPEN_FAILED);
+}
+
 TEST(Sdr14Link, OnlyAnAnswerOfItsOwnLengthIsTaken) {
     const Bytes name{1, 0, 'S', 'D', 'R', '-', 'I', 'Q', 0, 0};
     const std::tuple<std::uint16_t, std::size_t, int, std::size_t> cases[] = {

@@ -38,7 +38,7 @@ public:
         require(library_.mirisdr_set_sample_rate(dongle(), parms_.sampling_speed) >= 0, ERR_MIRICS_SET_RATE);
         gains_.emplace(
             mirics_gains, [&](int* list) { return library_.mirisdr_get_tuner_gains(dongle(), list); },
-            ERR_MIRICS_GAIN_LIST);
+            ERR_MIRICS_GAIN_LIST, true);
         settle_gain();
         library_.mirisdr_set_if_freq(dongle(), parms_.if_freq);
         library_.mirisdr_set_bandwidth(dongle(), parms_.if_bandwidth);

@@ -38,9 +38,11 @@ constexpr ExcaliburCallbacks CALLBACKS{excalibur_if_callback, excalibur_callback
 
 std::string read_serial() {
     const std::optional<std::string> text = read_text_file(EXCALIBUR_SERIAL_FILE, PAR_FILE_MAX_BYTES);
-    require(text.has_value(), ERR_EXCALIBUR_NO_SERIAL_FILE);
+    if (!text)
+        throw_error_text(ERR_EXCALIBUR_NO_SERIAL_FILE); // the set-up writes it anew
     char serial[10];
-    require(std::sscanf(text->c_str(), "%9s", serial) == 1, ERR_EXCALIBUR_NO_SERIAL);
+    if (std::sscanf(text->c_str(), "%9s", serial) != 1)
+        throw_error_text(ERR_EXCALIBUR_NO_SERIAL);
     return serial;
 }
 

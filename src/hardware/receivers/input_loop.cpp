@@ -139,8 +139,9 @@ void search_for_device(const SearchNotice& notice, const std::function<bool()>& 
         show(std::string(line.size(), ' '));
 }
 
-void require_rate_near(double exact_hz, double tolerance, int fatal_code) {
-    require(std::abs(ui.rx_ad_speed - exact_hz) <= tolerance * ui.rx_ad_speed, fatal_code);
+void require_rate_near(double exact_hz, double tolerance, int error_code) {
+    if (std::abs(ui.rx_ad_speed - exact_hz) > tolerance * ui.rx_ad_speed)
+        throw_error_text(error_code); // two set-up files that disagree: the set-up mends them
 }
 
 void adopt_exact_rate(double exact_hz) {

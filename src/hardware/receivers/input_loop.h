@@ -70,8 +70,9 @@ void draw_on_last_row(const std::string& text);
 /// Tries until the device is open or the run is stopped.
 void search_for_device(const SearchNotice& notice, const std::function<bool()>& try_to_open);
 
-/// Throws `fatal_code` if par_userint's rate is off by more than that part of itself.
-void require_rate_near(double exact_hz, double tolerance, int fatal_code);
+/// If par_userint's rate is off by more than that part of itself, the run ends with `error_code`'s text on
+/// the screen: the receiver's set-up writes both files anew.
+void require_rate_near(double exact_hz, double tolerance, int error_code);
 
 /// Puts the device's own rate in the place of par_userint's.
 void adopt_exact_rate(double exact_hz);

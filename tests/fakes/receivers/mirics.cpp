@@ -30,7 +30,7 @@ int mirisdr_close(mirisdr_dev_t* dev) { delete dev; return note("close"); }
 int mirisdr_reset_buffer(mirisdr_dev_t*) { return 0; }
 int mirisdr_set_sample_rate(mirisdr_dev_t* dev, uint32_t rate) { dev->tuner.rate = rate / 1000 * 1000; return 0; }
 uint32_t mirisdr_get_sample_rate(mirisdr_dev_t* dev) { return static_cast<uint32_t>(dev->tuner.rate); }
-int mirisdr_get_tuner_gains(mirisdr_dev_t*, int* list) { return give_list({0, 10, 15, 20, 30}, list); }
+int mirisdr_get_tuner_gains(mirisdr_dev_t*, int* list) { return setting("radio_no_gains") != 0 ? 0 : give_list({0, 10, 15, 20, 30}, list); }
 int mirisdr_set_tuner_gain(mirisdr_dev_t*, int gain) { return note("gain %d", gain); }
 int mirisdr_set_center_freq(mirisdr_dev_t* dev, uint32_t hz) { dev->tuner.frequency = hz; return note("frequency %u", hz); }
 int mirisdr_read_sync(mirisdr_dev_t*, void* buffer, int length, int* count) { std::memset(buffer, 0, *count = length); return 0; }
