@@ -104,6 +104,11 @@ TEST_F(ParFile, AFileThatCannotBeReadIsNotTakenForAMissingOne) {
     setrlimit(RLIMIT_NOFILE, &before);
     EXPECT_EQ(result.fault, ParFileResult::UNREADABLE);
     EXPECT_EQ(par_file_fault("par", result, parameters), "par: Too many open files");
+    // Its reader runs on defaults, which must not take its place in this run.
+    int error = 0;
+    EXPECT_FALSE(write_par_file("./par", parameters, {}, &error));
+    EXPECT_EQ(error, EPERM);
+    EXPECT_EQ(read_text_file("par"), good);
 }
 
 TEST_F(ParFile, TheFaultNamesTheFileTheLineAndItsName) {

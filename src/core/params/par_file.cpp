@@ -61,7 +61,7 @@ double highest(const Limits& limits) {
 
 std::mutex file_notes_lock;
 std::vector<std::string> file_faults;
-std::set<std::string> held_files;
+std::set<std::string> held_files; // by their whole paths
 
 } // namespace
 
@@ -78,12 +78,12 @@ std::vector<std::string> take_file_faults() {
 
 void hold_file(const std::string& path) {
     const std::scoped_lock lock(file_notes_lock);
-    held_files.insert(path);
+    held_files.insert(whole_path(path));
 }
 
 bool file_is_held(const std::string& path) {
     const std::scoped_lock lock(file_notes_lock);
-    return held_files.contains(path);
+    return held_files.contains(whole_path(path));
 }
 
 ParFileResult parse_parameters(std::string_view text, Parameters parameters) {
@@ -117,8 +117,10 @@ ParFileResult read_par_file(const std::string& path, Parameters parameters) {
     const auto text = read_text_file(path, PAR_FILE_MAX_BYTES + 1, &error);
     if (text)
         return parse_parameters(*text, parameters);
-    return error == ENOENT ? ParFileResult{ParFileResult::MISSING}
-                           : ParFileResult{ParFileResult::UNREADABLE, 0, error};
+    if (error == ENOENT)
+        return {ParFileResult::MISSING};
+    hold_file(path); // whoever read it runs on defaults, which must not take the place of what it holds
+    return {ParFileResult::UNREADABLE, 0, error};
 }
 
 std::string par_file_fault(const std::string& path, const ParFileResult& result, Parameters parameters) {
@@ -184,6 +186,11 @@ std::string par_file_trailer() {
 }
 
 bool write_par_file(const std::string& path, Parameters parameters, std::string heading, int* error) {
+    if (file_is_held(path)) {
+        if (error)
+            *error = EPERM;
+        return false;
+    }
     std::string text = std::move(heading);
     for (const Parameter& parameter : parameters)
         text += parameter_line(parameter) + "\n";

@@ -77,7 +77,7 @@ struct ParFileResult {
 // brackets: "[2000junk]", "[2000.5]" for a whole number, or a missing "]" make the line wrong.
 ParFileResult parse_parameters(std::string_view text, Parameters parameters);
 // MISSING only for a file that is not there: one that cannot be read (a folder, no permission, no
-// descriptor left) is UNREADABLE, and must not be replaced by defaults.
+// descriptor left) is UNREADABLE, and is held: it is not replaced by defaults in this run.
 ParFileResult read_par_file(const std::string& path, Parameters parameters);
 
 /// The first parameter that is outside its limits, or null.
@@ -101,7 +101,7 @@ std::string par_file_trailer();
 std::string par_file_fault(const std::string& path, const ParFileResult& result, Parameters parameters);
 
 /// Writes `heading`, the lines and the trailer. On failure the old file is left as it was, and `error` (when
-/// given) holds what the system said.
+/// given) holds what the system said; EPERM for a held file.
 [[nodiscard]] bool write_par_file(const std::string& path, Parameters parameters, std::string heading = {},
                                   int* error = nullptr);
 

@@ -157,6 +157,12 @@ bool remove_file(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
+std::string whole_path(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return error ? path : whole.lexically_normal().string();
+}
+
 std::string error_text(int error) {
     return error == NOT_A_FILE ? "Not a regular file" : std::strerror(error);
 }

@@ -57,6 +57,8 @@ private:
 
 bool file_exists(const std::string& path);
 bool remove_file(const std::string& path);
+/// The path from the root, for a path taken from the working folder; as it was where that cannot be had.
+std::string whole_path(const std::string& path);
 
 /// What the system says of an error number: "Permission denied", "Too many open files"; or of NOT_A_FILE.
 std::string error_text(int error);
