@@ -4,6 +4,7 @@
 #include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
+#include "core/screen/help.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
@@ -27,9 +28,19 @@ bool fail(int error) {
     return false;
 }
 
+/// A key gives the wait up: the screen says what to look at, and the run ends, not the program.
+bool give_up_waiting() {
+    nvr_clear_screen();
+    show_error_text(2, ERR_WAIT_ABANDONED);
+    mode_result = RESULT_OPEN_FAILED;
+    return false;
+}
+
 bool operator_keeps_waiting() {
     nvr_refresh_screen();
-    return poll_key() == KEY_NONE ? !kill_all_flag : fail(ERR_WAIT_ABANDONED);
+    if (kill_all_flag)
+        return false;
+    return poll_key() == KEY_NONE || give_up_waiting();
 }
 
 bool choose_stream() {

@@ -289,10 +289,12 @@ def test_a_sender_tuned_beyond_any_receiver_is_not_taken(network, station):
     with FakeSender(network, GOOD_ANSWERS, mhz=-1e300):
         start_receiver(station, network, "raw16")
         station.wait_for("sends centre frequency -1e+300 MHz, direction 1")
-        station.keys("space")  # gives up the wait, as ever
-        station.wait_for("INTERNAL ERROR: 1269")
+        station.keys("space")  # gives up the wait
+        station.wait_for("The wait for a sending station was ended with a key.")
+        station.keys("space")
+        station.wait_for("ESC=Quit program")
     station.keys("Escape")
-    assert station.exit_status() == 1269 % 256
+    assert station.exit_status() == 0
 
 
 def test_the_set_up_screen_writes_what_the_menu_switches_on(station):
