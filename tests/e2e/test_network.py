@@ -285,6 +285,18 @@ def test_a_sender_that_does_not_describe_its_stream_ends_the_run_and_not_the_pro
         station.wait_for("ESC=Quit program")
 
 
+def test_a_port_that_another_program_holds_ends_the_run_and_not_the_program(network, station):
+    with network.socket() as holder:
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 0)  # which would let the program share it
+        holder.bind(("", 50000 + STREAMS.index("raw16")))
+        start_receiver(station, network, "raw16")
+        station.wait_for("The UDP port for network input is taken by another program.")
+        station.keys("space")
+        station.wait_for("ESC=Quit program")
+    station.keys("Escape")
+    assert station.exit_status() == 0
+
+
 def test_a_sender_tuned_beyond_any_receiver_is_not_taken(network, station):
     with FakeSender(network, GOOD_ANSWERS, mhz=-1e300):
         start_receiver(station, network, "raw16")
