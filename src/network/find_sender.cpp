@@ -28,19 +28,11 @@ bool fail(int error) {
     return false;
 }
 
-/// What this computer or its set-up lacks ends the run, with the cure on the screen, and not the program.
-bool refuse(int error) {
-    nvr_clear_screen();
-    show_error_text(2, error);
-    mode_result = RESULT_OPEN_FAILED;
-    return false;
-}
-
 bool operator_keeps_waiting() {
     nvr_refresh_screen();
     if (kill_all_flag)
         return false;
-    return poll_key() == KEY_NONE || refuse(ERR_WAIT_ABANDONED); // with what to look at
+    return poll_key() == KEY_NONE || refuse_run(ERR_WAIT_ABANDONED); // with what to look at
 }
 
 bool choose_stream() {
@@ -49,7 +41,7 @@ bool choose_stream() {
             net_sender.stream = static_cast<StreamId>(stream);
             return true;
         }
-    return refuse(ERR_NO_SUCH_RECEIVE_FORMAT);
+    return refuse_run(ERR_NO_SUCH_RECEIVE_FORMAT);
 }
 
 bool open_inlet(const std::string& address, int port) {
@@ -58,10 +50,10 @@ bool open_inlet(const std::string& address, int port) {
     const IpAddress group = parse_ip_address(address).value_or(IpAddress{});
     Socket& inlet = net_socket_table.inlet = Socket::udp();
     if (!inlet.set_buffer_sizes(131072, 8192) || !inlet.reuse_address())
-        return refuse(ERR_RECEIVE_SOCKET);
+        return refuse_run(ERR_RECEIVE_SOCKET);
     if (!inlet.bind({.port = port}))
-        return refuse(ERR_RECEIVE_PORT);
-    return !group.is_multicast() || inlet.join_group(group) || refuse(ERR_MULTICAST_JOIN);
+        return refuse_run(ERR_RECEIVE_PORT);
+    return !group.is_multicast() || inlet.join_group(group) || refuse_run(ERR_MULTICAST_JOIN);
 }
 
 bool await_first_datagram() {
@@ -147,6 +139,13 @@ bool fetch_description() {
 }
 
 } // namespace
+
+bool refuse_run(int error) {
+    nvr_clear_screen();
+    show_error_text(2, error);
+    mode_result = RESULT_OPEN_FAILED;
+    return false;
+}
 
 bool find_sender(const std::string& address, int base_port) {
     return choose_stream() && open_inlet(address, base_port + net_sender.stream) && await_first_datagram() &&

@@ -4,6 +4,10 @@
 
 namespace nivora {
 
+/// Ends the run, and not the program, with errors.nvr's text of `error` on the screen: something that this
+/// computer or the network set-up lacks, and the operator can mend. Always false.
+bool refuse_run(int error);
+
 /// Waits for a station that sends the format of ui.network_flag to `address`, connects to it and asks what
 /// its stream holds. Fills net_sender and opens the inlet. False after a fatal error.
 bool find_sender(const std::string& address, int base_port);

@@ -44,15 +44,16 @@ void open_outlets(const NetworkSettings& netpar) {
     }
 }
 
-void check_send_streams(const NetworkSettings& netpar) {
+bool check_send_streams(const NetworkSettings& netpar) {
     if (net_sends(NET_SEND_RAW18 | NET_SEND_RAW24) && (ui.rx_input_mode & DWORD_INPUT) == 0)
-        nvrerr(net_sends(NET_SEND_RAW18) ? ERR_RAW18_OF_16_BITS : ERR_RAW24_OF_16_BITS);
+        return refuse_run(net_sends(NET_SEND_RAW18) ? ERR_RAW18_OF_16_BITS : ERR_RAW24_OF_16_BITS);
     if ((ui.network_flag & NET_SEND_BITS) != netpar.send)
         nvrerr(ERR_SEND_STREAMS_CHANGED);
+    return !kill_all_flag;
 }
 
 /// Clients look only at the first port. The others let more stations on one machine send to other programs.
-void open_listener() {
+bool open_listener() {
     constexpr int PORTS = 10;
     constexpr int BACKLOG = 5;
     for (int port = CONTROL_PORT; port < CONTROL_PORT + PORTS; ++port) {
@@ -60,11 +61,11 @@ void open_listener() {
         if (!socket.reuse_address() || !socket.set_buffer_sizes(8192, 8192) || !socket.bind({.port = port}))
             continue;
         if (!socket.listen(BACKLOG))
-            nvrerr(ERR_CONTROL_LISTEN);
+            return refuse_run(ERR_CONTROL_LISTEN);
         net_socket_table.listener = std::move(socket);
-        return;
+        return true;
     }
-    nvrerr(ERR_NO_CONTROL_PORT);
+    return refuse_run(ERR_NO_CONTROL_PORT);
 }
 
 bool is_baseband(StreamId stream) {
@@ -139,16 +140,16 @@ void net_start() {
     listen_freq_sent_ms = 0;
     nvr_clear_screen();
     const std::optional<NetworkSettings> netpar = read_par_network();
-    if (!netpar)
-        return nvrerr(ERR_NETWORK_FILE);
+    if (!netpar) {
+        refuse_run(ERR_NETWORK_FILE);
+        return;
+    }
 
     if (net_sends())
         refuse_send_address(*netpar);
     open_outlets(*netpar);
-    if (net_sends(NET_SEND_BITS & ~NET_SEND_FFT2)) {
-        check_send_streams(*netpar);
-        open_listener();
-    }
+    if (net_sends(NET_SEND_BITS & ~NET_SEND_FFT2) && !(check_send_streams(*netpar) && open_listener()))
+        return;
     if (!net_receives() || kill_all_flag)
         return;
     if (find_sender(net_address(netpar->receive_group, RECEIVE_ADDRESS_FILE).value_or(DEFAULT_NET_ADDRESS),

@@ -285,6 +285,20 @@ def test_a_sender_that_does_not_describe_its_stream_ends_the_run_and_not_the_pro
         station.wait_for("ESC=Quit program")
 
 
+@pytest.mark.parametrize("bits", [18, 24])
+def test_sending_more_bits_than_the_input_has_ends_the_run_and_not_the_program(network, station, tmp_path, bits):
+    band = signals.write_wav(tmp_path / "band.wav", RATE, signals.tone(RATE, 1, 12000, 0.1))
+    configure(station, [f"raw{bits}"])
+    station.list_recording(band, rate=RATE)
+    station.start(prefix=network.prefix)
+    station.keys("2")
+    station.wait_for(f"Raw data cannot be sent in {bits} bits from an input of 16.")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    station.keys("Escape")
+    assert station.exit_status() == 0
+
+
 def test_a_port_that_another_program_holds_ends_the_run_and_not_the_program(network, station):
     with network.socket() as holder:
         holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 0)  # which would let the program share it
