@@ -78,6 +78,38 @@ void first_fft(benchmark::State& state, int slot, int transforms_per_call) {
         run_fft1(4 * fft1_size, 0);
 }
 
+/// The SIMD version as the program runs it: the calls move along an input ring and write into a ring of
+/// transforms, both far larger than the caches, so that the samples come from memory and every line of the
+/// transforms is fetched before it is written.
+void first_fft_in_rings(benchmark::State& state) {
+    constexpr int TRANSFORM_RING_BYTES = 64 << 20;
+    constexpr int INPUT_RING_SAMPLES = 8 << 20; // 16 MB
+    constexpr int TRANSFORMS_PER_CALL = 2;
+    ui = {.rx_input_mode = IQ_DATA, .rx_rf_channels = 1};
+    genparm[GP_FIRST_FFT_WINDOW] = WINDOW_POWER;
+    genparm[GP_FIRST_FORWARD_FFT_VERSION] = SIMD_SLOT;
+    fft1_size = size_of(state);
+    fft1_block = 2 * fft1_size;
+    fft1_block_mask = TRANSFORM_RING_BYTES / (fft1_block * int{sizeof(float)}) - 1;
+    fft1_transforms_per_call = TRANSFORMS_PER_CALL;
+    interleave_points = fft1_size / 2;
+    auto input = noise<std::int16_t>(INPUT_RING_SAMPLES);
+    AlignedVector<float> ring(std::size_t(fft1_block_mask + 1) * fft1_block);
+    timf1 = {reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()};
+    fft1_float = ring;
+    init_first_fft();
+
+    const int call_bytes = TRANSFORMS_PER_CALL * (fft1_size - interleave_points) * 4;
+    const int input_mask = static_cast<int>(timf1.size()) - 1;
+    int position = 0;
+    int block = 0;
+    while (state.KeepRunningBatch(TRANSFORMS_PER_CALL)) {
+        run_fft1(position, block);
+        position = (position + call_bytes) & input_mask;
+        block = (block + TRANSFORMS_PER_CALL) & fft1_block_mask;
+    }
+}
+
 /// FFTW's transform without loading or window: the least that any first FFT of this size can cost.
 void first_fft_alone(benchmark::State& state) {
     const int size = size_of(state);
@@ -200,6 +232,7 @@ int main(int argc, char** argv) {
     const std::string wisdom = (std::filesystem::path(argv[0]).parent_path() / "fftwf-wisdom").string();
     fftwf_import_wisdom_from_filename(wisdom.c_str());
     add("first/simd", 65536, [](auto& state) { first_fft(state, SIMD_SLOT, 2); });
+    add("first/rings", 65536, first_fft_in_rings);
     add("first/default", 65536, [](auto& state) { first_fft(state, DEFAULT_SLOT, 1); });
     add("first/fftw", 65536, first_fft_peer);
     add("first/alone", 65536, first_fft_alone);

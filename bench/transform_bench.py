@@ -7,7 +7,8 @@ from collections import defaultdict
 COLUMNS = {"first/simd": "First FFT, SIMD", "first/default": "First FFT, default",
            "back/default": "Back-transform", "second/default": "Second FFT"}
 # The first FFT's whole job (loading, window, transform) beside FFTW's transform alone.
-ALONE = {"first/simd": "SIMD to FFTW's transform alone", "first/default": "Default to FFTW's transform alone"}
+ALONE = {"first/simd": "SIMD to FFTW's transform alone", "first/default": "Default to FFTW's transform alone",
+         "first/rings": "SIMD in long rings to FFTW's transform alone"}
 
 
 def best_times(program):

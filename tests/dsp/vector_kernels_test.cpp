@@ -39,11 +39,10 @@ TEST_P(EachTarget, TransformMatchesADoubleDftAtEverySize) {
 }
 
 template <class Sample>
-void expect_same_as_plain_engine(double amplitude) {
-    constexpr int SIZE = 2048;
+void expect_same_as_plain_engine(double amplitude, int size) {
     std::vector<Sample> pairs;
     std::vector<float> weights_re, weights_im;
-    for (const Complex value : noise(SIZE)) {
+    for (const Complex value : noise(size)) {
         pairs.push_back(static_cast<Sample>(amplitude * std::tanh(value.real())));
         pairs.push_back(static_cast<Sample>(amplitude * std::tanh(value.imag())));
         weights_re.push_back(std::cos(3 * value.imag()));
@@ -53,20 +52,23 @@ void expect_same_as_plain_engine(double amplitude) {
     for (const FftWeights weights :
          {FftWeights{weights_re, weights_im}, FftWeights{weights_re, weights_re}}) {
         for (const FftForm form : {FftForm::FORWARD, FftForm::INVERSE, FftForm::CONJUGATED}) {
-            std::vector<Complex> fast(SIZE), plain(SIZE);
-            make_fft_engine(SIZE)->transform(pairs, weights, form, fast);
-            make_plain_fft_engine(SIZE)->transform(pairs, weights, form, plain);
+            std::vector<Complex> fast(size), plain(size);
+            make_fft_engine(size)->transform(pairs, weights, form, fast);
+            make_plain_fft_engine(size)->transform(pairs, weights, form, plain);
             EXPECT_LT(relative_error(fast, plain), 1e-6)
-                << sizeof(Sample) << " bytes, form " << int(form)
+                << size << " points, " << sizeof(Sample) << " bytes, form " << int(form)
                 << (weights.re.data() == weights.im.data() ? ", one table" : "");
         }
     }
 }
 
+// The larger size takes the row twiddles of the last step from two small tables.
 TEST_P(EachTarget, WeightedSamplesTransformAsInThePlainEngine) {
-    expect_same_as_plain_engine<std::int16_t>(32767);
-    expect_same_as_plain_engine<std::int32_t>(2e9);
-    expect_same_as_plain_engine<float>(1);
+    for (const int size : {2048, 16384}) {
+        expect_same_as_plain_engine<std::int16_t>(32767, size);
+        expect_same_as_plain_engine<std::int32_t>(2e9, size);
+        expect_same_as_plain_engine<float>(1, size);
+    }
 }
 
 TEST_P(EachTarget, SummedPairsTransformAsInThePlainEngine) {

@@ -202,6 +202,93 @@ void transform_rows_blocked(const FftSchedule& schedule, const float* work, Floa
 }
 #endif
 
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+/// Sixteen lanes: the transpose in four rounds, two within the 128-bit blocks and two of whole blocks, which
+/// are cheaper than the shuffles across two vectors that a general transpose takes, and the same store as
+/// with eight lanes. The rows come in the lane order that the store undoes.
+inline constexpr int BLOCKED_ROW_16[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
+
+/// Blocks `LOW_A` and `HIGH_A` of a, then `LOW_B` and `HIGH_B` of b.
+template <int LOW_A, int HIGH_A, int LOW_B, int HIGH_B>
+HWY_INLINE FloatVector blocks_of(FloatVector a, FloatVector b) {
+    constexpr int order = LOW_A | HIGH_A << 2 | LOW_B << 4 | HIGH_B << 6;
+    return FloatVector{_mm512_shuffle_f32x4(a.raw, b.raw, order)};
+}
+
+HWY_INLINE void transpose_sixteen(FloatVector* v) {
+    constexpr hn::Repartition<double, decltype(floats)> doubles;
+    FloatVector pairs[16];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        pairs[2 * k] = hn::InterleaveLower(floats, v[2 * k], v[2 * k + 1]);
+        pairs[2 * k + 1] = hn::InterleaveUpper(floats, v[2 * k], v[2 * k + 1]);
+    }
+    // Block j of quads[4 * group + m] holds column 4 j + m of the rows 4 group to 4 group + 3.
+    FloatVector quads[16];
+#pragma GCC unroll 4
+    for (int group = 0; group < 4; ++group) {
+        const auto low01 = hn::BitCast(doubles, pairs[4 * group]),
+                   high01 = hn::BitCast(doubles, pairs[4 * group + 1]);
+        const auto low23 = hn::BitCast(doubles, pairs[4 * group + 2]),
+                   high23 = hn::BitCast(doubles, pairs[4 * group + 3]);
+        quads[4 * group] = hn::BitCast(floats, hn::InterleaveLower(doubles, low01, low23));
+        quads[4 * group + 1] = hn::BitCast(floats, hn::InterleaveUpper(doubles, low01, low23));
+        quads[4 * group + 2] = hn::BitCast(floats, hn::InterleaveLower(doubles, high01, high23));
+        quads[4 * group + 3] = hn::BitCast(floats, hn::InterleaveUpper(doubles, high01, high23));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < 4; ++m) {
+        const FloatVector front01 = blocks_of<0, 1, 0, 1>(quads[m], quads[4 + m]);
+        const FloatVector back01 = blocks_of<2, 3, 2, 3>(quads[m], quads[4 + m]);
+        const FloatVector front23 = blocks_of<0, 1, 0, 1>(quads[8 + m], quads[12 + m]);
+        const FloatVector back23 = blocks_of<2, 3, 2, 3>(quads[8 + m], quads[12 + m]);
+        v[m] = blocks_of<0, 2, 0, 2>(front01, front23);
+        v[4 + m] = blocks_of<1, 3, 1, 3>(front01, front23);
+        v[8 + m] = blocks_of<0, 2, 0, 2>(back01, back23);
+        v[12 + m] = blocks_of<1, 3, 1, 3>(back01, back23);
+    }
+}
+
+template <bool FACTORED>
+void transform_rows_blocked_16(const FftSchedule& schedule, const float* work, FloatVector sign,
+                               Complex* out) {
+    const int rows = schedule.rows;
+    const int* const row_place = schedule.row_place.data();
+    const float* const row_twiddles = schedule.row_twiddles.data();
+    const float* const step_twiddles = schedule.step_twiddles.data();
+    const float* group_twiddles = schedule.group_twiddles.data();
+    for (int first = 0; first < rows; first += 16, group_twiddles += ROW) {
+        prefetch_square(out, first, rows, 16);
+        Legs<16> square;
+        FloatVector re[16], im[16];
+        const ComplexVector group = load_split(group_twiddles);
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k) {
+            const int row = first + BLOCKED_ROW_16[k];
+            const ComplexVector factor =
+                FACTORED ? product(group, load_split(step_twiddles + BLOCKED_ROW_16[k] * ROW))
+                         : load_split(row_twiddles + row * ROW);
+            const ComplexVector value = product(load_split(work + row_place[row] * ROW), factor);
+            re[k] = value.re;
+            im[k] = value.im;
+        }
+        transpose_sixteen(re);
+        transpose_sixteen(im);
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k)
+            square.leg[k] = {re[k], im[k]};
+        square = butterfly(square);
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k) {
+            const FloatVector im_signed = hn::Xor(square.leg[k].im, sign);
+            float* const to = reinterpret_cast<float*>(out + first + k * rows);
+            hn::StoreU(hn::InterleaveLower(floats, square.leg[k].re, im_signed), floats, to);
+            hn::StoreU(hn::InterleaveUpper(floats, square.leg[k].re, im_signed), floats, to + LANES);
+        }
+    }
+}
+#endif
+
 /// Steps 2 and 3 for any width, with the twiddles of step 2 factored as in transform_rows_blocked.
 template <bool FACTORED>
 void transform_rows_square(const FftSchedule& schedule, const float* work, FloatVector sign, Complex* out) {
@@ -236,6 +323,13 @@ void transform_rows(const FftSchedule& schedule, const float* work, FloatVector 
         if (factored)
             return transform_rows_blocked<true>(schedule, work, sign, out);
         return transform_rows_blocked<false>(schedule, work, sign, out);
+    }
+#endif
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    if constexpr (LANES == 16) {
+        if (factored)
+            return transform_rows_blocked_16<true>(schedule, work, sign, out);
+        return transform_rows_blocked_16<false>(schedule, work, sign, out);
     }
 #endif
     if (factored)
