@@ -1,7 +1,7 @@
 // The transforms that are too short to fill the rows of the vector engine. They do the textbook transform's
-// arithmetic in the textbook's order, so their results are those of the plain engine to the bit, but they load
-// the points straight into bit-reversed order and give each pass its twiddles side by side, so that the loops
-// have no branches and the compiler can vectorise the longer passes.
+// arithmetic in the textbook's order, so their results are those of the plain engine to the bit, but they
+// load the points straight into bit-reversed order and give each pass its twiddles side by side, so that the
+// loops have no branches and the compiler can vectorise the longer passes.
 
 #include "dsp/fft/engine.h"
 
@@ -87,7 +87,7 @@ private:
     }
 
     int size_;
-    std::vector<int> order_;       ///< where each input point goes
+    std::vector<int> order_;        ///< where each input point goes
     std::vector<Complex> twiddles_; ///< from 1 on, the twiddles of each pass after one another
     std::vector<Complex> work_;
 };

@@ -103,14 +103,11 @@ void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limite
     const double ceiling = max_amplitude(SampleBytes);
     const int frames_per_point = format_.frames_per_point;
     const double ramp_step = 1.0 / frames_per_point;
-    std::array<Butterworth<5>, SIGNALS> lowpasses;
-    std::array<Butterworth<3>, SIGNALS> smoothers;
-    std::array<std::complex<double>, SIGNALS> previous;
-    for (int signal = 0; signal < SIGNALS; ++signal) {
-        lowpasses[signal] = paths_[signal].lowpass;
-        smoothers[signal] = paths_[signal].smoother;
-        previous[signal] = paths_[signal].previous;
+    // Copied, since a filter made afresh would cost more than a block.
+    auto paths = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
+        return std::array<Path, SIGNALS>{paths_[Signal]...};
     }
+    (std::make_index_sequence<SIGNALS>{});
     std::complex<double> bfo_phasor = bfo_phasor_;
     const std::complex<double> bfo_step = bfo_step_;
     double peak = peak_;
@@ -118,14 +115,14 @@ void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limite
     for (AudioPoint point : points) {
         if (filter)
             for (int signal = 0; signal < SIGNALS; ++signal)
-                point[signal] = lowpasses[signal](point[signal]);
+                point[signal] = paths[signal].lowpass(point[signal]);
         if (limiter)
             limiter->apply(point);
         for (int frame = 0; frame < frames_per_point; ++frame) {
             std::array<std::complex<double>, SIGNALS> smoothed;
             for (int signal = 0; signal < SIGNALS; ++signal)
-                smoothed[signal] = smoothers[signal](previous[signal] +
-                                                     frame * ramp_step * (point[signal] - previous[signal]));
+                smoothed[signal] = paths[signal].smoother(
+                    paths[signal].previous + frame * ramp_step * (point[signal] - paths[signal].previous));
             const std::complex<double> bfo = bfo_phasor *= bfo_step;
             const std::complex<double> audio = smoothed[0] * bfo;
             std::array<double, 2> values;
@@ -154,14 +151,10 @@ void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limite
             }
         }
         for (int signal = 0; signal < SIGNALS; ++signal)
-            previous[signal] = point[signal];
+            paths[signal].previous = point[signal];
     }
 
-    for (int signal = 0; signal < SIGNALS; ++signal) {
-        paths_[signal].lowpass = lowpasses[signal];
-        paths_[signal].smoother = smoothers[signal];
-        paths_[signal].previous = previous[signal];
-    }
+    std::ranges::copy(paths, paths_.begin());
     bfo_phasor_ = bfo_phasor;
     peak_ = peak;
 }
