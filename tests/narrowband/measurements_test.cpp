@@ -14,8 +14,8 @@
 namespace nivora {
 namespace {
 
-// With a carrier of one, the coherent product is the signal itself; the matrix is 20 cells wide, and a unit of
-// the output is one cell, so its edge lies at 9.98 from the middle.
+// With a carrier of one, the coherent product is the signal itself; the matrix is 20 cells wide, and a unit
+// of the output is one cell, so its edge lies at 9.98 from the middle.
 TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
     constexpr int RING = 16;
     constexpr int SIDE = 20;
@@ -24,11 +24,11 @@ TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
         int row, column;
     };
     const Case cases[] = {
-        {{3, -2}, 8, 13},      // inside
-        {{9, 9}, 19, 19},      // inside the square, if not inside the circle: left where it is
-        {{100, 100}, 17, 17},  // pulled in along its diagonal to 7.06, 7.06
-        {{-50, 0}, 10, 0},     // pulled in to the edge
-        {{0, 12}, 19, 10},     // just beyond the edge
+        {{3, -2}, 8, 13},     // inside
+        {{9, 9}, 19, 19},     // inside the square, if not inside the circle: left where it is
+        {{100, 100}, 17, 17}, // pulled in along its diagonal to 7.06, 7.06
+        {{-50, 0}, 10, 0},    // pulled in to the edge
+        {{0, 12}, 19, 10},    // just beyond the edge
     };
     std::vector<std::complex<float>> raw(RING), carrier(RING, 1.0F), coherent(RING);
     std::vector<float> power(RING), amplitude(RING), matrix(SIDE * SIDE), peaks(4), powers(4);

@@ -73,7 +73,13 @@ float choose(bool condition, float yes, float no) {
 void count_phase_hits(SampleBlock block) {
     const float scale = cg_size * da_output_gain / da_max_amplitude;
     const float limit = 0.499F * cg_size;
-    const auto cell = [side = cg_size](float offset) { return clamp_to_int(offset + side / 2, 0, side - 1); };
+    // As clamp_to_int, NaN included, but by a minimum and a maximum: the points pulled in onto the circle
+    // fall at random on both sides of the last cell's edge.
+    const auto cell = [last = double(cg_size - 1), middle = cg_size / 2](float offset) {
+        const double value = offset + middle;
+        const double above_first = 0 < value ? value : 0;
+        return static_cast<int>(last < above_first ? last : above_first);
+    };
     for (int n = 0; n < block.count; ++n) {
         Complex point = scale * baseb_coherent[block.at(n)];
         const bool outside = std::max(std::abs(point.real()), std::abs(point.imag())) > limit;
