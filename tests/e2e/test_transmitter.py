@@ -90,9 +90,15 @@ def key(station, cards, ptt):
     if ptt == "board":
         station.wait_until(lambda: ptt_log(station) and ptt_log(station)[-1][1] == 1, "the PTT")
     else:  # a tone at half the rate
-        keyed = air.take(4800)
-        assert abs(np.mean(keyed[:, 0] * (-1.0) ** np.arange(len(keyed)))) > 50
+        assert pilot_level(air.take(4800)) > 50
     return air
+
+
+def pilot_level(sound, stretch=480):
+    """The mean amplitude of the tone at half the rate, found in each 10 ms against its own phase: a card that
+    has run dry for a moment goes on a frame out of step, which a relay does not mind."""
+    left = sound[: len(sound) // stretch * stretch, 0].reshape(-1, stretch)
+    return np.mean(np.abs(np.mean(left * (-1.0) ** np.arange(stretch), axis=1)))
 
 
 def keyed_station(station, cards, mode, ptt, **settings):
