@@ -87,6 +87,7 @@ struct BothLibusbs : ControlDevices, testing::WithParamInterface<int> {
     ~BothLibusbs() override {
         close_si570();
         attach_parport(nullptr);
+        kill_all_flag = false; // for the tests of other devices after this one
     }
 };
 
