@@ -175,8 +175,13 @@ def assert_released_and_silent(station, cards, air, ptt, how, left):
         assert all(state == 0 for _, state in ptt_log(station))
     if how == "stalled":  # nothing more to send when the cards come back
         (station.folder / "key_down").unlink(missing_ok=True)
+        microphone = cards.listen("microphone")
         cards.feed("microphone", np.zeros(TX_RATE // 10))
         cards.thaw()
+        # The frozen server still plays the speech that the old feeder had queued; the station may send that.
+        microphone.take_when(4800, lambda sound: not sound.any())
+        air.skip_to_now()
+        left = time.monotonic()
     # What the card plays from a second on.
     air.take(int(TX_RATE * max(0.0, left + 1 - time.monotonic())) + 1)
     assert np.abs(air.take(TX_RATE // 2)).max() == 0  # nor the pilot
