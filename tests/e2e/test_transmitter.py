@@ -96,9 +96,9 @@ def key(station, cards, ptt):
 
 def pilot_level(sound, stretch=480):
     """The mean amplitude of the tone at half the rate, found in each 10 ms against its own phase: a card that
-    has run dry for a moment goes on a frame out of step, which a relay does not mind."""
-    left = sound[: len(sound) // stretch * stretch, 0].reshape(-1, stretch)
-    return np.mean(np.abs(np.mean(left * (-1.0) ** np.arange(stretch), axis=1)))
+    has run dry for a moment goes on a frame out of step, and a relay hears the tone's strength, not its phase."""
+    stretches = sound[: len(sound) // stretch * stretch, 0].reshape(-1, stretch)
+    return np.mean(np.abs(np.mean(stretches * (-1.0) ** np.arange(stretch), axis=1)))
 
 
 def keyed_station(station, cards, mode, ptt, **settings):
