@@ -47,6 +47,8 @@ void mark_changed(std::int64_t first, std::int64_t last) {
     screen_dirty_min = std::min(screen_dirty_min, first);
     screen_dirty_max = std::max(screen_dirty_max, last);
     const std::int64_t rows = std::ssize(bitmap_row_drawn);
+    if (rows == 0 || screen_width <= 0) // no frame buffer yet
+        return;
     for (std::int64_t row = std::max<std::int64_t>(first / screen_width, 0);
          row <= std::min(last / screen_width, rows - 1); ++row)
         bitmap_row_drawn[row] = 1;
