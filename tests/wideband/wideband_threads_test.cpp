@@ -57,21 +57,8 @@ protected:
 TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
     constexpr int CALLS = 40; // before the pause, and again after it
     std::vector<float> first_result;
-    // The transforms of a sound card's rate are finished in the wideband thread itself, a heavier stream's
-    // in a thread of their own where there are processors for it.
-    const struct {
-        int rate, processors, workers;
-        bool finished_apart;
-    } cases[] = {{96000, 1, 0, false},  {96000, 8, 0, false}, {96000, 8, 4, false},
-                 {768000, 1, 0, false}, {768000, 8, 0, true}, {768000, 8, 1, true}};
-    for (const auto& [rate, processors, workers, finished_apart] : cases) {
-        if (rate != ui.rx_ad_speed)
-            first_result.clear();
-        set_input(ui.rx_input_mode, rate);
-        genparm[GP_FIRST_FFT_BANDWIDTH] = 200 * rate / 96000; // the same transforms
+    for (const auto& [processors, workers] : {std::pair{1, 0}, {8, 0}, {8, 1}, {8, 4}}) {
         start(processors, workers);
-        EXPECT_EQ(thread_started(THREAD_F1C1), finished_apart)
-            << rate << " Hz, " << processors << " processors";
         std::mt19937 generator(workers);
         for (const int half : {1, 2}) {
             for (int left = CALLS * timf1_blockbytes; left > 0; nvr_yield()) {

@@ -21,7 +21,6 @@
 #include "wideband/threads/fft1_scheduler.h"
 #include "wideband/threads/stages.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -36,32 +35,17 @@ constexpr int DISCARDED_WAKE_UPS = 3;
 /// A reader of the fft1 ring need not say that it has moved on, so a wait for it looks again this often (s).
 constexpr double READER_POLL_INTERVAL = 0.005;
 
-/// Bins a second below which the first FFT's transforms are finished in the wideband thread even where
-/// another processor could take them: at a sound card's rates that work takes less than a millisecond a
-/// second, far less than waking another thread for every input block costs.
-constexpr double LIGHT_FINISHING_BINS = 1e6;
-
 bool transforms_come_from_network() {
     return net_receives(NET_RECEIVE_FFT1);
-}
-
-/// Whether a thread of its own finishes the transforms, or feeds the second FFT, for this run.
-bool transforms_go_on_apart() {
-    if (no_of_processors <= 1)
-        return false;
-    if (second_fft_enabled())
-        return true;
-    const double transforms_per_second = timf2_sampling_speed / std::max<int>(fft1_new_points, 1);
-    return transforms_per_second * fft1_size >= LIGHT_FINISHING_BINS;
 }
 
 /// The threads behind the first FFT, for as long as the wideband thread runs.
 class Companions {
 public:
-    explicit Companions(bool apart) {
+    Companions() {
         if (second_fft_enabled())
             slots_.push_back(THREAD_FFT2);
-        if (apart)
+        if (no_of_processors > 1)
             slots_.push_back(second_fft_enabled() ? THREAD_TF2 : THREAD_F1C1);
         for (const ThreadSlot slot : slots_)
             nvr_start_thread(slot);
@@ -153,7 +137,7 @@ private:
 
     /// Tells whether this thread has itself made room in the ring.
     bool pass_on_transforms() {
-        if (apart_) {
+        if (no_of_processors > 1) {
             if (const int written = fft1_write_block; std::exchange(announced_block_, written) != written)
                 nvr_set_event(second_fft_enabled() ? EV_TF2_WAKE : EV_F1C1_WAKE);
             return false;
@@ -196,8 +180,7 @@ private:
         wideband_awaits_room = false;
     }
 
-    const bool apart_ = transforms_go_on_apart();
-    Companions companions_{apart_};
+    Companions companions_;
     Fft1Scheduler scheduler_;
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
