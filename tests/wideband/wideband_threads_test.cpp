@@ -1,6 +1,7 @@
 #include "core/platform/processor.h"
 #include "core/threads/slots.h"
 #include "dsp/signals.h"
+#include "streams/recording/playback_state.h"
 #include "support/wait_until.h"
 #include "wideband/corrections/corrections.h"
 #include "wideband/first_fft/first_fft.h"
@@ -114,6 +115,22 @@ TEST_F(WidebandThreads, FastPlaybackWakesTheMixerForBatchesButAlwaysBeforeItWait
         ASSERT_TRUE(wait_until([&] { return fft1_post_block == before + 2 * calls; }));
         fft1_read_block = fft1_post_block; // the mixer keeps up
         EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
+    }
+}
+
+TEST_F(WidebandThreads, ARecordingKeepsTheInputThatCameBeforeTheThreadWhileALiveDeviceDropsIt) {
+    // A recording's first blocks are its start, however late the thread comes to them.
+    for (const auto& [state, transforms] : {std::pair{FILE_INPUT_READING, 2 * 9}, {FILE_INPUT_NONE, 0}}) {
+        file_input_state = state;
+        no_of_processors = 8;
+        genparm[GP_FIRST_FFT_B_THREADS] = 0;
+        ASSERT_TRUE(build());
+        fill_input_with_noise();
+        announce(9 * timf1_blockbytes);
+        nvr_start_thread(THREAD_WDSP);
+        ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
+        EXPECT_TRUE(wait_until([&] { return fft1_post_block == transforms; })) << state;
+        stop_thread(THREAD_WDSP);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/screen/notices.h"
 #include "core/threads/slots.h"
 #include "streams/input_block.h"
+#include "streams/recording/playback_state.h"
 #include "streams/sound/snd.h"
 #include "streams/timf1.h"
 #include "wideband/amplitude_margins.h"
@@ -29,7 +30,8 @@ namespace {
 
 constexpr int ERR_TIMF2_WITHOUT_NETWORK = 1319;
 
-/// Input that arrives while a device starts, or that has waited through a pause, is thrown away.
+/// Input that arrives while a device starts, or that has waited through a pause, is thrown away. A
+/// recording's first blocks are no such input: they are its start, and the file waits until they are taken.
 constexpr int DISCARDED_WAKE_UPS = 3;
 
 /// A reader of the fft1 ring need not say that it has moved on, so a wait for it looks again this often (s).
@@ -102,9 +104,11 @@ public:
 
 private:
     /// Sits out a pause first. False when the thread is to end.
-    static bool discard_stale_input() {
+    bool discard_stale_input() {
         if (!keep_running(THREAD_WDSP))
             return false;
+        if (std::exchange(starting_, false) && input_is_file())
+            return true;
         for (int i = 0; i < DISCARDED_WAKE_UPS && !transforms_come_from_network(); ++i) {
             timf1_read_pos = timf1_announced_pos;
             while (timf1_read_pos == timf1_announced_pos)
@@ -188,6 +192,7 @@ private:
     RequestWatch fft2_lines_{wg_fft2_lines};
     int announced_block_ = -1;
     double mouse_poll_time_ = 0;
+    bool starting_ = true;
 };
 
 } // namespace
