@@ -182,6 +182,9 @@ void mix2() {
     filter_signals(block);
     if (ui.rx_rf_channels == 2 && pol.adapt == POL_ADAPTIVE)
         adapt_polarization();
+    const std::uint8_t passes = squelch_passes_transform(fft3_read) ? 1 : 0;
+    for (int n = 0; n < block.count; ++n)
+        baseb_squelch_open[block.at(n)] = passes;
     release_fft3_transform();
 
     measure_baseband(block);
