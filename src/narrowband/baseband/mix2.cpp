@@ -182,9 +182,9 @@ void mix2() {
     filter_signals(block);
     if (ui.rx_rf_channels == 2 && pol.adapt == POL_ADAPTIVE)
         adapt_polarization();
-    const std::uint8_t passes = squelch_passes_transform(fft3_read) ? 1 : 0;
+    const std::uint8_t shut = squelch_passes_transform(fft3_read) ? 0 : 1;
     for (int n = 0; n < block.count; ++n)
-        baseb_squelch_open[block.at(n)] = passes;
+        baseb_squelch_shut[block.at(n)] = shut;
     release_fft3_transform();
 
     measure_baseband(block);

@@ -80,7 +80,7 @@ void DaOutput::follow_settings() {
 /// The AGC only ever turns down: the operator's gain is the most there is.
 AudioPoint DaOutput::next_point() const {
     AudioPoint point;
-    const bool muted = squelch_by_sample_ && baseb_squelch_open[resampler_.index()] == 0;
+    const bool muted = squelch_by_sample_ && baseb_squelch_shut[resampler_.index()] != 0;
     for (int pair = 0; pair < pairs_; ++pair) {
         double gain = muted ? 0 : gain_;
         if (agc_parts_ != 0) {
@@ -137,7 +137,7 @@ void DaOutput::make_da_output() {
         position = (position + point_bytes) & daout_mask;
     }
     if (squelch_by_sample_)
-        squelch_open = baseb_squelch_open[resampler_.index()];
+        squelch_open = baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
     daout_write_index = position;
     baseb_da_read_index = resampler_.read_index();
 

@@ -36,7 +36,7 @@ private:
     double agc_target_amplitude_;
 
     double gain_ = 0;
-    bool squelch_by_sample_ = false; ///< in fast playback, from baseb_squelch_open
+    bool squelch_by_sample_ = false; ///< in fast playback, from baseb_squelch_shut
     std::optional<Limiter> limiter_;
     std::vector<std::int16_t> network_values_;
 };

@@ -124,8 +124,8 @@ private:
 
     /// A block never goes over input that the wideband thread has still to take: at the start of a run that
     /// thread may come later than the first blocks, and in fast mode it sets the pace. The input is announced
-    /// block by block, but in fast mode the wideband thread is woken only for a batch of it, and whenever this
-    /// thread rests.
+    /// block by block, but in fast mode the wideband thread is woken only for a batch of it, and whenever
+    /// this thread rests.
     static void await_room() {
         while (rings_are_crowded() && !stop_requested(THREAD_RXFI)) {
             nvr_set_event(EV_WDSP_WAKE);
