@@ -255,8 +255,8 @@ def differing_samples(first, second):
     return (int(differ[0]) if len(differ) else length, len(differ) + abs(len(a) - len(b)))
 
 
-@pytest.mark.parametrize("settings", [{}, {"Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150}],
-                         ids=["plain", "AFC"])
+@pytest.mark.parametrize("settings", [{}, {"Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150},
+                                      {"Enable second FFT": 1}], ids=["plain", "AFC", "second FFT"])
 def test_two_fast_playbacks_of_a_file_give_the_same_audio(make_station, tmp_path, settings):
     rate, seconds = 48000, 12
     keyed = np.sin(2 * np.pi * 0.7 * np.arange(rate * seconds) / rate) > 0  # works the AGC

@@ -17,7 +17,6 @@
 #include "wideband/amplitude_margins.h"
 #include "wideband/fft2/second_fft.h"
 #include "wideband/first_fft/power_sums.h"
-#include "wideband/mask/strong_mask.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/threads/fft1_scheduler.h"
 #include "wideband/threads/stages.h"
@@ -132,10 +131,8 @@ private:
         }
         busy |= pass_on_transforms();
 
-        if (fft1_sums_.take())
-            strong_mask_from_fft1();
-        if (fft2_lines_.take())
-            strong_mask_from_fft2();
+        if (!stages_in_step())
+            mask_sources_.follow();
         return busy;
     }
 
@@ -148,7 +145,7 @@ private:
         }
         const int before = fft1_post_block;
         if (second_fft_enabled())
-            feed_timf2();
+            feed_timf2(mask_sources_);
         else
             finish_fft1_transforms();
         return fft1_post_block != before;
@@ -188,8 +185,7 @@ private:
     Fft1Scheduler scheduler_;
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
-    RequestWatch fft1_sums_{fft1_mask_counter};
-    RequestWatch fft2_lines_{wg_fft2_lines};
+    MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
     int announced_block_ = -1;
     double mouse_poll_time_ = 0;
     bool starting_ = true;
