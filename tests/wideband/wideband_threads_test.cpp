@@ -118,20 +118,36 @@ TEST_F(WidebandThreads, FastPlaybackWakesTheMixerForBatchesButAlwaysBeforeItWait
     }
 }
 
-TEST_F(WidebandThreads, ARecordingKeepsTheInputThatCameBeforeTheThreadWhileALiveDeviceDropsIt) {
-    // A recording's first blocks are its start, however late the thread comes to them.
-    for (const auto& [state, transforms] : {std::pair{FILE_INPUT_READING, 2 * 9}, {FILE_INPUT_NONE, 0}}) {
-        file_input_state = state;
+TEST_F(WidebandThreads, ARecordingSkipsTheSameLeadInHoweverLateTheThreadComesToIt) {
+    // The blocks may all wait before the thread starts, or come one by one after it.
+    file_input_state = FILE_INPUT_READING;
+    constexpr int CALLS = 12;
+    std::vector<float> first_result;
+    int first_count = 0;
+    for (const bool waiting : {true, false}) {
         no_of_processors = 8;
         genparm[GP_FIRST_FFT_B_THREADS] = 0;
         ASSERT_TRUE(build());
         fill_input_with_noise();
-        announce(9 * timf1_blockbytes);
+        if (waiting)
+            announce(CALLS * timf1_blockbytes);
         nvr_start_thread(THREAD_WDSP);
-        ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
-        EXPECT_TRUE(wait_until([&] { return fft1_post_block == transforms; })) << state;
+        for (int call = 0; call < CALLS && !waiting; ++call) {
+            ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
+            announce(timf1_blockbytes);
+        }
+        ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos && fft1_post_block != 0; }));
+        ASSERT_TRUE(wait_until([] { return fft1_post_block == fft1_write_block; }));
         stop_thread(THREAD_WDSP);
+        if (first_result.empty()) {
+            first_result.assign(fft1_float.begin(), fft1_float.end());
+            first_count = fft1_post_block;
+        } else {
+            EXPECT_EQ(fft1_post_block, first_count);
+            EXPECT_TRUE(std::ranges::equal(fft1_float, first_result));
+        }
     }
+    file_input_state = FILE_INPUT_NONE;
 }
 
 TEST_F(WidebandThreads, WhilePausedTheInputIsDropped) {

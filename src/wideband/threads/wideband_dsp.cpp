@@ -29,8 +29,7 @@ namespace {
 
 constexpr int ERR_TIMF2_WITHOUT_NETWORK = 1319;
 
-/// Input that arrives while a device starts, or that has waited through a pause, is thrown away. A
-/// recording's first blocks are no such input: they are its start, and the file waits until they are taken.
+/// Input that arrives while a device starts, or that has waited through a pause, is thrown away.
 constexpr int DISCARDED_WAKE_UPS = 3;
 
 /// A reader of the fft1 ring need not say that it has moved on, so a wait for it looks again this often (s).
@@ -107,7 +106,7 @@ private:
         if (!keep_running(THREAD_WDSP))
             return false;
         if (std::exchange(starting_, false) && input_is_file())
-            return true;
+            return skip_lead_in();
         for (int i = 0; i < DISCARDED_WAKE_UPS && !transforms_come_from_network(); ++i) {
             timf1_read_pos = timf1_announced_pos;
             while (timf1_read_pos == timf1_announced_pos)
@@ -115,6 +114,21 @@ private:
                     return false;
         }
         timf1_read_pos = timf1_announced_pos;
+        return true;
+    }
+
+    /// A recording's start is skipped as a device's is, but by as many of its blocks as a device gives for
+    /// those wake-ups, not by what has come meanwhile: so every playback starts on the same sample. The
+    /// file waits until its blocks are taken. False when the thread is to end.
+    static bool skip_lead_in() {
+        const int block_bytes = snd[RXAD].block_bytes;
+        const int lead_in =
+            DISCARDED_WAKE_UPS * ((timf1_wake_bytes + block_bytes - 1) / block_bytes) * block_bytes;
+        const int start = timf1_read_pos;
+        while (ring_waiting(timf1_announced_pos, start, timf1_mask) < lead_in)
+            if (!await_wake(THREAD_WDSP))
+                return false;
+        timf1_read_pos = (start + lead_in) & timf1_mask;
         return true;
     }
 
