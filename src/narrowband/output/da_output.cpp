@@ -17,8 +17,6 @@
 namespace nivora {
 namespace {
 
-constexpr double SQUELCH_GRACE = 0.1; // s
-
 AudioRouting routing() {
     if (baseb_out_pairs == 2)
         return AudioRouting::TWO_SIGNALS;
@@ -51,8 +49,10 @@ std::optional<Limiter> chosen_limiter(AudioRouting routing) {
                    da_limiter_mode == LIMIT_EXPAND ? genparm[GP_AUDIO_EXPANDER_EXPONENT] : 0);
 }
 
+/// Live, the squelch's hold time runs on the clock. A recording played at full speed runs ahead of the
+/// clock, so there each sample carries the squelch's verdict on its own time since the last signal.
 bool squelch_lets_through() {
-    return !squelch_usable || bg.squelch_level == 0 ||
+    return fast_mode_flag || !squelch_usable || bg.squelch_level == 0 ||
            nvr_current_time() - squelch_open_time <= bg.squelch_time + SQUELCH_GRACE;
 }
 
@@ -65,7 +65,9 @@ DaOutput::DaOutput(const AudioFormat& format)
 
 void DaOutput::follow_settings() {
     const bool open = squelch_lets_through();
-    squelch_open = open;
+    squelch_by_sample_ = fast_mode_flag;
+    if (!squelch_by_sample_)
+        squelch_open = open;
     gain_ = open ? da_output_gain.load() : 0;
     limiter_ = chosen_limiter(layout_.routing);
     stage_.set_lowpass(da_lowpass_hz);
@@ -78,8 +80,9 @@ void DaOutput::follow_settings() {
 /// The AGC only ever turns down: the operator's gain is the most there is.
 AudioPoint DaOutput::next_point() const {
     AudioPoint point;
+    const bool muted = squelch_by_sample_ && baseb_squelch_shut[resampler_.index()] != 0;
     for (int pair = 0; pair < pairs_; ++pair) {
-        double gain = gain_;
+        double gain = muted ? 0 : gain_;
         if (agc_parts_ != 0) {
             const float level =
                 load_relaxed(baseb_agc_level[resampler_.index() * agc_parts_ + pair % agc_parts_]);
@@ -151,6 +154,8 @@ void DaOutput::make_da_output() {
         if (starved)
             break;
     }
+    if (squelch_by_sample_)
+        squelch_open = baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
     daout_write_index = position;
     baseb_da_read_index = resampler_.read_index();
 

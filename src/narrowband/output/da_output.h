@@ -37,6 +37,7 @@ private:
     double agc_target_amplitude_;
 
     double gain_ = 0;
+    bool squelch_by_sample_ = false; ///< in fast playback, from baseb_squelch_shut
     std::optional<Limiter> limiter_;
     /// The points that go through the stages together.
     static constexpr int BLOCK_POINTS = 128;
