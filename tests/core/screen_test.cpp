@@ -4,6 +4,7 @@
 #include "core/screen/info_file.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/line_editors.h"
+#include "core/screen/screen_bitmap.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
 #include "support/temp_folder.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 namespace nivora {
 namespace {
@@ -66,6 +68,39 @@ TEST_F(Screen, AScrolledBoxKeepsItsRowsInBothDirections) {
         for (int y = 10; y < 20; ++y)
             EXPECT_EQ(nvr_get_pixel(9, y + rows), y);
     }
+}
+
+TEST_F(Screen, TheWindowIsHandedEveryRowDrawnOnAndNoOther) {
+    Bytes window(640 * 480, BLACK);
+    const auto refresh = [&window] {
+        nvr_refresh_screen();
+        std::set<int> rows;
+        take_refreshed_rows(false, [&](int y, std::span<const std::uint8_t> row) {
+            rows.insert(y);
+            std::ranges::copy(row, &window[y * 640]);
+        });
+        return rows;
+    };
+    refresh();
+    nvr_set_pixel(3, 2, RED);
+    nvr_hline(0, 240, 639, RED);
+    nvr_fill_box(10, 300, 5, 3, GREEN);
+    nvr_line(100, 100, 140, 130, BLUE);
+    text_at_pixel(620, 440, "W");
+    const std::set<int> rows = refresh();
+
+    Bytes drawn(640 * 480);
+    nvr_get_box(0, 0, 640, 480, drawn);
+    EXPECT_TRUE(window == drawn);
+    std::set<int> lit;
+    for (int y = 0; y < 480; ++y)
+        if (std::any_of(&drawn[y * 640], &drawn[y * 640 + 640],
+                        [](std::uint8_t pixel) { return pixel != BLACK; }))
+            lit.insert(y);
+    EXPECT_EQ(rows, lit);
+
+    nvr_fill_box(10, 300, 5, 3, GREEN);
+    EXPECT_TRUE(refresh().empty());
 }
 
 TEST_F(Screen, NumberFieldsKeepTheirLimits) {

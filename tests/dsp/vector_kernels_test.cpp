@@ -85,6 +85,33 @@ TEST_P(EachTarget, SummedPairsTransformAsInThePlainEngine) {
     }
 }
 
+TEST(ShortTransform, MatchesThePlainEngineInPlaceAndFromSamples) {
+    for (int size = 2; size <= 512; size *= 2) {
+        const auto input = noise(size);
+        const auto weights = noise(size, 2);
+        const auto window = as_floats(std::span(weights)).first(size);
+        std::vector<std::int16_t> pairs;
+        for (const float part : as_floats(std::span(input)))
+            pairs.push_back(static_cast<std::int16_t>(32767 * std::tanh(part)));
+        const auto short_engine = make_short_fft_engine(size);
+        const auto plain_engine = make_plain_fft_engine(size);
+        for (const FftForm form : {FftForm::FORWARD, FftForm::INVERSE, FftForm::CONJUGATED}) {
+            auto fast = input, plain = input;
+            short_engine->transform(as_floats(std::span(fast)), {}, form, fast);
+            plain_engine->transform(as_floats(std::span(plain)), {}, form, plain);
+            EXPECT_LT(relative_error(fast, plain), 1e-6) << size << " points in place, form " << int(form);
+            short_engine->transform(std::span<const std::int16_t>(pairs), {window, window}, form, fast);
+            plain_engine->transform(std::span<const std::int16_t>(pairs), {window, window}, form, plain);
+            EXPECT_LT(relative_error(fast, plain), 1e-6) << size << " weighted samples, form " << int(form);
+        }
+        const auto points = noise(2 * size, 3);
+        std::vector<Complex> fast(size), plain(size);
+        short_engine->transform_sums(as_floats(std::span(points)), window, FftForm::INVERSE, fast);
+        plain_engine->transform_sums(as_floats(std::span(points)), window, FftForm::INVERSE, plain);
+        EXPECT_LT(relative_error(fast, plain), 1e-6) << size << " summed pairs";
+    }
+}
+
 TEST_P(EachTarget, SpectrumKernelsMatchTheirPlainTwins) {
     constexpr int COUNT = 77; // leaves a remainder at every width
     const auto factors = noise(COUNT, 2);

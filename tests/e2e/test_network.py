@@ -1,4 +1,5 @@
 """The wire format against a listener written from docs/network.md, and stations against each other."""
+import select
 import socket
 import struct
 import subprocess
@@ -205,6 +206,8 @@ class FakeSender:
     def __exit__(self, *_):
         self.running = False
         self.threads[0].join()
+        while self.threads[1].is_alive() and not self.connected.is_set():  # a link lasts until the station ends
+            self.threads[1].join(0.05)
 
     def send(self):
         count, start = 0, time.monotonic()
@@ -222,6 +225,10 @@ class FakeSender:
             time.sleep(0.002)
 
     def serve(self):
+        """Waits for the receiver while the sender runs, and answers it for as long as it keeps the link."""
+        while not select.select([self.listener], [], [], 0.05)[0]:
+            if not self.running:
+                return  # the receiver never came
         with self.listener.accept()[0] as client, client.makefile("rb") as requests:
             self.connected.set()
             while len(request := requests.read(8)) == 8:

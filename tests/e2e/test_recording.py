@@ -10,6 +10,9 @@ import signals
 from raw_files import DWORD, IQ, Raw, filter_block, is_stretch_of, pack18, record, unpack18
 
 
+YELLOW, LIGHT_RED = (252, 252, 84), (252, 84, 84)
+
+
 def random_frames(count, dtype="<i2"):
     limits = np.iinfo(dtype)
     return np.random.default_rng(1).integers(limits.min, limits.max, (count, 2)).astype(dtype)
@@ -216,3 +219,50 @@ def test_fast_playback_with_the_afc_on_reaches_the_end(station, tmp_path, second
                        patience=seconds - 5)
     station.keys("x")
     station.wait_for("Current parameters (file: rec)")
+
+
+def lamps(station, colour):
+    """The 6 x 6 squares of the colour on the screen."""
+    inside = np.pad((station.screen().pixels == colour).all(axis=2), ((1, 0), (1, 0))).cumsum(0).cumsum(1)
+    return np.count_nonzero(inside[6:, 6:] - inside[:-6, 6:] - inside[6:, :-6] + inside[:-6, :-6] == 36)
+
+
+def fast_playback_audio(station, path, settings):
+    """Plays `path` in fast mode from its start, records what is heard, and returns the recorded file's bytes.
+    Held by the pause, the chain starts on the first transform in store, and the store holds the whole file."""
+    station.play(path, "wcw", {"First FFT storage time (s)": 60, **settings}, repeat=False)
+    for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:  # the lamps show that the keys are served
+        dark = lamps(station, colour)
+        station.keys(key)
+        station.wait_until(lambda: lamps(station, colour) > dark, f"the lamp of {key}")
+    station.click(656, 100)
+    station.type("waudio\n")
+    audio = station.recordings / "audio.wav"
+    station.wait_until(audio.exists, "the audio recording")
+    station.keys("shift+F3")
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
+    station.keys("x")
+    station.wait_for("Current parameters (file: rec)")
+    station.quit()
+    return audio.read_bytes()
+
+
+def differing_samples(first, second):
+    """Where two recordings of 16-bit audio part, and in how many samples they differ."""
+    a, b = (np.frombuffer(data[44:len(data) - len(data) % 2], "<i2") for data in (first, second))
+    length = min(len(a), len(b))
+    differ = np.flatnonzero(a[:length] != b[:length])
+    return (int(differ[0]) if len(differ) else length, len(differ) + abs(len(a) - len(b)))
+
+
+@pytest.mark.parametrize("settings", [{}, {"Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150},
+                                      {"Enable second FFT": 1}], ids=["plain", "AFC", "second FFT"])
+def test_two_fast_playbacks_of_a_file_give_the_same_audio(make_station, tmp_path, settings):
+    rate, seconds = 48000, 12
+    keyed = np.sin(2 * np.pi * 0.7 * np.arange(rate * seconds) / rate) > 0  # works the AGC
+    band = signals.tone(rate, seconds, 700) * keyed + signals.tone(rate, seconds, 1900, 0.02) + signals.noise(
+        rate, seconds, 3e-3)
+    path = signals.write_wav(tmp_path / "in.wav", rate, band)
+    first, second = (fast_playback_audio(make_station(), path, settings) for _ in range(2))
+    assert len(first) > 2 * rate * seconds  # the whole recording, and what the chain held at its end
+    assert first == second, "parted at sample %d, %d samples differ" % differing_samples(first, second)

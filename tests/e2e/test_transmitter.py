@@ -90,9 +90,15 @@ def key(station, cards, ptt):
     if ptt == "board":
         station.wait_until(lambda: ptt_log(station) and ptt_log(station)[-1][1] == 1, "the PTT")
     else:  # a tone at half the rate
-        keyed = air.take(4800)
-        assert abs(np.mean(keyed[:, 0] * (-1.0) ** np.arange(len(keyed)))) > 50
+        assert pilot_level(air.take(4800)) > 50
     return air
+
+
+def pilot_level(sound, stretch=480):
+    """The mean amplitude of the tone at half the rate, found in each 10 ms against its own phase: a card that
+    has run dry for a moment goes on a frame out of step, and a relay hears the tone's strength, not its phase."""
+    stretches = sound[: len(sound) // stretch * stretch, 0].reshape(-1, stretch)
+    return np.mean(np.abs(np.mean(stretches * (-1.0) ** np.arange(stretch), axis=1)))
 
 
 def keyed_station(station, cards, mode, ptt, **settings):
@@ -169,8 +175,13 @@ def assert_released_and_silent(station, cards, air, ptt, how, left):
         assert all(state == 0 for _, state in ptt_log(station))
     if how == "stalled":  # nothing more to send when the cards come back
         (station.folder / "key_down").unlink(missing_ok=True)
+        microphone = cards.listen("microphone")
         cards.feed("microphone", np.zeros(TX_RATE // 10))
         cards.thaw()
+        # The frozen server still plays the speech that the old feeder had queued; the station may send that.
+        microphone.take_when(4800, lambda sound: not sound.any())
+        air.skip_to_now()
+        left = time.monotonic()
     # What the card plays from a second on.
     air.take(int(TX_RATE * max(0.0, left + 1 - time.monotonic())) + 1)
     assert np.abs(air.take(TX_RATE // 2)).max() == 0  # nor the pilot

@@ -29,6 +29,10 @@ using Log = std::vector<std::string>;
 
 struct ControlDevices : testing::Test {
     ControlDevices() {
+        // What earlier tests in this process may have left: an ended run, a keyed board, parallel-port lines.
+        kill_all_flag = false;
+        si570_tx_state = 0;
+        parport_set_control(0);
         setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
         for (const char* name :
              {LIBUSB0_FILE, LIBUSB1_FILE, "libhidapi-hidraw.so.0", "libftdi.so.1", "soft66.so"})
@@ -52,6 +56,11 @@ struct ControlDevices : testing::Test {
         for (std::string line; std::getline(text, line);)
             log.push_back(line.substr(line.find(' ') + 1));
         return log;
+    }
+
+    static std::string last_heard() {
+        const Log log = heard();
+        return log.empty() ? "nothing" : log.back();
     }
 
     TempFolder folder;
@@ -78,6 +87,7 @@ struct BothLibusbs : ControlDevices, testing::WithParamInterface<int> {
     ~BothLibusbs() override {
         close_si570();
         attach_parport(nullptr);
+        kill_all_flag = false; // for the tests of other devices after this one
     }
 };
 
@@ -99,11 +109,11 @@ TEST_P(BothLibusbs, Si570IsReleasedWhateverHappens) {
     open_si570_transceiver();
     switch_tx_rx(1);
     close_si570();
-    EXPECT_EQ(heard().back(), "ptt 0");
+    EXPECT_EQ(last_heard(), "ptt 0");
 
     si570_force_receive();
     switch_tx_rx(1);
-    ASSERT_EQ(heard().back(), "ptt 1");
+    ASSERT_EQ(last_heard(), "ptt 1");
     kill_all_flag = true;
     set("glitch");
     switch_tx_rx(0);
@@ -143,7 +153,7 @@ TEST_P(BothLibusbs, Si570AndUsb2LptCloseWithoutEachOther) {
     for (const bool si570_first : {true, false}) {
         tune_si570_transceiver();
         ASSERT_TRUE(nvr_parport_ok());
-        ASSERT_EQ(heard().back(), "register 2 2");
+        ASSERT_EQ(last_heard(), "register 2 2");
         if (si570_first) {
             close_si570();
             nvr_parport_write(0x5A, USB2LPT_ADDRESS);

@@ -69,6 +69,8 @@ struct Qmk : testing::Test {
     Qmk() {
         ui.rx_ad_device_no = 0;
         ui.rx_soundcard_radio = RADIO_QMK;
+        fg.gain = 0; // earlier tests leave their own
+        messages.clear();
         qmk_parms = {.parport = 888, .parport_pin = 10};
         attach_parport(std::unique_ptr<ParallelPort>(&cable));
         parport_ready = true;

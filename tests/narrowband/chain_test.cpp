@@ -334,6 +334,29 @@ TEST_F(Chain, NoiseLeavesTheSquelchShutAndACarrierOpensIt) {
     EXPECT_GT(squelch_open_time, 0);
 }
 
+TEST_F(Chain, InFastPlaybackTheSquelchHoldsForItsTimeInTheSignal) {
+    // Far faster than the clock, so a hold on the clock would never run out.
+    bg.squelch_level = 10;
+    bg.fft3_avgnum = 4;
+    fast_mode_flag = true;
+    std::vector<double> closing;
+    for (const int hold : {1, 2}) {
+        bg.squelch_time = hold;
+        start();
+        hear(2, noisy(tone(0, 10), 1));
+        const auto tail = hear(4, noisy(tone(0, 0), 1)).left;
+        const auto last_heard = std::find_if(tail.rbegin(), tail.rend(), [](double x) { return x != 0; });
+        ASSERT_NE(last_heard, tail.rend()) << hold;
+        closing.push_back(double(tail.rend() - last_heard) / AUDIO_RATE);
+        RecordProperty("closed_after_" + std::to_string(hold), std::to_string(closing.back()));
+        EXPECT_GT(closing.back(), hold) << hold;
+        EXPECT_LT(closing.back(), hold + 1) << hold;
+        EXPECT_EQ(squelch_open, 0) << hold;
+    }
+    fast_mode_flag = false;
+    EXPECT_NEAR(closing[1] - closing[0], 1, 0.1);
+}
+
 TEST_F(Chain, TheAgcLevelsCarriersAndCatchesAStep) {
     bg.agc_flag = AGC_ON;
     start(6000, 1024, 1e7);

@@ -60,6 +60,46 @@ TEST(AudioStage, EightBitSamplesAreUnsignedAndClip) {
     EXPECT_EQ(stage.take_peak(), 126);
 }
 
+TEST(AudioStage, ABlockGivesTheFramesOfItsPointsOneByOne) {
+    std::mt19937 random;
+    std::normal_distribution<double> amplitude(0, 20000);
+    std::vector<AudioPoint> points(300);
+    for (AudioPoint& point : points)
+        point = {std::complex(amplitude(random), amplitude(random)), std::complex(amplitude(random), 0.0)};
+    const Limiter limiter(32000, 2);
+    for (const AudioRouting routing : {AudioRouting::SAME, AudioRouting::INVERTED, AudioRouting::QUADRATURE,
+                                       AudioRouting::STEREO, AudioRouting::TWO_SIGNALS}) {
+        for (const int sample_bytes : {1, 2}) {
+            const AudioLayout layout{
+                {.rate = 48000, .channels = 2, .sample_bytes = sample_bytes}, 4, routing};
+            const auto frames = [&](bool in_blocks) {
+                AudioStage stage(layout);
+                stage.set_lowpass(1500);
+                stage.set_bfo(700);
+                std::vector<std::uint8_t> bytes(points.size() * layout.point_bytes());
+                const auto out = std::span(bytes);
+                for (std::size_t n = 0, block = 1; n < points.size(); n += block, block = block * 3 % 131) {
+                    block = std::min(block, points.size() - n);
+                    auto part = std::span(points).subspan(n, block);
+                    auto part_out = out.subspan(n * layout.point_bytes(), block * layout.point_bytes());
+                    if (in_blocks) {
+                        stage.make_block_frames(part, &limiter, false, part_out);
+                        continue;
+                    }
+                    for (std::size_t k = 0; k < block; ++k) {
+                        AudioPoint point = part[k];
+                        stage.lowpass(point);
+                        limiter.apply(point);
+                        stage.make_frames(point, part_out.subspan(k * layout.point_bytes()));
+                    }
+                }
+                return std::pair(bytes, stage.take_peak());
+            };
+            EXPECT_EQ(frames(true), frames(false)) << int(routing) << ' ' << sample_bytes;
+        }
+    }
+}
+
 TEST(DelayRegulator, FollowsAClockThatIsAHundredPpmOff) {
     for (const double clock_error : {100e-6, -100e-6}) {
         DelayRegulator regulator(0);

@@ -1,6 +1,7 @@
 #include "core/platform/processor.h"
 #include "core/threads/slots.h"
 #include "dsp/signals.h"
+#include "streams/recording/playback_state.h"
 #include "support/wait_until.h"
 #include "wideband/corrections/corrections.h"
 #include "wideband/first_fft/first_fft.h"
@@ -115,6 +116,38 @@ TEST_F(WidebandThreads, FastPlaybackWakesTheMixerForBatchesButAlwaysBeforeItWait
         fft1_read_block = fft1_post_block; // the mixer keeps up
         EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
     }
+}
+
+TEST_F(WidebandThreads, ARecordingSkipsTheSameLeadInHoweverLateTheThreadComesToIt) {
+    // The blocks may all wait before the thread starts, or come one by one after it.
+    file_input_state = FILE_INPUT_READING;
+    constexpr int CALLS = 12;
+    std::vector<float> first_result;
+    int first_count = 0;
+    for (const bool waiting : {true, false}) {
+        no_of_processors = 8;
+        genparm[GP_FIRST_FFT_B_THREADS] = 0;
+        ASSERT_TRUE(build());
+        fill_input_with_noise();
+        if (waiting)
+            announce(CALLS * timf1_blockbytes);
+        nvr_start_thread(THREAD_WDSP);
+        for (int call = 0; call < CALLS && !waiting; ++call) {
+            ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
+            announce(timf1_blockbytes);
+        }
+        ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos && fft1_post_block != 0; }));
+        ASSERT_TRUE(wait_until([] { return fft1_post_block == fft1_write_block; }));
+        stop_thread(THREAD_WDSP);
+        if (first_result.empty()) {
+            first_result.assign(fft1_float.begin(), fft1_float.end());
+            first_count = fft1_post_block;
+        } else {
+            EXPECT_EQ(fft1_post_block, first_count);
+            EXPECT_TRUE(std::ranges::equal(fft1_float, first_result));
+        }
+    }
+    file_input_state = FILE_INPUT_NONE;
 }
 
 TEST_F(WidebandThreads, WhilePausedTheInputIsDropped) {

@@ -23,6 +23,10 @@ constexpr int ERR_FLAT_LINE_OUTSIDE = 10008;
 std::vector<std::uint8_t> screen_bitmap;
 std::int64_t screen_dirty_min = INT_MAX;
 std::int64_t screen_dirty_max = 0;
+/// Of each row of screen_bitmap, by its place there: drawn on since the last refresh. Only those rows are
+/// compared with what the window shows, since the changed span alone mostly runs from the spectrum at the
+/// bottom to the bars at the top, over a waterfall that has not moved.
+std::vector<std::uint8_t> bitmap_row_drawn;
 
 // What the window shows, top-down, and the rows of it that the window thread has yet to take.
 std::vector<std::uint8_t> shown;
@@ -42,6 +46,12 @@ bool in_bitmap(std::int64_t index) {
 void mark_changed(std::int64_t first, std::int64_t last) {
     screen_dirty_min = std::min(screen_dirty_min, first);
     screen_dirty_max = std::max(screen_dirty_max, last);
+    const std::int64_t rows = std::ssize(bitmap_row_drawn);
+    if (rows == 0 || screen_width <= 0) // no frame buffer yet
+        return;
+    for (std::int64_t row = std::max<std::int64_t>(first / screen_width, 0);
+         row <= std::min(last / screen_width, rows - 1); ++row)
+        bitmap_row_drawn[row] = 1;
 }
 
 bool box_is_drawable(const char* verb, int x, int y, int width, int height) {
@@ -94,14 +104,15 @@ void create_frame_buffer(int width, int height) {
     screen_height = height;
     screen_last_xpixel = screen_width - 1;
     screen_bitmap.assign(static_cast<std::size_t>(height + 1) * screen_width, BLACK);
+    bitmap_row_drawn.assign(height + 1, 0);
     shown.assign(static_cast<std::size_t>(height) * screen_width, BLACK);
     row_is_new.assign(height, false);
     screen_dirty_min = INT_MAX;
     screen_dirty_max = 0;
 }
 
-std::uint8_t* pixels_for_writing(int x, int y) {
-    return row_for_writing(x, y, 1);
+std::uint8_t* pixels_for_writing(int x, int y, int width) {
+    return row_for_writing(x, y, width);
 }
 
 void nvr_set_pixel(int x, int y, Colour colour) {
@@ -189,6 +200,8 @@ void nvr_refresh_screen() {
         screen_height - static_cast<int>(std::exchange(screen_dirty_min, INT_MAX) / screen_width);
     bool any_new = false;
     for (int y = std::max(top, 0); y <= std::min(bottom, screen_height - 1); ++y) {
+        if (std::exchange(bitmap_row_drawn[screen_height - y], 0) == 0)
+            continue;
         const std::uint8_t* drawn = &screen_bitmap[index_of(0, y)];
         std::uint8_t* seen = &shown[static_cast<std::size_t>(y) * screen_width];
         if (std::memcmp(seen, drawn, screen_width) == 0)

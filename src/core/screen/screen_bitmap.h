@@ -11,9 +11,9 @@ namespace nivora {
 /// Guards the pixels, the changed span and the glyphs.
 inline std::recursive_mutex screen_lock;
 
-/// The pixels from (x, y) to the right, marked as changed. The caller holds the lock and has checked the
-/// place.
-std::uint8_t* pixels_for_writing(int x, int y);
+/// The `width` pixels from (x, y) to the right, marked as changed. The caller holds the lock and has
+/// checked the place.
+std::uint8_t* pixels_for_writing(int x, int y, int width);
 
 /// Shows what `draw` paints on an empty screen, and keeps showing it while the real screen is drawn on
 /// unseen.

@@ -34,7 +34,7 @@ void draw_arrow(GlyphSet& set, char code, int dx, int dy) {
 void draw_glyph(int x, int y, char code) {
     const std::uint8_t* ink = font.glyph(code);
     for (int row = 0; row < font.height; ++row, ink += font.width)
-        std::transform(ink, ink + font.width, pixels_for_writing(x, y + row),
+        std::transform(ink, ink + font.width, pixels_for_writing(x, y + row, font.width),
                        [colour = text_colour](std::uint8_t inked) { return inked * colour; });
 }
 

@@ -40,7 +40,11 @@ public:
 /// The fastest engine for this processor. `size` is a power of two.
 std::unique_ptr<FftEngine> make_fft_engine(int size);
 
-/// Its plain twin, which also serves the sizes that are too small for the vectors.
+/// Its plain twin.
 std::unique_ptr<FftEngine> make_plain_fft_engine(int size);
+
+/// The engine for the sizes that are too small for the vectors: the plain twin's arithmetic, and its
+/// results to the bit, in loops without branches.
+std::unique_ptr<FftEngine> make_short_fft_engine(int size);
 
 } // namespace nivora

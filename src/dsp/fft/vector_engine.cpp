@@ -391,7 +391,7 @@ private:
 
 std::unique_ptr<FftEngine> make_engine(int size) {
     if (size < VectorFft::MIN_SIZE)
-        return make_plain_fft_engine(size);
+        return make_short_fft_engine(size);
     return std::unique_ptr<FftEngine>(new VectorFft(size));
 }
 

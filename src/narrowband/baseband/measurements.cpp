@@ -14,7 +14,9 @@
 #include "narrowband/output/output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace nivora {
 namespace {
@@ -59,15 +61,29 @@ void detect_coherently(SampleBlock block) {
     }
 }
 
+/// `condition ? yes : no`, without the branch that the compiler makes when `yes` takes long: noise falls on
+/// either side of the matrix's edge at random, and the branch would be mispredicted half of the time.
+float choose(bool condition, float yes, float no) {
+    const std::uint32_t mask = 0U - static_cast<std::uint32_t>(condition);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(yes) & mask) |
+                                (std::bit_cast<std::uint32_t>(no) & ~mask));
+}
+
 /// What falls outside the matrix is pulled in to the circle that just fits.
 void count_phase_hits(SampleBlock block) {
     const float scale = cg_size * da_output_gain / da_max_amplitude;
     const float limit = 0.499F * cg_size;
-    const auto cell = [side = cg_size](float offset) { return clamp_to_int(offset + side / 2, 0, side - 1); };
+    // As clamp_to_int, NaN included, but by a minimum and a maximum: the points pulled in onto the circle
+    // fall at random on both sides of the last cell's edge.
+    const auto cell = [last = double(cg_size - 1), middle = cg_size / 2](float offset) {
+        const double value = offset + middle;
+        const double above_first = 0 < value ? value : 0;
+        return static_cast<int>(last < above_first ? last : above_first);
+    };
     for (int n = 0; n < block.count; ++n) {
         Complex point = scale * baseb_coherent[block.at(n)];
-        if (std::max(std::abs(point.real()), std::abs(point.imag())) > limit)
-            point *= limit / std::sqrt(std::norm(point));
+        const bool outside = std::max(std::abs(point.real()), std::abs(point.imag())) > limit;
+        point *= choose(outside, limit / std::sqrt(std::norm(point)), 1.0F);
         float& hits = cg_matrix[cell(point.imag()) * cg_size + cell(point.real())];
         store_relaxed(hits, load_relaxed(hits) + 1);
     }

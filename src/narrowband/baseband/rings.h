@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <cstdint>
 #include <span>
 
 // The baseband signal of the main channel: rings of baseb_size samples that share one write position.
@@ -33,6 +34,8 @@ inline std::span<float> baseb_carrier_amp;
 
 /// What is to be played: baseb_out_pairs values for each sample.
 inline ComplexRing baseb_out;
+/// 1 where the squelch mutes the sample, 0 where it lets it through.
+inline std::span<std::uint8_t> baseb_squelch_shut;
 
 // With AGC_TWIN these hold two floats for each sample.
 inline std::span<float> baseb_peak_power;  ///< held forwards in time; also with Morse decoding

@@ -71,6 +71,7 @@ bool allocate(int size) {
     memory.add_memalloc(5, baseb_coherent, size);
     memory.add_memalloc(6, baseb_power, size);
     memory.add_memalloc(7, baseb_carrier_amp, size);
+    memory.add_memalloc(8, baseb_squelch_shut, size);
     if (morse_decoding())
         memory.add_memalloc(283, baseb_wideband, size);
     reserve_measurements(memory);
@@ -144,8 +145,9 @@ bool baseband_ready() {
 
 void clear_baseband_buffers(int first, int count) {
     const auto clear = [&](auto... rings) { (clear_samples(rings, first, count), ...); };
-    clear(baseb_out, baseb_raw, baseb_raw2, baseb_carrier, baseb_coherent, baseb_wideband, baseb_power,
-          baseb_carrier_amp, baseb_peak_power, baseb_agc_input, baseb_agc_history, baseb_agc_level);
+    clear(baseb_out, baseb_squelch_shut, baseb_raw, baseb_raw2, baseb_carrier, baseb_coherent, baseb_wideband,
+          baseb_power, baseb_carrier_amp, baseb_peak_power, baseb_agc_input, baseb_agc_history,
+          baseb_agc_level);
 }
 
 void reset_baseband_pointers() {

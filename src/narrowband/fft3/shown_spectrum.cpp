@@ -15,9 +15,12 @@
 #include "narrowband/output/output.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
+#include "wideband/rings/timf3.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace nivora {
 namespace {
@@ -34,6 +37,11 @@ float bg_waterfall_line_scale = 1;
 int fft3_line_count = 0;
 int fft3_squelch_count = 0;
 double bg_spectrum_request_time = 0;
+
+/// Transforms made since the squelch test last found a signal.
+std::int64_t transforms_since_signal = 0;
+/// For each slot of the fft3 ring, whether the squelch passes its transform.
+std::vector<std::uint8_t> squelch_verdicts;
 
 void measure_power(std::span<const Complex> transform, std::span<const float> bin_gain) {
     if (ui.rx_rf_channels == 1) {
@@ -65,8 +73,16 @@ void fft3_squelch_test(double now) {
     std::ranges::fill(passband, 0.0F);
     add_heard_power(fft3_power_avg, first, passband);
     if (signal_over_scatter(passband, bg.squelch_point, fft3_avg_count) >
-        std::pow(10.0, 0.1 * bg.squelch_level))
+        std::pow(10.0, 0.1 * bg.squelch_level)) {
         squelch_open_time = now;
+        transforms_since_signal = 0;
+    }
+}
+
+void judge_squelch() {
+    const double held = double(transforms_since_signal) * fft3_new_points / timf3_sampling_speed;
+    const bool passes = !squelch_usable || bg.squelch_level == 0 || held <= bg.squelch_time + SQUELCH_GRACE;
+    squelch_verdicts[std::size_t(fft3_write / fft3_block)] = passes ? 1 : 0;
 }
 
 void review_average() {
@@ -137,17 +153,25 @@ void restart_shown_spectrum() {
     average = RunningSpectrum(fft3_power, fft3_power_avg, ui.rx_rf_channels == 1 ? 1e-4F : 1e-5F);
     fft3_avg_count = fft3_line_count = fft3_squelch_count = 0;
     squelch_open_time = nvr_current_time();
+    transforms_since_signal = 0;
+    squelch_verdicts.assign(std::size_t(fft3_total / fft3_block), 1);
+}
+
+bool squelch_passes_transform(int fft3_position) {
+    return squelch_verdicts[std::size_t(fft3_position / fft3_block)] != 0;
 }
 
 void add_to_shown_spectrum(std::span<const Complex> transform, std::span<const float> bin_gain) {
     measure_power(transform, bin_gain);
     average.add(newest_power);
     fft3_avg_count = std::min<int>(fft3_avg_count + 1, bg.fft3_avgnum);
+    ++transforms_since_signal;
     // An average is worth another look when a sixteenth of it is new.
     if (++fft3_squelch_count > (bg.fft3_avgnum + 8) / 16 + 1) {
         fft3_squelch_count = 0;
         review_average();
     }
+    judge_squelch();
     add_heard_power(newest_power, 0, fft3_line_sum);
     if (++fft3_line_count >= bg.waterfall_avgnum)
         make_fft3_line();

@@ -27,6 +27,13 @@ inline WaterfallStore bg_waterfall_store;
 inline Shared<double> squelch_open_time;
 /// The filter is wide enough for the squelch to tell signal from noise, and all of it is shown.
 inline Shared<bool> squelch_usable;
+/// How much longer than bg.squelch_time the squelch stays open, in seconds.
+inline constexpr double SQUELCH_GRACE = 0.1;
+
+/// Whether the squelch lets through the transform at `fft3_position` of the fft3 ring. It is judged as the
+/// transform is made, counting the signal's time since the passband last held a signal, so that it is a
+/// function of the samples alone.
+bool squelch_passes_transform(int fft3_position);
 
 // For the third FFT.
 void reserve_shown_spectrum(MemoryBlock& memory);

@@ -37,17 +37,24 @@ Limiter::Limiter(double ceiling, double exponent)
       expander_scale_(exponent > 0 ? ceiling / std::expm1(exponent) : 0) {}
 
 void Limiter::apply(AudioPoint& point) const {
-    const double magnitude = std::sqrt(std::max(std::norm(point[0]), std::norm(point[1])));
-    double shaped = std::min(magnitude, ceiling_);
-    if (expander_k_ > 0)
-        shaped = std::expm1(shaped * expander_k_) * expander_scale_;
-    const double gain = magnitude > MUTED_MAGNITUDE ? shaped / magnitude : 0;
-    for (auto& signal : point)
-        signal *= gain;
+    apply(std::span(&point, 1));
+}
+
+void Limiter::apply(std::span<AudioPoint> points) const {
+    for (AudioPoint& point : points) {
+        const double magnitude = std::sqrt(std::max(std::norm(point[0]), std::norm(point[1])));
+        double shaped = std::min(magnitude, ceiling_);
+        if (expander_k_ > 0)
+            shaped = std::expm1(shaped * expander_k_) * expander_scale_;
+        const double gain = magnitude > MUTED_MAGNITUDE ? shaped / magnitude : 0;
+        for (auto& signal : point)
+            signal *= gain;
+    }
 }
 
 AudioStage::AudioStage(const AudioLayout& format)
-    : format_(format), signals_(format.routing == AudioRouting::TWO_SIGNALS ? 2 : 1) {
+    : format_(format), signals_(format.routing == AudioRouting::TWO_SIGNALS ? 2 : 1),
+      frame_maker_(frame_maker(format)) {
     for (Path& path : paths_)
         path.smoother = Butterworth<3>(SMOOTHER_CUTOFF / format.frames_per_point);
 }
@@ -67,30 +74,108 @@ void AudioStage::set_bfo(double hz) {
 }
 
 void AudioStage::lowpass(AudioPoint& point) {
+    lowpass(std::span(&point, 1));
+}
+
+void AudioStage::lowpass(std::span<AudioPoint> points) {
     if (lowpass_on_)
         for (int signal = 0; signal < signals_; ++signal)
-            point[signal] = paths_[signal].lowpass(point[signal]);
+            paths_[signal].lowpass.filter(static_cast<int>(points.size()),
+                                          [&](int n) -> std::complex<double>& { return points[n][signal]; });
 }
 
 void AudioStage::make_frames(const AudioPoint& point, std::span<std::uint8_t> frames) {
-    const double ceiling = max_amplitude(format_.sample_bytes);
-    const double ramp_step = 1.0 / format_.frames_per_point;
-    for (int frame = 0; frame < format_.frames_per_point; ++frame) {
-        AudioPoint smoothed;
-        for (int signal = 0; signal < signals_; ++signal) {
-            Path& path = paths_[signal];
-            smoothed[signal] =
-                path.smoother(path.previous + frame * ramp_step * (point[signal] - path.previous));
-        }
-        std::array<double, 2> values = route(smoothed);
-        for (double& value : values) {
-            value = std::clamp(value, -ceiling, ceiling);
-            peak_ = std::max(peak_, std::abs(value));
-        }
-        store(&frames[frame * format_.frame_bytes()], values);
+    make_block_frames(std::span(&point, 1), nullptr, true, frames);
+}
+
+void AudioStage::make_block_frames(std::span<const AudioPoint> points, const Limiter* limiter, bool filtered,
+                                   std::span<std::uint8_t> frames) {
+    (this->*frame_maker_)(points, limiter, lowpass_on_ && !filtered,
+                          frames.first(points.size() * format_.point_bytes()).data());
+}
+
+/// Each point is filtered and limited, ramped to from the one before it over its frames, smoothed, turned by
+/// the BFO, routed to the channels, clipped and stored.
+template <AudioRouting Routing, int SampleBytes, int Channels>
+void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limiter* limiter, bool filter,
+                                std::uint8_t* frames) {
+    constexpr int SIGNALS = Routing == AudioRouting::TWO_SIGNALS ? 2 : 1;
+    const double ceiling = max_amplitude(SampleBytes);
+    const int frames_per_point = format_.frames_per_point;
+    const double ramp_step = 1.0 / frames_per_point;
+    // Copied, since a filter made afresh would cost more than a block.
+    auto paths = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
+        return std::array<Path, SIGNALS>{paths_[Signal]...};
     }
-    for (int signal = 0; signal < signals_; ++signal)
-        paths_[signal].previous = point[signal];
+    (std::make_index_sequence<SIGNALS>{});
+    std::complex<double> bfo_phasor = bfo_phasor_;
+    const std::complex<double> bfo_step = bfo_step_;
+    double peak = peak_;
+
+    for (AudioPoint point : points) {
+        if (filter)
+            for (int signal = 0; signal < SIGNALS; ++signal)
+                point[signal] = paths[signal].lowpass(point[signal]);
+        if (limiter)
+            limiter->apply(point);
+        for (int frame = 0; frame < frames_per_point; ++frame) {
+            std::array<std::complex<double>, SIGNALS> smoothed;
+            for (int signal = 0; signal < SIGNALS; ++signal)
+                smoothed[signal] = paths[signal].smoother(
+                    paths[signal].previous + frame * ramp_step * (point[signal] - paths[signal].previous));
+            const std::complex<double> bfo = bfo_phasor *= bfo_step;
+            const std::complex<double> audio = smoothed[0] * bfo;
+            std::array<double, 2> values;
+            if constexpr (Routing == AudioRouting::SAME)
+                values = {audio.imag(), audio.imag()};
+            else if constexpr (Routing == AudioRouting::INVERTED)
+                values = {audio.imag(), -audio.imag()};
+            else if constexpr (Routing == AudioRouting::QUADRATURE)
+                values = {audio.imag(), -audio.real()};
+            else if constexpr (Routing == AudioRouting::STEREO)
+                values = {smoothed[0].real(), smoothed[0].imag()};
+            else
+                values = {audio.imag(), (smoothed[SIGNALS - 1] * bfo).imag()};
+            for (double& value : values) {
+                value = std::clamp(value, -ceiling, ceiling);
+                peak = std::max(peak, std::abs(value));
+            }
+            for (int channel = 0; channel < Channels; ++channel) {
+                const int sample = saturate<std::int16_t>(values[channel]);
+                if constexpr (SampleBytes == 1) {
+                    *frames++ = static_cast<std::uint8_t>(sample + 128);
+                } else {
+                    *frames++ = static_cast<std::uint8_t>(sample);
+                    *frames++ = static_cast<std::uint8_t>(sample >> 8);
+                }
+            }
+        }
+        for (int signal = 0; signal < SIGNALS; ++signal)
+            paths[signal].previous = point[signal];
+    }
+
+    std::ranges::copy(paths, paths_.begin());
+    bfo_phasor_ = bfo_phasor;
+    peak_ = peak;
+}
+
+AudioStage::FrameMaker AudioStage::frame_maker(const AudioLayout& format) {
+    const auto for_routing = [&]<AudioRouting Routing>() -> FrameMaker {
+        const bool two_channels = format.channels == 2;
+        if (format.sample_bytes == 1)
+            return two_channels ? &AudioStage::make_frames_as<Routing, 1, 2>
+                                : &AudioStage::make_frames_as<Routing, 1, 1>;
+        return two_channels ? &AudioStage::make_frames_as<Routing, 2, 2>
+                            : &AudioStage::make_frames_as<Routing, 2, 1>;
+    };
+    switch (format.routing) {
+    case AudioRouting::SAME: return for_routing.operator()<AudioRouting::SAME>();
+    case AudioRouting::INVERTED: return for_routing.operator()<AudioRouting::INVERTED>();
+    case AudioRouting::QUADRATURE: return for_routing.operator()<AudioRouting::QUADRATURE>();
+    case AudioRouting::STEREO: return for_routing.operator()<AudioRouting::STEREO>();
+    case AudioRouting::TWO_SIGNALS: break;
+    }
+    return for_routing.operator()<AudioRouting::TWO_SIGNALS>();
 }
 
 void AudioStage::make_sidetone(Sidetone& sidetone, std::span<std::uint8_t> frames) const {
@@ -103,19 +188,6 @@ void AudioStage::make_sidetone(Sidetone& sidetone, std::span<std::uint8_t> frame
 
 float AudioStage::take_peak() {
     return static_cast<float>(std::exchange(peak_, 0));
-}
-
-std::array<double, 2> AudioStage::route(const AudioPoint& smoothed) {
-    const std::complex<double> bfo = bfo_phasor_ *= bfo_step_;
-    const std::complex<double> audio = smoothed[0] * bfo;
-    switch (format_.routing) {
-    case AudioRouting::SAME: return {audio.imag(), audio.imag()};
-    case AudioRouting::INVERTED: return {audio.imag(), -audio.imag()};
-    case AudioRouting::QUADRATURE: return {audio.imag(), -audio.real()};
-    case AudioRouting::STEREO: return {smoothed[0].real(), smoothed[0].imag()};
-    case AudioRouting::TWO_SIGNALS: return {audio.imag(), (smoothed[1] * bfo).imag()};
-    }
-    return {};
 }
 
 void AudioStage::store(std::uint8_t* frame, std::array<double, 2> values) const {

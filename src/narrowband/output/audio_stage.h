@@ -46,6 +46,7 @@ public:
     /// Above 0, `exponent` expands: weak signals are lowered, while `ceiling` stays where it is.
     Limiter(double ceiling, double exponent);
     void apply(AudioPoint& point) const;
+    void apply(std::span<AudioPoint> points) const;
 
 private:
     double ceiling_;
@@ -64,8 +65,13 @@ public:
     void set_bfo(double hz);
 
     void lowpass(AudioPoint& point);
-    /// Each of these writes point_bytes.
+    void lowpass(std::span<AudioPoint> points);
+    /// Each of these writes point_bytes for each point.
     void make_frames(const AudioPoint& point, std::span<std::uint8_t> frames);
+    /// The low-pass (unless the points have been `filtered` already), the limiter (if there is one) and the
+    /// frames, in one pass over the points, so that the work on one point overlaps that on the next.
+    void make_block_frames(std::span<const AudioPoint> points, const Limiter* limiter, bool filtered,
+                           std::span<std::uint8_t> frames);
     void make_sidetone(Sidetone& sidetone, std::span<std::uint8_t> frames) const;
 
     /// The largest amplitude since the last call.
@@ -78,11 +84,18 @@ private:
         std::complex<double> previous;
     };
 
-    std::array<double, 2> route(const AudioPoint& smoothed);
+    /// Frames for a block of points, made for one layout so that the loop holds its state in registers.
+    using FrameMaker = void (AudioStage::*)(std::span<const AudioPoint>, const Limiter*, bool, std::uint8_t*);
+    template <AudioRouting Routing, int SampleBytes, int Channels>
+    void make_frames_as(std::span<const AudioPoint> points, const Limiter* limiter, bool filter,
+                        std::uint8_t* frames);
+    static FrameMaker frame_maker(const AudioLayout& format);
+
     void store(std::uint8_t* frame, std::array<double, 2> values) const;
 
     AudioLayout format_;
     int signals_;
+    FrameMaker frame_maker_;
     std::array<Path, 2> paths_;
     double lowpass_hz_ = 0;
     bool lowpass_on_ = false;

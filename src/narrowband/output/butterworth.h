@@ -41,6 +41,17 @@ public:
         return output;
     }
 
+    /// The same over a block, in place, with the state kept in registers meanwhile.
+    template <class Get>
+    void filter(int count, Get get) {
+        Butterworth local = *this;
+        for (int n = 0; n < count; ++n) {
+            Sample& value = get(n);
+            value = local(value);
+        }
+        state_ = local.state_;
+    }
+
 private:
     std::array<double, Order + 1> forward_{1.0};
     std::array<double, Order + 1> feedback_{};

@@ -17,8 +17,6 @@
 namespace nivora {
 namespace {
 
-constexpr double SQUELCH_GRACE = 0.1; // s
-
 AudioRouting routing() {
     if (baseb_out_pairs == 2)
         return AudioRouting::TWO_SIGNALS;
@@ -51,8 +49,10 @@ std::optional<Limiter> chosen_limiter(AudioRouting routing) {
                    da_limiter_mode == LIMIT_EXPAND ? genparm[GP_AUDIO_EXPANDER_EXPONENT] : 0);
 }
 
+/// Live, the squelch's hold time runs on the clock. A recording played at full speed runs ahead of the
+/// clock, so there each sample carries the squelch's verdict on its own time since the last signal.
 bool squelch_lets_through() {
-    return !squelch_usable || bg.squelch_level == 0 ||
+    return fast_mode_flag || !squelch_usable || bg.squelch_level == 0 ||
            nvr_current_time() - squelch_open_time <= bg.squelch_time + SQUELCH_GRACE;
 }
 
@@ -65,7 +65,9 @@ DaOutput::DaOutput(const AudioFormat& format)
 
 void DaOutput::follow_settings() {
     const bool open = squelch_lets_through();
-    squelch_open = open;
+    squelch_by_sample_ = fast_mode_flag;
+    if (!squelch_by_sample_)
+        squelch_open = open;
     gain_ = open ? da_output_gain.load() : 0;
     limiter_ = chosen_limiter(layout_.routing);
     stage_.set_lowpass(da_lowpass_hz);
@@ -78,8 +80,9 @@ void DaOutput::follow_settings() {
 /// The AGC only ever turns down: the operator's gain is the most there is.
 AudioPoint DaOutput::next_point() const {
     AudioPoint point;
+    const bool muted = squelch_by_sample_ && baseb_squelch_shut[resampler_.index()] != 0;
     for (int pair = 0; pair < pairs_; ++pair) {
-        double gain = gain_;
+        double gain = muted ? 0 : gain_;
         if (agc_parts_ != 0) {
             const float level =
                 load_relaxed(baseb_agc_level[resampler_.index() * agc_parts_ + pair % agc_parts_]);
@@ -115,24 +118,44 @@ void DaOutput::make_da_output() {
     const int point_bytes = layout_.point_bytes();
 
     int position = daout_write_index;
-    for (int room = daout_size / 2 - daout_fill(); room >= 0; room -= point_bytes) {
-        if (ring_waiting(baseband_end, resampler_.read_index(), baseband_mask) < da_min_new_points)
-            break;
-        AudioPoint point = next_point();
-        resampler_.advance(step);
-        stage_.lowpass(point);
+    // As many points as fit in half the buffer, and one more.
+    const int room = daout_size / 2 - daout_fill();
+    for (int wanted = room >= 0 ? room / point_bytes + 1 : 0; wanted > 0;) {
+        // A block ends at the end of daout_buf, and where the key goes up or down.
+        const int most = std::min({wanted, std::max((daout_size - position) / point_bytes, 1), BLOCK_POINTS});
+        const bool key_down = cw_key_down;
+        int count = 0;
+        bool starved = false;
+        for (; count < most && cw_key_down == key_down; ++count) {
+            if (ring_waiting(baseband_end, resampler_.read_index(), baseband_mask) < da_min_new_points) {
+                starved = true;
+                break;
+            }
+            points_[count] = next_point();
+            resampler_.advance(step);
+        }
+        const std::span<AudioPoint> points = std::span(points_).first(count);
+        const std::span<std::uint8_t> frames = daout_buf.subspan(position, std::size_t(count) * point_bytes);
+        // The network takes the points after the low-pass, and the sidetone leaves the points unheard; the
+        // low-pass follows them all the same.
+        const bool filtered = to_network || key_down;
+        if (filtered)
+            stage_.lowpass(points);
         if (to_network)
-            send_to_network(point);
-        if (limiter_)
-            limiter_->apply(point);
-
-        const std::span<std::uint8_t> frames = daout_buf.subspan(position, point_bytes);
-        if (cw_key_down)
-            stage_.make_sidetone(sidetone_, frames);
+            for (const AudioPoint& point : points)
+                send_to_network(point);
+        if (key_down)
+            for (int n = 0; n < count; ++n)
+                stage_.make_sidetone(sidetone_, frames.subspan(std::size_t(n) * point_bytes, point_bytes));
         else
-            stage_.make_frames(point, frames);
-        position = (position + point_bytes) & daout_mask;
+            stage_.make_block_frames(points, limiter_ ? &*limiter_ : nullptr, filtered, frames);
+        position = (position + count * point_bytes) & daout_mask;
+        wanted -= count;
+        if (starved)
+            break;
     }
+    if (squelch_by_sample_)
+        squelch_open = baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
     daout_write_index = position;
     baseb_da_read_index = resampler_.read_index();
 

@@ -3,6 +3,7 @@
 #include "narrowband/output/audio_stage.h"
 #include "narrowband/output/resampler.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -36,7 +37,11 @@ private:
     double agc_target_amplitude_;
 
     double gain_ = 0;
+    bool squelch_by_sample_ = false; ///< in fast playback, from baseb_squelch_shut
     std::optional<Limiter> limiter_;
+    /// The points that go through the stages together.
+    static constexpr int BLOCK_POINTS = 128;
+    std::array<AudioPoint, BLOCK_POINTS> points_;
     std::vector<std::int16_t> network_values_;
 };
 

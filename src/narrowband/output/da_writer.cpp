@@ -15,6 +15,7 @@ namespace {
 constexpr double LEAD_IN_TIME = 0.02; // s of silence before the first audio
 /// With more blocks than this in the device, there is no hurry.
 constexpr int WELL_FILLED_BLOCKS = 8;
+constexpr double LONGEST_WAIT = 0.1; // s
 
 void write_lead_in() {
     const double blocks = LEAD_IN_TIME * genparm[GP_OUTPUT_SAMPLING_SPEED] / snd[RXDA].block_frames;
@@ -22,18 +23,24 @@ void write_lead_in() {
         write_rxda_silence();
 }
 
-/// Keeps the device from running dry, and returns the seconds until it needs another look.
+/// Keeps the device from running dry, and returns the seconds until it needs another look. The output
+/// thread wakes the writer whenever it has made audio, so a look of our own is only needed before what the
+/// device holds could run low: a well-filled device is left alone until it has played down to that mark.
 double tend_waiting_device() {
     const SoundStream& device = snd[RXDA];
-    const double long_wait = std::clamp(2.0 / device.interrupt_rate, 0.001, 0.1);
-    if (device.used_bytes > WELL_FILLED_BLOCKS * device.block_bytes)
-        return long_wait;
+    const double short_wait = std::clamp(0.2 / device.interrupt_rate, 0.001, 0.01);
+    const int low_mark = WELL_FILLED_BLOCKS * device.block_frames;
+    if (device.used_frames > low_mark) {
+        const double until_low =
+            static_cast<double>(device.used_frames - low_mark) / genparm[GP_OUTPUT_SAMPLING_SPEED];
+        return std::clamp(until_low, short_wait, LONGEST_WAIT);
+    }
     if (device.used_bytes < device.block_bytes / 4) {
         if (underrun_report)
             report_lost_samples(RXDA);
         write_rxda_silence();
     }
-    return std::clamp(0.1 * long_wait, 0.001, 0.01);
+    return short_wait;
 }
 
 } // namespace

@@ -106,8 +106,9 @@ private:
 class Brake {
 public:
     void await_next_block() {
+        await_room();
         if (fast_mode_flag)
-            await_room();
+            rest_now_and_then();
         else if (pacer_.is_pacing())
             await_due_time();
         pacer_.count_block();
@@ -121,13 +122,18 @@ private:
         return ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) > limit;
     }
 
-    // The input is announced block by block, but in fast mode the wideband thread is woken only for a batch
-    // of it, and whenever this thread rests.
-    void await_room() {
-        while (rings_are_crowded() && fast_mode_flag && !stop_requested(THREAD_RXFI)) {
+    /// A block never goes over input that the wideband thread has still to take: at the start of a run that
+    /// thread may come later than the first blocks, and in fast mode it sets the pace. The input is announced
+    /// block by block, but in fast mode the wideband thread is woken only for a batch of it, and whenever
+    /// this thread rests.
+    static void await_room() {
+        while (rings_are_crowded() && !stop_requested(THREAD_RXFI)) {
             nvr_set_event(EV_WDSP_WAKE);
             nvr_sleep(POLL_US);
         }
+    }
+
+    void rest_now_and_then() {
         if (no_of_processors < PROCESSORS_ENOUGH && nvr_current_time() > last_rest_ + CATCH_UP_INTERVAL) {
             nvr_set_event(EV_WDSP_WAKE);
             playback_hooks.await_idle_processing();

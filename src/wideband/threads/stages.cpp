@@ -5,10 +5,12 @@
 #include "core/platform/clock.h"
 #include "core/screen/redraw.h"
 #include "core/threads/slots.h"
+#include "streams/recording/playback_state.h"
 #include "wideband/blanker/noise_blanker.h"
 #include "wideband/fft2/second_fft.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/first_fft/waterfall_line.h"
+#include "wideband/mask/strong_mask.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf2.h"
@@ -80,6 +82,34 @@ int transforms_unread() {
     return ring_waiting(fft1_post_block, fft1_read_block, fft1_block_mask);
 }
 
+/// Until the second FFT has taken all that it can. False when the wait is to end.
+bool await_second_fft() {
+    constexpr double POLL_INTERVAL = 0.005; // s, for a wake-up that came before the wait
+    const bool own_thread = thread_started(THREAD_TF2);
+    while (ring_waiting(timf2_blanker_pos, timf2_read, timf2_mask) >= 2 * fft2_block_floats) {
+        if (kill_all_flag || stop_requested(own_thread ? THREAD_TF2 : THREAD_WDSP))
+            return false;
+        nvr_set_event(EV_FFT2_WAKE);
+        nvr_await_event(own_thread ? EV_TF2_WAKE : EV_WDSP_WAKE, POLL_INTERVAL);
+    }
+    return true;
+}
+
+/// One transform at a time, each taken by the second FFT before the next: so the mask, the blanker's passes
+/// and the second FFT's lines meet the transforms at the same point every time.
+void feed_timf2_in_step(MaskSources& sources) {
+    while (fft1_transform_waits() && timf2_has_room()) {
+        fft1_postprocess();
+        sources.follow();
+        fft1_back_to_timf2();
+        noise_blanker();
+        if (mg.scale_type == MG_SCALE_SN)
+            timf2_interval_power();
+        if (!await_second_fft())
+            return;
+    }
+}
+
 } // namespace
 
 void give_way(bool wanted) {
@@ -111,7 +141,20 @@ void finish_fft1_transforms() {
     spur_hooks.capture_step(fft1_post_block, std::max(fft1_filled_blocks - unfinished, 0));
 }
 
-void feed_timf2() {
+void MaskSources::follow() {
+    if (sums_.take())
+        strong_mask_from_fft1();
+    if (lines_.take())
+        strong_mask_from_fft2();
+}
+
+bool stages_in_step() {
+    return input_is_file();
+}
+
+void feed_timf2(MaskSources& sources) {
+    if (stages_in_step())
+        return feed_timf2_in_step(sources);
     while (fft1_transform_waits() && timf2_has_room()) {
         do {
             fft1_postprocess();
@@ -138,8 +181,9 @@ void fft1_post_thread() {
 }
 
 void timf2_thread() {
+    MaskSources mask_sources;
     while (await_wake(THREAD_TF2, EV_TF2_WAKE)) {
-        feed_timf2();
+        feed_timf2(mask_sources);
         nvr_set_event(EV_WDSP_WAKE);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/base/shared.h"
+#include "wideband/fft2/second_fft.h"
+#include "wideband/first_fft/power_sums.h"
 
 // The work that follows the first FFT. With one processor the wideband thread does it; with more, F1c1 or
 // Tf2.
@@ -14,9 +16,26 @@ void finish_fft1_transforms();
 /// finishes them calls it before it waits.
 void announce_finished_transforms();
 
+/// What the strong-signal mask is rebuilt from, as one thread has seen it: the power sums that the
+/// post-processing completes, and the second FFT's lines.
+class MaskSources {
+public:
+    /// Rebuilds the mask from whatever has come since the last call.
+    void follow();
+
+private:
+    RequestWatch sums_{fft1_mask_counter};
+    RequestWatch lines_{wg_fft2_lines};
+};
+
+/// Whether the stages behind the first FFT go in step with the second FFT: while a recording plays, at any
+/// speed. Live input never waits for the second FFT.
+bool stages_in_step();
+
 /// With it: takes the transforms that wait, as far as timf2 has room, through the back-transform and the
-/// blanker.
-void feed_timf2();
+/// blanker. In step, it also rebuilds the mask from `sources` before each transform, and waits after each
+/// for the second FFT to take what it can.
+void feed_timf2(MaskSources& sources);
 
 /// Set by the wideband thread while it waits for the fft1 ring's readers to make room. The thread that
 /// finishes the transforms wakes it only then.

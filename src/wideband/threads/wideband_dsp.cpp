@@ -11,12 +11,12 @@
 #include "core/screen/notices.h"
 #include "core/threads/slots.h"
 #include "streams/input_block.h"
+#include "streams/recording/playback_state.h"
 #include "streams/sound/snd.h"
 #include "streams/timf1.h"
 #include "wideband/amplitude_margins.h"
 #include "wideband/fft2/second_fft.h"
 #include "wideband/first_fft/power_sums.h"
-#include "wideband/mask/strong_mask.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/threads/fft1_scheduler.h"
 #include "wideband/threads/stages.h"
@@ -102,9 +102,11 @@ public:
 
 private:
     /// Sits out a pause first. False when the thread is to end.
-    static bool discard_stale_input() {
+    bool discard_stale_input() {
         if (!keep_running(THREAD_WDSP))
             return false;
+        if (std::exchange(starting_, false) && input_is_file())
+            return skip_lead_in();
         for (int i = 0; i < DISCARDED_WAKE_UPS && !transforms_come_from_network(); ++i) {
             timf1_read_pos = timf1_announced_pos;
             while (timf1_read_pos == timf1_announced_pos)
@@ -112,6 +114,21 @@ private:
                     return false;
         }
         timf1_read_pos = timf1_announced_pos;
+        return true;
+    }
+
+    /// A recording's start is skipped as a device's is, but by as many of its blocks as a device gives for
+    /// those wake-ups, not by what has come meanwhile: so every playback starts on the same sample. The
+    /// file waits until its blocks are taken. False when the thread is to end.
+    static bool skip_lead_in() {
+        const int block_bytes = snd[RXAD].block_bytes;
+        const int lead_in =
+            DISCARDED_WAKE_UPS * ((timf1_wake_bytes + block_bytes - 1) / block_bytes) * block_bytes;
+        const int start = timf1_read_pos;
+        while (ring_waiting(timf1_announced_pos, start, timf1_mask) < lead_in)
+            if (!await_wake(THREAD_WDSP))
+                return false;
+        timf1_read_pos = (start + lead_in) & timf1_mask;
         return true;
     }
 
@@ -128,10 +145,8 @@ private:
         }
         busy |= pass_on_transforms();
 
-        if (fft1_sums_.take())
-            strong_mask_from_fft1();
-        if (fft2_lines_.take())
-            strong_mask_from_fft2();
+        if (!stages_in_step())
+            mask_sources_.follow();
         return busy;
     }
 
@@ -144,7 +159,7 @@ private:
         }
         const int before = fft1_post_block;
         if (second_fft_enabled())
-            feed_timf2();
+            feed_timf2(mask_sources_);
         else
             finish_fft1_transforms();
         return fft1_post_block != before;
@@ -184,10 +199,10 @@ private:
     Fft1Scheduler scheduler_;
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
-    RequestWatch fft1_sums_{fft1_mask_counter};
-    RequestWatch fft2_lines_{wg_fft2_lines};
+    MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
     int announced_block_ = -1;
     double mouse_poll_time_ = 0;
+    bool starting_ = true;
 };
 
 } // namespace

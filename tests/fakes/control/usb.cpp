@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstring>
 #include <libusb-1.0/libusb.h>
+#include <mutex>
+#include <string>
 #include <usb.h>
+#include <utility>
 
 namespace {
 
@@ -18,12 +21,21 @@ std::array boards{Board{0x05DC, {"", "somebody", "A programmer with the same ids
                   Board{0x05DC, {"", "somebody", "KT4WQX-I2C", "0123456789ABCDEFGH"}},
                   Board{0x06B3, {"", "korbwens#software", "USB2LPT low-speed adapter", ""}}};
 
-std::atomic<int> ptt = -1;
 std::atomic<int> live_contexts; ///< of libusb-1.0; its handles die with the last
 std::atomic<int> control_register;
 
+/// The PTT line logs its changes. Each bench (working directory) has a board of its own, whose line is in no
+/// known state until it is first set, so that tests in one process do not inherit each other's.
 void set_ptt(int transmit) {
-    if (ptt.exchange(transmit) != transmit)
+    static std::mutex guard;
+    static std::string bench;
+    static int ptt = -1;
+    const std::scoped_lock lock(guard);
+    if (std::string here = workbench::folder(); here != bench) {
+        bench = std::move(here);
+        ptt = -1;
+    }
+    if (std::exchange(ptt, transmit) != transmit)
         workbench::log("ptt %d", transmit);
 }
 

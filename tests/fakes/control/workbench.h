@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <unistd.h>
 
 // The stand-ins are worked through files in the working directory, so that a test in another process can do
@@ -12,6 +13,12 @@ namespace workbench {
 /// "unplugged", "key_down", "short_reports"
 inline bool is_set(const char* flag) {
     return access(flag, F_OK) == 0;
+}
+
+/// The working directory, which stands for the bench that the devices lie on.
+inline std::string folder() {
+    char path[4096];
+    return getcwd(path, sizeof path) ? path : "";
 }
 
 /// True once after the file "glitch" has been made.

@@ -1,0 +1,62 @@
+#include "core/params/bg.h"
+#include "core/params/genparm.h"
+#include "core/params/run_state.h"
+#include "narrowband/baseband/measurements.h"
+#include "narrowband/baseband/rings.h"
+#include "narrowband/output/output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <complex>
+#include <vector>
+
+namespace nivora {
+namespace {
+
+// With a carrier of one, the coherent product is the signal itself; the matrix is 20 cells wide, and a unit
+// of the output is one cell, so its edge lies at 9.98 from the middle.
+TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
+    constexpr int RING = 16;
+    constexpr int SIDE = 20;
+    struct Case {
+        std::complex<float> signal;
+        int row, column;
+    };
+    const Case cases[] = {
+        {{3, -2}, 8, 13},     // inside
+        {{9, 9}, 19, 19},     // inside the square, if not inside the circle: left where it is
+        {{100, 100}, 17, 17}, // pulled in along its diagonal to 7.06, 7.06
+        {{-50, 0}, 10, 0},    // pulled in to the edge
+        {{0, 12}, 19, 10},    // just beyond the edge
+    };
+    std::vector<std::complex<float>> raw(RING), carrier(RING, 1.0F), coherent(RING);
+    std::vector<float> power(RING), amplitude(RING), matrix(SIDE * SIDE), peaks(4), powers(4);
+    baseb_raw = raw;
+    baseb_carrier = carrier;
+    baseb_coherent = coherent;
+    baseb_power = power;
+    baseb_carrier_amp = amplitude;
+    cg_matrix = matrix;
+    cg_size = SIDE;
+    cg_peak_ring = peaks;
+    cg_power_ring = powers;
+    cg_power_mask = 3;
+    rx_mode = RX_MODE_SSB;
+    bg.agc_flag = AGC_ON;
+    genparm[GP_ENABLE_MORSE_DECODING] = 0;
+    da_output_gain = 1.0F;
+    da_max_amplitude = 20.0F;
+
+    const SampleBlock block{RING - 2, static_cast<int>(std::size(cases)), RING - 1}; // across the ring's end
+    for (int n = 0; n < block.count; ++n)
+        raw[block.at(n)] = cases[n].signal;
+    measure_baseband(block);
+
+    for (const Case& one : cases)
+        EXPECT_EQ(matrix[one.row * SIDE + one.column], 1) << one.signal;
+    EXPECT_EQ(std::count(matrix.begin(), matrix.end(), 1.0F), block.count);
+}
+
+} // namespace
+} // namespace nivora
