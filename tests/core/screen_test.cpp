@@ -94,7 +94,7 @@ TEST_F(Screen, TheWindowIsHandedEveryRowDrawnOnAndNoOther) {
     EXPECT_TRUE(window == drawn);
     std::set<int> lit;
     for (int y = 0; y < 480; ++y)
-        if (std::any_of(&drawn[y * 640], &drawn[y * 640 + 640],
+        if (std::any_of(drawn.begin() + y * 640, drawn.begin() + (y + 1) * 640,
                         [](std::uint8_t pixel) { return pixel != BLACK; }))
             lit.insert(y);
     EXPECT_EQ(rows, lit);
