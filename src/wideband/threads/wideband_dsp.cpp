@@ -183,8 +183,15 @@ private:
         else if (mouse_action_pending(MouseServer::WIDEBAND))
             nvr_await_event(EV_WDSP_WAKE, MOUSE_POLL_INTERVAL / 2);
         else
-            nvr_await_event(EV_WDSP_WAKE);
+            await_input();
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_RUNNING;
+    }
+
+    /// A recording played in fast mode is read as fast as it is taken.
+    static void await_input() {
+        if (fast_mode_flag)
+            nvr_set_event(EV_FILE_ROOM);
+        nvr_await_event(EV_WDSP_WAKE);
     }
 
     /// The flag is raised before the last look, so that a reader that moves on meanwhile sees it.
