@@ -125,11 +125,15 @@ private:
     /// A block never goes over input that the wideband thread has still to take: at the start of a run that
     /// thread may come later than the first blocks, and in fast mode it sets the pace. The input is announced
     /// block by block, but in fast mode the wideband thread is woken only for a batch of it, and whenever
-    /// this thread rests.
+    /// this thread rests. In fast mode the wideband thread also says when it has taken all of the input, so
+    /// that this thread does not sleep while the processor stands idle.
     static void await_room() {
         while (rings_are_crowded() && !stop_requested(THREAD_RXFI)) {
             nvr_set_event(EV_WDSP_WAKE);
-            nvr_sleep(POLL_US);
+            if (fast_mode_flag)
+                nvr_await_event(EV_FILE_ROOM, 1e-6 * POLL_US);
+            else
+                nvr_sleep(POLL_US);
         }
     }
 

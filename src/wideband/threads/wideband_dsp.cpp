@@ -183,8 +183,16 @@ private:
         else if (mouse_action_pending(MouseServer::WIDEBAND))
             nvr_await_event(EV_WDSP_WAKE, MOUSE_POLL_INTERVAL / 2);
         else
-            nvr_await_event(EV_WDSP_WAKE);
+            await_input();
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_RUNNING;
+    }
+
+    /// A recording played in fast mode is read as fast as it is taken. The file is told only when this
+    /// thread has taken some of it, so that the two never keep waking each other for nothing.
+    void await_input() const {
+        if (fast_mode_flag && std::exchange(taken_to_, timf1_read_pos) != timf1_read_pos)
+            nvr_set_event(EV_FILE_ROOM);
+        nvr_await_event(EV_WDSP_WAKE);
     }
 
     /// The flag is raised before the last look, so that a reader that moves on meanwhile sees it.
@@ -201,6 +209,7 @@ private:
     RequestWatch timing_reset_{timing_reset_count};
     MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
     int announced_block_ = -1;
+    mutable int taken_to_ = -1; // where the input stood when the file was last told of room
     double mouse_poll_time_ = 0;
     bool starting_ = true;
 };
