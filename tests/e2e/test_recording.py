@@ -227,10 +227,10 @@ def lamps(station, colour):
     return np.count_nonzero(inside[6:, 6:] - inside[:-6, 6:] - inside[6:, :-6] + inside[:-6, :-6] == 36)
 
 
-def fast_playback_audio(station, path, settings):
+def fast_playback_audio(station, path, mode, settings):
     """Plays `path` in fast mode from its start, records what is heard, and returns the recorded file's bytes.
     Held by the pause, the chain starts on the first transform in store, and the store holds the whole file."""
-    station.play(path, "wcw", {"First FFT storage time (s)": 60, **settings}, repeat=False)
+    station.play(path, mode, {"First FFT storage time (s)": 60, **settings}, repeat=False)
     for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:  # the lamps show that the keys are served
         dark = lamps(station, colour)
         station.keys(key)
@@ -255,14 +255,16 @@ def differing_samples(first, second):
     return (int(differ[0]) if len(differ) else length, len(differ) + abs(len(a) - len(b)))
 
 
-@pytest.mark.parametrize("settings", [{}, {"Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150},
-                                      {"Enable second FFT": 1}], ids=["plain", "AFC", "second FFT"])
-def test_two_fast_playbacks_of_a_file_give_the_same_audio(make_station, tmp_path, settings):
+@pytest.mark.parametrize("mode, settings", [
+    ("wcw", {}), ("wcw", {"Enable AFC/SPUR/DECODE": 1, "AFC lock range Hz": 150}), ("wcw", {"Enable second FFT": 1}),
+    ("ssb", {}),  # with its AGC on, which revises its levels
+], ids=["plain", "AFC", "second FFT", "SSB"])
+def test_two_fast_playbacks_of_a_file_give_the_same_audio(make_station, tmp_path, mode, settings):
     rate, seconds = 48000, 12
     keyed = np.sin(2 * np.pi * 0.7 * np.arange(rate * seconds) / rate) > 0  # works the AGC
     band = signals.tone(rate, seconds, 700) * keyed + signals.tone(rate, seconds, 1900, 0.02) + signals.noise(
         rate, seconds, 3e-3)
     path = signals.write_wav(tmp_path / "in.wav", rate, band)
-    first, second = (fast_playback_audio(make_station(), path, settings) for _ in range(2))
+    first, second = (fast_playback_audio(make_station(), path, mode, settings) for _ in range(2))
     assert len(first) > 2 * rate * seconds  # the whole recording, and what the chain held at its end
     assert first == second, "parted at sample %d, %d samples differ" % differing_samples(first, second)

@@ -60,7 +60,7 @@ void reset_run_state() {
     reset_mouse_state();
     mode_result = RESULT_NONE;
     waterfall_lines_on = rx_threads_started = rx_output_failed = false;
-    fast_mode_flag = playback_pause_flag = fft1_paused = false;
+    fast_mode_flag = fast_playback_tail = playback_pause_flag = fft1_paused = false;
     tx_active = ui.tx_enable != 0 && mode_has_transmitter(rx_mode) && !input_is_file() &&
                 ui.tx_ad_device_no != DEV_NOT_DEFINED && ui.tx_da_device_no != DEV_NOT_DEFINED;
 }

@@ -110,5 +110,8 @@ inline Shared<bool> freq_from_input_flag;
 
 /// A recording is played as fast as the processing allows. Toggled by the keyboard command thread.
 inline Shared<bool> fast_mode_flag;
+/// The recording ended while it was played fast: what the chain still holds goes out by the same rules, so
+/// that the end of the audio is the same every time too.
+inline Shared<bool> fast_playback_tail;
 
 } // namespace nivora

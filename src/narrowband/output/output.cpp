@@ -56,7 +56,7 @@ int unplayed_baseband() {
 
 int playable_baseband_end() {
     const int written = baseb_write_index.load();
-    if (!fast_mode_flag || baseb_agc_level.empty())
+    if (!(fast_mode_flag || fast_playback_tail) || baseb_agc_level.empty())
         return written;
     // The levels are final up to the settled index, which lies behind what is written and, after a restart,
     // can lie behind what was played too: then nothing more is playable, and the output must not read on past

@@ -261,6 +261,7 @@ void file_input_thread() {
         }
         rx_input_block_done();
     }
+    fast_playback_tail = fast_mode_flag && file_input_state == FILE_INPUT_FINISHED;
     fast_mode_flag = false;
     nvr_set_event(EV_WDSP_WAKE);
 }

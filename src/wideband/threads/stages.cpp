@@ -60,8 +60,9 @@ constexpr int FAST_FFT2_CLEARANCE = 3;
 /// Live input does not wait for the first mixer. A recording played at full speed does, as the first FFT
 /// does: else the second FFT would write over transforms that the mixer has still to read.
 bool fft2_has_room() {
-    return !fast_mode_flag || ring_waiting(fft2_write_block, fft2_read_block, fft2_block_mask) <
-                                  fft2_block_mask - FAST_FFT2_CLEARANCE;
+    return !(fast_mode_flag || fast_playback_tail) ||
+           ring_waiting(fft2_write_block, fft2_read_block, fft2_block_mask) <
+               fft2_block_mask - FAST_FFT2_CLEARANCE;
 }
 
 bool fft2_input_ready() {
