@@ -74,7 +74,11 @@ void mark_above_noise(const MaskLayout& layout) {
 
     if (const std::optional<float> noise = find_noise_level(power, layout, search)) {
         const auto parts = static_cast<float>(twice_rf_channels * search.transforms);
-        fft1_noise_floor = *noise / (parts * wg_waterfall_bin_scale[0]);
+        const float end_scale = [] {
+            const ScopedLock lock(LOCK_WG_SPECTRUM); // the waterfall's controls change the scale
+            return wg_waterfall_bin_scale[0];
+        }();
+        fft1_noise_floor = *noise / (parts * end_scale);
         mark_signals(mask, power, *noise * hg.sellim_fft1_sn, layout.usable, hg.sellim_par4 != 0 ? 3 : 4);
     }
     for (int bin = fft1_size - END_BINS; bin < fft1_size; ++bin)
