@@ -109,12 +109,14 @@ void pace_screen() {
     }
 }
 
-void publish_block(int block_bytes) {
+/// When `more_follow`, the block is announced with the next one, which is already there: a thread woken for
+/// each would wake twice as often for the same work.
+void publish_block(int block_bytes, bool more_follow) {
     const int block_start = timf1_block_pos;
     ++input_block_count;
     ring_advance(timf1_block_pos, block_bytes, timf1_mask);
 
-    if (ring_waiting(block_start, timf1_announced_pos, timf1_mask) >= timf1_wake_bytes) {
+    if (!more_follow && ring_waiting(block_start, timf1_announced_pos, timf1_mask) >= timf1_wake_bytes) {
         timf1_announced_pos = block_start;
         if (!fast_mode_flag ||
             ring_waiting(block_start, timf1_read_pos, timf1_mask) >= FAST_WAKE_CALLS * timf1_blockbytes)
@@ -132,7 +134,7 @@ std::span<std::uint8_t> rxin_block() {
     return timf1.subspan(timf1_block_pos, snd[RXAD].block_bytes);
 }
 
-void rx_input_block_done() {
+void rx_input_block_done(bool more_follow) {
     const std::span<std::uint8_t> block = rxin_block();
     if (test_signal_flag)
         write_test_signal(block);
@@ -142,10 +144,10 @@ void rx_input_block_done() {
         condition(as_samples<std::int16_t>(block));
 
     block_time_ms = input_is_file() ? saturate(1000 * playback_time_of_day()) : nvr_day_ms();
-    publish_block(static_cast<int>(block.size()));
+    publish_block(static_cast<int>(block.size()), more_follow);
     renew_listen_freq_report();
     pace_screen();
-    if (!fast_mode_flag)
+    if (!fast_mode_flag && !more_follow)
         nvr_yield();
 }
 

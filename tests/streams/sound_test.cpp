@@ -1,5 +1,6 @@
 // The wave devices here are ALSA's own file devices; tests/e2e/test_sound_cards.py has cards that keep time.
 #include "core/params/genparm.h"
+#include "core/params/network_flags.h"
 #include "core/platform/files.h"
 #include "core/threads/kill.h"
 #include "streams/sound/notices.h"
@@ -166,6 +167,29 @@ TEST_F(Sound, OutputPeriodsSpanShortBlocksWithinTheQueue) {
         set_block_frames(RXDA, block_frames, rate);
         snd[RXDA].tot_frames = block_frames * blocks;
         EXPECT_EQ(rxda_period_frames(rate), period) << block_frames << " x " << blocks << " at " << rate;
+    }
+}
+
+// A live input's period spans as many blocks as "Min DMA rate" allows, unless the transmitter or the
+// network wants them one by one.
+TEST_F(Sound, InputPeriodsSpanShortBlocksUnlessTheyAreWantedOneByOne) {
+    const struct {
+        int block_frames, blocks, min_dma, tx_enable, network_flag, period;
+    } cases[] = {{1024, 94, 30, 0, 0, 2048},
+                 {1024, 94, 10, 0, 0, 8192},
+                 {1024, 6, 30, 0, 0, 0},
+                 {4096, 24, 30, 0, 0, 0},
+                 {1024, 94, 30, 1, 0, 0},
+                 {1024, 94, 30, 0, NET_SEND_FFT1, 0},
+                 {1024, 94, 30, 0, NET_RECEIVE_RAW16, 2048}};
+    for (const auto [block_frames, blocks, min_dma, tx_enable, network_flag, period] : cases) {
+        ui.min_dma_rate = min_dma;
+        ui.tx_enable = tx_enable;
+        ui.network_flag = network_flag;
+        snd[RXAD].framesize = 4;
+        set_block_frames(RXAD, block_frames, 96000);
+        set_queue_length(RXAD, blocks);
+        EXPECT_EQ(rxad_period_frames(96000), period) << block_frames << " x " << blocks << ", " << min_dma;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -17,7 +18,6 @@ using Seconds = std::chrono::duration<double>;
 constexpr double COMMAND_TIME_LIMIT = 0.2; // s
 constexpr int NO_ANSWER = 1;               // ALSA answers 0 or less
 constexpr Seconds POLL_INTERVAL{0.001};
-constexpr int DATA_WAIT_MS = 20;
 
 /// Unless asked for another, no period longer than this, in seconds: it is how coarsely a sound server
 /// tells the time.
@@ -182,8 +182,11 @@ WaveTransfer WaveStream::read(std::span<std::byte> block, double patience_second
             return device.outcome(WaveStatus::TIMED_OUT);
         const Pcm pcm = device.ready() ? device.pcm : nullptr;
         guard.unlock();
+        // Until the data come or the patience ends: a shorter wait would wake the reader for nothing
+        // whenever the period is longer.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (pcm)
-            snd_pcm_wait(pcm.get(), DATA_WAIT_MS);
+            snd_pcm_wait(pcm.get(), static_cast<int>(std::max<std::int64_t>(left.count(), 1)));
         else
             std::this_thread::sleep_for(POLL_INTERVAL);
         guard.lock();
@@ -218,6 +221,15 @@ int WaveStream::queued_frames() {
         snd_pcm_delay(device_->pcm.get(), &delay) < 0)
         return 0;
     return static_cast<int>(std::max<snd_pcm_sframes_t>(delay, 0));
+}
+
+bool WaveStream::block_waiting() {
+    const std::scoped_lock guard(device_->lock);
+    Device& device = *device_;
+    if (!device.ready() || device.partial.empty())
+        return false;
+    const snd_pcm_sframes_t arrived = snd_pcm_avail_update(device.pcm.get());
+    return arrived > 0 && device.partial_bytes + arrived * device.frame_bytes >= device.partial.size();
 }
 
 void WaveStream::reset() {

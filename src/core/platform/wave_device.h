@@ -77,6 +77,8 @@ public:
     WaveTransfer write(std::span<const std::byte> block, double patience_seconds);
     /// Frames written and not yet heard.
     int queued_frames();
+    /// Whether the next read would fill a block at once.
+    bool block_waiting();
     /// Drops what is queued.
     void reset();
 

@@ -2,6 +2,7 @@
 
 #include "core/base/scope_exit.h"
 #include "core/params/device_codes.h"
+#include "core/params/network_flags.h"
 #include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/threads/events.h"
@@ -29,6 +30,7 @@ constexpr int ERR_INPUT_ALREADY_OPEN = 869233;
 
 constexpr double QUEUE_SECONDS = 1.0;
 constexpr double BLOCK_PATIENCE = 0.1; // s between two looks at the command word
+constexpr int FEWEST_PERIODS = 4;      // in the card's queue
 
 /// One of the cards that make up the input. With two, each delivers its half of every frame.
 struct Card {
@@ -71,8 +73,9 @@ WaveError open_wave_input(OnFailure on_failure) {
     const SoundStream& stream = snd[RXAD];
     set_queue_length(RXAD, input_queue_blocks(RXAD, ui.rx_ad_speed, QUEUE_SECONDS));
     for (int n = 0; n < count; ++n) {
-        const WaveError error = cards[n].device.open(WaveDirection::CAPTURE, numbers[n], *format,
-                                                     stream.block_frames, stream.no_of_blocks);
+        const WaveError error =
+            cards[n].device.open(WaveDirection::CAPTURE, numbers[n], *format, stream.block_frames,
+                                 stream.no_of_blocks, rxad_period_frames(ui.rx_ad_speed));
         if (error != WaveError::NONE) {
             close_cards();
             if (on_failure == OnFailure::FATAL)
@@ -109,6 +112,13 @@ bool await_callback_block() {
     return timf1_callback_pos != timf1_block_pos;
 }
 
+/// Whether the cards hold the next block already, so that the one just read can wait to be announced with it.
+bool rxad_block_waiting() {
+    return open_cards > 0 && std::all_of(cards.begin(), cards.begin() + open_cards, [](Card& card) {
+               return card.has_block || card.device.block_waiting();
+           });
+}
+
 /// The first blocks wake the screen thread, so it has to be there.
 bool await_screen_thread() {
     while (thread_started(THREAD_SCRE) && thread_status_flag[THREAD_SCRE] <= THREAD_STATUS_STARTING &&
@@ -118,6 +128,17 @@ bool await_screen_thread() {
 }
 
 } // namespace
+
+int rxad_period_frames(int rate) {
+    const SoundStream& stream = snd[RXAD];
+    if (ui.tx_enable != 0 || net_sends())
+        return 0;
+    const int longest = rate / std::max(ui.min_dma_rate, 1);
+    int frames = stream.block_frames;
+    while (2 * frames <= longest && 2 * frames * FEWEST_PERIODS <= stream.tot_frames)
+        frames *= 2;
+    return frames == stream.block_frames ? 0 : frames;
+}
 
 std::vector<int> rx_card_numbers() {
     const int first = ui.rx_ad_device_no % SECOND_CARD_FACTOR;
@@ -182,7 +203,7 @@ void rxad_sound_thread() {
     while (keep_running(THREAD_RXAD)) {
         if (await_rxad_block()) {
             rate.count_block();
-            rx_input_block_done();
+            rx_input_block_done(rxad_block_waiting());
         }
     }
     if (polls_hardware)

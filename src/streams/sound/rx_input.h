@@ -12,6 +12,13 @@ inline constexpr int SECOND_CARD_FACTOR = 256;
 /// The one or two wave devices that ui.rx_ad_device_no names.
 std::vector<int> rx_card_numbers();
 
+/// The card's period for the input blocks in snd[RXAD], in frames; 0 for the device's own choice.
+/// Each period costs the sound system and every thread down the chain a wake-up, so where no one wants the
+/// blocks one by one the card hands over as many as fit in the longest block that "Min DMA rate" allows,
+/// while its queue keeps at least four periods. With the transmitter or the network the period stays one
+/// block, for their quick turn-around and even flow.
+int rxad_period_frames(int rate);
+
 enum class OnFailure { FATAL, TELL_CALLER };
 
 /// Opens the input with the block sizes in snd[RXAD]. A PortAudio failure is left in rxad_open_error.
