@@ -40,7 +40,11 @@ void nvr_set_event(EventNumber number) {
     Event& event = event_handle[number];
     {
         const std::lock_guard lock(event.mutex);
-        event.signalled = true;
+        // Whoever waited when the event was first set has been woken already, and whoever came since has
+        // found it set: a second call costs a system call for a waiter that has not yet been given a
+        // processor.
+        if (std::exchange(event.signalled, true))
+            return;
     }
     event.changed.notify_all();
 }
