@@ -1,6 +1,7 @@
 // Feeds a wave device from daout_buf, and with silence when that runs dry. A device that PortAudio drives
 // takes its blocks by itself.
 
+#include "core/base/scope_exit.h"
 #include "core/params/genparm.h"
 #include "core/threads/slots.h"
 #include "narrowband/output/output.h"
@@ -23,6 +24,10 @@ void write_lead_in() {
         write_rxda_silence();
 }
 
+bool device_well_filled() {
+    return snd[RXDA].used_frames > WELL_FILLED_BLOCKS * snd[RXDA].block_frames;
+}
+
 /// Keeps the device from running dry, and returns the seconds until it needs another look. The output
 /// thread wakes the writer whenever it has made audio, so a look of our own is only needed before what the
 /// device holds could run low: a well-filled device is left alone until it has played down to that mark.
@@ -30,7 +35,7 @@ double tend_waiting_device() {
     const SoundStream& device = snd[RXDA];
     const double short_wait = std::clamp(0.2 / device.interrupt_rate, 0.001, 0.01);
     const int low_mark = WELL_FILLED_BLOCKS * device.block_frames;
-    if (device.used_frames > low_mark) {
+    if (device_well_filled()) {
         const double until_low =
             static_cast<double>(device.used_frames - low_mark) / genparm[GP_OUTPUT_SAMPLING_SPEED];
         return std::clamp(until_low, short_wait, LONGEST_WAIT);
@@ -48,13 +53,18 @@ double tend_waiting_device() {
 void rx_da_blocking_thread() {
     write_lead_in();
     update_snd_fill(RXDA);
+    const ScopeExit wake_for_all_audio([] { da_writer_awaits_audio = true; });
     while (keep_running(THREAD_RXDB)) {
         if (daout_fill() >= snd[RXDA].block_bytes) {
             write_rxda();
             update_snd_fill(RXDA);
         } else {
             update_snd_fill(RXDA);
-            nvr_await_event(EV_RXDB_WAKE, tend_waiting_device());
+            const double wait = tend_waiting_device();
+            // Raised before the last look, so that audio made meanwhile is not missed.
+            da_writer_awaits_audio.exchange(!device_well_filled());
+            if (!da_writer_awaits_audio || daout_fill() < snd[RXDA].block_bytes)
+                nvr_await_event(EV_RXDB_WAKE, wait);
         }
     }
 }

@@ -95,7 +95,7 @@ public:
         follow_fast_mode();
         if (discarding_)
             ring_advance(daout_read_index, daout_fill() / block_bytes_ * block_bytes_, daout_mask);
-        else if (rxda_open_state == OUTPUT_WAVE)
+        else if (rxda_open_state == OUTPUT_WAVE && da_writer_awaits_audio)
             nvr_set_event(EV_RXDB_WAKE);
         record_played_blocks();
         if (!fast_)
