@@ -41,15 +41,20 @@ void Limiter::apply(AudioPoint& point) const {
 }
 
 void Limiter::apply(std::span<AudioPoint> points) const {
-    for (AudioPoint& point : points) {
-        const double magnitude = std::sqrt(std::max(std::norm(point[0]), std::norm(point[1])));
-        double shaped = std::min(magnitude, ceiling_);
-        if (expander_k_ > 0)
-            shaped = std::expm1(shaped * expander_k_) * expander_scale_;
-        const double gain = magnitude > MUTED_MAGNITUDE ? shaped / magnitude : 0;
-        for (auto& signal : point)
-            signal *= gain;
-    }
+    // Without the expander the loop has no call, and the work on one point overlaps that on the next.
+    const auto shape = [&](auto expand) {
+        for (AudioPoint& point : points) {
+            const double magnitude = std::sqrt(std::max(std::norm(point[0]), std::norm(point[1])));
+            const double shaped = expand(std::min(magnitude, ceiling_));
+            const double gain = magnitude > MUTED_MAGNITUDE ? shaped / magnitude : 0;
+            for (auto& signal : point)
+                signal *= gain;
+        }
+    };
+    if (expander_k_ > 0)
+        shape([this](double shaped) { return std::expm1(shaped * expander_k_) * expander_scale_; });
+    else
+        shape([](double shaped) { return shaped; });
 }
 
 AudioStage::AudioStage(const AudioLayout& format)
@@ -94,50 +99,75 @@ void AudioStage::make_block_frames(std::span<const AudioPoint> points, const Lim
                           frames.first(points.size() * format_.point_bytes()).data());
 }
 
-/// Each point is filtered and limited, ramped to from the one before it over its frames, smoothed, turned by
-/// the BFO, routed to the channels, clipped and stored.
+/// The points are filtered, then limited, a block at a time. Then each point is ramped to from the one before it
+/// over its frames, smoothed, turned by the BFO, routed to the channels, clipped and stored.
 template <AudioRouting Routing, int SampleBytes, int Channels>
 void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limiter* limiter, bool filter,
                                 std::uint8_t* frames) {
+    constexpr int SIGNALS = Routing == AudioRouting::TWO_SIGNALS ? 2 : 1;
+    constexpr std::size_t BLOCK = 128;
+    std::array<AudioPoint, BLOCK> block;
+    for (std::size_t start = 0; start < points.size(); start += BLOCK) {
+        const auto part = points.subspan(start, std::min(BLOCK, points.size() - start));
+        const auto shaped = std::span(block).first(part.size());
+        std::ranges::copy(part, shaped.begin());
+        if (filter)
+            for (int signal = 0; signal < SIGNALS; ++signal)
+                paths_[signal].lowpass.filter(static_cast<int>(shaped.size()),
+                                              [&](int n) -> std::complex<double>& { return shaped[n][signal]; });
+        if (limiter)
+            limiter->apply(shaped);
+        frames = store_frames<Routing, SampleBytes, Channels>(shaped, frames);
+    }
+}
+
+template <AudioRouting Routing, int SampleBytes, int Channels>
+std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::uint8_t* frames) {
     constexpr int SIGNALS = Routing == AudioRouting::TWO_SIGNALS ? 2 : 1;
     const double ceiling = max_amplitude(SampleBytes);
     const int frames_per_point = format_.frames_per_point;
     const double ramp_step = 1.0 / frames_per_point;
     // Copied, since a filter made afresh would cost more than a block.
-    auto paths = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
-        return std::array<Path, SIGNALS>{paths_[Signal]...};
+    auto smoothers = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
+        return std::array<Butterworth<3>::Running, SIGNALS>{Butterworth<3>::Running(paths_[Signal].smoother)...};
     }
     (std::make_index_sequence<SIGNALS>{});
-    std::complex<double> bfo_phasor = bfo_phasor_;
-    const std::complex<double> bfo_step = bfo_step_;
+    std::array<std::complex<double>, SIGNALS> previous;
+    for (int signal = 0; signal < SIGNALS; ++signal)
+        previous[signal] = paths_[signal].previous;
+    // The products are written out: std::complex would look for NaNs after each.
+    double bfo_re = bfo_phasor_.real(), bfo_im = bfo_phasor_.imag();
+    const double step_re = bfo_step_.real(), step_im = bfo_step_.imag();
     double peak = peak_;
 
-    for (AudioPoint point : points) {
-        if (filter)
-            for (int signal = 0; signal < SIGNALS; ++signal)
-                point[signal] = paths[signal].lowpass(point[signal]);
-        if (limiter)
-            limiter->apply(point);
+    for (const AudioPoint& point : points) {
         for (int frame = 0; frame < frames_per_point; ++frame) {
             std::array<std::complex<double>, SIGNALS> smoothed;
             for (int signal = 0; signal < SIGNALS; ++signal)
-                smoothed[signal] = paths[signal].smoother(
-                    paths[signal].previous + frame * ramp_step * (point[signal] - paths[signal].previous));
-            const std::complex<double> bfo = bfo_phasor *= bfo_step;
-            const std::complex<double> audio = smoothed[0] * bfo;
+                smoothed[signal] =
+                    smoothers[signal](previous[signal] + frame * ramp_step * (point[signal] - previous[signal]));
+            const double turned_re = bfo_re * step_re - bfo_im * step_im;
+            bfo_im = bfo_re * step_im + bfo_im * step_re;
+            bfo_re = turned_re;
+            const auto turned_imag = [&](std::complex<double> value) {
+                return value.real() * bfo_im + value.imag() * bfo_re;
+            };
             std::array<double, 2> values;
             if constexpr (Routing == AudioRouting::SAME)
-                values = {audio.imag(), audio.imag()};
+                values = {turned_imag(smoothed[0]), turned_imag(smoothed[0])};
             else if constexpr (Routing == AudioRouting::INVERTED)
-                values = {audio.imag(), -audio.imag()};
+                values = {turned_imag(smoothed[0]), -turned_imag(smoothed[0])};
             else if constexpr (Routing == AudioRouting::QUADRATURE)
-                values = {audio.imag(), -audio.real()};
+                values = {turned_imag(smoothed[0]),
+                          -(smoothed[0].real() * bfo_re - smoothed[0].imag() * bfo_im)};
             else if constexpr (Routing == AudioRouting::STEREO)
                 values = {smoothed[0].real(), smoothed[0].imag()};
             else
-                values = {audio.imag(), (smoothed[SIGNALS - 1] * bfo).imag()};
+                values = {turned_imag(smoothed[0]), turned_imag(smoothed[SIGNALS - 1])};
             for (double& value : values) {
-                value = std::clamp(value, -ceiling, ceiling);
+                // As std::clamp, NaN included, but without a branch.
+                value = value < -ceiling ? -ceiling : value;
+                value = ceiling < value ? ceiling : value;
                 peak = std::max(peak, std::abs(value));
             }
             for (int channel = 0; channel < Channels; ++channel) {
@@ -151,12 +181,16 @@ void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limite
             }
         }
         for (int signal = 0; signal < SIGNALS; ++signal)
-            paths[signal].previous = point[signal];
+            previous[signal] = point[signal];
     }
 
-    std::ranges::copy(paths, paths_.begin());
-    bfo_phasor_ = bfo_phasor;
+    for (int signal = 0; signal < SIGNALS; ++signal) {
+        smoothers[signal].keep(paths_[signal].smoother);
+        paths_[signal].previous = previous[signal];
+    }
+    bfo_phasor_ = {bfo_re, bfo_im};
     peak_ = peak;
+    return frames;
 }
 
 AudioStage::FrameMaker AudioStage::frame_maker(const AudioLayout& format) {

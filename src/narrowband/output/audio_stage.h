@@ -90,6 +90,9 @@ private:
     void make_frames_as(std::span<const AudioPoint> points, const Limiter* limiter, bool filter,
                         std::uint8_t* frames);
     static FrameMaker frame_maker(const AudioLayout& format);
+    /// Returns the end of the frames written.
+    template <AudioRouting Routing, int SampleBytes, int Channels>
+    std::uint8_t* store_frames(std::span<const AudioPoint> points, std::uint8_t* frames);
 
     void store(std::uint8_t* frame, std::array<double, 2> values) const;
 
