@@ -24,7 +24,8 @@ public:
 
 private:
     void follow_settings();
-    AudioPoint next_point() const;
+    template <int Pairs>
+    AudioPoint next_point(const Resampler& resampler) const;
     void send_to_network(const AudioPoint& point);
 
     AudioLayout layout_;
@@ -32,7 +33,7 @@ private:
     Resampler resampler_;
     Sidetone sidetone_;
     double da_resample_ratio_; ///< frames for each baseband sample
-    int pairs_;
+    int pairs_; ///< one or two
     int agc_parts_;
     double agc_target_amplitude_;
 
