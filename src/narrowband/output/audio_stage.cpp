@@ -19,9 +19,6 @@ constexpr double LOWEST_CUTOFF = 0.011;
 constexpr double HIGHEST_CUTOFF = 0.25;
 constexpr double SMOOTHER_CUTOFF = 0.25;
 
-/// A point this small would only toggle the last bit.
-constexpr double MUTED_MAGNITUDE = 0.5;
-
 } // namespace
 
 int da_upsample_factor(int output_rate, double baseband_rate) {
@@ -36,25 +33,9 @@ Limiter::Limiter(double ceiling, double exponent)
     : ceiling_(ceiling), expander_k_(exponent / ceiling),
       expander_scale_(exponent > 0 ? ceiling / std::expm1(exponent) : 0) {}
 
-void Limiter::apply(AudioPoint& point) const {
-    apply(std::span(&point, 1));
-}
-
 void Limiter::apply(std::span<AudioPoint> points) const {
-    // Without the expander the loop has no call, and the work on one point overlaps that on the next.
-    const auto shape = [&](auto expand) {
-        for (AudioPoint& point : points) {
-            const double magnitude = std::sqrt(std::max(std::norm(point[0]), std::norm(point[1])));
-            const double shaped = expand(std::min(magnitude, ceiling_));
-            const double gain = magnitude > MUTED_MAGNITUDE ? shaped / magnitude : 0;
-            for (auto& signal : point)
-                signal *= gain;
-        }
-    };
-    if (expander_k_ > 0)
-        shape([this](double shaped) { return std::expm1(shaped * expander_k_) * expander_scale_; });
-    else
-        shape([](double shaped) { return shaped; });
+    for (AudioPoint& point : points)
+        shape(point);
 }
 
 AudioStage::AudioStage(const AudioLayout& format)
@@ -110,13 +91,23 @@ void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limite
     for (std::size_t start = 0; start < points.size(); start += BLOCK) {
         const auto part = points.subspan(start, std::min(BLOCK, points.size() - start));
         const auto shaped = std::span(block).first(part.size());
-        std::ranges::copy(part, shaped.begin());
+        // The limiter's work on one point overlaps the low-pass's on the next.
+        auto lowpasses = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
+            return std::array<Butterworth<5>::Running, SIGNALS>{Butterworth<5>::Running(paths_[Signal].lowpass)...};
+        }
+        (std::make_index_sequence<SIGNALS>{});
+        for (std::size_t n = 0; n < part.size(); ++n) {
+            AudioPoint point = part[n];
+            if (filter)
+                for (int signal = 0; signal < SIGNALS; ++signal)
+                    point[signal] = lowpasses[signal](point[signal]);
+            if (limiter)
+                limiter->shape(point);
+            shaped[n] = point;
+        }
         if (filter)
             for (int signal = 0; signal < SIGNALS; ++signal)
-                paths_[signal].lowpass.filter(static_cast<int>(shaped.size()),
-                                              [&](int n) -> std::complex<double>& { return shaped[n][signal]; });
-        if (limiter)
-            limiter->apply(shaped);
+                lowpasses[signal].keep(paths_[signal].lowpass);
         frames = store_frames<Routing, SampleBytes, Channels>(shaped, frames);
     }
 }
