@@ -156,7 +156,7 @@ std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::
             else
                 values = {turned_imag(smoothed[0]), turned_imag(smoothed[SIGNALS - 1])};
             for (double& value : values) {
-                // As std::clamp, NaN included, but without a branch.
+                // As std::clamp, NaN included.
                 value = value < -ceiling ? -ceiling : value;
                 value = ceiling < value ? ceiling : value;
                 peak = std::max(peak, std::abs(value));
