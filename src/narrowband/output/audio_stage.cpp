@@ -155,14 +155,24 @@ std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::
                 values = {smoothed[0].real(), smoothed[0].imag()};
             else
                 values = {turned_imag(smoothed[0]), turned_imag(smoothed[SIGNALS - 1])};
-            for (double& value : values) {
-                // As std::clamp, NaN included.
+            // As std::clamp, NaN included. The bounds are even, so a value turned upside down needs no work
+            // of its own.
+            const auto clip = [&](double& value) {
                 value = value < -ceiling ? -ceiling : value;
                 value = ceiling < value ? ceiling : value;
                 peak = std::max(peak, std::abs(value));
+            };
+            if constexpr (Routing == AudioRouting::SAME || Routing == AudioRouting::INVERTED) {
+                clip(values[0]);
+                values[1] = Routing == AudioRouting::SAME ? values[0] : -values[0];
+            } else {
+                clip(values[0]);
+                clip(values[1]);
             }
             for (int channel = 0; channel < Channels; ++channel) {
-                const int sample = saturate<std::int16_t>(values[channel]);
+                // Within the clipping level, all that saturate would do is to turn NaN into 0.
+                const double value = values[channel];
+                const int sample = value == value ? static_cast<int>(value) : 0;
                 if constexpr (SampleBytes == 1) {
                     *frames++ = static_cast<std::uint8_t>(sample + 128);
                 } else {
