@@ -80,8 +80,8 @@ void AudioStage::make_block_frames(std::span<const AudioPoint> points, const Lim
                           frames.first(points.size() * format_.point_bytes()).data());
 }
 
-/// The points are filtered, then limited, a block at a time. Then each point is ramped to from the one before it
-/// over its frames, smoothed, turned by the BFO, routed to the channels, clipped and stored.
+/// The points of a block are filtered and limited in one pass. In the next, each point is ramped to from the one
+/// before it over its frames, smoothed, turned by the BFO, routed to the channels, clipped and stored.
 template <AudioRouting Routing, int SampleBytes, int Channels>
 void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limiter* limiter, bool filter,
                                 std::uint8_t* frames) {
@@ -93,7 +93,8 @@ void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limite
         const auto shaped = std::span(block).first(part.size());
         // The limiter's work on one point overlaps the low-pass's on the next.
         auto lowpasses = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
-            return std::array<Butterworth<5>::Running, SIGNALS>{Butterworth<5>::Running(paths_[Signal].lowpass)...};
+            return std::array<Butterworth<5>::Running, SIGNALS>{
+                Butterworth<5>::Running(paths_[Signal].lowpass)...};
         }
         (std::make_index_sequence<SIGNALS>{});
         for (std::size_t n = 0; n < part.size(); ++n) {
@@ -120,7 +121,8 @@ std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::
     const double ramp_step = 1.0 / frames_per_point;
     // Copied, since a filter made afresh would cost more than a block.
     auto smoothers = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
-        return std::array<Butterworth<3>::Running, SIGNALS>{Butterworth<3>::Running(paths_[Signal].smoother)...};
+        return std::array<Butterworth<3>::Running, SIGNALS>{
+            Butterworth<3>::Running(paths_[Signal].smoother)...};
     }
     (std::make_index_sequence<SIGNALS>{});
     std::array<std::complex<double>, SIGNALS> previous;
@@ -135,8 +137,8 @@ std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::
         for (int frame = 0; frame < frames_per_point; ++frame) {
             std::array<std::complex<double>, SIGNALS> smoothed;
             for (int signal = 0; signal < SIGNALS; ++signal)
-                smoothed[signal] =
-                    smoothers[signal](previous[signal] + frame * ramp_step * (point[signal] - previous[signal]));
+                smoothed[signal] = smoothers[signal](previous[signal] +
+                                                     frame * ramp_step * (point[signal] - previous[signal]));
             const double turned_re = bfo_re * step_re - bfo_im * step_im;
             bfo_im = bfo_re * step_im + bfo_im * step_re;
             bfo_re = turned_re;

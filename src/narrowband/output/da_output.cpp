@@ -79,9 +79,8 @@ void DaOutput::follow_settings() {
 
 /// The AGC only ever turns down: the operator's gain is the most there is.
 template <int Pairs>
-AudioPoint DaOutput::next_point(const Resampler& resampler) const {
-    AudioPoint point;
-    const int index = resampler.index();
+void DaOutput::find_gains(int index, HeldGains& held) const {
+    held.index = index;
     const bool muted = squelch_by_sample_ && baseb_squelch_shut[index] != 0;
     for (int pair = 0; pair < Pairs; ++pair) {
         double gain = muted ? 0 : gain_;
@@ -92,8 +91,18 @@ AudioPoint DaOutput::next_point(const Resampler& resampler) const {
             if (gain * level > agc_target_amplitude_)
                 gain = agc_target_amplitude_ / level;
         }
-        point[pair] = gain * resampler.value(baseb_out, Pairs, pair);
+        held.gains[pair] = gain;
     }
+}
+
+template <int Pairs>
+AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& held) const {
+    // A narrow signal gives several points for each baseband sample, and they share its gains.
+    if (const int index = resampler.index(); index != held.index)
+        find_gains<Pairs>(index, held);
+    AudioPoint point;
+    for (int pair = 0; pair < Pairs; ++pair)
+        point[pair] = held.gains[pair] * resampler.value(baseb_out, Pairs, pair);
     return point;
 }
 
@@ -131,12 +140,13 @@ void DaOutput::make_da_output() {
         bool starved = false;
         // A copy, so that its position stays in a register.
         Resampler resampler = resampler_;
+        HeldGains held;
         for (; count < most && cw_key_down == key_down; ++count) {
             if (ring_waiting(baseband_end, resampler.read_index(), baseband_mask) < da_min_new_points) {
                 starved = true;
                 break;
             }
-            points_[count] = pairs_ == 1 ? next_point<1>(resampler) : next_point<2>(resampler);
+            points_[count] = pairs_ == 1 ? next_point<1>(resampler, held) : next_point<2>(resampler, held);
             resampler.advance(step);
         }
         resampler_ = resampler;

@@ -24,8 +24,15 @@ public:
 
 private:
     void follow_settings();
+    /// The gains of each pair at one baseband sample.
+    struct HeldGains {
+        int index = -1;
+        std::array<double, 2> gains{};
+    };
     template <int Pairs>
-    AudioPoint next_point(const Resampler& resampler) const;
+    void find_gains(int index, HeldGains& held) const;
+    template <int Pairs>
+    AudioPoint next_point(const Resampler& resampler, HeldGains& held) const;
     void send_to_network(const AudioPoint& point);
 
     AudioLayout layout_;
@@ -33,7 +40,7 @@ private:
     Resampler resampler_;
     Sidetone sidetone_;
     double da_resample_ratio_; ///< frames for each baseband sample
-    int pairs_; ///< one or two
+    int pairs_;                ///< one or two
     int agc_parts_;
     double agc_target_amplitude_;
 
