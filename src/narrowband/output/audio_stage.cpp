@@ -80,8 +80,8 @@ void AudioStage::make_block_frames(std::span<const AudioPoint> points, const Lim
                           frames.first(points.size() * format_.point_bytes()).data());
 }
 
-/// The points of a block are filtered and limited in one pass. In the next, each point is ramped to from the one
-/// before it over its frames, smoothed, turned by the BFO, routed to the channels, clipped and stored.
+/// The points of a block are filtered and limited in one pass. In the next, each point is ramped to from the
+/// one before it over its frames, smoothed, turned by the BFO, routed to the channels, clipped and stored.
 template <AudioRouting Routing, int SampleBytes, int Channels>
 void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limiter* limiter, bool filter,
                                 std::uint8_t* frames) {
