@@ -19,9 +19,6 @@ constexpr double LOWEST_CUTOFF = 0.011;
 constexpr double HIGHEST_CUTOFF = 0.25;
 constexpr double SMOOTHER_CUTOFF = 0.25;
 
-/// A point this small would only toggle the last bit.
-constexpr double MUTED_MAGNITUDE = 0.5;
-
 } // namespace
 
 int da_upsample_factor(int output_rate, double baseband_rate) {
@@ -36,20 +33,9 @@ Limiter::Limiter(double ceiling, double exponent)
     : ceiling_(ceiling), expander_k_(exponent / ceiling),
       expander_scale_(exponent > 0 ? ceiling / std::expm1(exponent) : 0) {}
 
-void Limiter::apply(AudioPoint& point) const {
-    apply(std::span(&point, 1));
-}
-
 void Limiter::apply(std::span<AudioPoint> points) const {
-    for (AudioPoint& point : points) {
-        const double magnitude = std::sqrt(std::max(std::norm(point[0]), std::norm(point[1])));
-        double shaped = std::min(magnitude, ceiling_);
-        if (expander_k_ > 0)
-            shaped = std::expm1(shaped * expander_k_) * expander_scale_;
-        const double gain = magnitude > MUTED_MAGNITUDE ? shaped / magnitude : 0;
-        for (auto& signal : point)
-            signal *= gain;
-    }
+    for (AudioPoint& point : points)
+        shape(point);
 }
 
 AudioStage::AudioStage(const AudioLayout& format)
@@ -94,54 +80,101 @@ void AudioStage::make_block_frames(std::span<const AudioPoint> points, const Lim
                           frames.first(points.size() * format_.point_bytes()).data());
 }
 
-/// Each point is filtered and limited, ramped to from the one before it over its frames, smoothed, turned by
-/// the BFO, routed to the channels, clipped and stored.
+/// The points of a block are filtered and limited in one pass. In the next, each point is ramped to from the
+/// one before it over its frames, smoothed, turned by the BFO, routed to the channels, clipped and stored.
 template <AudioRouting Routing, int SampleBytes, int Channels>
 void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limiter* limiter, bool filter,
                                 std::uint8_t* frames) {
+    constexpr int SIGNALS = Routing == AudioRouting::TWO_SIGNALS ? 2 : 1;
+    constexpr std::size_t BLOCK = 128;
+    std::array<AudioPoint, BLOCK> block;
+    for (std::size_t start = 0; start < points.size(); start += BLOCK) {
+        const auto part = points.subspan(start, std::min(BLOCK, points.size() - start));
+        const auto shaped = std::span(block).first(part.size());
+        // The limiter's work on one point overlaps the low-pass's on the next.
+        auto lowpasses = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
+            return std::array<Butterworth<5>::Running, SIGNALS>{
+                Butterworth<5>::Running(paths_[Signal].lowpass)...};
+        }
+        (std::make_index_sequence<SIGNALS>{});
+        for (std::size_t n = 0; n < part.size(); ++n) {
+            AudioPoint point = part[n];
+            if (filter)
+                for (int signal = 0; signal < SIGNALS; ++signal)
+                    point[signal] = lowpasses[signal](point[signal]);
+            if (limiter)
+                limiter->shape(point);
+            shaped[n] = point;
+        }
+        if (filter)
+            for (int signal = 0; signal < SIGNALS; ++signal)
+                lowpasses[signal].keep(paths_[signal].lowpass);
+        frames = store_frames<Routing, SampleBytes, Channels>(shaped, frames);
+    }
+}
+
+template <AudioRouting Routing, int SampleBytes, int Channels>
+std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::uint8_t* frames) {
     constexpr int SIGNALS = Routing == AudioRouting::TWO_SIGNALS ? 2 : 1;
     const double ceiling = max_amplitude(SampleBytes);
     const int frames_per_point = format_.frames_per_point;
     const double ramp_step = 1.0 / frames_per_point;
     // Copied, since a filter made afresh would cost more than a block.
-    auto paths = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
-        return std::array<Path, SIGNALS>{paths_[Signal]...};
+    auto smoothers = [this]<std::size_t... Signal>(std::index_sequence<Signal...>) {
+        return std::array<Butterworth<3>::Running, SIGNALS>{
+            Butterworth<3>::Running(paths_[Signal].smoother)...};
     }
     (std::make_index_sequence<SIGNALS>{});
-    std::complex<double> bfo_phasor = bfo_phasor_;
-    const std::complex<double> bfo_step = bfo_step_;
+    std::array<std::complex<double>, SIGNALS> previous;
+    for (int signal = 0; signal < SIGNALS; ++signal)
+        previous[signal] = paths_[signal].previous;
+    // The products are written out: std::complex would look for NaNs after each.
+    double bfo_re = bfo_phasor_.real(), bfo_im = bfo_phasor_.imag();
+    const double step_re = bfo_step_.real(), step_im = bfo_step_.imag();
     double peak = peak_;
 
-    for (AudioPoint point : points) {
-        if (filter)
-            for (int signal = 0; signal < SIGNALS; ++signal)
-                point[signal] = paths[signal].lowpass(point[signal]);
-        if (limiter)
-            limiter->apply(point);
+    for (const AudioPoint& point : points) {
         for (int frame = 0; frame < frames_per_point; ++frame) {
             std::array<std::complex<double>, SIGNALS> smoothed;
             for (int signal = 0; signal < SIGNALS; ++signal)
-                smoothed[signal] = paths[signal].smoother(
-                    paths[signal].previous + frame * ramp_step * (point[signal] - paths[signal].previous));
-            const std::complex<double> bfo = bfo_phasor *= bfo_step;
-            const std::complex<double> audio = smoothed[0] * bfo;
+                smoothed[signal] = smoothers[signal](previous[signal] +
+                                                     frame * ramp_step * (point[signal] - previous[signal]));
+            const double turned_re = bfo_re * step_re - bfo_im * step_im;
+            bfo_im = bfo_re * step_im + bfo_im * step_re;
+            bfo_re = turned_re;
+            const auto turned_imag = [&](std::complex<double> value) {
+                return value.real() * bfo_im + value.imag() * bfo_re;
+            };
             std::array<double, 2> values;
             if constexpr (Routing == AudioRouting::SAME)
-                values = {audio.imag(), audio.imag()};
+                values = {turned_imag(smoothed[0]), turned_imag(smoothed[0])};
             else if constexpr (Routing == AudioRouting::INVERTED)
-                values = {audio.imag(), -audio.imag()};
+                values = {turned_imag(smoothed[0]), -turned_imag(smoothed[0])};
             else if constexpr (Routing == AudioRouting::QUADRATURE)
-                values = {audio.imag(), -audio.real()};
+                values = {turned_imag(smoothed[0]),
+                          -(smoothed[0].real() * bfo_re - smoothed[0].imag() * bfo_im)};
             else if constexpr (Routing == AudioRouting::STEREO)
                 values = {smoothed[0].real(), smoothed[0].imag()};
             else
-                values = {audio.imag(), (smoothed[SIGNALS - 1] * bfo).imag()};
-            for (double& value : values) {
-                value = std::clamp(value, -ceiling, ceiling);
+                values = {turned_imag(smoothed[0]), turned_imag(smoothed[SIGNALS - 1])};
+            // As std::clamp, NaN included. The bounds are even, so a value turned upside down needs no work
+            // of its own.
+            const auto clip = [&](double& value) {
+                value = value < -ceiling ? -ceiling : value;
+                value = ceiling < value ? ceiling : value;
                 peak = std::max(peak, std::abs(value));
+            };
+            if constexpr (Routing == AudioRouting::SAME || Routing == AudioRouting::INVERTED) {
+                clip(values[0]);
+                values[1] = Routing == AudioRouting::SAME ? values[0] : -values[0];
+            } else {
+                clip(values[0]);
+                clip(values[1]);
             }
             for (int channel = 0; channel < Channels; ++channel) {
-                const int sample = saturate<std::int16_t>(values[channel]);
+                // Within the clipping level, all that saturate would do is to turn NaN into 0.
+                const double value = values[channel];
+                const int sample = value == value ? static_cast<int>(value) : 0;
                 if constexpr (SampleBytes == 1) {
                     *frames++ = static_cast<std::uint8_t>(sample + 128);
                 } else {
@@ -151,12 +184,16 @@ void AudioStage::make_frames_as(std::span<const AudioPoint> points, const Limite
             }
         }
         for (int signal = 0; signal < SIGNALS; ++signal)
-            paths[signal].previous = point[signal];
+            previous[signal] = point[signal];
     }
 
-    std::ranges::copy(paths, paths_.begin());
-    bfo_phasor_ = bfo_phasor;
+    for (int signal = 0; signal < SIGNALS; ++signal) {
+        smoothers[signal].keep(paths_[signal].smoother);
+        paths_[signal].previous = previous[signal];
+    }
+    bfo_phasor_ = {bfo_re, bfo_im};
     peak_ = peak;
+    return frames;
 }
 
 AudioStage::FrameMaker AudioStage::frame_maker(const AudioLayout& format) {

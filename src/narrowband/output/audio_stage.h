@@ -4,7 +4,9 @@
 #include "streams/recording/audio_recorder.h"
 #include "streams/tx_keying.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <span>
@@ -45,10 +47,24 @@ class Limiter {
 public:
     /// Above 0, `exponent` expands: weak signals are lowered, while `ceiling` stays where it is.
     Limiter(double ceiling, double exponent);
-    void apply(AudioPoint& point) const;
+    void apply(AudioPoint& point) const { shape(point); }
     void apply(std::span<AudioPoint> points) const;
 
+    /// As apply, inline, so that a loop over points can overlap its work with other work.
+    void shape(AudioPoint& point) const {
+        const double magnitude = std::sqrt(std::max(std::norm(point[0]), std::norm(point[1])));
+        double shaped = std::min(magnitude, ceiling_);
+        if (expander_k_ > 0)
+            shaped = std::expm1(shaped * expander_k_) * expander_scale_;
+        const double gain = magnitude > MUTED_MAGNITUDE ? shaped / magnitude : 0;
+        for (auto& signal : point)
+            signal *= gain;
+    }
+
 private:
+    /// A point this small would only toggle the last bit.
+    static constexpr double MUTED_MAGNITUDE = 0.5;
+
     double ceiling_;
     double expander_k_;
     double expander_scale_;
@@ -90,6 +106,9 @@ private:
     void make_frames_as(std::span<const AudioPoint> points, const Limiter* limiter, bool filter,
                         std::uint8_t* frames);
     static FrameMaker frame_maker(const AudioLayout& format);
+    /// Returns the end of the frames written.
+    template <AudioRouting Routing, int SampleBytes, int Channels>
+    std::uint8_t* store_frames(std::span<const AudioPoint> points, std::uint8_t* frames);
 
     void store(std::uint8_t* frame, std::array<double, 2> values) const;
 

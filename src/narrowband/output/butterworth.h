@@ -34,23 +34,56 @@ public:
     }
 
     Sample operator()(Sample input) {
-        const Sample output = forward_[0] * input + state_[0];
-        for (int k = 1; k < Order; ++k)
-            state_[k - 1] = forward_[k] * input + state_[k] - feedback_[k] * output;
-        state_[Order - 1] = forward_[Order] * input - feedback_[Order] * output;
+        Running running(*this);
+        const Sample output = running(input);
+        running.keep(*this);
         return output;
     }
 
     /// The same over a block, in place, with the state kept in registers meanwhile.
     template <class Get>
     void filter(int count, Get get) {
-        Butterworth local = *this;
+        Running running(*this);
         for (int n = 0; n < count; ++n) {
             Sample& value = get(n);
-            value = local(value);
+            value = running(value);
         }
-        state_ = local.state_;
+        running.keep(*this);
     }
+
+    /// A copy of the filter that works on the real and the imaginary part side by side, each with the same
+    /// operations as a complex sample would have: the results are the same to the bit.
+    class Running {
+    public:
+        explicit Running(const Butterworth& filter) {
+            for (int k = 0; k <= Order; ++k) {
+                forward_[k] = Pair{filter.forward_[k], filter.forward_[k]};
+                feedback_[k] = Pair{filter.feedback_[k], filter.feedback_[k]};
+            }
+            for (int k = 0; k < Order; ++k)
+                state_[k] = Pair{filter.state_[k].real(), filter.state_[k].imag()};
+        }
+
+        Sample operator()(Sample sample) {
+            const Pair input{sample.real(), sample.imag()};
+            const Pair output = forward_[0] * input + state_[0];
+            for (int k = 1; k < Order; ++k)
+                state_[k - 1] = forward_[k] * input + state_[k] - feedback_[k] * output;
+            state_[Order - 1] = forward_[Order] * input - feedback_[Order] * output;
+            return {output[0], output[1]};
+        }
+
+        void keep(Butterworth& filter) const {
+            for (int k = 0; k < Order; ++k)
+                filter.state_[k] = {state_[k][0], state_[k][1]};
+        }
+
+    private:
+        using Pair = double __attribute__((vector_size(16)));
+        std::array<Pair, Order + 1> forward_;
+        std::array<Pair, Order + 1> feedback_;
+        std::array<Pair, Order> state_;
+    };
 
 private:
     std::array<double, Order + 1> forward_{1.0};

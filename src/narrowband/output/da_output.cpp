@@ -78,19 +78,31 @@ void DaOutput::follow_settings() {
 }
 
 /// The AGC only ever turns down: the operator's gain is the most there is.
-AudioPoint DaOutput::next_point() const {
-    AudioPoint point;
-    const bool muted = squelch_by_sample_ && baseb_squelch_shut[resampler_.index()] != 0;
-    for (int pair = 0; pair < pairs_; ++pair) {
+template <int Pairs>
+void DaOutput::find_gains(int index, HeldGains& held) const {
+    held.index = index;
+    const bool muted = squelch_by_sample_ && baseb_squelch_shut[index] != 0;
+    for (int pair = 0; pair < Pairs; ++pair) {
         double gain = muted ? 0 : gain_;
         if (agc_parts_ != 0) {
-            const float level =
-                load_relaxed(baseb_agc_level[resampler_.index() * agc_parts_ + pair % agc_parts_]);
+            // With one or two pairs, the part of the pair modulo the parts.
+            const int part = agc_parts_ > 1 ? pair : 0;
+            const float level = load_relaxed(baseb_agc_level[index * agc_parts_ + part]);
             if (gain * level > agc_target_amplitude_)
                 gain = agc_target_amplitude_ / level;
         }
-        point[pair] = gain * resampler_.value(baseb_out, pairs_, pair);
+        held.gains[pair] = gain;
     }
+}
+
+template <int Pairs>
+AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& held) const {
+    // A narrow signal gives several points for each baseband sample, and they share its gains.
+    if (const int index = resampler.index(); index != held.index)
+        find_gains<Pairs>(index, held);
+    AudioPoint point;
+    for (int pair = 0; pair < Pairs; ++pair)
+        point[pair] = held.gains[pair] * resampler.value(baseb_out, Pairs, pair);
     return point;
 }
 
@@ -126,14 +138,18 @@ void DaOutput::make_da_output() {
         const bool key_down = cw_key_down;
         int count = 0;
         bool starved = false;
+        // A copy, so that its position stays in a register.
+        Resampler resampler = resampler_;
+        HeldGains held;
         for (; count < most && cw_key_down == key_down; ++count) {
-            if (ring_waiting(baseband_end, resampler_.read_index(), baseband_mask) < da_min_new_points) {
+            if (ring_waiting(baseband_end, resampler.read_index(), baseband_mask) < da_min_new_points) {
                 starved = true;
                 break;
             }
-            points_[count] = next_point();
-            resampler_.advance(step);
+            points_[count] = pairs_ == 1 ? next_point<1>(resampler, held) : next_point<2>(resampler, held);
+            resampler.advance(step);
         }
+        resampler_ = resampler;
         const std::span<AudioPoint> points = std::span(points_).first(count);
         const std::span<std::uint8_t> frames = daout_buf.subspan(position, std::size_t(count) * point_bytes);
         // The network takes the points after the low-pass, and the sidetone leaves the points unheard; the

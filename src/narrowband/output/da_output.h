@@ -24,7 +24,15 @@ public:
 
 private:
     void follow_settings();
-    AudioPoint next_point() const;
+    /// The gains of each pair at one baseband sample.
+    struct HeldGains {
+        int index = -1;
+        std::array<double, 2> gains{};
+    };
+    template <int Pairs>
+    void find_gains(int index, HeldGains& held) const;
+    template <int Pairs>
+    AudioPoint next_point(const Resampler& resampler, HeldGains& held) const;
     void send_to_network(const AudioPoint& point);
 
     AudioLayout layout_;
@@ -32,7 +40,7 @@ private:
     Resampler resampler_;
     Sidetone sidetone_;
     double da_resample_ratio_; ///< frames for each baseband sample
-    int pairs_;
+    int pairs_;                ///< one or two
     int agc_parts_;
     double agc_target_amplitude_;
 

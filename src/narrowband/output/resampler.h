@@ -17,7 +17,8 @@ public:
     int read_index() const { return (index() + LOOK_AHEAD) & mask_; }
 
     /// One of `signals` interleaved signals at the position.
-    std::complex<double> value(std::span<const std::complex<float>> ring, int signals, int signal) const {
+    [[gnu::always_inline]] std::complex<double> value(std::span<const std::complex<float>> ring, int signals,
+                                                      int signal) const {
         const int base = index();
         const auto at = [&](int offset) {
             return std::complex<double>(ring[((base + offset) & mask_) * signals + signal]);
