@@ -175,13 +175,14 @@ TEST_F(Sound, OutputPeriodsSpanShortBlocksWithinTheQueue) {
 TEST_F(Sound, InputPeriodsSpanShortBlocksUnlessTheyAreWantedOneByOne) {
     const struct {
         int block_frames, blocks, min_dma, tx_enable, network_flag, period;
-    } cases[] = {{1024, 94, 30, 0, 0, 2048},
-                 {1024, 94, 10, 0, 0, 8192},
+    } cases[] = {{1024, 94, 30, 0, 0, 3072},
+                 {1024, 94, 10, 0, 0, 9216},
+                 {1024, 8, 10, 0, 0, 2048},
                  {1024, 6, 30, 0, 0, 0},
                  {4096, 24, 30, 0, 0, 0},
                  {1024, 94, 30, 1, 0, 0},
                  {1024, 94, 30, 0, NET_SEND_FFT1, 0},
-                 {1024, 94, 30, 0, NET_RECEIVE_RAW16, 2048}};
+                 {1024, 94, 30, 0, NET_RECEIVE_RAW16, 3072}};
     for (const auto [block_frames, blocks, min_dma, tx_enable, network_flag, period] : cases) {
         ui.min_dma_rate = min_dma;
         ui.tx_enable = tx_enable;

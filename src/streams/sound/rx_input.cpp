@@ -134,10 +134,11 @@ int rxad_period_frames(int rate) {
     if (ui.tx_enable != 0 || net_sends())
         return 0;
     const int longest = rate / std::max(ui.min_dma_rate, 1);
-    int frames = stream.block_frames;
-    while (2 * frames <= longest && 2 * frames * FEWEST_PERIODS <= stream.tot_frames)
-        frames *= 2;
-    return frames == stream.block_frames ? 0 : frames;
+    int blocks = 1;
+    while ((blocks + 1) * stream.block_frames <= longest &&
+           (blocks + 1) * stream.block_frames * FEWEST_PERIODS <= stream.tot_frames)
+        ++blocks;
+    return blocks == 1 ? 0 : blocks * stream.block_frames;
 }
 
 std::vector<int> rx_card_numbers() {
