@@ -93,11 +93,11 @@ TEST_F(WidebandThreads, FastPlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     afc_holdback.connect([] { return 18; });
     fast_mode_flag = true;
     start(8, 1);
-    announce(50 * timf1_blockbytes);
+    announce(80 * timf1_blockbytes);
 
-    // Eight calls at the least, so that the mixer is woken for a batch; the AFC's lead; the call let in at
-    // it.
-    constexpr int LEAD = 8 * 2 + 18 + 2;
+    // 32 calls at the least, so that the mixer is woken for a batch and the workers never run dry; the
+    // AFC's lead; the call let in at it.
+    constexpr int LEAD = 32 * 2 + 18 + 2;
     for (const int read : {0, 10, 20}) {
         fft1_read_block = read;
         ASSERT_TRUE(wait_until([&] { return fft1_post_block >= read + LEAD; }));
