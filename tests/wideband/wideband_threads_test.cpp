@@ -93,7 +93,7 @@ TEST_F(WidebandThreads, FastPlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] = 1;
     afc_holdback.connect([] { return 18; });
     fast_mode_flag = true;
-    start(8, 1);
+    start(8, 3); // each worker holds two slices
     announce(80 * timf1_blockbytes);
 
     // 32 calls at the least, so that the mixer is woken for a batch and the workers never run dry; the

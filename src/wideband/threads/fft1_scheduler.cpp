@@ -28,7 +28,9 @@ struct alignas(64) Slice {
     Shared<bool> busy;
 };
 
-/// Each worker holds up to this many slices, so that it finds the next one waiting when it has done one.
+/// In fast playback each worker holds up to this many slices, so that it finds the next one waiting when it
+/// has done one. Live input keeps one to a worker: the input of a slice that is out is no longer held back
+/// from the device.
 constexpr int SLICES_PER_WORKER = 2;
 
 /// Slice i belongs to worker i % fft1_b_threads; the slices go out in turn, so each worker does its own in
@@ -37,6 +39,10 @@ std::array<Slice, SLICES_PER_WORKER * MAX_FFT1_WORKERS> slices;
 
 int slice_count() {
     return SLICES_PER_WORKER * fft1_b_threads;
+}
+
+int slices_allowed_out() {
+    return fast_mode_flag ? slice_count() : fft1_b_threads;
 }
 
 bool input_waits() {
@@ -108,7 +114,7 @@ bool Fft1Scheduler::step() {
 
     if (fft1_b_threads > 0) {
         const bool entered = collect();
-        while (slices_out_ < slice_count() && may_start_slice())
+        while (slices_out_ < slices_allowed_out() && may_start_slice())
             hand_out();
         return entered;
     }
