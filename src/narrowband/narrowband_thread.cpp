@@ -26,6 +26,7 @@
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/setup/rx_buffers.h"
+#include "wideband/threads/stages.h"
 
 #include <algorithm>
 
@@ -87,8 +88,10 @@ bool step_first_mixer() {
         return false;
     if (second_fft_enabled())
         afc_configured() ? mix1_from_fft2_afc() : mix1_from_fft2();
-    else
+    else {
         afc_configured() ? mix1_from_fft1_afc() : mix1_from_fft1();
+        fft1_transform_read();
+    }
     return true;
 }
 

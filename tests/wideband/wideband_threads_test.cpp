@@ -8,6 +8,7 @@
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/receive_chain.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/threads/stages.h"
 #include "wideband/threads/wideband_threads.h"
 
 namespace nivora::test {
@@ -92,17 +93,38 @@ TEST_F(WidebandThreads, FastPlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] = 1;
     afc_holdback.connect([] { return 18; });
     fast_mode_flag = true;
-    start(8, 1);
-    announce(50 * timf1_blockbytes);
+    start(8, 3); // each worker holds two slices
+    announce(80 * timf1_blockbytes);
 
-    // Eight calls at the least, so that the mixer is woken for a batch; the AFC's lead; the call let in at
-    // it.
-    constexpr int LEAD = 8 * 2 + 18 + 2;
+    // 32 calls at the least, so that the mixer is woken for a batch and the workers never run dry; the
+    // AFC's lead; the call let in at it.
+    constexpr int LEAD = 32 * 2 + 18 + 2;
     for (const int read : {0, 10, 20}) {
         fft1_read_block = read;
         ASSERT_TRUE(wait_until([&] { return fft1_post_block >= read + LEAD; }));
         EXPECT_EQ(fft1_write_block, read + LEAD);
     }
+}
+
+TEST_F(WidebandThreads, TheMixerWakesAWriterThatWaitsForRoomOnceItHasReadUpToTheBlockAsked) {
+    ASSERT_TRUE(build());
+    const int behind_the_start = fft1_block_mask;
+    // Whether the writer waits, the block it waits for, where the mixer has read to, and whether it is woken.
+    for (const auto& [waits, room_block, read, woken] : {std::tuple{true, 10, 9, false},
+                                                         {true, 10, 10, true},
+                                                         {true, 10, 14, true},
+                                                         {false, 10, 10, false},
+                                                         {true, 1, behind_the_start, false},
+                                                         {true, 1, 2, true}}) {
+        nvr_create_event(EV_WDSP_WAKE);
+        wideband_room_block = room_block;
+        wideband_awaits_room = waits;
+        fft1_read_block = read;
+        fft1_transform_read();
+        EXPECT_EQ(nvr_await_event(EV_WDSP_WAKE, 0.0), woken) << room_block << " " << read;
+        EXPECT_EQ(wideband_awaits_room, waits && !woken) << room_block << " " << read;
+    }
+    wideband_awaits_room = false;
 }
 
 TEST_F(WidebandThreads, FastPlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) {

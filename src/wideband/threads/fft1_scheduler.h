@@ -21,6 +21,9 @@ public:
     /// Input is waiting, but the ring's readers must move on first.
     bool held_back() const;
 
+    /// In fast playback, the read block of the first mixer from which on several calls could be made.
+    int room_block() const;
+
 private:
     int next_free_block() const;
     bool may_start_slice() const;
@@ -28,7 +31,7 @@ private:
     bool collect();
 
     // The workers take turns, so the slices that are out form a queue.
-    int oldest_worker_ = 0;
+    int oldest_slice_ = 0;
     int slices_out_ = 0;
 };
 

@@ -123,6 +123,16 @@ void announce_finished_transforms() {
         nvr_set_event(EV_NDSP_WAKE);
 }
 
+void fft1_transform_read() {
+    if (!wideband_awaits_room)
+        return;
+    // The mixer comes up to the block from behind, and is past it while it is less than half a ring ahead.
+    const bool reached =
+        ring_waiting(fft1_read_block, wideband_room_block, fft1_block_mask) <= fft1_block_mask / 2;
+    if (reached && wideband_awaits_room.exchange(false))
+        nvr_set_event(EV_WDSP_WAKE);
+}
+
 void finish_fft1_transforms() {
     bool finished = false;
     while (fft1_transform_waits()) {
@@ -176,7 +186,8 @@ void fft1_post_thread() {
     while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
         finish_fft1_transforms();
         announce_finished_transforms();
-        if (wideband_awaits_room.exchange(false))
+        // A recording played at full speed waits for the mixer, which is behind these transforms.
+        if (!fast_mode_flag && wideband_awaits_room.exchange(false))
             nvr_set_event(EV_WDSP_WAKE);
     }
 }

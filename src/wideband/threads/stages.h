@@ -38,8 +38,14 @@ bool stages_in_step();
 void feed_timf2(MaskSources& sources);
 
 /// Set by the wideband thread while it waits for the fft1 ring's readers to make room. The thread that
-/// finishes the transforms wakes it only then.
+/// finishes the transforms wakes it only then; in fast playback the first mixer does.
 inline Shared<bool> wideband_awaits_room;
+/// While it waits so in fast playback, the read block from which on the first mixer's reads let it go on.
+inline Shared<int> wideband_room_block;
+
+/// The first mixer calls it after it has read a transform from the fft1 ring, and wakes the wideband thread
+/// once it has read what that thread waits for.
+void fft1_transform_read();
 
 /// Offers the processor to another thread if `wanted`, unless speed is all that counts.
 void give_way(bool wanted);

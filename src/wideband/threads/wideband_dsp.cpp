@@ -197,6 +197,7 @@ private:
 
     /// The flag is raised before the last look, so that a reader that moves on meanwhile sees it.
     void await_room() const {
+        wideband_room_block = scheduler_.room_block();
         wideband_awaits_room.exchange(true);
         if (scheduler_.held_back())
             nvr_await_event(EV_WDSP_WAKE, READER_POLL_INTERVAL);
