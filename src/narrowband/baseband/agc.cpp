@@ -62,7 +62,8 @@ void Agc::process(SampleBlock block) {
         process_part(block, part);
 }
 
-float Agc::follow(Follower& follower, float input) const {
+// Inlined, so that the follower stays in registers from one sample to the next.
+[[gnu::always_inline]] inline float Agc::follow(Follower& follower, float input) const {
     const auto average = [](float old, float decay, float value) {
         return decay * old + (1 - decay) * value;
     };
@@ -77,7 +78,8 @@ float Agc::follow(Follower& follower, float input) const {
 }
 
 void Agc::process_part(SampleBlock block, int part) {
-    const auto slot = [&](int n) { return block.at(n) * rings_.parts + part; };
+    const int parts = rings_.parts;
+    const auto slot = [&](int n) { return block.at(n) * parts + part; };
     const int span = hang_points_;
     const auto count = static_cast<std::size_t>(block.count);
     // The history of the sample and the span before it, from which the hang holds the largest.
@@ -87,12 +89,18 @@ void Agc::process_part(SampleBlock block, int part) {
         window_[n + span] = rings_.history[slot(n)];
 
     Follower follower = followers_[part];
-    for (int n = 0; n < block.count; ++n) {
-        const float input = rings_.envelope[slot(n)];
-        const float power = follow(follower, input);
-        rings_.history[slot(n)] = window_[n + span] = power;
-        floor_[n] = std::max(SHARE_OF_FAST * follower.fast, SHARE_OF_INPUT * input);
-    }
+    block.for_each_run([&](int first, int start, int length) {
+        const float* const envelope = &rings_.envelope[first * parts + part];
+        float* const history = &rings_.history[first * parts + part];
+        float* const window = &window_[start + span];
+        float* const floor = &floor_[start];
+        for (int n = 0; n < length; ++n) {
+            const float input = envelope[n * parts];
+            const float power = follow(follower, input);
+            history[n * parts] = window[n] = power;
+            floor[n] = std::max(SHARE_OF_FAST * follower.fast, SHARE_OF_INPUT * input);
+        }
+    });
     followers_[part] = follower;
 
     std::span<const float> held = window_;
@@ -102,8 +110,14 @@ void Agc::process_part(SampleBlock block, int part) {
         sliding_maximum(window_, span, prefix_, held_);
         held = held_;
     }
-    for (int n = 0; n < block.count; ++n)
-        store_relaxed(rings_.level[slot(n)], std::sqrt(std::max(held[n], floor_[n])));
+    // The levels in a loop of their own, which the compiler vectorises, then handed over.
+    for (std::size_t n = 0; n < count; ++n)
+        floor_[n] = std::sqrt(std::max(held[n], floor_[n]));
+    block.for_each_run([&](int first, int start, int length) {
+        float* const level = &rings_.level[first * parts + part];
+        for (int n = 0; n < length; ++n)
+            store_relaxed(level[n * parts], floor_[start + n]);
+    });
 }
 
 } // namespace nivora
