@@ -31,15 +31,18 @@ void sliding_maximum(std::span<const float> values, int span, std::span<float> p
         for (int n = block; n < end; ++n)
             prefix[n] = running = std::max(running, values[n]);
     }
+    // The suffix maxima first, then the windows in a loop of their own, which the compiler vectorises.
     for (int block = 0; block < count; block += width) {
         const int last = std::min(block + width, length) - 1;
         float running = values[last];
-        for (int n = last; n >= block; --n) {
+        int n = last;
+        for (; n >= count; --n)
             running = std::max(running, values[n]);
-            if (n < count)
-                largest[n] = std::max(running, prefix[n + span]);
-        }
+        for (; n >= block; --n)
+            largest[n] = running = std::max(running, values[n]);
     }
+    for (int n = 0; n < count; ++n)
+        largest[n] = std::max(largest[n], prefix[n + span]);
 }
 
 float halving_factor(double seconds, double sampling_rate) {

@@ -2,6 +2,7 @@
 
 #include "narrowband/mixer/overlap_join.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -12,11 +13,42 @@ namespace {
 constexpr double TURN = 2 * std::numbers::pi;
 
 /// Turns point k of `count` by phase + k x step.
-void turn(int count, double phase, double step, auto point) {
-    ComplexDouble phasor = std::polar(1.0, phase);
-    const ComplexDouble advance = std::polar(1.0, step);
-    for (int k = 0; k < count; ++k, phasor *= advance)
-        point(k) *= Complex(phasor);
+struct Turn {
+    int count;
+    double phase;
+    double step;
+};
+
+/// Two turns at once, so that the processor works on both chains of products side by side.
+void turn_both(Turn a, auto a_point, Turn b, auto b_point) {
+    ComplexDouble a_phasor = std::polar(1.0, a.phase);
+    ComplexDouble b_phasor = std::polar(1.0, b.phase);
+    const ComplexDouble a_advance = std::polar(1.0, a.step);
+    const ComplexDouble b_advance = std::polar(1.0, b.step);
+    int k = 0;
+    for (; k < std::min(a.count, b.count); ++k, a_phasor *= a_advance, b_phasor *= b_advance) {
+        a_point(k) *= Complex(a_phasor);
+        b_point(k) *= Complex(b_phasor);
+    }
+    for (; k < a.count; ++k, a_phasor *= a_advance)
+        a_point(k) *= Complex(a_phasor);
+    for (; k < b.count; ++k, b_phasor *= b_advance)
+        b_point(k) *= Complex(b_phasor);
+}
+
+/// Weighs the bins of the passband into the work area, for `CHANNELS` values a bin.
+template <int CHANNELS, class Value>
+void load_bins(const Value* spectrum, const float* taper, Complex* work, int centre, int begin, int end,
+               int size, int channels) {
+    const int half = size / 2;
+    for (int bin = begin; bin < end; ++bin) {
+        const int offset = bin - centre;
+        const float weight = taper[half - std::max(std::abs(offset), 1)];
+        const Value* values = spectrum + 2 * channels * bin;
+        Complex* point = work + (offset & (size - 1)) * channels;
+        for (int channel = 0; channel < (CHANNELS > 0 ? CHANNELS : channels); ++channel, values += 2)
+            point[channel] = weight * Complex(values[0], values[1]);
+    }
 }
 
 } // namespace
@@ -40,14 +72,13 @@ void ChannelMixer::load(std::span<const Value> spectrum, int first, int last) {
     const int size = stream_->size;
     const int half = size / 2;
     std::ranges::fill(work_, Complex{});
-    for (int bin = std::max(bin_ - half, first); bin < std::min(bin_ + half, last); ++bin) {
-        const int offset = bin - bin_;
-        const float weight = taper_[half - std::max(std::abs(offset), 1)];
-        const Value* values = &spectrum[2 * channels_ * bin];
-        Complex* point = &work_[(offset & (size - 1)) * channels_];
-        for (int channel = 0; channel < channels_; ++channel, values += 2)
-            point[channel] = weight * Complex(values[0], values[1]);
-    }
+    const int begin = std::max(bin_ - half, first);
+    const int end = std::min(bin_ + half, last);
+    const Value* const values = spectrum.data();
+    if (channels_ == 1)
+        load_bins<1>(values, taper_.data(), work_.data(), bin_, begin, end, size, 1);
+    else
+        load_bins<0>(values, taper_.data(), work_.data(), bin_, begin, end, size, channels_);
 }
 
 template void ChannelMixer::load(std::span<const float>, int, int);
@@ -65,9 +96,8 @@ void ChannelMixer::emit(std::span<Complex> ring, int position) {
         const auto output = [&](int k) -> Complex& {
             return ring[(position + k * channels_ + channel) & mask];
         };
-        turn(overlap.tail, old_phase_, tail_step, output);
-        turn(stream_->new_points, phase_, phase_step_,
-             [&](int k) -> Complex& { return point(overlap.first + k); });
+        turn_both({overlap.tail, old_phase_, tail_step}, output, {stream_->new_points, phase_, phase_step_},
+                  [&](int k) -> Complex& { return point(overlap.first + k); });
         join_transform(*stream_, point, output);
     }
     phase_ += stream_->new_points * phase_step_;
