@@ -11,7 +11,7 @@ namespace {
 constexpr double FAST_HALVING_TIME = 0.0005; // s
 /// One sample pulls the attack towards at most this multiple of the present power, so a crash of static
 /// does not deafen the receiver.
-constexpr float MAX_ATTACK_RATIO = 4;
+constexpr float MAX_ATTACK_RATIO = 4; // a power of two, for Agc::follow
 // Whatever the attack, the level keeps above these shares, so that nothing clips.
 constexpr float SHARE_OF_FAST = 0.5F;
 constexpr float SHARE_OF_INPUT = 0.3F;
@@ -72,7 +72,12 @@ void Agc::process(SampleBlock block) {
     };
     auto& [fast, attack1, attack2, power] = follower;
     fast = average(fast, fast_decay_, input);
-    attack1 = std::min(average(attack1, attack_decay_, std::min(input, MAX_ATTACK_RATIO * power)), fast);
+    // The attack's share of min(input, MAX_ATTACK_RATIO x power), taken as the smaller of the two shares:
+    // the same value, since the ratio is a power of two and rounding keeps the order, but the product
+    // with the input is made while the power is still being reckoned.
+    const float share = 1 - attack_decay_;
+    const float pull = std::min(share * input, share * MAX_ATTACK_RATIO * power);
+    attack1 = std::min(attack_decay_ * attack1 + pull, fast);
     attack2 = std::min(average(attack2, attack_decay_, attack1), fast);
     // The attack grows from the present power, so that must never reach zero in digital silence.
     constexpr float LEAST_POWER = 1e-20F;
