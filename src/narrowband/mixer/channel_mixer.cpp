@@ -3,6 +3,7 @@
 #include "narrowband/mixer/overlap_join.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -12,28 +13,27 @@ namespace {
 
 constexpr double TURN = 2 * std::numbers::pi;
 
-/// Turns point k of `count` by phase + k x step.
-struct Turn {
-    int count;
-    double phase;
-    double step;
-};
-
-/// Two turns at once, so that the processor works on both chains of products side by side.
-void turn_both(Turn a, auto a_point, Turn b, auto b_point) {
-    ComplexDouble a_phasor = std::polar(1.0, a.phase);
-    ComplexDouble b_phasor = std::polar(1.0, b.phase);
-    const ComplexDouble a_advance = std::polar(1.0, a.step);
-    const ComplexDouble b_advance = std::polar(1.0, b.step);
+/// phasors[k] = the unit phasor of phase + k x step. Each phasor is the one CHAINS places before it, turned
+/// by CHAINS steps, so that the processor works on CHAINS products side by side.
+void make_phasors(double phase, double step, std::span<Complex> phasors) {
+    constexpr int CHAINS = 4;
+    const ComplexDouble advance = std::polar(1.0, step);
+    std::array<ComplexDouble, CHAINS> chain;
+    chain[0] = std::polar(1.0, phase);
+    for (int c = 1; c < CHAINS; ++c)
+        chain[c] = chain[c - 1] * advance;
+    const ComplexDouble twice = advance * advance;
+    const ComplexDouble leap = twice * twice;
+    const int count = static_cast<int>(phasors.size());
     int k = 0;
-    for (; k < std::min(a.count, b.count); ++k, a_phasor *= a_advance, b_phasor *= b_advance) {
-        a_point(k) *= Complex(a_phasor);
-        b_point(k) *= Complex(b_phasor);
+    for (; k + CHAINS <= count; k += CHAINS) {
+        for (int c = 0; c < CHAINS; ++c) {
+            phasors[k + c] = Complex(chain[c]);
+            chain[c] *= leap;
+        }
     }
-    for (; k < a.count; ++k, a_phasor *= a_advance)
-        a_point(k) *= Complex(a_phasor);
-    for (; k < b.count; ++k, b_phasor *= b_advance)
-        b_point(k) *= Complex(b_phasor);
+    for (int c = 0; k < count; ++k, ++c)
+        phasors[k] = Complex(chain[c]);
 }
 
 /// Weighs the bins of the passband into the work area, for `CHANNELS` values a bin.
@@ -91,13 +91,20 @@ void ChannelMixer::emit(std::span<Complex> ring, int position) {
     const int mask = static_cast<int>(ring.size()) - 1;
     // The tail was cut out around the old bin, so it is that much farther from the frequency.
     const double tail_step = phase_step_ + TURN * (bin_ - old_bin_) / stream_->size;
+    phasors_.resize(overlap.tail + stream_->new_points);
+    const std::span<Complex> tail_turns = std::span(phasors_).first(overlap.tail);
+    const std::span<Complex> new_turns = std::span(phasors_).subspan(overlap.tail);
+    make_phasors(old_phase_, tail_step, tail_turns);
+    make_phasors(phase_, phase_step_, new_turns);
     for (int channel = 0; channel < channels_; ++channel) {
         const auto point = [&](int n) -> Complex& { return work_[n * channels_ + channel]; };
         const auto output = [&](int k) -> Complex& {
             return ring[(position + k * channels_ + channel) & mask];
         };
-        turn_both({overlap.tail, old_phase_, tail_step}, output, {stream_->new_points, phase_, phase_step_},
-                  [&](int k) -> Complex& { return point(overlap.first + k); });
+        for (int k = 0; k < overlap.tail; ++k)
+            output(k) *= tail_turns[k];
+        for (int k = 0; k < stream_->new_points; ++k)
+            point(overlap.first + k) *= new_turns[k];
         join_transform(*stream_, point, output);
     }
     phase_ += stream_->new_points * phase_step_;
