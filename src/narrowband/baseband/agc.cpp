@@ -96,20 +96,21 @@ void Agc::process_part(SampleBlock block, int part) {
     for (int n = -span; n < 0; ++n)
         window_[n + span] = rings_.history[slot(n)];
 
-    Follower follower = followers_[part];
     block.for_each_run([&](int first, int start, int length) {
         const float* const envelope = &rings_.envelope[first * parts + part];
         float* const history = &rings_.history[first * parts + part];
         float* const window = &window_[start + span];
         float* const floor = &floor_[start];
+        // A copy that nothing else can reach, so that it stays in registers while the rings are written.
+        Follower follower = followers_[part];
         for (int n = 0; n < length; ++n) {
             const float input = envelope[n * parts];
             const float power = follow(follower, input);
             history[n * parts] = window[n] = power;
             floor[n] = std::max(SHARE_OF_FAST * follower.fast, SHARE_OF_INPUT * input);
         }
+        followers_[part] = follower;
     });
-    followers_[part] = follower;
 
     std::span<const float> held = window_;
     if (span > 0) {
