@@ -231,9 +231,9 @@ std::vector<Complex> baseband_points(int count) {
     std::vector<Complex> points;
     for (const Complex value : noise(count, 9))
         points.push_back(3.0F * value);
-    const std::vector<Complex> special{{0, 0},          {-0.0F, 0},       {NAN_VALUE, 0.5F}, {0.5F, NAN_VALUE},
-                                       {HUGE_VALUE, 1}, {1e-30F, 0},      {40, -40},         {2.0F, -2.0F},
-                                       {-0.01F, 0.01F}, {-1e-7F, 1e-7F},  {1.99F, -5},       {0.2F, 9}};
+    const std::vector<Complex> special{{0, 0},          {-0.0F, 0},      {NAN_VALUE, 0.5F}, {0.5F, NAN_VALUE},
+                                       {HUGE_VALUE, 1}, {1e-30F, 0},     {40, -40},         {2.0F, -2.0F},
+                                       {-0.01F, 0.01F}, {-1e-7F, 1e-7F}, {1.99F, -5},       {0.2F, 9}};
     for (std::size_t n = 0; n < special.size() && n < points.size(); ++n)
         points[(n * 7) % points.size()] = special[n];
     return points;
@@ -249,7 +249,8 @@ TEST_P(EachTarget, BasebandKernelsGiveThePlainTwinsResultsToTheBit) {
             std::vector<float> amplitude(count), plain_amplitude(count);
             std::vector<Complex> coherent(count), plain_coherent(count);
             detect_coherently(carrier, raw, less_carrier, 1e-13F, amplitude, coherent);
-            plain::detect_coherently(plain_carrier, raw, less_carrier, 1e-13F, plain_amplitude, plain_coherent);
+            plain::detect_coherently(plain_carrier, raw, less_carrier, 1e-13F, plain_amplitude,
+                                     plain_coherent);
             // Every NaN as one, whatever its sign.
             const auto bits = [](const auto& values) {
                 std::vector<std::uint32_t> words;
@@ -266,7 +267,8 @@ TEST_P(EachTarget, BasebandKernelsGiveThePlainTwinsResultsToTheBit) {
             phase_cells(raw, size / 4.0F, 0.499F * size, size, cells);
             plain::phase_cells(raw, size / 4.0F, 0.499F * size, size, plain_cells);
             EXPECT_EQ(cells, plain_cells) << count << " points, " << size << " cells";
-            EXPECT_TRUE(std::ranges::all_of(cells, [&](int cell) { return cell >= 0 && cell < size * size; }));
+            EXPECT_TRUE(
+                std::ranges::all_of(cells, [&](int cell) { return cell >= 0 && cell < size * size; }));
         }
     }
 }

@@ -26,8 +26,8 @@ HWY_INLINE FloatVector cell_of(FloatVector offset, FloatVector middle, FloatVect
 
 } // namespace
 
-void detect_coherently(std::span<Complex> carrier, std::span<const Complex> raw, bool less_carrier, float least,
-                       std::span<float> amplitude, std::span<Complex> coherent) {
+void detect_coherently(std::span<Complex> carrier, std::span<const Complex> raw, bool less_carrier,
+                       float least, std::span<float> amplitude, std::span<Complex> coherent) {
     const FloatVector zero = hn::Zero(floats);
     const FloatVector one = hn::Set(floats, 1.0F);
     const FloatVector floor = hn::Set(floats, least);
@@ -65,10 +65,9 @@ void phase_cells(std::span<const Complex> points, float scale, float limit, int 
         const FloatVector re = hn::Mul(times, point.re);
         const FloatVector im = hn::Mul(times, point.im);
         // As the larger magnitude, taken as the plain twin takes it when the real part is NaN.
-        const auto outside = hn::Or(hn::Gt(hn::Abs(re), edge),
-                                    hn::AndNot(hn::IsNaN(re), hn::Gt(hn::Abs(im), edge)));
-        const FloatVector factor =
-            hn::IfThenElse(outside, hn::Div(edge, hn::Sqrt(exact_norm(re, im))), one);
+        const auto outside =
+            hn::Or(hn::Gt(hn::Abs(re), edge), hn::AndNot(hn::IsNaN(re), hn::Gt(hn::Abs(im), edge)));
+        const FloatVector factor = hn::IfThenElse(outside, hn::Div(edge, hn::Sqrt(exact_norm(re, im))), one);
         const FloatVector x = cell_of(hn::Mul(re, factor), middle, last);
         const FloatVector y = cell_of(hn::Mul(im, factor), middle, last);
         hn::StoreU(hn::ConvertTo(integers, hn::Add(hn::Mul(y, row), x)), integers, &cells[i]);
@@ -85,8 +84,8 @@ namespace nivora {
 HWY_EXPORT(detect_coherently);
 HWY_EXPORT(phase_cells);
 
-void detect_coherently(std::span<Complex> carrier, std::span<const Complex> raw, bool less_carrier, float least,
-                       std::span<float> amplitude, std::span<Complex> coherent) {
+void detect_coherently(std::span<Complex> carrier, std::span<const Complex> raw, bool less_carrier,
+                       float least, std::span<float> amplitude, std::span<Complex> coherent) {
     HWY_DYNAMIC_DISPATCH(detect_coherently)(carrier, raw, less_carrier, least, amplitude, coherent);
 }
 

@@ -18,8 +18,8 @@ float choose(bool condition, float yes, float no) {
 
 } // namespace
 
-void detect_coherently(std::span<Complex> carrier, std::span<const Complex> raw, bool less_carrier, float least,
-                       std::span<float> amplitude, std::span<Complex> coherent) {
+void detect_coherently(std::span<Complex> carrier, std::span<const Complex> raw, bool less_carrier,
+                       float least, std::span<float> amplitude, std::span<Complex> coherent) {
     for (std::size_t n = 0; n < carrier.size(); ++n) {
         const float magnitude = std::sqrt(std::norm(carrier[n]));
         amplitude[n] = magnitude > 0 ? magnitude : least;
