@@ -64,6 +64,7 @@ void detect_coherently(SampleBlock block) {
     });
 }
 
+/// What falls outside the matrix is pulled in to the circle that just fits.
 void count_phase_hits(SampleBlock block) {
     const float scale = cg_size * da_output_gain / da_max_amplitude;
     phase_cells.resize(block.count);

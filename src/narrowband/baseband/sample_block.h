@@ -12,16 +12,12 @@ struct SampleBlock {
     int at(int n) const { return (first + n) & mask; }
     int end() const { return at(count); }
 
-    /// Calls use(index, n, length) for the one or two runs of consecutive ring indices that the block
-    /// covers, n being the run's first sample in the block, so that loops over a run need no mask.
+    /// Calls use(index, n, length) for each run of consecutive ring indices that the block covers, from its
+    /// sample n on, so that loops over a run need no mask. A block shorter than the ring has one or two.
     template <class Use>
     void for_each_run(Use use) const {
-        const int start = at(0);
-        const int head = count < mask + 1 - start ? count : mask + 1 - start;
-        if (head > 0)
-            use(start, 0, head);
-        if (head < count)
-            use(0, head, count - head);
+        for (int n = 0, index = at(0); n < count; n += mask + 1 - index, index = 0)
+            use(index, n, count - n < mask + 1 - index ? count - n : mask + 1 - index);
     }
 };
 
