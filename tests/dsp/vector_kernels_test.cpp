@@ -1,5 +1,6 @@
 #include "dsp/fft/engine.h"
 #include "dsp/signals.h"
+#include "dsp/vector/baseband_kernels.h"
 #include "dsp/vector/channel_kernels.h"
 #include "dsp/vector/part_kernels.h"
 #include "dsp/vector/spectrum_kernels.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace nivora::test {
@@ -217,6 +221,56 @@ TEST_P(EachTarget, PartKernelsMatchTheirPlainTwins) {
     interleave_parts(weak_before, strong_before, 0.25F, false, added, no_power);
     interleave_parts(bins, strong, 0.25F, true, added, no_power);
     EXPECT_EQ(out, added);
+}
+
+/// Noise of every size, with the values that take the other ways: silence, NaN, infinity, and points on
+/// the cells' edges and far outside the matrix.
+std::vector<Complex> baseband_points(int count) {
+    constexpr float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
+    constexpr float HUGE_VALUE = std::numeric_limits<float>::infinity();
+    std::vector<Complex> points;
+    for (const Complex value : noise(count, 9))
+        points.push_back(3.0F * value);
+    const std::vector<Complex> special{{0, 0},          {-0.0F, 0},      {NAN_VALUE, 0.5F}, {0.5F, NAN_VALUE},
+                                       {HUGE_VALUE, 1}, {1e-30F, 0},     {40, -40},         {2.0F, -2.0F},
+                                       {-0.01F, 0.01F}, {-1e-7F, 1e-7F}, {1.99F, -5},       {0.2F, 9}};
+    for (std::size_t n = 0; n < special.size() && n < points.size(); ++n)
+        points[(n * 7) % points.size()] = special[n];
+    return points;
+}
+
+TEST_P(EachTarget, BasebandKernelsGiveThePlainTwinsResultsToTheBit) {
+    for (const int count : {1, 15, 16, 77, 512}) {
+        const auto raw = baseband_points(count);
+        for (const bool less_carrier : {false, true}) {
+            auto carrier = baseband_points(count);
+            std::ranges::reverse(carrier);
+            auto plain_carrier = carrier;
+            std::vector<float> amplitude(count), plain_amplitude(count);
+            std::vector<Complex> coherent(count), plain_coherent(count);
+            detect_coherently(carrier, raw, less_carrier, 1e-13F, amplitude, coherent);
+            plain::detect_coherently(plain_carrier, raw, less_carrier, 1e-13F, plain_amplitude,
+                                     plain_coherent);
+            // Every NaN as one, whatever its sign.
+            const auto bits = [](const auto& values) {
+                std::vector<std::uint32_t> words;
+                for (const float value : as_floats(std::span(values)))
+                    words.push_back(std::isnan(value) ? 0x7fc00000U : std::bit_cast<std::uint32_t>(value));
+                return words;
+            };
+            EXPECT_EQ(bits(carrier), bits(plain_carrier)) << count;
+            EXPECT_EQ(amplitude, plain_amplitude) << count;
+            EXPECT_EQ(bits(coherent), bits(plain_coherent)) << count << " " << less_carrier;
+        }
+        for (const int size : {2, 37, 100}) {
+            std::vector<int> cells(count), plain_cells(count);
+            phase_cells(raw, size / 4.0F, 0.499F * size, size, cells);
+            plain::phase_cells(raw, size / 4.0F, 0.499F * size, size, plain_cells);
+            EXPECT_EQ(cells, plain_cells) << count << " points, " << size << " cells";
+            EXPECT_TRUE(
+                std::ranges::all_of(cells, [&](int cell) { return cell >= 0 && cell < size * size; }));
+        }
+    }
 }
 
 } // namespace

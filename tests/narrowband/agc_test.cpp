@@ -65,6 +65,22 @@ TEST(Agc, HoldsTheLargestPowerOfTheHangTimeInEveryBlock) {
     }
     EXPECT_GT(held, span); // the hang after each burst
     EXPECT_EQ(run({17, 200, 1, 333}).second, steady);
+
+    // Two parts, interleaved in the rings, are each levelled as if alone.
+    std::vector<float> twin_envelope(2 * RING), twin_history(2 * RING), twin_level(2 * RING);
+    for (int n = 0; n < RING; ++n) {
+        twin_envelope[2 * n] = envelope[n];
+        twin_envelope[2 * n + 1] = envelope[(n + 1000) % RING];
+    }
+    Agc twin({twin_envelope, twin_history, twin_level, 2}, times, RATE);
+    for (int first = 0; first < 3 * RING; first += 333)
+        twin.process({first & (RING - 1), std::min(333, 3 * RING - first), RING - 1});
+    std::ranges::rotate(envelope, envelope.begin() + 1000);
+    const auto shifted = run({64}).second;
+    for (int n = 0; n < RING; ++n) {
+        ASSERT_EQ(twin_level[2 * n], steady[n]) << n;
+        ASSERT_EQ(twin_level[2 * n + 1], shifted[n]) << n;
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 constexpr double FAST_HALVING_TIME = 0.0005; // s
 /// One sample pulls the attack towards at most this multiple of the present power, so a crash of static
 /// does not deafen the receiver.
-constexpr float MAX_ATTACK_RATIO = 4;
+constexpr float MAX_ATTACK_RATIO = 4; // a power of two, for Agc::follow
 // Whatever the attack, the level keeps above these shares, so that nothing clips.
 constexpr float SHARE_OF_FAST = 0.5F;
 constexpr float SHARE_OF_INPUT = 0.3F;
@@ -31,15 +31,18 @@ void sliding_maximum(std::span<const float> values, int span, std::span<float> p
         for (int n = block; n < end; ++n)
             prefix[n] = running = std::max(running, values[n]);
     }
+    // The suffix maxima first, then the windows in a loop of their own, which the compiler vectorises.
     for (int block = 0; block < count; block += width) {
         const int last = std::min(block + width, length) - 1;
         float running = values[last];
-        for (int n = last; n >= block; --n) {
+        int n = last;
+        for (; n >= count; --n)
             running = std::max(running, values[n]);
-            if (n < count)
-                largest[n] = std::max(running, prefix[n + span]);
-        }
+        for (; n >= block; --n)
+            largest[n] = running = std::max(running, values[n]);
     }
+    for (int n = 0; n < count; ++n)
+        largest[n] = std::max(largest[n], prefix[n + span]);
 }
 
 float halving_factor(double seconds, double sampling_rate) {
@@ -62,13 +65,19 @@ void Agc::process(SampleBlock block) {
         process_part(block, part);
 }
 
-float Agc::follow(Follower& follower, float input) const {
+// Inlined, so that the follower stays in registers from one sample to the next.
+[[gnu::always_inline]] inline float Agc::follow(Follower& follower, float input) const {
     const auto average = [](float old, float decay, float value) {
         return decay * old + (1 - decay) * value;
     };
     auto& [fast, attack1, attack2, power] = follower;
     fast = average(fast, fast_decay_, input);
-    attack1 = std::min(average(attack1, attack_decay_, std::min(input, MAX_ATTACK_RATIO * power)), fast);
+    // The attack's share of min(input, MAX_ATTACK_RATIO x power), taken as the smaller of the two shares:
+    // the same value, since the ratio is a power of two and rounding keeps the order, but the product
+    // with the input is made while the power is still being reckoned.
+    const float share = 1 - attack_decay_;
+    const float pull = std::min(share * input, share * MAX_ATTACK_RATIO * power);
+    attack1 = std::min(attack_decay_ * attack1 + pull, fast);
     attack2 = std::min(average(attack2, attack_decay_, attack1), fast);
     // The attack grows from the present power, so that must never reach zero in digital silence.
     constexpr float LEAST_POWER = 1e-20F;
@@ -77,7 +86,8 @@ float Agc::follow(Follower& follower, float input) const {
 }
 
 void Agc::process_part(SampleBlock block, int part) {
-    const auto slot = [&](int n) { return block.at(n) * rings_.parts + part; };
+    const int parts = rings_.parts;
+    const auto slot = [&](int n) { return block.at(n) * parts + part; };
     const int span = hang_points_;
     const auto count = static_cast<std::size_t>(block.count);
     // The history of the sample and the span before it, from which the hang holds the largest.
@@ -86,14 +96,21 @@ void Agc::process_part(SampleBlock block, int part) {
     for (int n = -span; n < 0; ++n)
         window_[n + span] = rings_.history[slot(n)];
 
-    Follower follower = followers_[part];
-    for (int n = 0; n < block.count; ++n) {
-        const float input = rings_.envelope[slot(n)];
-        const float power = follow(follower, input);
-        rings_.history[slot(n)] = window_[n + span] = power;
-        floor_[n] = std::max(SHARE_OF_FAST * follower.fast, SHARE_OF_INPUT * input);
-    }
-    followers_[part] = follower;
+    block.for_each_run([&](int first, int start, int length) {
+        const float* const envelope = &rings_.envelope[first * parts + part];
+        float* const history = &rings_.history[first * parts + part];
+        float* const window = &window_[start + span];
+        float* const floor = &floor_[start];
+        // A copy that nothing else can reach, so that it stays in registers while the rings are written.
+        Follower follower = followers_[part];
+        for (int n = 0; n < length; ++n) {
+            const float input = envelope[n * parts];
+            const float power = follow(follower, input);
+            history[n * parts] = window[n] = power;
+            floor[n] = std::max(SHARE_OF_FAST * follower.fast, SHARE_OF_INPUT * input);
+        }
+        followers_[part] = follower;
+    });
 
     std::span<const float> held = window_;
     if (span > 0) {
@@ -102,8 +119,14 @@ void Agc::process_part(SampleBlock block, int part) {
         sliding_maximum(window_, span, prefix_, held_);
         held = held_;
     }
-    for (int n = 0; n < block.count; ++n)
-        store_relaxed(rings_.level[slot(n)], std::sqrt(std::max(held[n], floor_[n])));
+    // The levels in a loop of their own, which the compiler vectorises, then handed over.
+    for (std::size_t n = 0; n < count; ++n)
+        floor_[n] = std::sqrt(std::max(held[n], floor_[n]));
+    block.for_each_run([&](int first, int start, int length) {
+        float* const level = &rings_.level[first * parts + part];
+        for (int n = 0; n < length; ++n)
+            store_relaxed(level[n * parts], floor_[start + n]);
+    });
 }
 
 } // namespace nivora

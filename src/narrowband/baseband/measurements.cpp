@@ -6,6 +6,7 @@
 #include "core/screen/redraw.h"
 #include "core/screen/text.h"
 #include "dsp/fft/fft.h"
+#include "dsp/vector/baseband_kernels.h"
 #include "dsp/windows.h"
 #include "narrowband/baseband/demodulation.h"
 #include "narrowband/baseband/rings.h"
@@ -14,9 +15,9 @@
 #include "narrowband/output/output.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace nivora {
 namespace {
@@ -33,15 +34,21 @@ int steps_since_readout = 0;
 std::vector<float> cw_keying_window;
 std::vector<Complex> cw_keying_work;
 Fft keying_fft;
+std::vector<int> phase_cells; ///< of the coherent display's matrix, for one run of a block
 
 void measure_power(SampleBlock block) {
     float peak = 0;
     double sum = 0;
-    for (int n = 0; n < block.count; ++n) {
-        const float power = baseb_power[block.at(n)] = std::norm(baseb_raw[block.at(n)]);
-        peak = std::max(peak, power);
-        sum += power;
-    }
+    block.for_each_run([&](int first, int, int length) {
+        const Complex* const raw = &baseb_raw[first];
+        float* const power = &baseb_power[first];
+        for (int n = 0; n < length; ++n)
+            power[n] = std::norm(raw[n]);
+        for (int n = 0; n < length; ++n) {
+            peak = std::max(peak, power[n]);
+            sum += power[n];
+        }
+    });
     store_relaxed(cg_peak_ring[cg_power_pos], peak);
     store_relaxed(cg_power_ring[cg_power_pos], static_cast<float>(sum / block.count));
     ring_advance(cg_power_pos, 1, cg_power_mask);
@@ -50,43 +57,25 @@ void measure_power(SampleBlock block) {
 void detect_coherently(SampleBlock block) {
     // With an AGC on each part, the carrier itself would set the level of the in-phase one.
     const bool without_carrier = bg.agc_flag == AGC_TWIN && !baseb_xy_output;
-    for (int n = 0; n < block.count; ++n) {
-        const int index = block.at(n);
-        const float amplitude = std::sqrt(std::norm(baseb_carrier[index]));
-        baseb_carrier_amp[index] = amplitude > 0 ? amplitude : LEAST_CARRIER;
-        if (amplitude > 0)
-            baseb_carrier[index] *= 1 / amplitude;
-        baseb_coherent[index] =
-            baseb_raw[index] * std::conj(baseb_carrier[index]) - (without_carrier ? amplitude : 0);
-    }
-}
-
-/// `condition ? yes : no`, without the branch that the compiler makes when `yes` takes long: noise falls on
-/// either side of the matrix's edge at random, and the branch would be mispredicted half of the time.
-float choose(bool condition, float yes, float no) {
-    const std::uint32_t mask = 0U - static_cast<std::uint32_t>(condition);
-    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(yes) & mask) |
-                                (std::bit_cast<std::uint32_t>(no) & ~mask));
+    block.for_each_run([&](int first, int, int length) {
+        nivora::detect_coherently(baseb_carrier.subspan(first, length), baseb_raw.subspan(first, length),
+                                  without_carrier, LEAST_CARRIER, baseb_carrier_amp.subspan(first, length),
+                                  baseb_coherent.subspan(first, length));
+    });
 }
 
 /// What falls outside the matrix is pulled in to the circle that just fits.
 void count_phase_hits(SampleBlock block) {
     const float scale = cg_size * da_output_gain / da_max_amplitude;
-    const float limit = 0.499F * cg_size;
-    // As clamp_to_int, NaN included, but by a minimum and a maximum: the points pulled in onto the circle
-    // fall at random on both sides of the last cell's edge.
-    const auto cell = [last = double(cg_size - 1), middle = cg_size / 2](float offset) {
-        const double value = offset + middle;
-        const double above_first = 0 < value ? value : 0;
-        return static_cast<int>(last < above_first ? last : above_first);
-    };
-    for (int n = 0; n < block.count; ++n) {
-        Complex point = scale * baseb_coherent[block.at(n)];
-        const bool outside = std::max(std::abs(point.real()), std::abs(point.imag())) > limit;
-        point *= choose(outside, limit / std::sqrt(std::norm(point)), 1.0F);
-        float& hits = cg_matrix[cell(point.imag()) * cg_size + cell(point.real())];
-        store_relaxed(hits, load_relaxed(hits) + 1);
-    }
+    phase_cells.resize(block.count);
+    block.for_each_run([&](int first, int, int length) {
+        const std::span<int> cells = std::span(phase_cells).first(length);
+        nivora::phase_cells(baseb_coherent.subspan(first, length), scale, 0.499F * cg_size, cg_size, cells);
+        for (const int cell : cells) {
+            float& hits = cg_matrix[cell];
+            store_relaxed(hits, load_relaxed(hits) + 1);
+        }
+    });
 }
 
 /// The spectrum of the unfiltered signal's in-phase part, weighted by the strength of the carrier.

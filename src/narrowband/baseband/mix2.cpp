@@ -45,9 +45,17 @@ void filter_by_fft(auto signal, auto gain, ComplexRing ring, SampleBlock block) 
     const std::span<const Complex> transform = oldest_fft3_transform();
     const int size = mix2_fft.size;
     const int centre = fft3_size / 2;
-    for (int offset = -size / 2; offset < size / 2; ++offset) {
+    // The bins below the centre go to the end of the work area, those from the centre on to its start.
+    const int channels = ui.rx_rf_channels;
+    const Complex* const points = transform.data();
+    Complex* const work = mix2_work.data();
+    for (int offset = -size / 2; offset < 0; ++offset) {
         const int bin = centre + offset;
-        mix2_work[offset & (size - 1)] = gain(bin) * signal(&transform[bin * ui.rx_rf_channels]);
+        work[offset + size] = gain(bin) * signal(points + bin * channels);
+    }
+    for (int offset = 0; offset < size / 2; ++offset) {
+        const int bin = centre + offset;
+        work[offset] = gain(bin) * signal(points + bin * channels);
     }
     mix2_fft.fft.forward(mix2_work);
     join_transform(
@@ -183,8 +191,8 @@ void mix2() {
     if (ui.rx_rf_channels == 2 && pol.adapt == POL_ADAPTIVE)
         adapt_polarization();
     const std::uint8_t shut = squelch_passes_transform(fft3_read) ? 0 : 1;
-    for (int n = 0; n < block.count; ++n)
-        baseb_squelch_shut[block.at(n)] = shut;
+    block.for_each_run(
+        [&](int first, int, int length) { std::fill_n(baseb_squelch_shut.begin() + first, length, shut); });
     release_fft3_transform();
 
     measure_baseband(block);

@@ -11,6 +11,14 @@ struct SampleBlock {
     /// The ring index of sample `n`, which may lie before or behind the block.
     int at(int n) const { return (first + n) & mask; }
     int end() const { return at(count); }
+
+    /// Calls use(index, n, length) for each run of consecutive ring indices that the block covers, from its
+    /// sample n on, so that loops over a run need no mask. A block shorter than the ring has one or two.
+    template <class Use>
+    void for_each_run(Use use) const {
+        for (int n = 0, index = at(0); n < count; n += mask + 1 - index, index = 0)
+            use(index, n, count - n < mask + 1 - index ? count - n : mask + 1 - index);
+    }
 };
 
 } // namespace nivora

@@ -97,9 +97,26 @@ void transform_channel(int row) {
     const std::span<const Complex> ring = as_complex(timf3_channel(row));
     const std::span<Complex> points = transform_at(fft3_write, row);
     const int channels = ui.rx_rf_channels;
-    const std::size_t start = timf3_read / 2;
-    for (std::size_t n = 0; n < points.size(); ++n)
-        points[n] = shape.window[n >> (channels - 1)] * ring[(start + n) & (ring.size() - 1)];
+    // In the one or two runs up to and from the ring's end, so that the loops need no mask.
+    const std::size_t start = (timf3_read / 2) & (ring.size() - 1);
+    const std::size_t head = std::min(points.size(), ring.size() - start);
+    const auto weigh = [&](std::size_t first, const Complex* values, std::size_t count) {
+        const float* const window = shape.window.data();
+        Complex* const out = points.data() + first;
+        if (channels == 1)
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = window[first + n] * values[n];
+        else
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = window[(first + n) >> (channels - 1)] * values[n];
+    };
+    if (points.size() <= ring.size()) {
+        weigh(0, &ring[start], head);
+        weigh(head, ring.data(), points.size() - head);
+    } else {
+        for (std::size_t n = 0; n < points.size(); ++n)
+            points[n] = shape.window[n >> (channels - 1)] * ring[(start + n) & (ring.size() - 1)];
+    }
     // timf3 is the conjugate signal, so the inverse transform puts rising frequencies on rising points.
     plan.inverse(points, channels);
     fft_swap_halves(points);

@@ -12,18 +12,26 @@ namespace nivora {
 void RunningSpectrum::add(std::span<const float> spectrum) {
     const std::size_t size = sum_.size();
     const std::span<float> oldest = history_.subspan(oldest_, size);
+    // The new sums in a loop that the compiler vectorises, then handed over.
+    slice_.resize(size);
     for (std::size_t n = 0; n < size; ++n)
-        store_relaxed(sum_[n], std::max(sum_[n] - oldest[n] + spectrum[n], floor_));
+        slice_[n] = std::max(sum_[n] - oldest[n] + spectrum[n], floor_);
+    for (std::size_t n = 0; n < size; ++n)
+        store_relaxed(sum_[n], slice_[n]);
     std::ranges::copy(spectrum, oldest.begin());
     oldest_ = (oldest_ + size) % history_.size();
 
+    // Spectrum by spectrum, so that the sums of neighbouring values go side by side.
     const std::size_t end = std::min(size, sweep_ + size * size / history_.size() + 1);
-    for (std::size_t n = sweep_; n < end; ++n) {
-        float sum = 0;
-        for (std::size_t entry = n; entry < history_.size(); entry += size)
-            sum += history_[entry];
-        store_relaxed(sum_[n], sum);
+    const std::size_t width = end - sweep_;
+    std::fill_n(slice_.begin(), width, 0.0F);
+    for (std::size_t entry = sweep_; entry < history_.size(); entry += size) {
+        const float* const values = &history_[entry];
+        for (std::size_t n = 0; n < width; ++n)
+            slice_[n] += values[n];
     }
+    for (std::size_t n = 0; n < width; ++n)
+        store_relaxed(sum_[sweep_ + n], slice_[n]);
     sweep_ = end % size;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 namespace nivora {
 
@@ -21,6 +22,7 @@ private:
     float floor_ = 0;
     std::size_t oldest_ = 0;
     std::size_t sweep_ = 0;
+    std::vector<float> slice_; ///< work space for the new sums
 };
 
 /// How far the `strength`-th strongest bin of a passband, in half per cent of its bins, stands above the

@@ -38,6 +38,7 @@ private:
     std::span<const float> taper_;
     int channels_ = 1;
     std::vector<Complex> work_;
+    std::vector<Complex> phasors_; ///< the turns of the tail, then those of the new points
 
     int bin_ = 0;
     int old_bin_ = 0;
