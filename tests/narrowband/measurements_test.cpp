@@ -42,6 +42,7 @@ TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
     cg_peak_ring = peaks;
     cg_power_ring = powers;
     cg_power_mask = 3;
+    cg_power_pos = 0; // where an earlier run of the chain in this process left it lies beyond these rings
     rx_mode = RX_MODE_SSB;
     bg.agc_flag = AGC_ON;
     genparm[GP_ENABLE_MORSE_DECODING] = 0;
