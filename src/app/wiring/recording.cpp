@@ -63,14 +63,17 @@ bool chain_at_rest() {
 }
 
 /// Every stage is woken in turn; when none of them has moved on for a few turns, each has looked for work
-/// and found none.
+/// and found none. A chain that keeps moving (an output that plays on by itself) is not waited for long.
 void await_processed_input() {
     constexpr int POLL_US = 1000;
     constexpr int STILL_TURNS = 3;
+    constexpr double LONGEST_WAIT = 10; // s, far more than the rings hold at any rate
+    const double give_up = nvr_current_time() + LONGEST_WAIT;
     constexpr std::array WAKES{EV_WDSP_WAKE, EV_F1C1_WAKE, EV_TF2_WAKE,
                                EV_FFT2_WAKE, EV_NDSP_WAKE, EV_RXDA_WAKE};
     auto last = chain_positions();
-    for (int still = 0; still < STILL_TURNS && fast_mode_flag && !stop_requested(THREAD_RXFI);) {
+    for (int still = 0; still < STILL_TURNS && fast_mode_flag && !stop_requested(THREAD_RXFI) &&
+                        nvr_current_time() < give_up;) {
         for (const EventNumber event : WAKES)
             nvr_set_event(event);
         nvr_sleep(POLL_US);
