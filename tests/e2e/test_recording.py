@@ -268,3 +268,17 @@ def test_two_fast_playbacks_of_a_file_give_the_same_audio(make_station, tmp_path
     first, second = (fast_playback_audio(make_station(), path, mode, settings) for _ in range(2))
     assert len(first) > 2 * rate * seconds  # the whole recording, and what the chain held at its end
     assert first == second, "parted at sample %d, %d samples differ" % differing_samples(first, second)
+
+
+@pytest.mark.parametrize("workers", [0, 3], ids=["one thread", "workers"])
+def test_a_fast_playback_at_a_high_rate_gives_the_whole_recording(make_station, tmp_path, workers):
+    # At this rate the chain holds a good part of a second when the file ends; none of it may be lost.
+    rate, seconds = 2_400_000, 3
+    band = signals.tone(rate, seconds, 700) + signals.noise(rate, seconds, 3e-3)
+    path = signals.write_wav(tmp_path / "in.wav", rate, band.astype(np.complex64))
+    settings = {"First FFT bandwidth (Hz)": 300, "First mixer bandwidth reduction in powers of 2": 6,
+                "First forward FFT version": 4, "First FFT no of b threads": workers}
+    first, second = (fast_playback_audio(make_station(), path, "ssb", settings) for _ in range(2))
+    audio_rate = struct.unpack_from("<I", first, 24)[0]
+    assert len(first) > 44 + 2 * audio_rate * seconds, "the recording's end is missing"
+    assert first == second, "parted at sample %d, %d samples differ" % differing_samples(first, second)

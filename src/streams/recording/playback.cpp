@@ -256,6 +256,11 @@ void file_input_thread() {
             source.start_over();
         brake.await_next_block();
         if (!source.fill(rxin_block())) {
+            // In fast mode the rings may still hold a good part of a second when the last block is in.
+            // The playback ends when all of it has been heard, not while the chain is still at it, so that
+            // whatever ends the run next does not cut off the recording's end.
+            if (fast_mode_flag)
+                playback_hooks.await_processed_input();
             file_input_state = FILE_INPUT_FINISHED;
             break;
         }

@@ -56,7 +56,10 @@ void file_input_thread();
 /// What playback needs to know of the stages behind it.
 struct PlaybackHooks {
     Hook<void()> await_idle_processing; ///< returns when the processing threads have caught up
-    Hook<double()> processing_delay;    ///< seconds from input to loudspeaker
+    /// Returns when the chain has processed all the input that it has been given, as far as it can without
+    /// more, and has handed the audio to the output; or when fast mode or the playback ends meanwhile.
+    Hook<void()> await_processed_input;
+    Hook<double()> processing_delay; ///< seconds from input to loudspeaker
     /// Seconds of input that the chain holds back at the least, whatever it has in hand: the settings alone
     /// decide it. 0 while nobody listens.
     Hook<double()> least_processing_delay;
