@@ -3,14 +3,19 @@
 #include "core/platform/native_keys.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <string_view>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace nivora {
@@ -22,6 +27,29 @@ SDL_Cursor* cross_hair = nullptr;
 SDL_Surface* picture = nullptr;
 std::vector<SDL_Rect> stored_bands;
 std::deque<WindowEvent> ready_events;
+
+/// Where the window loop waits, when the display's connection is known: on that connection and on a
+/// counter that other threads raise to wake it. Sent through the display instead, a wake-up would cost
+/// the waker a message to the display server and the loop its reply.
+int display_connection = -1;
+std::atomic<int> wake_counter = -1;
+
+void watch_display_connection() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return;
+    if (const int counter = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); counter >= 0) {
+        display_connection = ConnectionNumber(info.info.x11.display);
+        wake_counter = counter;
+    }
+}
+
+/// Whether the counter was raised since the last call; lowers it.
+bool take_wake() {
+    std::uint64_t raised = 0;
+    return ::read(wake_counter, &raised, sizeof raised) == sizeof raised && raised > 0;
+}
 
 /// A waterfall in miniature: one trace drifting through blue noise.
 void set_icon() {
@@ -80,6 +108,21 @@ void queue_translation(const SDL_Event& event) {
             ready_events.push_back({WindowEvent::WHEEL, -event.wheel.y});
         break;
     default: break;
+    }
+}
+
+/// Queues what the display has sent, or a wake-up; sleeps until there is one or the other.
+void await_display_or_wake() {
+    for (;;) {
+        for (SDL_Event event; SDL_PollEvent(&event);) // reads all that the connection holds
+            queue_translation(event);
+        if (take_wake())
+            ready_events.push_back({WindowEvent::WAKE});
+        if (!ready_events.empty())
+            return;
+        std::array<pollfd, 2> waited{{{display_connection, POLLIN, 0}, {wake_counter, POLLIN, 0}}};
+        if (::poll(waited.data(), waited.size(), -1) < 0 && errno != EINTR)
+            return;
     }
 }
 
@@ -165,10 +208,14 @@ std::optional<PixelSize> open_native_window(const std::string& title, PixelSize 
     cross_hair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     SDL_SetCursor(cross_hair);
     SDL_StartTextInput();
+    watch_display_connection();
     return size;
 }
 
 void close_native_window() {
+    if (const int counter = wake_counter.exchange(-1); counter >= 0)
+        ::close(counter);
+    display_connection = -1;
     SDL_FreeSurface(picture);
     SDL_FreeCursor(cross_hair);
     SDL_DestroyWindow(window);
@@ -180,6 +227,8 @@ std::string native_window_error() {
 }
 
 WindowEvent await_window_event() {
+    if (display_connection >= 0 && ready_events.empty())
+        await_display_or_wake();
     for (SDL_Event event; ready_events.empty();)
         if (SDL_WaitEvent(&event))
             queue_translation(event);
@@ -189,6 +238,11 @@ WindowEvent await_window_event() {
 }
 
 void wake_native_window() {
+    if (const int counter = wake_counter; counter >= 0) {
+        const std::uint64_t one = 1;
+        if (::write(counter, &one, sizeof one) == sizeof one || errno == EAGAIN) // EAGAIN: raised already
+            return;
+    }
     SDL_Event event{.type = SDL_USEREVENT};
     SDL_PushEvent(&event); // the one SDL call that is made for use from other threads
 }

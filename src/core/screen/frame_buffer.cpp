@@ -115,6 +115,14 @@ std::uint8_t* pixels_for_writing(int x, int y, int width) {
     return row_for_writing(x, y, width);
 }
 
+ScreenHold::ScreenHold() {
+    screen_lock.lock();
+}
+
+ScreenHold::~ScreenHold() {
+    screen_lock.unlock();
+}
+
 void nvr_set_pixel(int x, int y, Colour colour) {
     const std::lock_guard lock(screen_lock);
     if (!try_set_pixel(x, y, colour))

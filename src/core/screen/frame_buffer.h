@@ -40,6 +40,16 @@ void nvr_scroll_box(int x, int y, int width, int height, int rows);
 /// going up erases, both end rows included. A negative y_new means y_base.
 void update_bar(int x1, int x2, int y_base, int y_old, int y_new, Colour colour);
 
+/// Holds the image for a run of drawing calls, many small ones such as a curve's dots, so that each call
+/// finds it held by its own thread instead of taking it anew. Keep the run short: the window waits for it.
+class ScreenHold {
+public:
+    ScreenHold();
+    ~ScreenHold();
+    ScreenHold(const ScreenHold&) = delete;
+    ScreenHold& operator=(const ScreenHold&) = delete;
+};
+
 void nvr_mark_screen_changed();
 void nvr_refresh_screen();
 void nvr_clear_screen();
