@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <ranges>
 #include <set>
 
 namespace nivora {
@@ -72,14 +74,19 @@ TEST_F(Screen, AScrolledBoxKeepsItsRowsInBothDirections) {
 
 TEST_F(Screen, TheWindowIsHandedEveryRowDrawnOnAndNoOther) {
     Bytes window(640 * 480, BLACK);
-    const auto refresh = [&window] {
-        nvr_refresh_screen();
-        std::set<int> rows;
-        take_refreshed_rows(false, [&](int y, std::span<const std::uint8_t> row) {
-            rows.insert(y);
-            std::ranges::copy(row, &window[y * 640]);
+    // Of each row handed over: its first column and the number of pixels.
+    using Handed = std::map<int, std::pair<int, std::size_t>>;
+    const auto take = [&window] {
+        Handed rows;
+        take_refreshed_rows(false, [&](int y, int x, std::span<const std::uint8_t> pixels) {
+            rows[y] = {x, pixels.size()};
+            std::ranges::copy(pixels, &window[y * 640 + x]);
         });
         return rows;
+    };
+    const auto refresh = [&] {
+        nvr_refresh_screen();
+        return take();
     };
     refresh();
     nvr_set_pixel(3, 2, RED);
@@ -87,7 +94,7 @@ TEST_F(Screen, TheWindowIsHandedEveryRowDrawnOnAndNoOther) {
     nvr_fill_box(10, 300, 5, 3, GREEN);
     nvr_line(100, 100, 140, 130, BLUE);
     text_at_pixel(620, 440, "W");
-    const std::set<int> rows = refresh();
+    const Handed rows = refresh();
 
     Bytes drawn(640 * 480);
     nvr_get_box(0, 0, 640, 480, drawn);
@@ -97,10 +104,25 @@ TEST_F(Screen, TheWindowIsHandedEveryRowDrawnOnAndNoOther) {
         if (std::any_of(drawn.begin() + y * 640, drawn.begin() + (y + 1) * 640,
                         [](std::uint8_t pixel) { return pixel != BLACK; }))
             lit.insert(y);
-    EXPECT_EQ(rows, lit);
+    const auto handed_rows = std::views::keys(rows);
+    EXPECT_EQ(std::set<int>(handed_rows.begin(), handed_rows.end()), lit);
+    EXPECT_EQ(rows.at(2), std::pair(3, std::size_t{1}));
+    EXPECT_EQ(rows.at(240), std::pair(0, std::size_t{640}));
+    EXPECT_EQ(rows.at(301), std::pair(10, std::size_t{5}));
 
     nvr_fill_box(10, 300, 5, 3, GREEN);
     EXPECT_TRUE(refresh().empty());
+
+    // Refreshes that the window has not taken yet add up; only what changed is handed over.
+    nvr_set_pixel(600, 50, RED);
+    nvr_refresh_screen();
+    nvr_set_pixel(5, 50, RED);
+    nvr_set_pixel(7, 50, RED);
+    nvr_set_pixel(600, 50, BLACK);
+    nvr_set_pixel(600, 50, RED);
+    EXPECT_EQ(refresh(), (Handed{{50, {5, 596}}}));
+    nvr_get_box(0, 0, 640, 480, drawn);
+    EXPECT_TRUE(window == drawn);
 }
 
 TEST_F(Screen, NumberFieldsKeepTheirLimits) {

@@ -247,14 +247,22 @@ void wake_native_window() {
     SDL_PushEvent(&event); // the one SDL call that is made for use from other threads
 }
 
-void store_window_row(int y, std::span<const std::uint8_t> pixels, const DisplayPalette& palette) {
+void store_window_row(int y, int x, std::span<const std::uint8_t> pixels, const DisplayPalette& palette) {
     auto* row = static_cast<std::uint32_t*>(picture->pixels) + y * (picture->pitch / 4);
-    std::ranges::transform(pixels, row, [&](std::uint8_t index) { return palette[index]; });
+    std::ranges::transform(pixels, row + x, [&](std::uint8_t index) { return palette[index]; });
 
-    if (!stored_bands.empty() && stored_bands.back().y + stored_bands.back().h == y)
-        ++stored_bands.back().h;
-    else
-        stored_bands.push_back({0, y, picture->w, 1});
+    // Rows that follow each other go up as one band, as wide as all of them: what lies between their
+    // columns is in the picture already.
+    const int end = x + static_cast<int>(pixels.size());
+    if (!stored_bands.empty() && stored_bands.back().y + stored_bands.back().h == y) {
+        SDL_Rect& band = stored_bands.back();
+        const int left = std::min(band.x, x);
+        band.w = std::max(band.x + band.w, end) - left;
+        band.x = left;
+        ++band.h;
+    } else {
+        stored_bands.push_back({x, y, end - x, 1});
+    }
 }
 
 void show_stored_rows() {

@@ -44,8 +44,8 @@ WindowEvent await_window_event();
 /// Makes `await_window_event` give WAKE. From any thread.
 void wake_native_window();
 
-/// Stores row y of the picture; `show_stored_rows` puts it on the desktop.
-void store_window_row(int y, std::span<const std::uint8_t> pixels, const DisplayPalette& palette);
+/// Stores the pixels of row y of the picture from column x; `show_stored_rows` puts them on the desktop.
+void store_window_row(int y, int x, std::span<const std::uint8_t> pixels, const DisplayPalette& palette);
 void show_stored_rows();
 
 } // namespace nivora

@@ -30,13 +30,34 @@ std::vector<std::uint8_t> bitmap_row_drawn;
 
 // What the window shows, top-down, and the rows of it that the window thread has yet to take.
 std::vector<std::uint8_t> shown;
-std::vector<bool> row_is_new;
+/// Of each row that the window thread has yet to take, the columns that changed, first and last.
+struct NewColumns {
+    int first = INT_MAX;
+    int last = -1;
+};
+std::vector<NewColumns> new_columns;
 bool rows_announced = false;
 bool overlay_is_up = false;
 void (*announce_rows)() = nullptr;
 
 std::int64_t index_of(std::int64_t x, std::int64_t y) {
     return x + (screen_height - y) * screen_width;
+}
+
+/// The first and last places where `seen` and `drawn` differ, in a row that differs somewhere.
+NewColumns differing_columns(const std::uint8_t* seen, const std::uint8_t* drawn, int width) {
+    constexpr int BLOCK = 32;
+    int first = 0;
+    while (first + BLOCK <= width && std::memcmp(seen + first, drawn + first, BLOCK) == 0)
+        first += BLOCK;
+    while (seen[first] == drawn[first])
+        ++first;
+    int end = width;
+    while (end - BLOCK > first && std::memcmp(seen + end - BLOCK, drawn + end - BLOCK, BLOCK) == 0)
+        end -= BLOCK;
+    while (seen[end - 1] == drawn[end - 1])
+        --end;
+    return {first, end - 1};
 }
 
 bool in_bitmap(std::int64_t index) {
@@ -106,7 +127,7 @@ void create_frame_buffer(int width, int height) {
     screen_bitmap.assign(static_cast<std::size_t>(height + 1) * screen_width, BLACK);
     bitmap_row_drawn.assign(height + 1, 0);
     shown.assign(static_cast<std::size_t>(height) * screen_width, BLACK);
-    row_is_new.assign(height, false);
+    new_columns.assign(height, {});
     screen_dirty_min = INT_MAX;
     screen_dirty_max = 0;
 }
@@ -214,8 +235,11 @@ void nvr_refresh_screen() {
         std::uint8_t* seen = &shown[static_cast<std::size_t>(y) * screen_width];
         if (std::memcmp(seen, drawn, screen_width) == 0)
             continue;
-        std::memcpy(seen, drawn, screen_width);
-        row_is_new[y] = any_new = true;
+        const NewColumns changed = differing_columns(seen, drawn, screen_width);
+        std::memcpy(seen + changed.first, drawn + changed.first, changed.last - changed.first + 1);
+        NewColumns& waiting = new_columns[y];
+        waiting = {std::min(waiting.first, changed.first), std::max(waiting.last, changed.last)};
+        any_new = true;
     }
     if (any_new && announce_rows && !std::exchange(rows_announced, true))
         announce_rows();
@@ -245,13 +269,17 @@ void remove_overlay() {
     nvr_refresh_screen();
 }
 
-void take_refreshed_rows(bool all, const std::function<void(int, std::span<const std::uint8_t>)>& take) {
+void take_refreshed_rows(bool all, const std::function<void(int, int, std::span<const std::uint8_t>)>& take) {
     const std::lock_guard lock(screen_lock);
     for (int y = 0; y < screen_height; ++y) {
-        if (all || row_is_new[y])
-            take(y, std::span(shown).subspan(static_cast<std::size_t>(y) * screen_width, screen_width));
-        row_is_new[y] = false;
+        const NewColumns columns = all ? NewColumns{0, screen_width - 1} : std::exchange(new_columns[y], {});
+        if (columns.first <= columns.last)
+            take(y, columns.first,
+                 std::span(shown).subspan(static_cast<std::size_t>(y) * screen_width + columns.first,
+                                          columns.last - columns.first + 1));
     }
+    if (all)
+        std::ranges::fill(new_columns, NewColumns{});
     rows_announced = false;
 }
 

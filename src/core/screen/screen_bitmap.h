@@ -20,8 +20,10 @@ std::uint8_t* pixels_for_writing(int x, int y, int width);
 void show_overlay(const std::function<void()>& draw);
 void remove_overlay();
 
-/// Hands the rows that have been refreshed since the last call, or all, to `take`.
-void take_refreshed_rows(bool all, const std::function<void(int y, std::span<const std::uint8_t>)>& take);
+/// Hands the rows that have been refreshed since the last call, or all, to `take`: of each, the pixels from
+/// column `x` to the last that changed.
+void take_refreshed_rows(bool all,
+                         const std::function<void(int y, int x, std::span<const std::uint8_t>)>& take);
 
 /// Called when rows are waiting to be taken.
 void on_rows_refreshed(void (*notify)());

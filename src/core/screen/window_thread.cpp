@@ -29,8 +29,9 @@ DisplayPalette display_palette() {
 
 void present(bool all_rows) {
     static const DisplayPalette palette = display_palette();
-    take_refreshed_rows(all_rows,
-                        [](int y, std::span<const std::uint8_t> row) { store_window_row(y, row, palette); });
+    take_refreshed_rows(all_rows, [](int y, int x, std::span<const std::uint8_t> pixels) {
+        store_window_row(y, x, pixels, palette);
+    });
     show_stored_rows();
 }
 
