@@ -21,6 +21,8 @@ namespace {
 constexpr int ERR_RADAR_INPUT_DEAD = 1284;
 
 constexpr int TICK_US = 50'000;
+constexpr double TICK_SECONDS = 1e-6 * TICK_US;
+constexpr int STALL_TICKS = 20;
 
 bool operator_is_at_work() {
     return run_can_go_on() && !thread_returned(THREAD_CMDS);
@@ -34,13 +36,31 @@ public:
     /// Sleeps until a block has come, `periods` have passed or `give_up` says so. Gives the new blocks.
     template <class Condition>
     int await_blocks(int periods, int period_us, Condition give_up) {
-        constexpr int LAST_PASS_NUMBER = 9999;
         for (; periods > 0 && input_block_count == seen_ && !give_up(); --periods)
             nvr_sleep(period_us);
-        pass_ = pass_ % LAST_PASS_NUMBER + 1;
-        const unsigned before = seen_;
-        seen_ = input_block_count;
-        return static_cast<int>(seen_ - before);
+        return take_blocks();
+    }
+
+    /// For live input, which gives each block the time it came: sleeps until `blocks_wanted` blocks have
+    /// come or the run ends, and gives the new blocks. Once the input has been silent for a tick it looks
+    /// tick by tick, as await_blocks does, for what is left of the stall time since the last block, so a
+    /// stall is told at the same time as with ticks all along.
+    template <class Condition>
+    int await_live_blocks(int blocks_wanted, double blocks_per_second, Condition run_is_over) {
+        for (;;) {
+            const int come = static_cast<int>(input_block_count - seen_);
+            if (run_is_over() || come >= blocks_wanted)
+                return take_blocks();
+            if (const double silence = seconds_since_last_block(); silence >= TICK_SECONDS) {
+                if (come > 0)
+                    return take_blocks();
+                // The first tick slept before looking, as in the loop below.
+                const int ticks_left = STALL_TICKS + 1 - static_cast<int>(silence / TICK_SECONDS);
+                return await_blocks(std::max(ticks_left, 1), TICK_US, run_is_over);
+            }
+            const double until_wanted = (blocks_wanted - come) / std::max(blocks_per_second, 1.0);
+            nvr_await_event(EV_RUN_WATCH, std::clamp(until_wanted, TICK_SECONDS, STALL_TICKS * TICK_SECONDS));
+        }
     }
 
     void show_stall() { show(format("No input %d", pass_)); }
@@ -58,7 +78,24 @@ private:
         shown_ = true;
     }
 
+    int take_blocks() {
+        pass_ = pass_ % LAST_PASS_NUMBER + 1;
+        const unsigned before = seen_;
+        seen_ = input_block_count;
+        return static_cast<int>(seen_ - before);
+    }
+
+    /// Since the watch began, if no block has come since.
+    double seconds_since_last_block() const {
+        constexpr int DAY_MS = 86'400'000;
+        const int now = nvr_day_ms();
+        const auto since = [&](int then) { return 1e-3 * ((now - then + DAY_MS) % DAY_MS); };
+        return std::min(since(block_time_ms), since(start_ms_));
+    }
+
+    static constexpr int LAST_PASS_NUMBER = 9999;
     int column_;
+    int start_ms_ = nvr_day_ms();
     unsigned seen_ = input_block_count;
     int pass_ = 0;
     bool shown_ = false;
@@ -105,17 +142,26 @@ private:
 } // namespace
 
 void supervise_receiver() {
-    constexpr int STALL_TICKS = 20;
     const auto run_is_over = [] { return !operator_is_at_work() || thread_returned(rx_input_thread); };
-    const int blocks_between_measurements = 1 + saturate(snd[RXAD].interrupt_rate.load());
+    const double blocks_per_second = snd[RXAD].interrupt_rate;
+    const int blocks_between_measurements = 1 + saturate(blocks_per_second);
+    // A recording's blocks come paced by its playback, which may pause or race: it is looked at each tick.
+    const bool live = !input_is_file();
 
     InputWatch input(20);
     LoadMeter loads;
     int blocks_to_go = blocks_between_measurements;
+    bool stalled = false;
     while (!run_is_over()) {
-        nvr_sleep(TICK_US);
         const auto interrupted = [&] { return loads.reset_pending() || run_is_over(); };
-        const int blocks = input.await_blocks(STALL_TICKS, TICK_US, interrupted);
+        int blocks = 0;
+        if (live && !stalled) {
+            blocks = input.await_live_blocks(blocks_to_go, blocks_per_second, run_is_over);
+        } else {
+            nvr_sleep(TICK_US);
+            blocks = input.await_blocks(STALL_TICKS, TICK_US, interrupted);
+        }
+        stalled = blocks == 0;
         if (blocks == 0 && !interrupted() && !(input_is_file() && playback_pause_flag)) {
             input.show_stall();
             blocks_to_go = blocks_between_measurements;

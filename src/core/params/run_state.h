@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/shared.h"
+#include "core/threads/events.h"
 
 #include <array>
 #include <string>
@@ -64,8 +65,29 @@ enum ModeResult {
     RESULT_SAVE_UI = 4,
 };
 
+/// The run's result. Each write wakes the run's supervisor, which then need not look for it again and again.
+class RunResult : public Shared<ModeResult> {
+public:
+    using Shared::Shared;
+    RunResult& operator=(ModeResult result) {
+        Shared::operator=(result);
+        nvr_set_event(EV_RUN_WATCH);
+        return *this;
+    }
+    ModeResult exchange(ModeResult result) {
+        const ModeResult before = Shared::exchange(result);
+        nvr_set_event(EV_RUN_WATCH);
+        return before;
+    }
+    bool replace(ModeResult expected, ModeResult desired) {
+        const bool replaced = Shared::replace(expected, desired);
+        nvr_set_event(EV_RUN_WATCH);
+        return replaced;
+    }
+};
+
 /// Written by whichever thread finds that the run cannot go on.
-inline Shared<ModeResult> mode_result = RESULT_NONE;
+inline RunResult mode_result = RESULT_NONE;
 
 /// Decides what the keys mean during a run.
 enum RunKind {

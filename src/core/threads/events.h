@@ -29,6 +29,7 @@ enum EventNumber {
     EV_SDR_CALLBACK = 27,
     EV_MIC_BLOCK = 29,
     rxin_data_ready, ///< from the Perseus or Excalibur callback to its input thread
+    EV_RUN_WATCH,    ///< to the run's supervisor: a thread has returned or the run's result was written
     EVENT_COUNT
 };
 

@@ -1,6 +1,7 @@
 #include "core/threads/slots.h"
 
 #include "core/platform/clock.h"
+#include "core/threads/events.h"
 #include "core/threads/slot_table.h"
 
 #include <chrono>
@@ -72,6 +73,7 @@ void run_slot(ThreadSlot n) {
     begin_work(n);
     thread_entry[n]();
     leave_work(n, THREAD_STATUS_RETURNED);
+    nvr_set_event(EV_RUN_WATCH);
 }
 
 } // namespace
