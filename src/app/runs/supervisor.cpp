@@ -47,13 +47,19 @@ public:
     /// stall is told at the same time as with ticks all along.
     template <class Condition>
     int await_live_blocks(int blocks_wanted, double blocks_per_second, Condition run_is_over) {
+        // The stall notice's number counts the ticks of the run, as when every tick is looked at.
+        const double start = nvr_current_time();
+        const auto passed_ticks = [&] {
+            return static_cast<int>((nvr_current_time() - start) / TICK_SECONDS);
+        };
         for (;;) {
             const int come = static_cast<int>(input_block_count - seen_);
             if (run_is_over() || come >= blocks_wanted)
-                return take_blocks();
+                return take_blocks(passed_ticks());
             if (const double silence = seconds_since_last_block(); silence >= TICK_SECONDS) {
                 if (come > 0)
-                    return take_blocks();
+                    return take_blocks(passed_ticks());
+                advance_passes(passed_ticks());
                 // The first tick slept before looking, as in the loop below.
                 const int ticks_left = STALL_TICKS + 1 - static_cast<int>(silence / TICK_SECONDS);
                 return await_blocks(std::max(ticks_left, 1), TICK_US, run_is_over);
@@ -78,7 +84,11 @@ private:
         shown_ = true;
     }
 
-    int take_blocks() {
+    void advance_passes(int passes) { pass_ = (pass_ + std::max(passes, 0)) % LAST_PASS_NUMBER; }
+
+    /// `passes` of the tick loop that ended with this look, one at least.
+    int take_blocks(int passes = 1) {
+        advance_passes(std::max(passes, 1) - 1);
         pass_ = pass_ % LAST_PASS_NUMBER + 1;
         const unsigned before = seen_;
         seen_ = input_block_count;
