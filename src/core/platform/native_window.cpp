@@ -39,7 +39,8 @@ void watch_display_connection() {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
         return;
-    if (const int counter = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); counter >= 0) {
+    static const int counter = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); // one for the program's life
+    if (counter >= 0) {
         display_connection = ConnectionNumber(info.info.x11.display);
         wake_counter = counter;
     }
@@ -213,8 +214,9 @@ std::optional<PixelSize> open_native_window(const std::string& title, PixelSize 
 }
 
 void close_native_window() {
-    if (const int counter = wake_counter.exchange(-1); counter >= 0)
-        ::close(counter);
+    // The counter stays open: a thread that wakes the window at this moment must not write into a
+    // descriptor that the number has meanwhile been given to.
+    wake_counter = -1;
     display_connection = -1;
     SDL_FreeSurface(picture);
     SDL_FreeCursor(cross_hair);
