@@ -35,8 +35,21 @@ constexpr int DISCARDED_WAKE_UPS = 3;
 /// A reader of the fft1 ring need not say that it has moved on, so a wait for it looks again this often (s).
 constexpr double READER_POLL_INTERVAL = 0.005;
 
+/// A live input up to this rate (samples a second) gives a few short transforms at a time: finishing them
+/// here costs less than waking another thread for them, which would then wake the narrowband thread.
+constexpr int FINISHED_HERE_RATE = 192'000;
+
 bool transforms_come_from_network() {
     return net_receives(NET_RECEIVE_FFT1);
+}
+
+/// Whether this thread finishes its transforms itself. Fixed while it runs, so that it never shares the
+/// work with the thread that does it otherwise.
+bool finishes_transforms_here() {
+    if (no_of_processors <= 1)
+        return true;
+    return !input_is_file() && !transforms_come_from_network() && !second_fft_enabled() &&
+           ui.rx_ad_speed <= FINISHED_HERE_RATE;
 }
 
 /// The threads behind the first FFT, for as long as the wideband thread runs.
@@ -152,7 +165,7 @@ private:
 
     /// Tells whether this thread has itself made room in the ring.
     bool pass_on_transforms() {
-        if (no_of_processors > 1) {
+        if (!finishes_here_) {
             if (const int written = fft1_write_block; std::exchange(announced_block_, written) != written)
                 nvr_set_event(second_fft_enabled() ? EV_TF2_WAKE : EV_F1C1_WAKE);
             return false;
@@ -209,6 +222,7 @@ private:
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
     MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
+    const bool finishes_here_ = finishes_transforms_here();
     int announced_block_ = -1;
     mutable int taken_to_ = -1; // where the input stood when the file was last told of room
     double mouse_poll_time_ = 0;
