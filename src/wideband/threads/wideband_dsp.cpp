@@ -43,13 +43,13 @@ bool transforms_come_from_network() {
     return net_receives(NET_RECEIVE_FFT1);
 }
 
-/// Whether this thread finishes its transforms itself. Fixed while it runs, so that it never shares the
-/// work with the thread that does it otherwise.
-bool finishes_transforms_here() {
-    if (no_of_processors <= 1)
-        return true;
-    return !input_is_file() && !transforms_come_from_network() && !second_fft_enabled() &&
-           ui.rx_ad_speed <= FINISHED_HERE_RATE;
+/// Whether this thread finishes its transforms itself. Fixed while it runs, and told before the thread
+/// that does it otherwise starts, so that the two never share the work.
+bool finish_transforms_here() {
+    wideband_finishes_transforms =
+        no_of_processors <= 1 || (!input_is_file() && !transforms_come_from_network() &&
+                                  !second_fft_enabled() && ui.rx_ad_speed <= FINISHED_HERE_RATE);
+    return wideband_finishes_transforms;
 }
 
 /// The threads behind the first FFT, for as long as the wideband thread runs.
@@ -217,12 +217,12 @@ private:
         wideband_awaits_room = false;
     }
 
+    const bool finishes_here_ = finish_transforms_here(); // before the companions start
     Companions companions_;
     Fft1Scheduler scheduler_;
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
     MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
-    const bool finishes_here_ = finishes_transforms_here();
     int announced_block_ = -1;
     mutable int taken_to_ = -1; // where the input stood when the file was last told of room
     double mouse_poll_time_ = 0;
