@@ -140,6 +140,31 @@ TEST_F(Sound, PlayedBytesAreThoseOfTheRing) {
     }
 }
 
+TEST_F(Sound, WaitingBlocksGoOutTogetherAsFarAsTheDeviceHasRoomAndTheRingRuns) {
+    ui.rx_da_device_no = SECOND_CARD;
+    rx_da_bytes = 2;
+    rx_da_channels = 1;
+    // Blocks waiting, blocks of room in the device, the first block; the blocks that one write takes.
+    for (const auto& [waiting, room, first, taken] :
+         {std::tuple{3, 8, 0, 3}, {3, 2, 0, 2}, {3, 0, 0, 1}, {0, 8, 0, 1}, {3, 8, 6, 2}}) {
+        open_rxda();
+        ASSERT_EQ(rxda_open_state, OUTPUT_WAVE);
+        const int block_bytes = snd[RXDA].block_bytes;
+        fill_output_ring(8 * block_bytes);
+        daout_size = 8 * block_bytes;
+        daout_read_index = first * block_bytes;
+        daout_write_index = ((first + waiting) % 8) * block_bytes;
+        snd[RXDA].free_frames = room * snd[RXDA].block_frames;
+        write_rxda();
+        close_rxda();
+
+        const auto from = ring.begin() + first * block_bytes;
+        EXPECT_EQ(read_binary_file("second.out"), Bytes(from, from + taken * block_bytes)) << waiting << room;
+        EXPECT_EQ(daout_read_index, ((first + taken) % 8) * block_bytes) << waiting << room;
+    }
+    daout_write_index = 0;
+}
+
 TEST_F(Sound, BlocksFitTheDmaRates) {
     const struct {
         SoundRole role;

@@ -172,6 +172,26 @@ TEST_F(WidebandThreads, ARecordingSkipsTheSameLeadInHoweverLateTheThreadComesToI
     file_input_state = FILE_INPUT_NONE;
 }
 
+TEST_F(WidebandThreads, ASlowLiveInputIsFinishedWithoutWakingTheThreadBehindTheFirstFft) {
+    constexpr int CALLS = 4;
+    for (const auto& [rate, finished_here] : {std::pair{96'000, true}, {192'000, true}, {2'400'000, false}}) {
+        set_input(ui.rx_input_mode, rate);
+        start(8, 0);
+        pause_thread(THREAD_F1C1);
+        announce(CALLS * timf1_blockbytes);
+        ASSERT_TRUE(wait_until([] { return fft1_write_block == 2 * CALLS; })) << rate;
+        if (finished_here) {
+            EXPECT_TRUE(wait_until([] { return fft1_post_block == fft1_write_block; })) << rate;
+        } else {
+            ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
+            EXPECT_EQ(fft1_post_block, 0) << rate;
+        }
+        resume_thread(THREAD_F1C1);
+        EXPECT_TRUE(wait_until([] { return fft1_post_block == fft1_write_block; })) << rate;
+        stop_thread(THREAD_WDSP);
+    }
+}
+
 TEST_F(WidebandThreads, WhilePausedTheInputIsDropped) {
     start(8, 0);
     fft1_paused = true;

@@ -40,6 +40,20 @@ void open_wave_output(int rate) {
     rxda_open_state = OUTPUT_WAVE;
 }
 
+/// The blocks that wait in daout_buf go to the device in one transfer, as far as the device had room for them
+/// when it was last looked at and as far as the ring runs before it wraps: each transfer is a call into the
+/// sound system, which may wake its own thread. At least one block, which may wait for room.
+int blocks_for_one_write() {
+    const SoundStream& stream = snd[RXDA];
+    if (std::ssize(daout_buf) < stream.block_bytes || stream.block_frames <= 0)
+        return 1;
+    const int start = daout_read_index & daout_mask;
+    const int waiting = daout_fill() / stream.block_bytes;
+    const int before_wrap = (daout_size - start) / stream.block_bytes;
+    const int room = stream.free_frames / stream.block_frames;
+    return std::max(std::min({waiting, before_wrap, room}), 1);
+}
+
 int queued_frames() {
     if (thread_command_flag[THREAD_RXDA] != THREAD_CMD_RUN)
         return 0;
@@ -111,10 +125,20 @@ void take_daout_block(std::span<std::uint8_t> block) {
 void write_rxda() {
     if (rxda_open_state != OUTPUT_WAVE)
         return;
+    const SoundStream& stream = snd[RXDA];
     // The output thread itself reports a queue that it has seen run low.
-    const bool foreseen = snd[RXDA].used_bytes < snd[RXDA].block_bytes / 4;
-    take_daout_block(outgoing_block);
-    if (writer.write(std::as_bytes(std::span(outgoing_block))) && underrun_report && !foreseen)
+    const bool foreseen = stream.used_bytes < stream.block_bytes / 4;
+    const int blocks = blocks_for_one_write();
+    bool lost = false;
+    if (blocks == 1) {
+        take_daout_block(outgoing_block);
+        lost = writer.write(std::as_bytes(std::span(outgoing_block)));
+    } else {
+        const int bytes = blocks * stream.block_bytes;
+        lost = writer.write(std::as_bytes(daout_buf.subspan(daout_read_index & daout_mask, bytes)));
+        ring_advance(daout_read_index, bytes, daout_mask);
+    }
+    if (lost && underrun_report && !foreseen)
         report_lost_samples(RXDA);
 }
 

@@ -17,8 +17,9 @@ void open_rxda();
 void close_rxda();
 /// Drops whatever is queued in a wave device, or waits until a PortAudio callback has left daout_buf.
 void reset_rxda();
-/// Queues the block at daout_read_index on a wave device and advances the index. Waits for room,
-/// but never long: a dead card is reported and its blocks are dropped.
+/// Queues the block at daout_read_index on a wave device, with the whole blocks behind it that the device
+/// had room for at the last update_snd_fill, and advances the index. Waits for room, but never long: a dead
+/// card is reported and its blocks are dropped.
 void write_rxda();
 /// Queues one block of silence and leaves daout_buf alone.
 void write_rxda_silence();

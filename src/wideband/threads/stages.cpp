@@ -184,6 +184,8 @@ void feed_timf2(MaskSources& sources) {
 
 void fft1_post_thread() {
     while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
+        if (wideband_finishes_transforms)
+            continue;
         finish_fft1_transforms();
         announce_finished_transforms();
         // A recording played at full speed waits for the mixer, which is behind these transforms.

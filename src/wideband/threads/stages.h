@@ -43,6 +43,10 @@ inline Shared<bool> wideband_awaits_room;
 /// While it waits so in fast playback, the read block from which on the first mixer's reads let it go on.
 inline Shared<int> wideband_room_block;
 
+/// Set by the wideband thread, before the thread behind it starts, when it finishes its transforms itself.
+/// That thread then leaves them alone, whatever wakes it.
+inline Shared<bool> wideband_finishes_transforms;
+
 /// The first mixer calls it after it has read a transform from the fft1 ring, and wakes the wideband thread
 /// once it has read what that thread waits for.
 void fft1_transform_read();

@@ -35,8 +35,21 @@ constexpr int DISCARDED_WAKE_UPS = 3;
 /// A reader of the fft1 ring need not say that it has moved on, so a wait for it looks again this often (s).
 constexpr double READER_POLL_INTERVAL = 0.005;
 
+/// A live input up to this rate (samples a second) gives a few short transforms at a time: finishing them
+/// here costs less than waking another thread for them, which would then wake the narrowband thread.
+constexpr int FINISHED_HERE_RATE = 192'000;
+
 bool transforms_come_from_network() {
     return net_receives(NET_RECEIVE_FFT1);
+}
+
+/// Whether this thread finishes its transforms itself. Fixed while it runs, and told before the thread
+/// that does it otherwise starts, so that the two never share the work.
+bool finish_transforms_here() {
+    wideband_finishes_transforms =
+        no_of_processors <= 1 || (!input_is_file() && !transforms_come_from_network() &&
+                                  !second_fft_enabled() && ui.rx_ad_speed <= FINISHED_HERE_RATE);
+    return wideband_finishes_transforms;
 }
 
 /// The threads behind the first FFT, for as long as the wideband thread runs.
@@ -152,7 +165,7 @@ private:
 
     /// Tells whether this thread has itself made room in the ring.
     bool pass_on_transforms() {
-        if (no_of_processors > 1) {
+        if (!finishes_here_) {
             if (const int written = fft1_write_block; std::exchange(announced_block_, written) != written)
                 nvr_set_event(second_fft_enabled() ? EV_TF2_WAKE : EV_F1C1_WAKE);
             return false;
@@ -204,6 +217,7 @@ private:
         wideband_awaits_room = false;
     }
 
+    const bool finishes_here_ = finish_transforms_here(); // before the companions start
     Companions companions_;
     Fft1Scheduler scheduler_;
     BacklogWatch backlog_;
