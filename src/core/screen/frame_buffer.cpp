@@ -136,12 +136,8 @@ std::uint8_t* pixels_for_writing(int x, int y, int width) {
     return row_for_writing(x, y, width);
 }
 
-ScreenHold::ScreenHold() {
-    screen_lock.lock();
-}
-
-ScreenHold::~ScreenHold() {
-    screen_lock.unlock();
+std::unique_lock<std::recursive_mutex> hold_screen() {
+    return std::unique_lock(screen_lock);
 }
 
 void nvr_set_pixel(int x, int y, Colour colour) {

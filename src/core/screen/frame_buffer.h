@@ -4,6 +4,7 @@
 #include "core/screen/colours.h"
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 
 // Everything is drawn into one 8-bit image, and `nvr_refresh_screen` shows the rows that have changed.
@@ -42,13 +43,7 @@ void update_bar(int x1, int x2, int y_base, int y_old, int y_new, Colour colour)
 
 /// Holds the image for a run of drawing calls, many small ones such as a curve's dots, so that each call
 /// finds it held by its own thread instead of taking it anew. Keep the run short: the window waits for it.
-class ScreenHold {
-public:
-    ScreenHold();
-    ~ScreenHold();
-    ScreenHold(const ScreenHold&) = delete;
-    ScreenHold& operator=(const ScreenHold&) = delete;
-};
+[[nodiscard]] std::unique_lock<std::recursive_mutex> hold_screen();
 
 void nvr_mark_screen_changed();
 void nvr_refresh_screen();

@@ -144,7 +144,7 @@ void SpectrumPlot::draw_dots(const SpectrumColumns& columns) {
     step_heights_.resize(step_powers_.size());
     plot_heights(step_powers_, pixels_per_10db_, step_heights_);
     std::size_t step = 0;
-    const ScreenHold hold;
+    const auto hold = hold_screen();
     columns.walk([&](int) { return step_heights_[step++]; },
                  [&](int column, float height, int bin) {
                      const bool strong = columns.triangle_sum(bin, is_strong) > 0;
