@@ -18,11 +18,11 @@ TEST(BasebandButtons, LieApartFromEachOtherFromTheReadOutsAndFromTheWheelStep) {
     const struct {
         int text_width, text_height, ytop, ybottom, xleft, xright, yborder;
     } cases[] = {
-        {8, 10, 211, 391, 2, 402, 271},    // 800 x 600, font scale 1
-        {8, 10, 211, 311, 2, 402, 229},    // as low as it can be
-        {8, 10, 211, 391, 2, 402, 275},    // the wheel step just above the waterfall's colour fields
-        {8, 14, 270, 499, 2, 514, 346},    // 1024 x 768
-        {16, 26, 378, 726, 2, 962, 490},   // 1920 x 1080, font scale 5
+        {8, 10, 211, 391, 2, 402, 271},  // 800 x 600, font scale 1
+        {8, 10, 211, 311, 2, 402, 229},  // as low as it can be
+        {8, 10, 211, 391, 2, 402, 275},  // the wheel step just above the waterfall's colour fields
+        {8, 14, 270, 499, 2, 514, 346},  // 1024 x 768
+        {16, 26, 378, 726, 2, 962, 490}, // 1920 x 1080, font scale 5
     };
     for (const auto& [width, height, ytop, ybottom, xleft, xright, yborder] : cases) {
         SCOPED_TRACE(testing::Message() << width << "x" << height << " at " << ytop << ".." << ybottom);
@@ -36,11 +36,12 @@ TEST(BasebandButtons, LieApartFromEachOtherFromTheReadOutsAndFromTheWheelStep) {
         measure_bg_window();
         const std::vector<BasebandButton> buttons = make_bg_buttons();
         ASSERT_FALSE(buttons.empty());
-        const Button wheel_step{bg_last_x - 2, bg_last_x - 2 + 2 * text_width - 1, bg.ytop + 2 + 3 * text_height / 2,
-                                bg_wheel_step_bottom() - 1};
+        const Button wheel_step{bg_last_x - 2, bg_last_x - 2 + 2 * text_width - 1,
+                                bg.ytop + 2 + 3 * text_height / 2, bg_wheel_step_bottom() - 1};
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             const Button& area = buttons[i].control.area;
-            EXPECT_TRUE(area.x1 > bg.xleft && area.x2 < bg.xright && area.y1 > bg.ytop && area.y2 < bg.ybottom)
+            EXPECT_TRUE(area.x1 > bg.xleft && area.x2 < bg.xright && area.y1 > bg.ytop &&
+                        area.y2 < bg.ybottom)
                 << i;
             if (bg_wheel_step_shown()) {
                 EXPECT_FALSE(overlap(area, wheel_step)) << i;

@@ -2,12 +2,16 @@
 another, and the baseband window's bottom line and the S-meter's chart to be seen."""
 import itertools
 import re
+import signal
+import time
 
 import pytest
 
 import par_files
 import signals
 from screen import CELLS
+from soundcards import iq_tone, soundcards  # noqa: F401 (a fixture)
+from test_sound_cards import RATE as LIVE_RATE, live_receiver, start
 
 RATE = 48000
 OWN_INFO = "Auto init [1]\nUTC correction [0]\nLatitude (+ for N) [59.020832]\nLongitude (+ for E) [18.041666]\n"
@@ -310,3 +314,29 @@ def test_a_mode_after_another_opens_on_the_band_of_the_recording(station, width,
         station.seconds_to_leave()
         station.keys("x")
         station.wait_for("ESC=Quit program")
+
+
+def test_f1_on_a_message_of_the_main_waterfall_explains_it(station, soundcards):
+    soundcards.feed("antenna", iq_tone(LIVE_RATE, 12500, 3000))
+    start(station, soundcards, live_receiver(soundcards, portaudio=False))
+    station.keys("d")  # SSB on the live input
+    station.wait_for_receiver()
+    station.wait_for("filter bw:")
+    wg = station.parameters("par_ssb_wg")
+    speaker = soundcards.listen("speaker")
+    station.click((wg["xleft"] + wg["xright"]) // 2, wg["ytop"] + 40)  # the output runs once a frequency is chosen
+    speaker.take_when(LIVE_RATE // 10, lambda sound: abs(sound).max() > 0)
+    # The program holds still for a while, and the loudspeaker's card runs dry meanwhile.
+    station.process.send_signal(signal.SIGSTOP)
+    time.sleep(1.5)
+    station.process.send_signal(signal.SIGCONT)
+    x, y = station.wait_for("RX UNDERRUN_ERROR")
+    station.point(x + 20, y + 4)
+    station.keys("F1")
+    station.wait_for("The sound card ran dry")
+    station.keys("space")
+    station.wait_for("filter bw:")
+    station.point(wg["xleft"] + 8 * CELLS[station.font_scale][0], wg["yborder"] + 20)  # elsewhere in the spectrum
+    station.keys("F1")
+    station.wait_for("MAIN WATERFALL AND SPECTRUM")
+    station.keys("space")
