@@ -54,25 +54,37 @@ def test_the_run_record_climbs_while_the_key_is_down_and_falls_while_it_is_up(st
 
 
 @pytest.mark.parametrize("width, height", [(1024, 768), (800, 600)], ids=["1024x768", "800x600"])
-def test_a_steady_speed_starts_the_analysis_which_shows_its_element_count_and_marks_its_end(
+def test_a_steady_speed_starts_the_analysis_which_shows_its_marks_inside_the_baseband_window(
         station, tmp_path, width, height):
     station.configure({"Screen width (%)": -width, "Screen height (%)": -height})
     station.play(signals.write_wav(tmp_path / "band.wav", RATE, keyed_carrier(90, -6000, 24)), "wcw",
                  {**WEAK_SIGNAL_CW, "Enable Morse decoding": 1})
     station.wait_for("Fit 25")
+    wg = station.parameters("rec_wg")
     station.click(column_of(station, -6000), 100)
     station.wait_for(" kHz")
+    bg = station.parameters("rec_bg")
 
-    left = min(770, width - 9 * 8)  # a narrow screen has the count further left, whole
+    def inside_bg(x, y):
+        return bg["xleft"] < x < bg["xright"] and bg["ytop"] < y < bg["ybottom"]
 
     def element_count():
         return [int(text) for x, y, text in station.screen().lines
-                if left <= x <= left + 3 * 8 and y <= 2 and text.strip().isdigit() and int(text) >= 5]
+                if inside_bg(x, y) and text.strip().isdigit() and int(text) >= 5]
 
-    station.wait_until(element_count, "a count of five elements or more at the top of the screen")
-    # The stripe is drawn over the windows, which cover it again as they redraw.
-    station.wait_until(lambda: (station.screen().pixels[:, width // 2 + 10] == CYAN).all(axis=1).mean() > 0.25,
-                       "the cyan stripe that marks the end of the analysis")
+    station.wait_until(element_count, "a count of five elements or more in the baseband window")
+    station.wait_until(lambda: any(inside_bg(x, y) for x, y in station.screen().find_all("WIDE OK")), "WIDE OK")
+
+    def end_mark():
+        cyan = np.argwhere((station.screen().pixels == CYAN).all(axis=2))
+        runs = [(y, x) for y, x in cyan if inside_bg(x, y)]
+        return len(runs) >= 40 * 8 and all(inside_bg(x, y) or y > bg["ybottom"] for y, x in cyan[::50])
+    station.wait_until(end_mark, "the cyan mark of the analysis's end in the baseband window")
+    # Nothing of the decoder is left on the main waterfall's frequency scale, which only the scale redraws.
+    screen = station.screen()
+    assert not (screen.pixels[wg["ytop"]:wg["ytop"] + 12] == CYAN).all(axis=2).any()
+    assert not any(y < wg["ytop"] + 12 and text.strip().isdigit() for _, y, text in screen.lines)
+    assert "WIDE OK" not in "".join(text for _, y, text in screen.lines if y < wg["ybottom"])
     assert "outside screen" not in station.console
 
 

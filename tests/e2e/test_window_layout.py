@@ -2,12 +2,16 @@
 another, and the baseband window's bottom line and the S-meter's chart to be seen."""
 import itertools
 import re
+import signal
+import time
 
 import pytest
 
 import par_files
 import signals
 from screen import CELLS
+from soundcards import iq_tone, soundcards  # noqa: F401 (a fixture)
+from test_sound_cards import RATE as LIVE_RATE, live_receiver, start
 
 RATE = 48000
 OWN_INFO = "Auto init [1]\nUTC correction [0]\nLatitude (+ for N) [59.020832]\nLongitude (+ for E) [18.041666]\n"
@@ -260,3 +264,79 @@ def test_every_receive_mode_at_the_largest_font_keeps_its_windows_apart_and_its_
     for (one, first), (other, second) in itertools.combinations(windows.items(), 2):
         assert not overlap(first, second), (one, [first[e] for e in EDGES], other, [second[e] for e in EDGES])
     assert windows["rec_mg"]["xright"] - windows["rec_mg"]["xleft"] >= 12.5 * column  # a chart, not a bar
+
+
+# One recording listed under a name for each mode: the second mode has no window files of its own yet.
+SECOND_MODES = [  # screen, font scale, rate, the first mode and the second
+    (1920, 1080, 5, 48000, "hsms", "am"),
+    (800, 600, 1, 44100, "hsms", "ssb"),
+    (2560, 1440, 2, 192000, "ssb", "wcw"),
+]
+
+
+def use_display(station, width, height):
+    if (width, height) != (1920, 1080):
+        station.display.close()
+        station.display = type(station.display)(station.folder.parent / f"display{width}", width, height)
+        station.env["DISPLAY"] = station.display.name
+
+
+def top_line_figures(station, font_scale):
+    wg, row = station.parameters(station.rec_name + "_wg"), CELLS[font_scale][1]
+    return sorted({float(figure) for _, y, text in station.screen().lines if wg["ytop"] <= y < wg["ytop"] + row
+                   for figure in re.findall(r"\d+\.\d{3}", text)})
+
+
+@pytest.mark.parametrize("width, height, font_scale, rate, first, second", SECOND_MODES,
+                         ids=[f"{w}x{h}-{f}-{first}-{second}" for w, h, f, _, first, second in SECOND_MODES])
+def test_a_mode_after_another_opens_on_the_band_of_the_recording(station, width, height, font_scale, rate, first,
+                                                                  second):
+    use_display(station, width, height)
+    station.configure({"Screen width (%)": -width, "Screen height (%)": -height, "font scale": font_scale,
+                       "Operator skil": 3})
+    tone_mhz = 7 - 0.1 * rate / 1e6  # the band's centre is the default 7 MHz
+    band = signals.tone(rate, 8, -0.1 * rate, 0.01) + signals.noise(rate, 8, 1e-4)
+    recording = signals.write_wav(station.folder / "band.wav", rate, band)
+    for name, mode in (("one", first), ("two", second)):
+        values = par_files.changed(par_files.GENPARM, {"A/D speed": rate, **MODE_SETTINGS[mode]})
+        par_files.write(station.folder / name, values, f"{par_files.mode_letter(mode)}110 [0 0]\n")
+    (station.folder / "adwav").write_text(f"{recording} one\n{recording} two\n")
+    station.start()
+    for line, station.rec_name in enumerate(("one", "two")):
+        station.keys("4")
+        station.wait_for("X to return")
+        station.type(f"{line}\n")
+        station.wait_for_receiver()
+        figures = station.wait_until(lambda: top_line_figures(station, font_scale), "figures on the waterfall's scale")
+        assert all(abs(figure - 7) < rate / 2e6 for figure in figures), figures
+        if line == 1:  # a meteor-scatter waterfall is narrow by default, with room for one figure
+            assert len(figures) >= 2 and figures[0] < tone_mhz < figures[-1], figures
+        station.seconds_to_leave()
+        station.keys("x")
+        station.wait_for("ESC=Quit program")
+
+
+def test_f1_on_a_message_of_the_main_waterfall_explains_it(station, soundcards):
+    soundcards.feed("antenna", iq_tone(LIVE_RATE, 12500, 3000))
+    start(station, soundcards, live_receiver(soundcards, portaudio=False))
+    station.keys("d")  # SSB on the live input
+    station.wait_for_receiver()
+    station.wait_for("filter bw:")
+    wg = station.parameters("par_ssb_wg")
+    speaker = soundcards.listen("speaker")
+    station.click((wg["xleft"] + wg["xright"]) // 2, wg["ytop"] + 40)  # the output runs once a frequency is chosen
+    speaker.take_when(LIVE_RATE // 10, lambda sound: abs(sound).max() > 0)
+    # The program holds still for a while, and the loudspeaker's card runs dry meanwhile.
+    station.process.send_signal(signal.SIGSTOP)
+    time.sleep(1.5)
+    station.process.send_signal(signal.SIGCONT)
+    x, y = station.wait_for("RX UNDERRUN_ERROR")
+    station.point(x + 20, y + 4)
+    station.keys("F1")
+    station.wait_for("The sound card ran dry")
+    station.keys("space")
+    station.wait_for("filter bw:")
+    station.point(wg["xleft"] + 8 * CELLS[station.font_scale][0], wg["yborder"] + 20)  # elsewhere in the spectrum
+    station.keys("F1")
+    station.wait_for("MAIN WATERFALL AND SPECTRUM")
+    station.keys("space")

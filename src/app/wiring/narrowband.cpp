@@ -8,6 +8,7 @@
 #include "narrowband/baseband/meter.h"
 #include "narrowband/baseband/setup.h"
 #include "narrowband/mixer/mix1.h"
+#include "narrowband/morse/morse.h"
 #include "narrowband/narrowband_thread.h"
 #include "narrowband/output/output.h"
 #include "wideband/setup/rx_buffers.h"
@@ -31,6 +32,7 @@ void wire_baseband_window() {
     redraw_handler[redraw_bg_keying].connect(draw_bg_keying_strip);
     redraw_handler[redraw_bg_buttons].connect(show_bg_buttons);
     redraw_handler[redraw_bg_wheel_step].connect(show_bg_wheel_step);
+    show_cw_mark.connect(draw_cw_mark);
 }
 
 } // namespace

@@ -75,7 +75,9 @@ void fit_filter_to_window() {
         text_at_pixel(bg_first_x, bg.ybottom - 4 * text_height, "BUFFERS REDUCED");
 }
 
-void measure_window() {
+} // namespace
+
+void measure_bg_window() {
     bg_left = bg.xleft;
     bg_first_x = bg.xleft + 4 * text_width;
     bg_last_x = bg.xright - 2 * text_width;
@@ -83,6 +85,8 @@ void measure_window() {
     bg_spectrum_bottom = bg.ybottom - 3 * text_height;
     bg_readout_y = bg.ybottom - text_height - 2;
 }
+
+namespace {
 
 int highest_border() {
     return bg.ytop + 3 * text_height / 2 + 3;
@@ -107,7 +111,7 @@ private:
 
     void lay_out() override {
         nvr_fill_box(bg.xleft, bg.ytop, bg.width(), bg.height(), BLACK); // start-up notes may lie here
-        measure_window();
+        measure_bg_window();
         buttons.clear();
         const auto limits = init_fft3((bg_last_x - bg_first_x) / bg.pixels_per_point + 2);
         if (kill_all_flag)
@@ -211,10 +215,22 @@ void show_bg_buttons() {
     show_num_entry();
 }
 
+int bg_wheel_step_y() {
+    return bg.ytop + 2 + 3 * text_height / 2;
+}
+
+bool bg_wheel_step_shown() {
+    return bg.yborder - bg.ytop > 5.5 * text_height + 4;
+}
+
+int bg_wheel_step_bottom() {
+    return bg_wheel_step_y() + 2 * text_height;
+}
+
 void show_bg_wheel_step() {
     const int number = bg.wheel_step + (afc_configured() ? BG_MAX_WHEEL_STEP + 1 : 1);
     const char sign = number < 0 ? '-' : ' ';
-    const int y = bg.ytop + 2 + 3 * text_height / 2;
+    const int y = bg_wheel_step_y();
     text_at_pixel(bg_last_x - 2, y, format("%c%d", sign, std::abs(number) / 10));
     text_at_pixel(bg_last_x - 2, y + text_height, format("%c%d", sign, std::abs(number) % 10));
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/screen/colours.h"
+#include "narrowband/morse/morse.h"
+
+#include <string_view>
+
 // The baseband window: the spectrum and waterfall around the listening frequency, with the filter drawn
 // over them, and the controls of everything from there to the loudspeaker.
 namespace nivora {
@@ -35,6 +40,8 @@ void draw_bg_waterfall_lines();
 void repaint_bg_waterfall();
 void draw_bg_spectrum();
 void draw_bg_keying_strip();
+/// The Morse decoder's marks, inside the spectrum under the keying strip. Narrowband thread.
+void draw_cw_mark(CwMark mark, std::string_view text, Colour colour);
 void show_bg_buttons();
 void show_bg_wheel_step();
 void show_bg_output_level();

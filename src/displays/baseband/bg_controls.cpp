@@ -27,6 +27,10 @@ constexpr int MARGIN = 3;
 constexpr int THOUSANDTHS = 999;
 constexpr float SCALE_STEP = 1.5F;
 
+int bottom_row_y() {
+    return bg_readout_y - 2;
+}
+
 ButtonRow from_left(Buttons& buttons, int y) {
     return {buttons, bg.xleft + MARGIN, y, ButtonRow::RIGHTWARDS};
 }
@@ -96,9 +100,13 @@ void add_waterfall_buttons(Buttons& buttons) {
                      set_bg_spectrum_scale();
                      save_and_show();
                  }));
-    from_right(buttons, lower_y).decimal(5, HELP_BG_WATERFALL_ZERO, bg.waterfall_zero, recolour);
-    if (upper_y >= highest_y)
+    ButtonRow lower_right = from_right(buttons, lower_y);
+    lower_right.decimal(5, HELP_BG_WATERFALL_ZERO, bg.waterfall_zero, recolour);
+    // Above the zero when that leaves the two digits of the wheel step clear, else beside it.
+    if (!bg_wheel_step_shown() || upper_y > bg_wheel_step_bottom())
         from_right(buttons, upper_y).decimal(4, HELP_BG_WATERFALL_GAIN, bg.waterfall_gain, recolour);
+    else
+        lower_right.decimal(4, HELP_BG_WATERFALL_GAIN, bg.waterfall_gain, recolour);
 }
 
 void add_fm_buttons(ButtonRow& row) {
@@ -202,7 +210,9 @@ void add_coherent_buttons(ButtonRow& row) {
 
 /// Below the spectrum. The listening frequency is shown in what room is left.
 void add_output_row(Buttons& buttons) {
-    const int y = bg_spectrum_bottom + MARGIN + 2;
+    // With a small font the room under the spectrum is short: the row keeps clear of the bottom row.
+    constexpr int GAP = 2;
+    const int y = std::min(bg_spectrum_bottom + MARGIN + 2, bottom_row_y() - ButtonRow::height() - GAP);
     ButtonRow right = from_right(buttons, y);
     right.toggle(1, HELP_BG_CHANNELS, shows("%d", rx_da_channels), [] { ++output_request.da_channels; });
     right.toggle(
@@ -280,7 +290,7 @@ void add_oscilloscope_buttons(ButtonRow& row) {
 }
 
 void add_bottom_row(Buttons& buttons) {
-    const int y = bg_readout_y - 2;
+    const int y = bottom_row_y();
     ButtonRow left = from_left(buttons, y);
     left.letter(GLYPH_UP, HELP_BG_EXPAND, multiplies(bg.yrange, 1 / SCALE_STEP));
     left.letter(GLYPH_DOWN, HELP_BG_CONTRACT, multiplies(bg.yrange, SCALE_STEP));

@@ -25,6 +25,14 @@ inline int bg_readout_y = 0; ///< the top of the text in the last row
 /// The BFO has three, at its offset and at a tenth and a hundredth of it, so one is always within reach.
 enum Mark { MARK_FLAT, MARK_CURVED, MARK_BFO, MARK_BFO_TENTH, MARK_BFO_HUNDREDTH, MARK_COUNT };
 
+/// Sets the values above from `bg`.
+void measure_bg_window();
+
+/// The two digits of the mouse wheel's step stand at the right, under the frequency scale, where the
+/// waterfall has room for them; the last row of the lower one.
+bool bg_wheel_step_shown();
+int bg_wheel_step_bottom();
+
 bool mark_in_use(Mark mark);
 /// The first row of the mark's band; for MARK_COUNT, the spectrum's last row.
 int mark_top(int mark);

@@ -15,6 +15,7 @@
 #include "narrowband/baseband/measurements.h"
 #include "narrowband/baseband/setup.h"
 #include "narrowband/fft3/shown_spectrum.h"
+#include "narrowband/morse/morse.h"
 #include "narrowband/output/output.h"
 
 #include <algorithm>
@@ -215,6 +216,35 @@ void draw_bg_keying_strip() {
             waterfall_colour(LAST_COLOUR_STEP * std::log(power[bin] / floor) / std::log(strongest / floor));
         for (const int x : {centre - bin * step, centre + bin * step})
             nvr_fill_box(x, bg_spectrum_top, step, KEYING_STRIP_ROWS, colour);
+    }
+}
+
+void draw_cw_mark(CwMark mark, std::string_view text, Colour colour) {
+    // On the row under the keying strip, at the right end of the plot: the end mark, the count of elements
+    // and the passes, side by side, so that none of them lies on another window.
+    constexpr int END_MARK_PIXELS = 50;
+    constexpr int PASS_COLUMNS = 10; // "WIDE OK" and three digits
+    constexpr int COUNT_COLUMNS = 5; // four digits and a blank
+    const int y = bg_spectrum_top + KEYING_STRIP_ROWS + 1;
+    if (y + text_height > bg_spectrum_bottom)
+        return;
+    const int passes_x = bg_last_x - PASS_COLUMNS * text_width;
+    const int count_x = passes_x - COUNT_COLUMNS * text_width;
+    switch (mark) {
+    case CwMark::PASSES:
+        if (passes_x >= bg_first_x)
+            text_at_pixel(passes_x, y, text.substr(0, PASS_COLUMNS), colour);
+        break;
+    case CwMark::ELEMENTS:
+        if (count_x >= bg_first_x)
+            text_at_pixel(count_x, y, text.substr(0, COUNT_COLUMNS - 1), colour);
+        break;
+    case CwMark::END: {
+        const int left = std::max(count_x - text_width - END_MARK_PIXELS, bg_first_x);
+        if (left < count_x - text_width)
+            nvr_fill_box(left, y, count_x - text_width - left, text_height - 1, colour);
+        break;
+    }
     }
 }
 

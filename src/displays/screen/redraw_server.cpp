@@ -4,6 +4,7 @@
 #include "core/params/genparm.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
+#include "displays/baseband/bg_layout.h"
 
 #include <algorithm>
 #include <utility>
@@ -63,7 +64,7 @@ void RedrawServer::serve_details() {
                               redraw_timf2_display, redraw_input_levels, redraw_mg_numbers, redraw_smeter,
                               redraw_meter, redraw_eme, redraw_tg, redraw_rg, redraw_mg_readouts})
         serve(what);
-    serve_if(bg.yborder - bg.ytop > 5.5 * text_height + 4, redraw_bg_wheel_step);
+    serve_if(bg_wheel_step_shown(), redraw_bg_wheel_step);
 }
 
 int RedrawServer::backlog() const {

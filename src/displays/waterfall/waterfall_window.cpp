@@ -12,6 +12,7 @@
 #include "displays/common/freq_scale.h"
 #include "displays/waterfall/spur_marks.h"
 #include "displays/waterfall/tuning.h"
+#include "displays/waterfall/wg_messages.h"
 #include "displays/waterfall/wg_record.h"
 #include "hardware/airspy/airspyhf.h"
 #include "narrowband/spurs/spurs.h"
@@ -116,6 +117,7 @@ void WaterfallWindow::zoom_to_range() {
 void WaterfallWindow::lay_out() {
     install_axis();
     lowest_message_row = wg.ybottom / text_height - 2;
+    forget_wg_messages();
 
     fields_ = {};
     add_level_buttons();
@@ -206,8 +208,9 @@ MouseAction WaterfallWindow::press_inside(MousePress press) {
     return {.while_held = wg_tune_action, .at_release = finish_tuning};
 }
 
-int WaterfallWindow::help_inside(int /*x*/, int /*y*/) const {
-    return HELP_WG;
+int WaterfallWindow::help_inside(int x, int y) const {
+    const int message_help = wg_message_help_at(x, y);
+    return message_help != NO_HELP ? message_help : HELP_WG;
 }
 
 void WaterfallWindow::draw_wg_waterfall_lines() {
@@ -251,7 +254,12 @@ void write_wg_message(std::string_view text, int rows) {
     const int right_aligned = wg_last_x / text_width + WG_RIGHT_MARGIN - static_cast<int>(text.size()) - 4;
     const int column = std::max(right_aligned, first_column);
     const int room = std::max((wg.xright - 1) / text_width - column, 0); // inside the frame
-    text_at_cell(column, std::max(lowest_message_row - rows, 0), text.substr(0, room), WHITE);
+    const int row = std::max(lowest_message_row - rows, 0);
+    const std::string_view shown = text.substr(0, room);
+    text_at_cell(column, row, shown, WHITE);
+    remember_wg_message({row * text_height, (row + 1) * text_height - 1, column * text_width,
+                         (column + static_cast<int>(shown.size())) * text_width - 1},
+                        shown);
 }
 
 void wg_column_text(std::string_view text) {

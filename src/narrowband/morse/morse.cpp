@@ -23,12 +23,7 @@ namespace {
 
 class ScreenDisplay : public CwDisplay {
     void element_count(int count, bool first_look) override {
-        constexpr int LEFT = 770;
-        const std::string text = format("%4d    ", count);
-        // A narrow screen has it further left rather than cut.
-        const int x =
-            std::max(std::min(LEFT, screen_width - static_cast<int>(text.size() + 1) * text_width), 0);
-        text_at_pixel(x, 0, text, first_look ? LIGHT_RED : YELLOW);
+        show_cw_mark(CwMark::ELEMENTS, format("%4d", count), first_look ? LIGHT_RED : YELLOW);
     }
 
     void chirp(float angle) override {
@@ -36,7 +31,11 @@ class ScreenDisplay : public CwDisplay {
         cg_marker_y = saturate_round(cg_ycenter - 1.5 * cg_size * std::sin(angle));
     }
 
-    void waveform_learnt() override { debug_tick3("WIDE OK"); }
+    void waveform_learnt() override {
+        constexpr int PASS_WRAP = 1000; // three digits
+        show_cw_mark(CwMark::PASSES, format("WIDE OK%3d", passes_), GREY);
+        passes_ = (passes_ + 1) % PASS_WRAP;
+    }
 
     void correlated(SamplePos position, Complex weight, Complex sample) override {
         constexpr float SIGNAL_SCALE = 1e11F;
@@ -44,7 +43,9 @@ class ScreenDisplay : public CwDisplay {
         ring_at(cw_trace_sh2, position) = sample;
     }
 
-    void finished() override { nvr_fill_box(screen_width / 2, 0, 50, screen_height - 1, CYAN); }
+    void finished() override { show_cw_mark(CwMark::END, "", CYAN); }
+
+    int passes_ = 0;
 };
 
 MemoryBlock memory("morse");
