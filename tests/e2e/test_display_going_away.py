@@ -76,6 +76,29 @@ def test_a_frozen_display_holds_no_receiver_and_a_termination_request_is_answere
     assert_whole_wav(path)
 
 
+def ask_to_exit(station):
+    station.keys("Escape")
+    station.wait_for("Do you really want to exit")
+
+
+@pytest.mark.parametrize("state, reach", [
+    ("help", lambda station: (station.keys("F1"), station.wait_for("THE MAIN MENU"))),
+    ("sound set-up", lambda station: (station.keys("u"), station.wait_for("A = Change input settings"))),
+    ("exit question", ask_to_exit),
+    ("receive run", lambda station: (station.keys("2"), station.wait_for_receiver())),
+])
+def test_a_termination_request_is_answered_in_every_state(station, band, state, reach):
+    station.list_recording(band)
+    station.configure({"Operator skil": 1})
+    station.start()
+    reach(station)
+    station.process.send_signal(signal.SIGTERM)
+    seconds = seconds_to_end(station)
+    print(f"{state}: ended {seconds:.2f} s after the termination request")
+    assert station.process.returncode == 0, station.console
+    assert seconds < PROMPT
+
+
 @pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGINT])
 def test_a_termination_request_while_the_window_waits_to_be_shown_is_answered(station, number):
     manager = x11.MapsHeld(station.display.name)
