@@ -99,18 +99,26 @@ def test_a_termination_request_is_answered_in_every_state(station, band, state, 
     assert seconds < PROMPT
 
 
-@pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGINT])
-def test_a_termination_request_while_the_window_waits_to_be_shown_is_answered(station, number):
+@pytest.mark.parametrize("ending", ["SIGTERM", "SIGINT", "display killed"])
+def test_the_program_ends_at_once_while_its_window_waits_to_be_shown(station, ending):
     manager = x11.MapsHeld(station.display.name)
     try:
         station.configure()
         station.launch()
         station.wait_until(lambda: station.xdotool("search", "--name", "Nivora", check=False), "the window")
         assert station.process.poll() is None
-        station.process.send_signal(number)
+        if ending == "display killed":
+            station.display.kill()
+        else:
+            station.process.send_signal(getattr(signal, ending))
         seconds = seconds_to_end(station)
-        print(f"ended {seconds:.2f} s after the termination request")
-        assert station.process.returncode == 0, station.console
+        print(f"{ending}: ended {seconds:.2f} s after")
+        if ending == "display killed":
+            assert station.process.returncode == DISPLAY_LOST % 256, station.console
+            assert LOST_LINE in station.console.splitlines()
+        else:
+            assert station.process.returncode == 0, station.console
         assert seconds < PROMPT
     finally:
-        manager.close()
+        if ending != "display killed":  # the client library would end this process on a broken connection
+            manager.close()
