@@ -21,7 +21,8 @@ enum class Stage { OPENING, RUNNING, CLOSING };
 
 /// How long a window's thread that the display does not hold takes to leave its loop: a moment.
 constexpr auto LOOP_PATIENCE = std::chrono::milliseconds(300);
-constexpr const char* DISPLAY_SILENT = "The display does not answer: Nivora has stopped, its window left open.";
+constexpr const char* DISPLAY_SILENT =
+    "The display does not answer: Nivora has stopped, its window left open.";
 
 std::mutex stage_mutex;
 std::condition_variable stage_changed;
@@ -116,7 +117,8 @@ void let_window_go() {
     leave_window_loop();
     std::unique_lock lock(stage_mutex);
     stage_changed.wait(lock, [] { return slots_stopped; });
-    if (stage_changed.wait_for(lock, LOOP_PATIENCE, [] { return loop_left || display_lost; }) && !display_lost)
+    if (stage_changed.wait_for(lock, LOOP_PATIENCE, [] { return loop_left || display_lost; }) &&
+        !display_lost)
         return;
     lock.unlock();
     if (!display_lost)
