@@ -122,7 +122,7 @@ void let_window_go() {
         return;
     lock.unlock();
     if (!display_lost)
-        std::fprintf(stderr, "\n%s", DISPLAY_SILENT);
+        std::fprintf(stderr, "\n%s\n", DISPLAY_SILENT);
     print_end_text();
     end_without_window(status_of(nvrerr_code));
 }

@@ -35,7 +35,10 @@ def assert_whole_wav(path):
 def seconds_to_end(station):
     start = time.monotonic()
     station.exit_status()
-    return time.monotonic() - start
+    seconds = time.monotonic() - start
+    # Without its window the program ends without the exit handlers, which would turn a report into a status.
+    assert "Sanitizer" not in station.console
+    return seconds
 
 
 def test_a_display_killed_on_the_main_menu_ends_the_program_with_its_status(station):
@@ -51,6 +54,7 @@ def test_a_display_killed_on_the_main_menu_ends_the_program_with_its_status(stat
     assert (station.folder / "par_userint").read_bytes() == settings
 
 
+@pytest.mark.sanitized
 def test_a_display_killed_during_a_recording_leaves_a_whole_wav(station, band):
     path = record_audio(station, band)
     station.display.kill()
@@ -62,6 +66,7 @@ def test_a_display_killed_during_a_recording_leaves_a_whole_wav(station, band):
     assert_whole_wav(path)
 
 
+@pytest.mark.sanitized
 def test_a_frozen_display_holds_no_receiver_and_a_termination_request_is_answered(station, band):
     path = record_audio(station, band)
     station.display.freeze()
