@@ -42,8 +42,8 @@ def seconds_to_end(station):
 
 
 def test_a_display_killed_on_the_main_menu_ends_the_program_with_its_status(station):
-    station.start()
-    settings = (station.folder / "par_userint").read_bytes()
+    station.start("N\nY\n1024\n768\n")  # a fresh folder: the answers are not saved yet
+    station.wait_for("PARAMETERS NOT SAVED")
     station.display.kill()
     seconds = seconds_to_end(station)
     print(f"ended {seconds:.2f} s after the display")
@@ -51,7 +51,7 @@ def test_a_display_killed_on_the_main_menu_ends_the_program_with_its_status(stat
     assert seconds < 5
     assert LOST_LINE in station.console.splitlines()
     assert "X connection" not in station.console
-    assert (station.folder / "par_userint").read_bytes() == settings
+    assert sorted(path.name for path in station.folder.iterdir()) == []
 
 
 @pytest.mark.sanitized
