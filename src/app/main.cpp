@@ -1,5 +1,6 @@
 #include "app/first_setup.h"
 #include "app/main_menu.h"
+#include "app/program_end.h"
 #include "app/wiring/wiring.h"
 #include "core/base/format.h"
 #include "core/params/ui.h"
@@ -38,7 +39,7 @@ bool open_window(std::span<char*> arguments) {
     for (const char* argument : arguments)
         command_line += std::string(command_line.empty() ? "" : " ") + argument;
 
-    if (const auto desktop = open_desktop()) {
+    if (const auto desktop = open_desktop(on_display_lost)) {
         const PixelSize wanted{window_extent(ui.screen_width_pct, desktop->width),
                                window_extent(ui.screen_height_pct, desktop->height)};
         const std::string title = WORD_SIZE_TEXT + format(" %s %s", VERSION_TEXT, command_line.c_str());
@@ -55,7 +56,12 @@ void menu_thread() {
     select_configured_font();
     main_menu();
     request_kill();
-    leave_window_loop();
+    let_window_go();
+}
+
+void killer_thread() {
+    kill_thread();
+    killing_done();
 }
 
 std::jthread start_service(const char* name, void (*body)()) {
@@ -72,22 +78,17 @@ std::jthread start_service(const char* name, void (*body)()) {
 
 /// Returns when the menu thread has finished and the other service threads have ended too.
 void run() {
-    const std::jthread killer = start_service("kill", kill_thread);
+    const std::jthread killer = start_service("kill", killer_thread);
+    if (!killer.joinable())
+        killing_done();
     const std::jthread mouse = start_service("mouse", nvr_mouse_loop);
-    if (const std::jthread menu = start_service("menu", menu_thread); menu.joinable())
+    if (const std::jthread menu = start_service("menu", menu_thread); menu.joinable()) {
         run_window_loop();
+        window_loop_left();
+    }
     window_request_handler(WINREQ_EXTIO_STOP);
     window_request_handler(WINREQ_EXTIO_UNLOAD);
     post_mouse_event({WindowEvent::CLOSE});
-}
-
-/// A status has eight bits, and no error may read as success.
-int exit_status() {
-    if (nvrerr_code == 0)
-        return EXIT_SUCCESS;
-    print_internal_error();
-    const int low_bits = nvrerr_code & 0xFF;
-    return low_bits != 0 ? low_bits : 0xFF;
 }
 
 } // namespace
@@ -105,11 +106,13 @@ int main(int argc, char* argv[]) {
 
     wire_everything();
     show_stop_failure.connect([] { show_internal_error(true); });
-    const StopSignals stop_signals(request_exit);
+    const StopSignals stop_signals(on_stop_request);
     if (!open_window(std::span(argv, argc).subspan(1)))
         return EXIT_FAILURE;
+    window_opened();
     run();
     nvr_close_com();
+    const int status = window_closing();
     close_native_window();
-    return exit_status();
+    return status;
 }

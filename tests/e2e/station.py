@@ -36,7 +36,20 @@ class Display:
         start, height, row_bytes = header[0] + 12 * header[19], header[5], header[12]
         return data[start:start + height * row_bytes].reshape(height, -1, 4)[..., 2::-1]
 
+    def kill(self):
+        """As when a desktop session ends or a remote display drops: the connection breaks at once."""
+        self._server.kill()
+        self._server.wait()
+
+    def freeze(self):
+        """A server that stops answering but keeps its connections open."""
+        self._server.send_signal(signal.SIGSTOP)
+
+    def thaw(self):
+        self._server.send_signal(signal.SIGCONT)
+
     def close(self):
+        self.thaw()
         self._server.terminate()
         self._server.communicate()
 

@@ -74,6 +74,39 @@ def test_closing_the_window_stops_the_program_in_order(station, band):
     assert station.exit_status() == 0
 
 
+@pytest.mark.parametrize("first", ["close", "Escape"])
+def test_the_close_button_asks_before_unsaved_settings_are_lost_and_a_second_close_ends(station, first):
+    station.start("N\nY\n1024\n768\n")  # a fresh folder: a newcomer
+    station.keys("u")
+    station.wait_for("A = Change input settings")
+    station.keys("a")
+    station.wait_for("SELECT HARDWARE FOR RX")
+    station.keys("z")
+    station.wait_for("Z = Disable the output soundcard.")
+    station.keys("z", "x")
+    station.wait_until(lambda: "Press any key" in station.screen() or MENU in station.screen(), "the menu")
+    if MENU not in station.screen():
+        station.keys("space")  # the reminder of W
+    station.wait_for("PARAMETERS NOT SAVED")
+    window = station.xdotool("search", "--onlyvisible", "--name", "Nivora").split()[0]
+
+    x11.ask_to_close(station.display.name, window)
+    station.wait_for("Do you really want to exit")
+    assert "PARAMETERS NOT SAVED: they are lost" in station.screen()
+    station.keys("n")
+    station.wait_for(MENU)
+    assert station.process.poll() is None
+
+    if first == "close":
+        x11.ask_to_close(station.display.name, window)
+    else:
+        station.keys("Escape")
+    station.wait_for("Do you really want to exit")
+    x11.ask_to_close(station.display.name, window)
+    assert station.exit_status() == 0
+    assert not (station.folder / "par_userint").exists()
+
+
 def test_a_fatal_error_shows_its_text_and_becomes_the_exit_status(station):
     station.start()
     (station.folder / "par_userint").unlink()

@@ -1,4 +1,4 @@
-"""What a window manager does when its close button is clicked: send WM_DELETE_WINDOW."""
+"""What a window manager does: ask a window to close, frame it, or never show it."""
 import ctypes
 
 CLIENT_MESSAGE = 33
@@ -59,3 +59,18 @@ def position_on_desktop(display_name, window):
                             ctypes.byref(top), ctypes.byref(child))
     x.XCloseDisplay(display)
     return left.value, top.value
+
+
+class MapsHeld:
+    """A window manager that takes every window's request to be shown and never shows it."""
+
+    def __init__(self, display_name):
+        self._x, self._display = _open(display_name)
+        substructure_redirect = 1 << 20
+        self._x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self._x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self._x.XSelectInput(self._display, self._x.XDefaultRootWindow(self._display), substructure_redirect)
+        self._x.XSync(self._display, False)
+
+    def close(self):
+        self._x.XCloseDisplay(self._display)

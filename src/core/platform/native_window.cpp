@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +45,16 @@ void watch_display_connection() {
         display_connection = ConnectionNumber(info.info.x11.display);
         wake_counter = counter;
     }
+}
+
+void (*display_loss_handler)() = nullptr;
+
+/// Called by the display library on the thread whose call found the connection broken. Were it to return,
+/// the library would end the process there and then, under the threads that are still writing files.
+int on_broken_connection(Display*) {
+    display_loss_handler();
+    for (;;)
+        ::pause();
 }
 
 /// Whether the counter was raised since the last call; lowers it.
@@ -171,7 +182,9 @@ PixelSize client_within(PixelSize wanted, PixelSize desktop, PixelSize frame) {
     return {width, fit(wanted.height, desktop.height, frame.height)};
 }
 
-std::optional<PixelSize> open_desktop() {
+std::optional<PixelSize> open_desktop(void (*on_loss)()) {
+    display_loss_handler = on_loss;
+    XSetIOErrorHandler(on_broken_connection); // for the connection that SDL is about to open
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); // copying a few rows is cheaper than any texture
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

@@ -27,8 +27,10 @@ struct WindowEvent {
 /// 0xRRGGBB for each palette index.
 using DisplayPalette = std::array<std::uint32_t, 256>;
 
-/// Connects to the desktop and gives its size.
-std::optional<PixelSize> open_desktop();
+/// Connects to the desktop and gives its size. Should the connection to the display break later,
+/// `on_loss` is called on the thread that finds it out, and that thread never returns from the display
+/// library: the library would end the process under the other threads. Another thread must end it.
+std::optional<PixelSize> open_desktop(void (*on_loss)());
 /// Opens the window with a picture of `wanted` pixels, or smaller where a window manager's frame
 /// would push it off the `desktop`. Gives the size of the picture.
 std::optional<PixelSize> open_native_window(const std::string& title, PixelSize wanted, PixelSize desktop);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace nivora {
 
@@ -37,6 +38,10 @@ StopSignals::~StopSignals() {
     leaving = true;
     pthread_kill(catcher.native_handle(), LEAVE);
     catcher.join();
+}
+
+void raise_stop_request() {
+    ::kill(::getpid(), SIGTERM); // to the process: only the catcher takes it
 }
 
 } // namespace nivora

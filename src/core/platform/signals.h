@@ -18,4 +18,7 @@ private:
     std::thread catcher;
 };
 
+/// Hands a termination request to the handler of `StopSignals`, as if one had come from outside.
+void raise_stop_request();
+
 } // namespace nivora

@@ -35,16 +35,21 @@ void present(bool all_rows) {
     show_stored_rows();
 }
 
+enum class ExitAsker { ESCAPE_KEY, CLOSE_BUTTON };
+
 /// The question lies over the screen, so whatever runs beneath it runs on undisturbed.
-void ask_exit() {
+void ask_exit(ExitAsker asker) {
     exit_question_open = true;
-    show_overlay([] {
-        text_at_cell(20, 10, "ESC key pressed", WHITE);
+    show_overlay([asker] {
+        const bool closing = asker == ExitAsker::CLOSE_BUTTON;
+        text_at_cell(20, 10, closing ? "Window close button pressed" : "ESC key pressed", WHITE);
         text_at_cell(5, 12, "Do you really want to exit from Nivora now ?  (Y/N)=>", GREY);
         if (params_unsaved) {
             text_at_cell(5, 14, "PARAMETERS NOT SAVED: they are lost if you exit now.", YELLOW);
             text_at_cell(5, 15, "Answer N, and press W in the main menu to save them.", YELLOW);
         }
+        if (closing)
+            text_at_cell(5, 17, "Close the window once more to exit at once.", GREY);
     });
 }
 
@@ -59,10 +64,12 @@ void on_key(int key) {
     }
 }
 
-/// Without a question ESC would lose settings that are not saved yet.
-void on_escape() {
-    if ((confirm_exit || params_unsaved) && !kill_all_flag)
-        ask_exit();
+/// Without a question ESC, or the window manager's close button, would lose settings that are not saved
+/// yet. A close while the question is up ends the program, so that a window can always be closed.
+void on_exit_asked(ExitAsker asker) {
+    const bool ask = confirm_exit || params_unsaved;
+    if (ask && !kill_all_flag && !(asker == ExitAsker::CLOSE_BUTTON && exit_question_open))
+        ask_exit(asker);
     else
         request_exit();
 }
@@ -107,8 +114,8 @@ void run_window_loop() {
             serve_request();
             break;
         case WindowEvent::EXPOSED: present(true); break;
-        case WindowEvent::CLOSE: request_exit(); break;
-        case WindowEvent::ESCAPE: on_escape(); break;
+        case WindowEvent::CLOSE: on_exit_asked(ExitAsker::CLOSE_BUTTON); break;
+        case WindowEvent::ESCAPE: on_exit_asked(ExitAsker::ESCAPE_KEY); break;
         case WindowEvent::KEY: on_key(event.code); break;
         default: post_mouse_event(event); break;
         }
