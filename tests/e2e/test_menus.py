@@ -226,3 +226,33 @@ def test_tx_test_with_the_network_on_is_refused_before_any_question(station):
     station.wait_for("TX TEST needs a live input, and the network off.")
     station.keys("space")
     station.wait_for("ESC=Quit program")
+
+
+def test_a_recording_is_played_again_in_another_mode_chosen_after_the_run(station, band):
+    station.list_recording(band, "wcw")
+    station.set_mode_parameters("ssb", 48000, {"First FFT storage time (s)": 3})
+    station.start()
+    station.keys("2")
+    station.wait_for_receiver()
+    leave_run(station)
+    assert "B = Back to Weak signal CW without change" in station.screen()
+    station.keys("m")
+    station.wait_for("Select Rx mode")
+    station.keys("F1")
+    station.wait_for("THE MODE OF A RECORDING")
+    station.keys("space")
+    station.wait_for("Select Rx mode")
+    station.keys("d")  # the other answers are kept: no question but the mode
+    station.wait_for_receiver()
+    leave_run(station)
+    assert "B = Back to SSB without change" in station.screen()
+    own = station.folder / "rec"
+    assert own.read_text().startswith("D110 [0 0]\n")
+    assert station.parameters("rec")["First FFT storage time (s)"] == 3  # those of SSB
+
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+    station.keys("2")  # and it stays so
+    station.wait_for_receiver()
+    leave_run(station)
+    assert "B = Back to SSB without change" in station.screen()

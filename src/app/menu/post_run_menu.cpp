@@ -35,6 +35,8 @@ int draw_choices() {
     int row = 3;
     text_at_cell(12, row++, format("B = Back to %s without change", mode));
     text_at_cell(12, row++, "P = Change parameters");
+    if (input_is_file())
+        text_at_cell(12, row++, "M = Play the recording in another mode");
     if (!input_is_file() && fft1_version().gpu != FftGpu::NONE)
         text_at_cell(12, row++, "S = Change GPU parameters");
     text_at_cell(12, row++, "C = Calibrate");
@@ -66,6 +68,10 @@ NextStep post_run_menu() {
         switch (await_cmd_key()) {
         case 'B': return NextStep::RUN_AGAIN;
         case 'P': return NextStep::CHANGE_PARAMETERS;
+        case 'M':
+            if (input_is_file())
+                return NextStep::OTHER_MODE;
+            break;
         case 'C': return NextStep::CALIBRATE;
         case 'X': return NextStep::MAIN_MENU;
         case 'S': gpu_par_screen(); break;
