@@ -88,7 +88,8 @@ TEST(SoundSetupSummary, KeepsACardThatCannotBeOpenedAndForgetsOneThatIsGone) {
         EXPECT_EQ(ui.rx_ad_device_no, kept ? input : DEV_NOT_DEFINED) << text;
         EXPECT_EQ(ui.rx_da_device_no, kept ? output : DEV_NOT_DEFINED) << text;
         // The rest of the set-up is described for a card that is kept.
-        EXPECT_EQ(text.find("radio interface    = One Rx channel, two audio channels") != std::string::npos, kept)
+        EXPECT_EQ(text.find("radio interface    = One Rx channel, two audio channels") != std::string::npos,
+                  kept)
             << text;
     }
 }

@@ -256,3 +256,40 @@ def test_a_recording_is_played_again_in_another_mode_chosen_after_the_run(statio
     station.wait_for_receiver()
     leave_run(station)
     assert "B = Back to SSB without change" in station.screen()
+
+
+def test_set_up_screens_are_left_with_x_or_enter_alone_and_keep_what_they_had(station):
+    station.configure({"Operator skil": 3})
+    station.start()
+    station.type("uad")
+    station.wait_for("IP address = ")
+    station.keys("a")
+    station.wait_for("Specify new IP address:")
+    station.type("10.1 x2")  # the blank is not taken, and X leaves as it stands
+    station.wait_for("IP address = ")
+    old = station.screen().text.split("IP address = ")[1].split()[0]
+    for leave in ("\n", "x"):
+        station.keys("a")
+        station.wait_for("Specify new IP address:")
+        station.type(leave)
+        station.wait_for("C=Connect to the SDR-IP")
+        assert f"IP address = {old}" in station.screen()
+    station.keys("a")
+    station.type("1O.2.3.4\n")  # a letter is not taken
+    station.wait_for("IP address = 1.2.3.4")
+    station.keys("x")
+    station.wait_for("CURRENT A/D and D/A SETUP FOR RX")
+    station.type("az")  # the input is disabled, and the screen can be left
+    station.wait_for("CURRENT A/D and D/A SETUP FOR RX")
+    station.type("zx ")
+    station.wait_for("ESC=Quit program")
+
+    for key, shown, ways in [("m", "X to leave without saving", ["x"]),
+                             ("n", "Enter a line number to change, 0 to exit", ["x", "\n"]),
+                             ("5", "RAW to WAV file converter", ["x\n", "\n"])]:
+        for leave in ways:
+            station.keys(key)
+            station.wait_for(shown)
+            station.type(leave)
+            station.wait_for("ESC=Quit program")
+    assert not (station.eme / "own_info").exists()

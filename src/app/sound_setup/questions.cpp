@@ -47,8 +47,9 @@ bool show_portaudio_device(Page& page, SoundRole role) {
     const int number = device_number_of(role);
     const auto device = pa_probe_device(number, role);
     if (!device && pa_device_busy(number, role)) {
-        page.record(format("PORTAUDIO device number %d : BUSY now: another program may hold it; kept", number),
-                    YELLOW);
+        page.record(
+            format("PORTAUDIO device number %d : BUSY now: another program may hold it; kept", number),
+            YELLOW);
         return true;
     }
     if (!device) {
