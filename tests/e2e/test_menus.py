@@ -293,3 +293,18 @@ def test_set_up_screens_are_left_with_x_or_enter_alone_and_keep_what_they_had(st
             station.type(leave)
             station.wait_for("ESC=Quit program")
     assert not (station.eme / "own_info").exists()
+
+
+def test_back_without_change_listens_where_the_run_before_did(station, band):
+    station.play(band)
+    station.click(656, 100)
+    tuned = station.wait_for_match(r"\b70\d\d\.\d\d\b").group(0)
+    leave_run(station)
+    station.keys("b")
+    station.wait_for_receiver()
+    station.wait_for(tuned)
+    leave_run(station)
+    station.type("x2")  # from the main menu the mode starts afresh
+    station.wait_for_receiver()
+    station.wait_for("filter bw:")
+    assert tuned not in station.screen()
