@@ -308,3 +308,16 @@ def test_back_without_change_listens_where_the_run_before_did(station, band):
     station.wait_for_receiver()
     station.wait_for("filter bw:")
     assert tuned not in station.screen()
+
+
+def test_the_menu_says_whether_t_has_left_the_network_output_on(station):
+    station.start()
+    station.wait_for("T=Toggle network output (now off)")
+    station.type("t4\n0\n")  # the first T leads to the set-up of what is sent
+    station.wait_for("T=Toggle network output (now ON)")
+    assert "NETSEND" in station.screen()
+    station.keys("t")
+    station.wait_for("T=Toggle network output (now off)")
+    assert "NETSEND" not in station.screen()
+    station.keys("t")
+    station.wait_for("T=Toggle network output (now ON)")
