@@ -49,7 +49,8 @@ void show_page(bool position_known) {
     for (int line = 0; line < LINE_LOCATOR; ++line)
         text_at_cell(0, 2 + line, format("%d  %s  [%s]", line, OWN_STATION_KEYS[line], values[line].c_str()));
     text_at_cell(8, 9, "Enter line number to change.");
-    text_at_cell(8, 10, "(9 to save and exit, X to leave without saving)");
+    text_at_cell(8, 10, "(9 to save and exit)");
+    text_at_cell(8, 11, "(X to leave without saving)");
 }
 
 std::string ask_for(Line line) {
