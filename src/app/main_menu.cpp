@@ -210,6 +210,7 @@ int serve_menu(int menu_replay_key, bool first_round) {
     forget_recording_settings();
     calib_run_flag = false;
     autostart_tune = 0;
+    resume_listening_hz = -1.0;
     return KEY_NONE;
 }
 

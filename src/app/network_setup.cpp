@@ -114,23 +114,29 @@ void draw_screen(const NetworkSettings& netpar, const char* message) {
           "(Do not forget to save with W on the main menu)"})
         text_at_cell(1, row++, line);
     text_at_cell(0, 24, "Enter a line number to change, 0 to exit =>");
+    text_at_cell(48, 24, "(or X)", GREY);
 }
 
-/// F1 leaves the value as it is.
+/// F1, X, or Enter alone leave the value as it is.
 int ask_number(int column, int row, int width, int min, int max, int present) {
-    const int value = enter_int(column, row, width, min, max);
-    return is_help_key(nvr_inkey) ? present : value;
+    const std::optional<int> value = enter_int_or_keep(column, row, width, min, max);
+    return !value || is_help_key(nvr_inkey) ? present : *value;
 }
 
-void ask_address_for_file(int row, const char* file) {
+/// False when the operator leaves with X, or Enter alone, and the file stays as it was.
+bool ask_address_for_file(int row, const char* file) {
     text_at_cell(10, row, "Specify different IP address:");
+    text_at_cell(10, row + 2, "X, or Enter alone, keeps the old address", GREY);
     while (!kill_all_flag) {
-        const std::string address = enter_text(40, row);
-        if (parse_ip_address(address))
-            return replace_file(file, address + "\n") ? void() : nvrerr(ERR_ADDRESS_FILE);
-        text_at_cell(40, row, std::string(address.size() + 1, ' '));
+        const std::optional<std::string> address = enter_ip_address(40, row);
+        if (!address)
+            return false;
+        if (parse_ip_address(*address))
+            return replace_file(file, *address + "\n") || (nvrerr(ERR_ADDRESS_FILE), false);
+        text_at_cell(40, row, std::string(address->size() + 1, ' '));
         text_at_cell(10, row + 1, "IP address format-error: Try again ");
     }
+    return false;
 }
 
 void edit_net_address(int& group, bool receive) {
@@ -147,9 +153,13 @@ void edit_net_address(int& group, bool receive) {
     } else {
         text_at_cell(10, ++row, "Or enter -1 to specify a different IP address (p.e. 127.0.0.1):");
     }
-    group = ask_number(receive ? 46 : 74, row, 2, GROUP_FROM_FILE, LAST_GROUP, group);
-    if (group == GROUP_FROM_FILE && !is_help_key(nvr_inkey))
-        ask_address_for_file(row + 3, receive ? RECEIVE_ADDRESS_FILE : SEND_ADDRESS_FILE);
+    const std::optional<int> chosen =
+        enter_int_or_keep(receive ? 46 : 74, row, 2, GROUP_FROM_FILE, LAST_GROUP);
+    if (!chosen || is_help_key(nvr_inkey))
+        return; // X, Enter alone or F1: the address stays
+    if (*chosen != GROUP_FROM_FILE ||
+        ask_address_for_file(row + 3, receive ? RECEIVE_ADDRESS_FILE : SEND_ADDRESS_FILE))
+        group = *chosen;
 }
 
 void edit_base_port(int& port) {
@@ -165,13 +175,17 @@ void edit_receive_format(NetworkSettings& netpar) {
     text_at_cell(1, row++, "Set receive format.");
     for (const ReceiveFormat& choice : RECEIVE_FORMATS)
         text_at_cell(1, ++row, choice.choice);
-    while (const int key = await_upper_key())
+    text_at_cell(1, row + 2, "X keeps the format as it is", GREY);
+    while (const int key = await_upper_key()) {
+        if (key == 'X')
+            return;
         for (const ReceiveFormat& choice : RECEIVE_FORMATS)
             if (key == choice.choice[0]) {
                 netpar.receive = choice.flag;
                 netpar.send &= ~choice.excluded_sends;
                 return;
             }
+    }
 }
 
 void change_line(NetworkSettings& netpar, int line) {
@@ -200,7 +214,8 @@ const char* missing_choice(bool sending) {
 void run_screen(NetworkSettings netpar, bool sending) {
     for (const char* message = ""; !kill_all_flag;) {
         draw_screen(netpar, message);
-        const int line = enter_int(44, 24, 2, LEAVE, RX_INPUT);
+        // X, or Enter alone, leaves as 0 does.
+        const int line = enter_int_or_keep(44, 24, 2, LEAVE, RX_INPUT).value_or(LEAVE);
         if (is_help_key(nvr_inkey)) {
             help_message(HELP_NETWORK_SETUP);
             continue;

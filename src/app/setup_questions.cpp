@@ -26,15 +26,21 @@ std::string listed(std::string_view choices) {
     return text;
 }
 
-int ask_within(Questioner& questioner, const Questioner::Line& line, int column, int minimum, int maximum) {
-    Questioner::Lines lines{line};
+/// The window's field keeps to `field_maximum`, which may be below what the console accepts.
+int ask_within(Questioner& questioner, const Questioner::Lines& question, int column, int minimum,
+               int maximum, int field_maximum) {
+    Questioner::Lines lines = question;
     while (!questioner.abandoned()) {
-        if (const int value = questioner.ask_number(lines, column, minimum, maximum);
+        if (const int value = questioner.ask_number(lines, column, minimum, field_maximum);
             value >= minimum && value <= maximum)
             return value;
-        lines = with_refusal({line}, format("Please give a number from %d to %d.", minimum, maximum));
+        lines = with_refusal(question, format("Please give a number from %d to %d.", minimum, maximum));
     }
     return minimum;
+}
+
+int ask_within(Questioner& questioner, const Questioner::Line& line, int column, int minimum, int maximum) {
+    return ask_within(questioner, Questioner::Lines{line}, column, minimum, maximum, maximum);
 }
 
 bool priority_is_meant(Questioner& questioner, int priority) {
@@ -58,15 +64,16 @@ void ask_blocked_processors(Questioner& questioner) {
     ui.max_blocked_cpus = 0;
     if (no_of_processors == 1)
         return;
-    const int answer =
-        questioner.ask_number({{2, format("This system has % d processors.", no_of_processors)},
-                               {3, "How many do you allow Nivora to block?"},
-                               {4, "If you run several instances of Nivora on one multiprocessor"},
-                               {5, "platform it may be a bad idea to allow the total number"},
-                               {6, "of blocked CPUs to be more that the total number less one."},
-                               {8, "=>"}},
-                              3, 0, no_of_processors - 1);
-    ui.max_blocked_cpus = std::clamp(answer, 0, no_of_processors);
+    // An answer beyond the processors is refused with the range, as the other numbers are, and not cut down
+    // without a word.
+    ui.max_blocked_cpus = ask_within(questioner,
+                                     {{2, format("This system has % d processors.", no_of_processors)},
+                                      {3, "How many do you allow Nivora to block?"},
+                                      {4, "If you run several instances of Nivora on one multiprocessor"},
+                                      {5, "platform it may be a bad idea to allow the total number"},
+                                      {6, "of blocked CPUs to be more that the total number less one."},
+                                      {8, "=>"}},
+                                     3, 0, no_of_processors, no_of_processors - 1);
 }
 
 void ask_expert_settings(Questioner& questioner) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace nivora {
@@ -212,6 +213,7 @@ void adtest_thread() {
 
     RequestWatch keys(adtest_key_count);
     RequestWatch timing_reset(timing_reset_count);
+    int channel_measured = adtest_channel;
     double next_sweep = nvr_current_time() + FIRST_SWEEP_DELAY;
     // The input is taken off the ring at every wake-up, but shown only once a second.
     for (; keep_running(THREAD_ADTE); nvr_await_event(EV_WDSP_WAKE, KEY_POLL_INTERVAL)) {
@@ -222,8 +224,11 @@ void adtest_thread() {
         const bool key_pressed = keys.take();
         if (key_pressed)
             screen.show_settings();
-        if (key_pressed || timing_reset.take())
-            screen.forget_extremes(); // the channel on show may have changed, or the timing restarted
+        // A report covers its quarter of a second whatever keys are pressed meanwhile, unless it would mix
+        // two channels.
+        const bool other_channel = std::exchange(channel_measured, adtest_channel.load()) != adtest_channel;
+        if (timing_reset.take() || other_channel)
+            screen.forget_extremes();
         if (new_input && !adtest_paused) {
             screen.measure(read_pos, block_pos);
             screen.report_extremes_when_due();

@@ -50,6 +50,11 @@ bool is_due(double& last_time, double interval, double now) {
 }
 
 void tune_as_last_time() {
+    if (const double resumed = resume_listening_hz.exchange(-1.0); resumed >= 0) {
+        set_mix1_freq(0, limit_listening_freq(resumed));
+        ++listen_change_counter;
+        return;
+    }
     if (autostart_tune != 1 || ui.autostart < 'A' || ui.autostart > 'A' + RX_MODE_QRSS)
         return;
     set_mix1_freq(0, limit_listening_freq(fg.tune_freq));

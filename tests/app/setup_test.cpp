@@ -1,5 +1,11 @@
+#include "app/sound_setup/rx_screens.h"
 #include "app/sound_setup/sound_setup.h"
 #include "app/wiring/wiring.h"
+#include "core/platform/files.h"
+#include "core/screen/fonts.h"
+#include "core/screen/frame_buffer.h"
+#include "streams/sound/setup_log.h"
+#include "support/temp_folder.h"
 
 #include "core/params/device_codes.h"
 #include "core/params/ui.h"
@@ -35,6 +41,56 @@ TEST(InputDescription, NamesTheInputAsTheMenuShowsIt) {
         ui.use_extio = use_extio;
         ui.extio_type = extio_type;
         EXPECT_EQ(rx_input_description(), text) << device << ' ' << extio_type;
+    }
+}
+
+/// Two capture cards and one playback card; the answer to opening them is the test's.
+WaveError card_answer = WaveError::NONE;
+
+std::vector<WaveDeviceInfo> two_cards(WaveDirection) {
+    return {{"hw:0", "Card A"}, {"hw:1", "Card B"}};
+}
+
+WaveCapabilities open_card(WaveDirection, int) {
+    return {card_answer, true, true};
+}
+
+TEST(SoundSetupSummary, KeepsACardThatCannotBeOpenedAndForgetsOneThatIsGone) {
+    const TempFolder folder;
+    create_frame_buffer(1024, 768);
+    select_font_size(2);
+    const struct {
+        WaveError answer;
+        int input, output;
+        bool kept;
+        const char* shown;
+    } cases[] = {
+        {WaveError::BUSY, 1, 0, true, "BUSY now: another program may hold it; kept"},
+        {WaveError::OTHER, 1, 0, true, "driver error now"},
+        {WaveError::BAD_DEVICE, 1, 0, false, "SOUNDCARD device number 1 : INVALID DEVICE"},
+        {WaveError::NO_DRIVER, 1, 0, false, "SOUNDCARD device number 1 : INVALID DEVICE"},
+        {WaveError::NONE, 1, 0, true, "SOUNDCARD device   = Card B"},
+        {WaveError::BUSY, 2, 5, false, "SOUNDCARD device number 5 : INVALID DEVICE"}, // not listed at all
+    };
+    for (const auto& [answer, input, output, kept, shown] : cases) {
+        ui = {};
+        ui.rx_input_mode = IQ_DATA;
+        ui.rx_ad_channels = 2;
+        ui.rx_ad_device_no = input;
+        ui.rx_da_device_no = output;
+        card_answer = answer;
+        {
+            const SetupLog log("summary.log");
+            show_rx_setup({two_cards, open_card});
+        }
+        const std::string text = read_text_file("summary.log", 1 << 16).value_or("");
+        EXPECT_NE(text.find(shown), std::string::npos) << text;
+        EXPECT_EQ(ui.rx_ad_device_no, kept ? input : DEV_NOT_DEFINED) << text;
+        EXPECT_EQ(ui.rx_da_device_no, kept ? output : DEV_NOT_DEFINED) << text;
+        // The rest of the set-up is described for a card that is kept.
+        EXPECT_EQ(text.find("radio interface    = One Rx channel, two audio channels") != std::string::npos,
+                  kept)
+            << text;
     }
 }
 

@@ -123,7 +123,9 @@ def test_the_filters_are_calibrated_mended_and_refined(station, soundcards):
     soundcards.feed("antenna", signals.to_pcm(pulse_train(0.5)))
     start(station, soundcards)
     calibrate(station, "b")
+    station.wait_for("X => Back to the main menu")  # as on every calibration screen
     answer(station, f"PRF {RATE / PULSE_PERIOD:.1f} Hz", "Return")
+    station.wait_for("X => Back to the main menu. What S has not saved is lost.")
     collect()
     station.keys("u")
     answer(station, "Shape  erfc(x)", "y")

@@ -162,3 +162,11 @@ def test_the_audio_librarys_search_keeps_the_terminal_clean(station):
     station.keys("1")  # the audio library starts before the key is served
     station.wait_for("THE LIST OF RAW FILES")
     assert "jack" not in station.console.lower() and "ALSA lib" not in station.console
+
+
+def test_the_first_run_refuses_more_processors_than_there_are_with_the_range(station):
+    station.start("S\n2\n0\n200\n3\nY\n1024\n768\n", prefix=("taskset", "-c", "0-3"))
+    assert "Please give a number from 0 to 4." in station.console
+    station.keys("w")
+    station.wait_for("User interface setup saved")
+    assert station.parameters("par_userint")["Max blocked CPUs"] == 3

@@ -226,3 +226,98 @@ def test_tx_test_with_the_network_on_is_refused_before_any_question(station):
     station.wait_for("TX TEST needs a live input, and the network off.")
     station.keys("space")
     station.wait_for("ESC=Quit program")
+
+
+def test_a_recording_is_played_again_in_another_mode_chosen_after_the_run(station, band):
+    station.list_recording(band, "wcw")
+    station.set_mode_parameters("ssb", 48000, {"First FFT storage time (s)": 3})
+    station.start()
+    station.keys("2")
+    station.wait_for_receiver()
+    leave_run(station)
+    assert "B = Back to Weak signal CW without change" in station.screen()
+    station.keys("m")
+    station.wait_for("Select Rx mode")
+    station.keys("F1")
+    station.wait_for("THE MODE OF A RECORDING")
+    station.keys("space")
+    station.wait_for("Select Rx mode")
+    station.keys("d")  # the other answers are kept: no question but the mode
+    station.wait_for_receiver()
+    leave_run(station)
+    assert "B = Back to SSB without change" in station.screen()
+    own = station.folder / "rec"
+    assert own.read_text().startswith("D110 [0 0]\n")
+    assert station.parameters("rec")["First FFT storage time (s)"] == 3  # those of SSB
+
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+    station.keys("2")  # and it stays so
+    station.wait_for_receiver()
+    leave_run(station)
+    assert "B = Back to SSB without change" in station.screen()
+
+
+def test_set_up_screens_are_left_with_x_or_enter_alone_and_keep_what_they_had(station):
+    station.configure({"Operator skil": 3})
+    station.start()
+    station.type("uad")
+    station.wait_for("IP address = ")
+    station.keys("a")
+    station.wait_for("Specify new IP address:")
+    station.type("10.1 x2")  # the blank is not taken, and X leaves as it stands
+    station.wait_for("IP address = ")
+    old = station.screen().text.split("IP address = ")[1].split()[0]
+    for leave in ("\n", "x"):
+        station.keys("a")
+        station.wait_for("Specify new IP address:")
+        station.type(leave)
+        station.wait_for("C=Connect to the SDR-IP")
+        assert f"IP address = {old}" in station.screen()
+    station.keys("a")
+    station.type("1O.2.3.4\n")  # a letter is not taken
+    station.wait_for("IP address = 1.2.3.4")
+    station.keys("x")
+    station.wait_for("CURRENT A/D and D/A SETUP FOR RX")
+    station.type("az")  # the input is disabled, and the screen can be left
+    station.wait_for("CURRENT A/D and D/A SETUP FOR RX")
+    station.type("zx ")
+    station.wait_for("ESC=Quit program")
+
+    for key, shown, ways in [("m", "X to leave without saving", ["x"]),
+                             ("n", "Enter a line number to change, 0 to exit", ["x", "\n"]),
+                             ("5", "RAW to WAV file converter", ["x\n", "\n"])]:
+        for leave in ways:
+            station.keys(key)
+            station.wait_for(shown)
+            station.type(leave)
+            station.wait_for("ESC=Quit program")
+    assert not (station.eme / "own_info").exists()
+
+
+def test_back_without_change_listens_where_the_run_before_did(station, band):
+    station.play(band)
+    station.click(656, 100)
+    tuned = station.wait_for_match(r"\b70\d\d\.\d\d\b").group(0)
+    leave_run(station)
+    station.keys("b")
+    station.wait_for_receiver()
+    station.wait_for(tuned)
+    leave_run(station)
+    station.type("x2")  # from the main menu the mode starts afresh
+    station.wait_for_receiver()
+    station.wait_for("filter bw:")
+    assert tuned not in station.screen()
+
+
+def test_the_menu_says_whether_t_has_left_the_network_output_on(station):
+    station.start()
+    station.wait_for("T=Toggle network output (now off)")
+    station.type("t4\n0\n")  # the first T leads to the set-up of what is sent
+    station.wait_for("T=Toggle network output (now ON)")
+    assert "NETSEND" in station.screen()
+    station.keys("t")
+    station.wait_for("T=Toggle network output (now off)")
+    assert "NETSEND" not in station.screen()
+    station.keys("t")
+    station.wait_for("T=Toggle network output (now ON)")

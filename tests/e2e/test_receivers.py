@@ -168,7 +168,7 @@ def test_without_hardware_each_set_up_says_so_and_changes_nothing(station):
     station.start()
     station.keys("u")
     for key, text in {"b": "Could not load library ftd2xx.so", "c": "docs/hardware.md tells where",
-                      "e": "Could not load", "f": "No ExtIOxxx.so file", "h": "RTL2832 not found.", "i": "Library not compatible with Nivora",
+                      "e": "docs/hardware.md tells where it must be put", "f": "Searching libraries for ExtIO files", "h": "RTL2832 not found.", "i": "Library not compatible with Nivora",
                       "j": "No bladeRF devices found.", "k": "Module not found.", "o": "Airspy not found",
                       "q": "Airspy HF+ not found"}.items():
         station.wait_for(SETUP_MENU)

@@ -156,6 +156,7 @@ def test_g_saves_the_screen_as_it_was(station):
     station.keys("g")
     station.wait_for("ENTER to skip.")
     assert "Screen saved" not in station.screen()  # not before it is
+    assert f"{station.recordings}/" in station.screen()  # where it goes
     station.type("shot\n")
     station.wait_for(MENU)
     saved = np.array(Image.open(station.recordings / "shot.gif").convert("RGB"))

@@ -62,7 +62,8 @@ void show_collection_screen() {
     write_lines(0, KEYS_ROW,
                 {"Wait until curves are stable.  +,-,E,C => Change scale",
                  "U => Compute new corrections in RAM. Do not save on disk.", "S => Save to disk from RAM",
-                 "T => Toggle time/frequency domain", "A => Clear RAM"});
+                 "T => Toggle time/frequency domain", "A => Clear RAM",
+                 "X => Back to the main menu. What S has not saved is lost."});
     collection->view.curves.assign(2 * ui.rx_rf_channels, make_live_curve());
     collection->halted = false;
     nvr_refresh_screen();

@@ -82,6 +82,7 @@ void show_adjustment_screen() {
     text_at_cell(0, OFFSET_ROW, "DC offset");
     write_lines(5, MINIMUM_ROW, {"Min", "Max"});
     text_at_cell(3, LEVEL_ROW, "Level");
+    text_at_cell(56, 1, "X => Back to the main menu");
     adjustment.curves.clear();
     nvr_refresh_screen();
 }

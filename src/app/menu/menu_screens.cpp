@@ -49,15 +49,24 @@ int draw_modes(int row) {
 
 int draw_recording_keys(int row) {
     const bool local = !net_receives();
-    return draw_lines(30, row, GREY,
-                      {
-                          {"1=Process first file named in 'adfile'", local},
-                          {"2=Process first file named in 'adwav'", local},
-                          {"3=Select file from 'adfile'", local},
-                          {"4=Select file from 'adwav'", local},
-                          {"5=File converter .raw to .wav", local && !is_newcomer()},
-                          {"T=Toggle network output", !is_newcomer()},
-                      });
+    const int t_row = draw_lines(30, row, GREY,
+                                 {
+                                     {"1=Process first file named in 'adfile'", local},
+                                     {"2=Process first file named in 'adwav'", local},
+                                     {"3=Select file from 'adfile'", local},
+                                     {"4=Select file from 'adwav'", local},
+                                     {"5=File converter .raw to .wav", local && !is_newcomer()},
+                                 });
+    if (is_newcomer())
+        return t_row;
+    // Beside the key, what it has left behind, so that a T pressed is seen to have done something.
+    const std::string_view toggle = "T=Toggle network output";
+    text_at_cell(30, t_row, toggle, GREY);
+    if (net_sends())
+        text_at_cell(31 + static_cast<int>(toggle.size()), t_row, "(now ON)", LIGHT_RED);
+    else
+        text_at_cell(31 + static_cast<int>(toggle.size()), t_row, "(now off)", GREY);
+    return t_row + 1;
 }
 
 int draw_setup_keys(int row) {

@@ -176,10 +176,13 @@ ModeEnd start_mode() {
         return ModeEnd::MAIN_MENU;
 
     NextStep next = NextStep::RUN_AGAIN;
-    while (next == NextStep::RUN_AGAIN || next == NextStep::CHANGE_PARAMETERS) {
+    while (next == NextStep::RUN_AGAIN || next == NextStep::CHANGE_PARAMETERS ||
+           next == NextStep::OTHER_MODE) {
         if (next == NextStep::CHANGE_PARAMETERS) {
             change_rx_parameters();
         } else {
+            if (next == NextStep::OTHER_MODE)
+                ask_recording_mode_again();
             mode_result = RESULT_NONE;
             read_parameters();
         }

@@ -6,6 +6,7 @@
 #include "app/parameters/mode_selection.h"
 #include "app/parameters/parameter_screens.h"
 #include "core/base/format.h"
+#include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/help.h"
 #include "core/screen/keyboard.h"
@@ -14,6 +15,7 @@
 #include "core/version.h"
 #include "displays/polarization/polarization_window.h"
 #include "streams/recording/playback.h"
+#include "wideband/listening.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/setup/fft_versions.h"
 
@@ -35,6 +37,8 @@ int draw_choices() {
     int row = 3;
     text_at_cell(12, row++, format("B = Back to %s without change", mode));
     text_at_cell(12, row++, "P = Change parameters");
+    if (input_is_file())
+        text_at_cell(12, row++, "M = Play the recording in another mode");
     if (!input_is_file() && fft1_version().gpu != FftGpu::NONE)
         text_at_cell(12, row++, "S = Change GPU parameters");
     text_at_cell(12, row++, "C = Calibrate");
@@ -64,8 +68,15 @@ NextStep post_run_menu() {
     while (!kill_all_flag) {
         draw_menu();
         switch (await_cmd_key()) {
-        case 'B': return NextStep::RUN_AGAIN;
+        case 'B':
+            // Without change: the receiver also listens where it did.
+            resume_listening_hz = mix1_freq[0].load();
+            return NextStep::RUN_AGAIN;
         case 'P': return NextStep::CHANGE_PARAMETERS;
+        case 'M':
+            if (input_is_file())
+                return NextStep::OTHER_MODE;
+            break;
         case 'C': return NextStep::CALIBRATE;
         case 'X': return NextStep::MAIN_MENU;
         case 'S': gpu_par_screen(); break;

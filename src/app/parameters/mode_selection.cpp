@@ -15,6 +15,7 @@
 #include "streams/recording/playback.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -25,6 +26,9 @@ void show_par_reason(const std::string& reason);
 
 /// Of the recording being played, once they are known.
 std::optional<RecordingSettings> settings;
+
+/// The operator wants to hear the recording in another mode, with that mode's own parameters.
+bool new_mode_wanted = false;
 
 /// The text of the recording's own parameter file, if it has one. A file that holds something else is not
 /// this program's to overwrite, so the recording then does without.
@@ -140,7 +144,14 @@ void finish_selection() {
 } // namespace
 
 void select_rx_mode() {
-    const std::optional<std::string> recording_text = read_recording_par_file();
+    std::optional<std::string> recording_text = read_recording_par_file();
+    if (std::exchange(new_mode_wanted, false) && input_is_file() && settings) {
+        // The other answers belong to the recording and stay; its own file is written anew below.
+        const RxMode before = settings->mode;
+        settings->mode = ask_recording_mode();
+        if (settings->mode != before)
+            recording_text.reset();
+    }
     if (!prepare_recording())
         return;
     if (const std::string problem = load_genparm(recording_text); !problem.empty())
@@ -157,7 +168,12 @@ void change_rx_parameters() {
     finish_selection();
 }
 
+void ask_recording_mode_again() {
+    new_mode_wanted = true;
+}
+
 void forget_recording_settings() {
+    new_mode_wanted = false;
     settings.reset();
     recording_par_file.clear();
     par_file_path.clear();

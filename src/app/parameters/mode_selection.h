@@ -15,6 +15,9 @@ void select_rx_mode();
 /// Goes to the parameter screens with the values in memory, and writes the file.
 void change_rx_parameters();
 
+/// The next selection asks again in which mode the recording is to play, and takes that mode's parameters.
+void ask_recording_mode_again();
+
 /// The next recording is another one.
 void forget_recording_settings();
 

@@ -5,6 +5,8 @@
 #include "core/base/format.h"
 #include "core/params/fg.h"
 #include "core/screen/frame_buffer.h"
+#include "core/screen/help.h"
+#include "core/screen/keyboard.h"
 #include "core/screen/line_editors.h"
 #include "core/threads/kill.h"
 #include "streams/recording/playback.h"
@@ -16,6 +18,7 @@ namespace nivora {
 namespace {
 
 constexpr int MAX_CORRECTION_PPB = 900'000;
+constexpr int HELP_RECORDING_MODE = 360;
 
 std::optional<RxMode> mode_of_letter(int letter) {
     const int number = key_to_upper(letter) - 'A';
@@ -34,17 +37,14 @@ bool offered_for_recording(RxMode mode) {
     return mode_suits_skill(mode) && !mode_needs_live_input(mode);
 }
 
-RxMode ask_mode() {
+void show_modes() {
     nvr_clear_screen();
     int row = 2;
     for (int mode = 0; mode < RX_MODE_COUNT; ++mode)
         if (offered_for_recording(static_cast<RxMode>(mode)))
             text_at_cell(1, row++, format("%c=%s", 'A' + mode, rx_mode_names[mode].title));
     text_at_cell(5, 14, "Select Rx mode", WHITE);
-    while (!kill_all_flag)
-        if (const auto mode = mode_of_letter(await_upper_key()); mode && offered_for_recording(*mode))
-            return *mode;
-    return rx_mode;
+    text_at_cell(5, 15, "F1 for info/help", GREY);
 }
 
 int ask_correction(int row, std::string_view question) {
@@ -75,6 +75,20 @@ void apply_recording_channels(const RecordingSettings& settings) {
 
 } // namespace
 
+RxMode ask_recording_mode() {
+    show_modes();
+    while (!kill_all_flag) {
+        const int key = await_upper_key();
+        if (is_help_key(key)) {
+            help_message(HELP_RECORDING_MODE);
+            show_modes();
+        } else if (const auto mode = mode_of_letter(key); mode && offered_for_recording(*mode)) {
+            return *mode;
+        }
+    }
+    return rx_mode;
+}
+
 std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav) {
     const std::size_t end = text.find('\n');
     const std::optional<RxMode> mode =
@@ -102,7 +116,7 @@ std::string settings_line(const RecordingSettings& settings, bool wav) {
 }
 
 RecordingSettings ask_recording_settings(bool wav) {
-    RecordingSettings settings{.mode = ask_mode()};
+    RecordingSettings settings{.mode = ask_recording_mode()};
     nvr_clear_screen();
     const TextColour colour(WHITE);
     int row = 5;

@@ -24,6 +24,9 @@ struct RecordingSettings {
 std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav);
 std::string settings_line(const RecordingSettings& settings, bool wav);
 
+/// Asks which of the modes that can play a recording is to play it.
+RxMode ask_recording_mode();
+
 /// Asks the operator about the recording that is open.
 RecordingSettings ask_recording_settings(bool wav);
 

@@ -39,8 +39,9 @@ std::optional<OpenRecording> ask_for_recording() {
         nvr_clear_screen();
         text_at_cell(10, 1, "RAW to WAV file converter. (Enter to skip.)", YELLOW);
         text_at_cell(1, 2, "Input file name:");
+        text_at_cell(1, 3, "X, or Enter alone, returns to the main menu", GREY);
         const std::string name = enter_file_name(17, 2);
-        if (name.empty())
+        if (name.empty() || name == "X" || name == "x")
             return std::nullopt;
         if (auto recording = open_rawfile(raw_input_path(name)))
             return recording;

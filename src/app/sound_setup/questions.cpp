@@ -46,6 +46,12 @@ std::optional<char> offer_radio_interfaces(Page& page, IntRange channels) {
 bool show_portaudio_device(Page& page, SoundRole role) {
     const int number = device_number_of(role);
     const auto device = pa_probe_device(number, role);
+    if (!device && pa_device_busy(number, role)) {
+        page.record(
+            format("PORTAUDIO device number %d : BUSY now: another program may hold it; kept", number),
+            YELLOW);
+        return true;
+    }
     if (!device) {
         page.record(format("PORTAUDIO device number %d : INVALID DEVICE ", number), LIGHT_RED);
         return false;
@@ -58,22 +64,33 @@ bool show_portaudio_device(Page& page, SoundRole role) {
     return true;
 }
 
-bool show_wave_devices(Page& page, SoundRole role) {
-    const auto devices = wave_devices(is_input(role) ? WaveDirection::CAPTURE : WaveDirection::PLAYBACK);
+/// A device that is listed and has a driver is still there when it cannot be opened just now: another
+/// program may hold it.
+bool device_is_gone(WaveError error) {
+    return error == WaveError::BAD_DEVICE || error == WaveError::NO_DRIVER;
+}
+
+bool show_wave_devices(Page& page, SoundRole role, const WaveDeviceQuery& query) {
+    const WaveDirection direction = is_input(role) ? WaveDirection::CAPTURE : WaveDirection::PLAYBACK;
+    const auto devices = query.devices(direction);
     const std::vector<int> numbers = role == RXAD ? rx_card_numbers() : std::vector{device_number_of(role)};
     const bool single = numbers.size() == 1;
     for (int n = 0; n < std::ssize(numbers); ++n) {
         const int number = numbers[n];
-        const WaveDirection direction = is_input(role) ? WaveDirection::CAPTURE : WaveDirection::PLAYBACK;
-        // A device stays in the list when it cannot be opened, as when another program holds it.
-        if (number < 0 || number >= std::ssize(devices) ||
-            wave_capabilities(direction, number).error != WaveError::NONE) {
+        const WaveError error = number < 0 || number >= std::ssize(devices)
+                                    ? WaveError::BAD_DEVICE
+                                    : query.capabilities(direction, number).error;
+        if (device_is_gone(error)) {
             page.record(format("SOUNDCARD device number %d : INVALID DEVICE ", number), LIGHT_RED);
             return false;
         }
         page.record(format("SOUNDCARD device %c = %s ", single ? ' ' : '1' + n, devices[number].name.c_str()),
                     LIGHT_GREEN);
         page.record(format("device number      = %d%s", number, single ? ", native ALSA" : ""));
+        if (error != WaveError::NONE)
+            page.record(format("                     %s now: another program may hold it; kept",
+                               error == WaveError::BUSY ? "BUSY" : wave_error_text(error)),
+                        YELLOW);
     }
     return true;
 }
@@ -121,9 +138,9 @@ int ask_control_hardware(Page page, std::string_view title, int count) {
     return page.ask_int("Select by line number=>", 2, 0, count - 1);
 }
 
-bool show_sound_device(Page& page, SoundRole role) {
+bool show_sound_device(Page& page, SoundRole role, const WaveDeviceQuery& query) {
     const bool valid =
-        uses_portaudio(role) ? show_portaudio_device(page, role) : show_wave_devices(page, role);
+        uses_portaudio(role) ? show_portaudio_device(page, role) : show_wave_devices(page, role, query);
     if (!valid)
         device_number_of(role) = DEV_NOT_DEFINED;
     return valid;

@@ -25,8 +25,15 @@ void ask_radio_interface(Page& page, IntRange channels);
 /// Lists the control hardware with the codes below `count` and returns the chosen code.
 int ask_control_hardware(Page page, std::string_view title, int count);
 
-/// Names the stream's device. One that is no longer there is shown as invalid, forgotten, and gives false.
-bool show_sound_device(Page& page, SoundRole role);
+/// How the set-up screens learn of the system's wave devices.
+struct WaveDeviceQuery {
+    std::vector<WaveDeviceInfo> (*devices)(WaveDirection) = wave_devices;
+    WaveCapabilities (*capabilities)(WaveDirection, int) = wave_capabilities;
+};
+
+/// Names the stream's device. One that is no longer there, or has no driver, is shown as invalid, forgotten,
+/// and gives false; one that cannot be opened just now, as when another program holds it, is kept.
+bool show_sound_device(Page& page, SoundRole role, const WaveDeviceQuery& query = {});
 
 // PortAudio
 

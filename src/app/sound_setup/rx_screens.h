@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sound_setup/page.h"
+#include "app/sound_setup/questions.h"
 
 // The parts of the RX set-up screen.
 namespace nivora {
@@ -14,7 +15,7 @@ inline constexpr int CONVERTER_LO_BELOW = 4;
 const char* net_rx_format_name();
 
 /// Describes the input, the output and the converter on a cleared screen, and forgets devices that are gone.
-Page show_rx_setup();
+Page show_rx_setup(const WaveDeviceQuery& query = {});
 
 /// The audio can still be recorded and sent, in any format.
 void disable_rx_output();

@@ -89,7 +89,7 @@ void show_input_format(Page& page) {
         format("                     (%s%s)", iq ? "direct conversion" : "normal audio", remark.c_str()));
 }
 
-void show_rx_input_setup(Page& page) {
+void show_rx_input_setup(Page& page, const WaveDeviceQuery& query) {
     start_section(page, "Nivora RX input from:", "\nSETUP FOR RX INPUT IS NOW:\n");
     if (ui.rx_ad_device_no >= SOUNDCARD_NUMBER_LIMIT) {
         show_sdr_device(page);
@@ -100,7 +100,7 @@ void show_rx_input_setup(Page& page) {
         page.record("DISABLED (Input from hard disk only)", LIGHT_GREEN);
     } else if (ui.rx_ad_device_no == DEV_NOT_DEFINED) {
         page.record("NOT YET SELECTED (Select Menu Option 'A')", LIGHT_RED);
-    } else if (show_sound_device(page, RXAD)) {
+    } else if (show_sound_device(page, RXAD, query)) {
         show_associated_radio(page);
         show_input_format(page);
     }
@@ -120,7 +120,7 @@ void show_network_output(Page& page) {
         ui.rx_da_device_no = DEV_DISABLED;
 }
 
-void show_rx_output_setup(Page& page) {
+void show_rx_output_setup(Page& page, const WaveDeviceQuery& query) {
     start_section(page, "Nivora RX output to:", "\nSETUP FOR RX OUTPUT IS NOW:\n");
     if (net_sends())
         show_network_output(page);
@@ -132,7 +132,7 @@ void show_rx_output_setup(Page& page) {
     } else if (ui.rx_da_device_no < 0) {
         disable_rx_output();
         page.record("DISABLED", LIGHT_GREEN);
-    } else if (show_sound_device(page, RXDA)) {
+    } else if (show_sound_device(page, RXDA, query)) {
         page.record(format("D/A sample rate    = %i to %i", ui.rx_min_da_speed, ui.rx_max_da_speed) +
                     (uses_portaudio(RXDA) ? format(", latency factor %d", ui.rx_da_latency) : ""));
         page.record(format("D/A bytes          = %i or %i", ui.rx_min_da_bytes, ui.rx_max_da_bytes));
@@ -156,15 +156,15 @@ void show_converter(Page& page) {
 
 } // namespace
 
-Page show_rx_setup() {
+Page show_rx_setup(const WaveDeviceQuery& query) {
     Page page = Page::cleared(0, HEADING_COLUMN);
     page.say("CURRENT A/D and D/A SETUP FOR RX", YELLOW);
     page.column = DETAIL_COLUMN;
     if (ui.use_extio != 0)
         show_extio();
     if (ui.use_extio == 0 || ui.extio_type == EXTIO_TYPE_SOUNDCARD)
-        show_rx_input_setup(page);
-    show_rx_output_setup(page);
+        show_rx_input_setup(page, query);
+    show_rx_output_setup(page, query);
     if (ui.converter_mode != 0)
         show_converter(page);
     page.skip();

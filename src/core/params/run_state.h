@@ -127,6 +127,10 @@ inline Shared<bool> rx_output_failed;
 /// 1 when the main menu started the mode by itself; the narrowband thread makes it 2 once it has tuned.
 inline Shared<int> autostart_tune;
 
+/// Hz above fft1 bin 0 at which the next run is to listen at once, as the run before it did; below 0 for
+/// none. Set by the menu after a run, taken by the narrowband thread.
+inline Shared<double> resume_listening_hz = -1.0;
+
 /// The centre frequency came with the recording or the network stream, so there is no frequency control.
 inline Shared<bool> freq_from_input_flag;
 

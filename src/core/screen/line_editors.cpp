@@ -147,6 +147,13 @@ std::optional<std::string> enter_clock_time(int column, int row) {
         {column, row}, "_", 8, [](int key) { return is_digit(key) || key == '.'; }, true);
 }
 
+std::optional<std::string> enter_ip_address(int column, int row) {
+    constexpr int LONGEST = 15; // 255.255.255.255
+    std::optional<std::string> typed = enter_line(
+        {column, row}, "_", LONGEST, [](int key) { return is_digit(key) || key == '.'; }, true);
+    return typed && !typed->empty() ? typed : std::nullopt;
+}
+
 int enter_int(int column, int row, int width, int minimum, int maximum) {
     return static_cast<int>(*enter_number(column, row, width, {false, 1.0 * minimum, 1.0 * maximum}));
 }

@@ -16,6 +16,10 @@ std::string enter_text(int column, int row);
 /// A time of day as hh.mm.ss: digits and points. X leaves at once, with nothing.
 std::optional<std::string> enter_clock_time(int column, int row);
 
+/// An IPv4 address as typed: up to 15 digits and points. X, or Enter on an empty field, gives nothing: the
+/// old address is to stay.
+std::optional<std::string> enter_ip_address(int column, int row);
+
 /// The value is kept within the limits. F1 and '!' give the minimum and stay in `nvr_inkey`.
 int enter_int(int column, int row, int width, int minimum, int maximum);
 

@@ -36,10 +36,14 @@ void save_gif_screen() {
     text_at_cell(0, 1, "Enter file name to save screen as .GIF file.");
     text_at_cell(0, 2, "ENTER to skip.");
     text_at_cell(0, 3, "=>");
+    const std::string folder = user_folder(Folder::RECORDINGS);
+    text_at_cell(0, 5, "The file goes to the folder");
+    text_at_cell(0, 6, folder);
+    text_at_cell(0, 7, "unless its name begins with /.");
     const std::string name = enter_file_name(2, 3);
     if (name.empty())
         return;
-    const std::string path = make_file_path(name, ".gif", user_folder(Folder::RECORDINGS));
+    const std::string path = make_file_path(name, ".gif", folder);
     if (int error = 0; !replace_file(path, encode_gif(screen_width, screen_height, saved.pixels()), &error))
         file_create_error(path, 4, error);
 }

@@ -50,6 +50,7 @@ void show_page(bool position_known) {
         text_at_cell(0, 2 + line, format("%d  %s  [%s]", line, OWN_STATION_KEYS[line], values[line].c_str()));
     text_at_cell(8, 9, "Enter line number to change.");
     text_at_cell(8, 10, "(9 to save and exit)");
+    text_at_cell(8, 11, "(X to leave without saving)");
 }
 
 std::string ask_for(Line line) {
@@ -57,7 +58,9 @@ std::string ask_for(Line line) {
     const std::string prompt =
         format("Enter new value for %s", line == LINE_LOCATOR ? "Locator" : OWN_STATION_KEYS[line]);
     text_at_cell(8, ROW, prompt);
-    return enter_file_name(static_cast<int>(prompt.size()) + 10, ROW);
+    text_at_cell(8, ROW + 1, "X, or Enter alone, keeps the old value", GREY);
+    const std::string typed = enter_file_name(static_cast<int>(prompt.size()) + 10, ROW);
+    return typed == "X" || typed == "x" ? std::string{} : typed;
 }
 
 /// Tells whether `typed` could be used.
@@ -93,6 +96,8 @@ bool edit_own_station() {
         const int key = flush_await_key();
         if (key == '9')
             return true;
+        if (key_to_upper(key) == 'X')
+            return false;
         if (key >= '0' && key <= '0' + LINE_LOCATOR) {
             const auto line = static_cast<Line>(key - '0');
             position_known |= set_line(line, ask_for(line)) && line >= LINE_LATITUDE;

@@ -1,9 +1,14 @@
 #include "hardware/excalibur/excalibur_device.h"
 
 #include "core/base/little_endian.h"
+#include "core/screen/frame_buffer.h"
+#include "core/screen/text.h"
 #include "hardware/receivers/device_text.h"
 #include "hardware/receivers/dialogue.h"
+#include "hardware/receivers/failure.h"
 #include "streams/sound/setup_log.h"
+
+#include <algorithm>
 
 namespace nivora {
 namespace {
@@ -20,11 +25,30 @@ constexpr int DDC_TYPE_COUNT_OFFSET = 274;
     throw_message(10, 5, text);
 }
 
+/// Why the library is not there, and where to learn of it: it comes from the receiver's maker.
+[[noreturn]] void missing_library(const std::string& first_line, const std::string& reason) {
+    throw Unusable{[=] {
+        constexpr int COLUMN = 10;
+        set_text_colour(GREY);
+        nvr_clear_screen();
+        say_and_log(COLUMN, 5, first_line);
+        int row = 7;
+        const std::size_t width = std::max(1, screen_last_col - COLUMN);
+        for (std::size_t at = 0; at < reason.size(); at += width)
+            say_and_log(COLUMN, row++, reason.substr(at, width));
+        text_at_cell(COLUMN, row++, "The library comes from the receiver's maker, with its kernel driver.");
+        text_at_cell(COLUMN, row++, "docs/hardware.md tells where it must be put and what it must offer.");
+        press_any_key(COLUMN, row + 1);
+        nvr_clear_screen();
+    }};
+}
+
 } // namespace
 
 ExcaliburLibrary::ExcaliburLibrary(const char* complaint) : BoundLibrary("G31DDCAPI.so") {
     if (!loaded())
-        excalibur_message(complaint + library_folder_path());
+        missing_library(complaint + library_folder_path(),
+                        load_failure().empty() ? std::string("Module not found.") : load_failure());
     setup_log("\n" + path() + " successfully loaded.");
 }
 

@@ -43,7 +43,7 @@ std::vector<std::string> find_plugins() {
 
 std::string choose_plugin() {
     constexpr int FIRST_ROW = 4;
-    text_at_cell(10, 1, "Seaching libraries for ExtIO files");
+    text_at_cell(10, 1, "Searching libraries for ExtIO files");
     const std::vector<std::string> paths = find_plugins();
     if (paths.empty()) {
         text_at_cell(8, 6, "No ExtIOxxx.so file found");

@@ -13,9 +13,12 @@ void ask_address(const std::string& prompt, int row, UnitAddress& address) {
     for (;;) {
         clear_rows(row, row);
         text_at_cell(10, row, prompt);
-        const std::string answer = enter_text(std::max(40, 11 + static_cast<int>(prompt.size())), row);
+        const std::optional<std::string> answer =
+            enter_ip_address(std::max(40, 11 + static_cast<int>(prompt.size())), row);
         abandon_if_stopping();
-        if (const std::optional<IpAddress> parsed = parse_ip_address(answer)) {
+        if (!answer)
+            return; // X, or Enter alone: the address stays
+        if (const std::optional<IpAddress> parsed = parse_ip_address(*answer)) {
             std::ranges::copy(parsed->octets, address.octets.begin());
             return;
         }

@@ -138,6 +138,15 @@ std::optional<PaDevice> pa_probe_device(int number, SoundRole role) {
     return device;
 }
 
+bool pa_device_busy(int number, SoundRole role) {
+    const auto pa = started_portaudio();
+    if (!pa)
+        return false;
+    const DeviceTest test(*pa, number, role);
+    return test.max_channels() > 0 &&
+           test.ask(static_cast<int>(test.info().defaultSampleRate)) == paDeviceUnavailable;
+}
+
 std::vector<int> pa_supported_rates(int number, SoundRole role) {
     std::vector<int> rates;
     if (const auto pa = started_portaudio()) {

@@ -35,6 +35,9 @@ void log_pa_version();
 /// Nothing when the device cannot serve in that role.
 std::optional<PaDevice> pa_probe_device(int number, SoundRole role);
 
+/// Whether the device is listed for the role but cannot be opened now, as when another program holds it.
+bool pa_device_busy(int number, SoundRole role);
+
 /// Those of the standard rates that the device takes, rising.
 std::vector<int> pa_supported_rates(int number, SoundRole role);
 
