@@ -4,15 +4,12 @@
 #include "core/params/device_codes.h"
 #include "core/params/ui.h"
 #include "core/platform/files.h"
-#include "core/threads/kill.h"
 
 #include <cerrno>
 
 namespace nivora {
 
 namespace {
-
-constexpr int ERR_USERINT_WRITE = 1029;
 
 using Ui = UserParameters;
 
@@ -115,8 +112,8 @@ std::string write_par_userint() {
     if (error == EACCES && file_exists(USERINT_FILE))
         return format("%s is read-only, and is not replaced. Make it writable to save the setup.",
                       USERINT_FILE);
-    nvrerr(ERR_USERINT_WRITE);
-    return {};
+    return format("%s could not be written: %s. The old file, if any, is unchanged.", USERINT_FILE,
+                  error_text(error).c_str());
 }
 
 } // namespace nivora

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,28 +50,91 @@ void sync_folder_of(const std::string& path) {
     }
 }
 
-std::string draft_name(const std::string& target, long thread) {
-    return format("%s.%ld.new", target.c_str(), thread);
+constexpr int MOST_DRAFT_NAMES = 1000;
+
+/// Read without changing it: umask() would race with threads that create files meanwhile.
+unsigned process_umask() {
+    constexpr unsigned USUAL_UMASK = 022;
+    File status = File::open("/proc/self/status");
+    std::string text(4096, '\0');
+    text.resize(status.read({reinterpret_cast<std::uint8_t*>(text.data()), text.size()}));
+    const std::size_t line = text.find("\nUmask:");
+    return line == text.npos ? USUAL_UMASK : std::strtoul(text.c_str() + line + 7, nullptr, 8) & 0777;
 }
 
-/// A draft that a kill left behind: "<name>.<thread>.new", of a thread that is not one of ours.
-void remove_stale_drafts(const std::string& target) {
+/// The whole file, as a lock of the kind that each open of a file holds apart from every other open of it.
+struct flock whole_file_lock(short type) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+/// Whether the regular file at `path` is marked as in use; nothing when that cannot be told.
+std::optional<bool> in_use_state(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status = {};
+    struct flock lock = whole_file_lock(F_WRLCK);
+    std::optional<bool> state;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+        fcntl(descriptor, F_OFD_GETLK, &lock) == 0)
+        state = lock.l_type != F_UNLCK;
+    ::close(descriptor);
+    return state;
+}
+
+bool is_digits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == text.npos;
+}
+
+/// "<process>" or "<process>.<n>", the part of a draft's name between the target's name and ".new": a draft
+/// of a process that has ended, which nobody holds in use. A process of another user is taken as running.
+bool is_abandoned_draft(const std::string& path, std::string_view owner) {
+    const std::size_t dot = owner.find('.');
+    const std::string_view process = owner.substr(0, dot);
+    if (!is_digits(process) || (dot != owner.npos && !is_digits(owner.substr(dot + 1))))
+        return false;
+    long id = 0;
+    if (std::from_chars(process.data(), process.data() + process.size(), id).ec != std::errc() || id <= 0 ||
+        id == getpid() || ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH)
+        return false;
+    struct stat status = {};
+    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && in_use_state(path) == false;
+}
+
+/// Drafts of `target` that a kill left behind.
+void remove_abandoned_drafts(const std::string& target) {
     const fs::path path(target);
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     const std::string start = path.filename().string() + ".";
+    constexpr std::string_view end = ".new";
     std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry(folder, error), last; !error && entry != last; entry.increment(error)) {
         const std::string name = entry->path().filename();
-        if (name.size() <= start.size() + 4 || !name.starts_with(start) || !name.ends_with(".new"))
-            continue;
-        const std::string thread = name.substr(start.size(), name.size() - start.size() - 4);
-        if (thread.find_first_not_of("0123456789") != thread.npos ||
-            file_exists(format("/proc/self/task/%s", thread.c_str())))
-            continue;
-        std::error_code ignored;
-        if (entry->is_regular_file(ignored))
-            fs::remove(entry->path(), ignored);
+        if (name.size() > start.size() + end.size() && name.starts_with(start) && name.ends_with(end) &&
+            is_abandoned_draft(entry->path(), std::string_view(name).substr(
+                                                  start.size(), name.size() - start.size() - end.size())))
+            remove_file(entry->path());
     }
+}
+
+/// The file that a chain of symbolic links at `path` leads to, whether or not it is there; `path` itself when
+/// it is no link. Nothing for a loop of links.
+std::optional<std::string> end_of_links(const std::string& path) {
+    constexpr int MOST_LINKS = 40; // as the system follows
+    fs::path at(path);
+    for (int links = 0; links <= MOST_LINKS; ++links) {
+        std::error_code error;
+        if (!fs::is_symlink(at, error))
+            return at.string();
+        const fs::path next = fs::read_symlink(at, error);
+        if (error)
+            return at.string();
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -92,7 +157,19 @@ File File::open(const std::string& path) {
     return File(stream, error);
 }
 
-File File::create(const std::string& path) {
+File File::create(const std::string& path, unsigned mode) {
+    // Readable as well, so that the file can be marked as in use.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (descriptor < 0)
+        return File(nullptr, errno);
+    std::FILE* stream = fdopen(descriptor, "wb");
+    const int error = errno;
+    if (!stream)
+        ::close(descriptor);
+    return File(stream, error);
+}
+
+File File::overwrite(const std::string& path) {
     std::FILE* stream = std::fopen(path.c_str(), "wbe");
     return File(stream, errno);
 }
@@ -145,12 +222,23 @@ bool File::set_permissions(unsigned mode) {
     return stream_ && fchmod(fileno(stream_.get()), mode) == 0;
 }
 
+void File::mark_in_use() {
+    struct flock lock = whole_file_lock(F_RDLCK);
+    if (stream_)
+        fcntl(fileno(stream_.get()), F_OFD_SETLK, &lock);
+}
+
 bool File::close() {
     return stream_ && std::fclose(stream_.release()) == 0;
 }
 
 bool file_exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
+}
+
+bool name_is_taken(const std::string& path) {
+    struct stat status = {};
+    return lstat(path.c_str(), &status) == 0;
 }
 
 bool remove_file(const std::string& path) {
@@ -183,47 +271,90 @@ std::optional<std::string> read_text_file(const std::string& path, std::size_t m
     return content ? std::optional(std::string(content->begin(), content->end())) : std::nullopt;
 }
 
-bool replace_file(const std::string& path, ByteView content, int* error) {
+bool is_in_use(const std::string& path) {
+    return in_use_state(path).value_or(false);
+}
+
+Draft::Draft(std::string target) : target_(std::move(target)) {
+    for (int taken = 0; taken < MOST_DRAFT_NAMES; ++taken) {
+        path_ = taken == 0 ? format("%s.%ld.new", target_.c_str(), static_cast<long>(getpid()))
+                           : format("%s.%ld.%d.new", target_.c_str(), static_cast<long>(getpid()), taken);
+        file_ = File::create(path_, 0600);
+        if (file_ || file_.error() != EEXIST)
+            break;
+    }
+    if (file_)
+        file_.mark_in_use();
+    else
+        path_.clear();
+}
+
+Draft::~Draft() {
+    if (path_.empty() || named_)
+        return;
+    file_ = {};
+    remove_file(path_);
+}
+
+bool Draft::take_name(Existing in_use, int* error) {
     int ignored = 0;
     int& fault = error ? *error : ignored;
-    // A symbolic link stays one: what it points to is replaced.
-    std::error_code failure;
-    const fs::path linked = fs::is_symlink(path, failure) ? fs::canonical(path, failure) : fs::path();
-    const std::string target = fs::is_regular_file(linked, failure) ? linked.string() : path;
-
-    remove_stale_drafts(target);
     struct stat old = {};
-    const bool replacing = stat(target.c_str(), &old) == 0;
-    if (replacing && S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0) {
+    const bool replacing = lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // The data and the permissions reach the disk before the file takes the name, and the new name before
+    // the caller goes on, so that a kill or a power cut leaves the old file or the new one whole.
+    fault = 0;
+    if (!file_)
+        fault = EBADF;
+    else if (!file_.set_permissions(replacing ? old.st_mode & 07777 : 0666 & ~process_umask()) ||
+             !file_.sync())
+        fault = errno;
+    else if (in_use == Existing::KEPT && is_in_use(target_))
+        fault = EBUSY;
+    else if (std::rename(path_.c_str(), target_.c_str()) != 0)
+        fault = errno;
+    if (fault != 0)
+        return false;
+    named_ = true;
+    sync_folder_of(target_);
+    return true;
+}
+
+bool replace_file(const std::string& path, ByteView content, int* error, AtALink links) {
+    int ignored = 0;
+    int& fault = error ? *error : ignored;
+    const std::optional<std::string> resolved =
+        links == AtALink::WRITE_THROUGH ? end_of_links(path) : std::optional(path);
+    if (!resolved) {
+        fault = ELOOP;
+        return false;
+    }
+    const std::string& target = *resolved;
+    remove_abandoned_drafts(target);
+    struct stat old = {};
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0) {
         fault = EACCES; // its owner has made it read-only, which holds for us too, whoever we are
         return false;
     }
-
-    // The draft reaches the disk before it takes the name, and the new name before the caller goes on, so
-    // that a kill or a power cut leaves the old file or the new one, never an empty or a short one.
-    const std::string draft = draft_name(target, gettid());
-    File file = File::create(draft);
-    fault = file.error();
-    const auto failed = [&] {
-        fault = fault ? fault : errno;
-        remove_file(draft);
+    Draft draft(target);
+    if (!draft) {
+        fault = draft.error();
         return false;
-    };
-    if (!file)
-        return failed();
-    if (replacing && S_ISREG(old.st_mode) && !file.set_permissions(old.st_mode & 07777))
-        return failed();
-    if (file.write(content) && file.sync() && file.close() &&
-        std::rename(draft.c_str(), target.c_str()) == 0) {
-        sync_folder_of(target);
-        fault = 0;
-        return true;
     }
-    return failed();
+    errno = 0;
+    if (!draft.file().write(content)) {
+        fault = errno ? errno : EIO;
+        return false;
+    }
+    if (!draft.take_name(Existing::REPLACED, &fault))
+        return false;
+    draft.release().close(); // after the sync, nothing is left to fail
+    fault = 0;
+    return true;
 }
 
-bool replace_file(const std::string& path, std::string_view content, int* error) {
-    return replace_file(path, bytes_of(content), error);
+bool replace_file(const std::string& path, std::string_view content, int* error, AtALink links) {
+    return replace_file(path, bytes_of(content), error, links);
 }
 
 std::vector<std::string> list_folder(const std::string& path) {
