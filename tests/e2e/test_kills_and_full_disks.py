@@ -125,7 +125,8 @@ def test_w_that_cannot_save_the_settings_says_why_and_the_program_goes_on(statio
     saved = (folder / "par_userint").read_bytes()
 
     station.keys("w")
-    station.wait_for(f"par_userint could not be written: {why}. The old file, if any, is unchanged.")
+    station.wait_for(f"par_userint could not be written: {why}.")
+    station.wait_for("The old file, if any, is unchanged.")
     assert (folder / "par_userint").read_bytes() == saved
     assert not [name for name in (folder.iterdir()) if name.suffix == ".new"]
     station.keys("space")

@@ -62,7 +62,8 @@ TEST(NewRecording, IsNeverWrittenIntoAFileThatIsThere) {
         EXPECT_EQ(read_text_file("band.wav"), "old recording");
         EXPECT_EQ(list_folder("."), std::vector<std::string>{"band.wav"});
     }
-    // No longer played, it gives way when the operator agrees; whoever still reads it reads the old one whole.
+    // No longer played, it gives way when the operator agrees; whoever still reads it reads the old one
+    // whole.
     File reader = File::open("band.wav");
     File file = begin_recording("band.wav", bytes(HEADING), Existing::REPLACED, error);
     ASSERT_TRUE(file);
