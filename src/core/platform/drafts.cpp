@@ -159,6 +159,7 @@ bool Draft::take_name(Existing in_use, int* error) {
     int& fault = error ? *error : ignored;
     struct stat old = {};
     const bool replacing = lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    errno = 0;
     // The data and the permissions reach the disk before the file takes the name, and the new name before
     // the caller goes on, so that a kill or a power cut leaves the old file or the new one whole.
     fault = 0;
@@ -166,7 +167,7 @@ bool Draft::take_name(Existing in_use, int* error) {
         fault = EBADF;
     else if (!file_.set_permissions(replacing ? old.st_mode & 07777 : 0666 & ~process_umask()) ||
              !file_.sync())
-        fault = errno;
+        fault = errno != 0 ? errno : EIO;
     else if (in_use == Existing::KEPT && is_in_use(target_))
         fault = EBUSY;
     else if (std::rename(path_.c_str(), target_.c_str()) != 0)
@@ -214,4 +215,5 @@ bool replace_file(const std::string& path, ByteView content, int* error, AtALink
 bool replace_file(const std::string& path, std::string_view content, int* error, AtALink links) {
     return replace_file(path, bytes_of(content), error, links);
 }
+
 } // namespace nivora
