@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <sys/resource.h>
@@ -140,30 +142,151 @@ TEST_F(ParFile, AReplacedFileKeepsItsPermissionsAndAReadOnlyOneIsRefused) {
     EXPECT_EQ(list_folder("."), std::vector<std::string>{"par"});
 }
 
-TEST_F(ParFile, ASaveRemovesTheDraftsThatKillsLeftOfThatFile) {
-    // Another thread of this run may be writing the same file right now: its draft stays.
-    std::promise<void> done;
-    std::promise<pid_t> started;
-    std::thread writer([&] {
-        started.set_value(gettid());
-        done.get_future().wait();
-    });
-    const std::string live_thread = std::to_string(started.get_future().get());
-    const std::vector<std::string> others{"par.12.new.txt", "par.x1.new", "par." + live_thread + ".new",
-                                          "par_wg.999999.new", "rec.999999.new"};
+/// A process that does nothing until it is stopped; a running owner of drafts.
+class Sleeper {
+public:
+    Sleeper() : id_(fork()) {
+        if (id_ == 0) {
+            pause();
+            _exit(0);
+        }
+    }
+    ~Sleeper() {
+        ::kill(id_, SIGKILL);
+        waitpid(id_, nullptr, 0);
+    }
+    std::string id() const { return std::to_string(id_); }
+
+private:
+    pid_t id_;
+};
+
+/// The number of a process that has ended.
+std::string ended_process() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return std::to_string(child);
+}
+
+TEST_F(ParFile, ASaveRemovesOnlyTheDraftsOfEndedProcesses) {
+    const Sleeper running;
+    const std::string ended = ended_process();
+    const std::string own = std::to_string(getpid());
+    // Still held open and in use by whoever it is: the number may be that of a process in another namespace.
+    const std::string held = "par." + ended + ".3.new";
+    ASSERT_TRUE(replace_file(held, good));
+    File holder = File::open(held);
+    holder.mark_in_use();
+
+    std::vector<std::string> others{"par.12.new.txt",
+                                    "par.x1.new",
+                                    "par." + running.id() + ".new",
+                                    "par." + own + ".new",
+                                    "par." + running.id() + ".7.new",
+                                    "par_wg." + ended + ".new",
+                                    "rec." + ended + ".new"};
     for (const std::string& name : others)
         ASSERT_TRUE(replace_file(name, good));
-    ASSERT_TRUE(replace_file("par.999999.new", good));
-    ASSERT_TRUE(replace_file("par.1.new", good));
+    others.push_back(held);
+    std::filesystem::create_symlink("par", "par." + ended + ".9.new"); // not ours to judge
+    ASSERT_TRUE(replace_file("par." + ended + ".new", good));
+    ASSERT_TRUE(replace_file("par." + ended + ".2.new", good));
 
-    const bool written = write_par_file("par", parameters);
-    done.set_value();
-    writer.join();
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(write_par_file("par", parameters));
     std::vector<std::string> expected = others;
     expected.push_back("par");
+    expected.push_back("par." + ended + ".9.new");
     std::ranges::sort(expected);
     EXPECT_EQ(list_folder("."), expected);
+}
+
+TEST_F(ParFile, TwoProcessesMaySaveOneFileAtOnce) {
+    // Each writes its own version over and over; neither may fail, and the file is always one of them whole.
+    constexpr int SAVES = 300;
+    const std::string versions[] = {good, "count [9]\ngain [0.25]\nfreq [10368.1]\ncheck [77]\n" +
+                                              std::string(3000, ' ')};
+    pid_t writers[2];
+    for (int which = 0; which < 2; ++which) {
+        writers[which] = fork();
+        ASSERT_GE(writers[which], 0);
+        if (writers[which] == 0) {
+            int error = 0;
+            for (int save = 0; save < SAVES; ++save)
+                if (!replace_file("par", versions[which], &error))
+                    _exit(error);
+            _exit(0);
+        }
+    }
+    for (int save = 0; save < SAVES; ++save) {
+        const auto text = read_text_file("par");
+        if (text) {
+            ASSERT_TRUE(*text == versions[0] || *text == versions[1]) << text->size();
+        }
+    }
+    for (const pid_t writer : writers) {
+        int status = 0;
+        waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << std::strerror(WEXITSTATUS(status));
+    }
+    EXPECT_EQ(list_folder("."), std::vector<std::string>{"par"});
+}
+
+TEST_F(ParFile, ADraftIsMadeNewAndNeverThroughALink) {
+    // Links planted under every name that a draft of this process might take first.
+    ASSERT_TRUE(replace_file("elsewhere", "precious"));
+    const std::string own = std::to_string(getpid());
+    std::thread([&] { // where a thread of its own saves
+        const std::set<std::string> planted{"par." + own + ".new", "par." + own + ".1.new",
+                                            "par." + std::to_string(gettid()) + ".new"};
+        for (const std::string& name : planted)
+            std::filesystem::create_symlink("elsewhere", name);
+        ASSERT_TRUE(write_par_file("par", parameters));
+        for (const std::string& name : planted)
+            EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
+    })
+        .join();
+    EXPECT_EQ(read_text_file("elsewhere"), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink("par"));
+    record = {};
+    EXPECT_TRUE(read_par_file("par", parameters));
+}
+
+TEST_F(ParFile, ALinkStaysALinkAndWhatItLeadsToIsWritten) {
+    namespace fs = std::filesystem;
+    fs::create_directory("kept");
+    fs::create_symlink("kept/par", "par");           // to a file that is not there yet
+    fs::create_symlink("../par_chain", "kept/link"); // a chain, relative to each link's own folder
+    fs::create_symlink("kept/link", "par_chain_start");
+    fs::create_symlink("kept", "par_folder");
+    fs::create_symlink("par_loop", "par_loop");
+    fs::create_symlink("nowhere/par", "par_nowhere");
+
+    ASSERT_TRUE(write_par_file("par", parameters));
+    EXPECT_TRUE(fs::is_symlink("par"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("kept/par")));
+    ASSERT_TRUE(replace_file("par_chain_start", good));
+    EXPECT_EQ(read_text_file("par_chain"), good);
+    EXPECT_TRUE(fs::is_symlink("kept/link"));
+
+    const std::pair<const char*, int> refused[] = {
+        {"par_folder", EISDIR}, {"par_loop", ELOOP}, {"par_nowhere", ENOENT}};
+    for (const auto& [name, why] : refused) {
+        int error = 0;
+        EXPECT_FALSE(replace_file(name, good, &error)) << name;
+        EXPECT_EQ(error, why) << name;
+        EXPECT_TRUE(fs::is_symlink(name)) << name;
+    }
+    // Where the name may be a link that someone else planted, the link gives way and its target is untouched.
+    ASSERT_TRUE(replace_file("shot.gif", "old"));
+    fs::create_symlink("shot.gif", "new.gif");
+    ASSERT_TRUE(replace_file("new.gif", good, nullptr, AtALink::REPLACE_LINK));
+    EXPECT_FALSE(fs::is_symlink("new.gif"));
+    EXPECT_EQ(read_text_file("shot.gif"), "old");
+    EXPECT_FALSE(std::ranges::any_of(list_folder("."),
+                                     [](const std::string& name) { return name.ends_with(".new"); }));
 }
 
 TEST_F(ParFile, AFullDiskLeavesTheOldFile) {

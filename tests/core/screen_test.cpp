@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -164,6 +166,15 @@ TEST(InfoFile, GivesTheEntryOrSaysWhyNot) {
               (Lines{"Could not find info no 1", "Error[1] No info available in help.nvr"}));
     ASSERT_TRUE(replace_file("help.nvr", "57    [12] one"));
     EXPECT_EQ(info_entry(HELP_FILE, 12)[0], "Error 12. Wrong version number in help.nvr");
+
+    // There, but not to be had: standard input, output and error take all the descriptors allowed.
+    rlimit before;
+    getrlimit(RLIMIT_NOFILE, &before);
+    const rlimit none_left{3, before.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &none_left);
+    const Lines lines = info_entry(HELP_FILE, 12);
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(lines[0], "Could not read help.nvr: Too many open files");
 }
 
 } // namespace

@@ -16,11 +16,14 @@ def pytest_runtest_makereport(item, call):
 
 @pytest.fixture
 def make_station(request, tmp_path):
-    """Makes stations, each with its own folder and display. Those still running at the end must stop cleanly."""
+    """Makes stations, each with its own display and its own folders, or those of the station `beside`. Those
+    still running at the end must stop cleanly."""
     stations = request.node.stations = []
 
-    def make():
+    def make(beside=None):
         stations.append(Station(tmp_path / f"station{len(stations)}"))
+        if beside:
+            stations[-1].share_folders(beside)
         return stations[-1]
 
     yield make

@@ -74,6 +74,12 @@ class Station:
         self.process = None
         self._console = Path(folder) / "console.txt"
 
+    def share_folders(self, other):
+        """Works in the folders of another station from now on, as a second instance of the program would."""
+        self.folder, self.data = other.folder, other.data
+        self.recordings, self.libraries, self.eme = other.recordings, other.libraries, other.eme
+        self.env["XDG_DATA_HOME"] = other.env["XDG_DATA_HOME"]
+
     # Files
 
     def configure(self, changes=None):

@@ -125,9 +125,12 @@ def test_w_keeps_the_mode_of_the_setup_file_and_refuses_a_read_only_one(station,
 
 def test_drafts_left_by_kills_are_removed_at_the_next_save(station, band):
     station.list_recording(band)
-    drafts = [station.folder / name for name in ("par_userint.4242.new", "rec_wg.4242.new", "rec_bg.77.new")]
-    kept = station.folder / "rec_wg.notes.new"
-    for path in [*drafts, kept]:
+    ended = subprocess.run(["sh", "-c", "echo $$"], check=True, text=True, stdout=subprocess.PIPE).stdout.strip()
+    drafts = [station.folder / name for name in (f"par_userint.{ended}.new", f"rec_wg.{ended}.new",
+                                                  f"rec_bg.{ended}.2.new")]
+    # Not drafts, or those of a process that still runs: another instance in this folder.
+    kept = [station.folder / name for name in ("rec_wg.notes.new", f"rec_bg.{os.getpid()}.new")]
+    for path in [*drafts, *kept]:
         path.write_text("left by a kill")
     station.start()
     station.keys("w")
@@ -136,4 +139,4 @@ def test_drafts_left_by_kills_are_removed_at_the_next_save(station, band):
     station.wait_for_receiver()
     station.wait_until(lambda: not any(path.exists() for path in drafts), "the drafts to go")
     station.quit()
-    assert kept.exists()
+    assert all(path.exists() for path in kept)

@@ -75,10 +75,11 @@ def test_settings_killed_while_they_are_saved_are_whole(station):
     print(f"{kills} kills")
 
 
-def in_small_disk(megabytes):
+def in_small_disk(megabytes, read_only=False):
     """A command that runs the program in a memory disk of that size, which holds a copy of its folder."""
     script = ('set -e; here=$PWD; stash=$(mktemp -d); cp -a . "$stash"; '
-              f'mount -t tmpfs -o size={megabytes}m tmpfs "$here"; cd "$here"; cp -a "$stash"/. .; exec "$@"')
+              f'mount -t tmpfs -o size={megabytes}m tmpfs "$here"; cd "$here"; cp -a "$stash"/. .; '
+              + ('mount -o remount,ro "$here"; ' if read_only else '') + 'exec "$@"')
     return ["unshare", "--map-root-user", "--mount", "sh", "-c", script, "small-disk"]
 
 
@@ -93,29 +94,62 @@ def fill(folder):
         os.close(filler)
 
 
-@pytest.mark.sanitized
-def test_a_full_disk_keeps_the_old_settings_and_says_so(station):
+def small_disk_or_skip(read_only=False):
     if subprocess.run(["unshare", "--map-root-user", "--mount", "true"], stderr=subprocess.DEVNULL).returncode:
         pytest.skip("this machine does not let a user mount a memory disk")
-    station.configure()
-    station.start(prefix=in_small_disk(1))
+    return in_small_disk(1, read_only)
+
+
+def start_spoilt(station, spoil):
+    """Starts the program where files cannot be made: on a full disk, in a read-only folder, or with no
+    descriptor left. Gives the working folder as the program sees it, and what undoes the spoiling."""
+    if spoil == "descriptors":
+        station.start()
+        pid = station.process.pid
+        last = max(int(name) for name in os.listdir(f"/proc/{pid}/fd"))
+        subprocess.run(["prlimit", f"--pid={pid}", f"--nofile={last + 1}:"], check=True)
+        return station.folder, lambda: subprocess.run(["prlimit", f"--pid={pid}", "--nofile=1024:"], check=True)
+    station.start(prefix=small_disk_or_skip(read_only=spoil == "read-only"))
     disk = Path(f"/proc/{station.process.pid}/cwd")
-    saved = (disk / "par_userint").read_bytes()
-    fill(disk)
+    if spoil == "full":
+        fill(disk)
+    return disk, lambda: None
+
+
+@pytest.mark.sanitized
+@pytest.mark.parametrize("spoil, why", [("full", "No space left on device"), ("read-only", "Read-only file system"),
+                                        ("descriptors", "Too many open files")])
+def test_w_that_cannot_save_the_settings_says_why_and_the_program_goes_on(station, spoil, why):
+    station.configure()
+    folder, undo = start_spoilt(station, spoil)
+    saved = (folder / "par_userint").read_bytes()
 
     station.keys("w")
-    station.wait_for("INTERNAL ERROR: 1029")
-    station.wait_for("could not be written")
-    assert (disk / "par_userint").read_bytes() == saved
-    assert not [name for name in (disk.iterdir()) if name.suffix == ".new"]
+    station.wait_for(f"par_userint could not be written: {why}.")
+    station.wait_for("The old file, if any, is unchanged.")
+    assert (folder / "par_userint").read_bytes() == saved
+    assert not [name for name in (folder.iterdir()) if name.suffix == ".new"]
     station.keys("space")
-    assert station.exit_status() == 1029 % 256
+    station.wait_for("ESC=Quit program")
+    undo()
+    station.quit()
 
 
-def small_disk_or_skip():
-    if subprocess.run(["unshare", "--map-root-user", "--mount", "true"], stderr=subprocess.DEVNULL).returncode:
-        pytest.skip("this machine does not let a user mount a memory disk")
-    return in_small_disk(1)
+@pytest.mark.parametrize("key, name", [("s", "cut.raw"), ("w", "audio.wav")], ids=["raw", "audio"])
+@pytest.mark.parametrize("spoil, why", [("full", "No space left on device: the disk is full"),
+                                        ("read-only", "Read-only file system. The old file, if any, is unchanged")])
+def test_a_recording_that_cannot_be_made_says_why_and_leaves_no_file(station, tmp_path, key, name, spoil, why):
+    station.list_recording(signals.write_wav(tmp_path / "band.wav", 48000, signals.noise(48000, 2)))
+    station.env["XDG_DATA_HOME"] = str(station.folder)  # the recordings on the memory disk too
+    (station.folder / "nivora/recordings").mkdir(parents=True)
+    folder, _ = start_spoilt(station, spoil)
+    station.keys("2")
+    station.wait_for_receiver()
+    station.type(f"{key}{Path(name).stem}\n")
+    station.wait_for(why)
+    assert not (folder / "nivora/recordings" / name).exists()
+    station.keys("space")
+    station.quit()
 
 
 def test_a_mode_entered_on_a_full_disk_goes_on_and_names_the_file(station, tmp_path):

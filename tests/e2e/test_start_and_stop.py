@@ -109,14 +109,13 @@ def test_the_close_button_asks_before_unsaved_settings_are_lost_and_a_second_clo
 
 def test_a_fatal_error_shows_its_text_and_becomes_the_exit_status(station):
     station.start()
-    (station.folder / "par_userint").unlink()
-    (station.folder / "par_userint").mkdir()
-    station.keys("w")
-    station.wait_for("INTERNAL ERROR: 1029")
-    station.wait_for("could not be written")
+    (station.folder / "soundboard_rx_init.log").mkdir()  # the sound set-up cannot keep its log
+    station.keys("u")
+    station.wait_for("INTERNAL ERROR: 1016")
+    station.wait_for("The log file of the sound set-up could not be created.")
     station.keys("space")
-    assert station.exit_status() == 1029 % 256
-    assert "INTERNAL ERROR: 1029" in station.console
+    assert station.exit_status() == 1016 % 256
+    assert "INTERNAL ERROR: 1016" in station.console
 
 
 def test_the_global_setup_in_the_window_changes_skill_and_font(station):

@@ -27,7 +27,7 @@ inline const std::string& work_folder() {
 /// Writes the input as `name` in the work folder and gives its path.
 inline std::string as_file(const std::string& name, const std::uint8_t* data, std::size_t size) {
     const std::string path = work_folder() + "/" + name;
-    File file = File::create(path);
+    File file = File::overwrite(path);
     if (!file || !file.write(ByteView(data, size)) || !file.close())
         std::abort();
     return path;

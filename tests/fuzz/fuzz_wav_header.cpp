@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         } files[] = {{{96000, 2, 2}, {}}, {{48000, 1, 3}, chunk}, {{192000, 2, 4}, {}}, {{8000, 1, 1}, {}}};
         for (const auto& [format, provenance] : files) {
             const std::string path = fuzz::work_folder() + "/seed.wav";
-            WavWriter writer(path, format, provenance);
+            WavWriter writer(path, format, provenance, Existing::REPLACED);
             if (!writer.write(Bytes(64, 1)) || !writer.close())
                 std::abort();
             seeds.add(fuzz::file_bytes(path));

@@ -41,7 +41,7 @@ struct ControlDevices : testing::Test {
         select_font_size(2);
     }
 
-    static void set(const char* flag) { File::create(flag); }
+    static void set(const char* flag) { File::overwrite(flag); }
 
     static void type(std::string_view keys) {
         for (const char key : keys)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -45,7 +46,7 @@ struct Playback : testing::Test {
     }
 
     static void write_raw(const RecordingHeader& header, const Bytes& samples) {
-        File file = File::create("in.raw");
+        File file = File::overwrite("in.raw");
         file.write(raw_header_bytes(header));
         file.write(samples);
     }
@@ -83,7 +84,7 @@ TEST_F(Playback, WhatIsRecordedComesBackWhateverTheBlockSize) {
          {MONO, {IQ_DATA, 1, 2, 96000}, {IQ_DATA | TWO_RF_CHANNELS, 2, 4, 96000}}) {
         forget_playback();
         const InputRing ring(format, 256);
-        ASSERT_TRUE(start_raw_recording("in.raw", {.direction = 1, .format = format}));
+        ASSERT_EQ(start_raw_recording("in.raw", {.direction = 1, .format = format}, Existing::REPLACED), 0);
         feed(samples);
         raw_record_stop();
         EXPECT_EQ(play(1024), samples);
@@ -138,7 +139,7 @@ TEST_F(Playback, RecordingsCutByAKillPlayUpToTheCut) {
         const RecordingHeader header{.direction = 1, .format = MONO};
         kill_while_recording("cut.raw", std::ssize(raw_header_bytes(header)), [&] {
             const InputRing ring(MONO, 256);
-            if (!start_raw_recording("cut.raw", header))
+            if (start_raw_recording("cut.raw", header, Existing::REPLACED) != 0)
                 return;
             // Kept well within a round of the ring, which the writer would otherwise lose; the writer holds
             // back what its buffer does not fill.
@@ -158,7 +159,7 @@ TEST_F(Playback, RecordingsCutByAKillPlayUpToTheCut) {
 
         forget_playback();
         kill_while_recording("cut.wav", 44, [&] {
-            WavWriter wav("cut.wav", {MONO.rate, 1, 2}, {});
+            WavWriter wav("cut.wav", {MONO.rate, 1, 2}, {}, Existing::REPLACED);
             while (wav.file_bytes() < MOST_BYTES && wav.write(samples)) {
             }
             pause();
@@ -238,13 +239,15 @@ TEST_F(Playback, ClockCorrectionsApplyOnceAndSpareTheEmbeddedCalibration) {
 TEST_F(Playback, NeitherRecorderOverwritesTheFileBeingPlayed) {
     write_raw({.direction = 1, .format = MONO}, counter(100));
     begin_playback(open_raw());
-    EXPECT_FALSE(start_raw_recording("./in.raw", {}));
-    EXPECT_FALSE(start_wav_recording(folder.path() + "/in.raw", {8000, 1, 2}));
+    for (const Existing existing : {Existing::KEPT, Existing::REPLACED}) {
+        EXPECT_EQ(start_raw_recording("./in.raw", {}, existing), EBUSY);
+        EXPECT_EQ(start_wav_recording(folder.path() + "/in.raw", {8000, 1, 2}, existing), EBUSY);
+    }
     EXPECT_EQ(File::open("in.raw").size(), 41 + 200);
 }
 
 TEST_F(Playback, TheRecordersEndWithANoticeWhenTheyCannotGoOn) {
-    ASSERT_TRUE(start_wav_recording("a.wav", {8000, 1, 2}));
+    ASSERT_EQ(start_wav_recording("a.wav", {8000, 1, 2}), 0);
     wav_squelch_only = true;
     wav_record_block(Bytes(10), {8000, 1, 2}, true);
     wav_record_block(Bytes(20), {8000, 1, 2}, false);
@@ -257,7 +260,7 @@ TEST_F(Playback, TheRecordersEndWithANoticeWhenTheyCannotGoOn) {
     const rlimit small_disk{10000, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &small_disk);
     const InputRing ring(MONO, 256);
-    ASSERT_TRUE(start_raw_recording("in.raw", {}));
+    ASSERT_EQ(start_raw_recording("in.raw", {}, Existing::REPLACED), 0);
     feed(counter(16384));
     EXPECT_TRUE(wait_until([] { return !raw_record_flag && notices == 2; }));
     raw_record_stop();
@@ -269,7 +272,7 @@ TEST_F(Playback, ConversionExchangesAnInvertedIqAndWritesOnlyWholeFrames) {
     const auto converted = [](int sample_bytes, int gain) {
         OpenRecording recording = open_raw();
         EXPECT_EQ(largest_sample(recording, [](auto...) { return true; }), 0x02346000);
-        WavWriter wav("out.wav", {8000, 2, sample_bytes}, {});
+        WavWriter wav("out.wav", {8000, 2, sample_bytes}, {}, Existing::REPLACED);
         EXPECT_TRUE(copy_samples(recording, wav, gain, [](auto) { return true; }) && wav.close());
         const Bytes file = *read_binary_file("out.wav");
         return Bytes(file.begin() + 44, file.end());

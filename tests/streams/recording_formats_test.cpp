@@ -40,7 +40,7 @@ Bytes patched(Bytes bytes, std::size_t offset, T value) {
 struct RecordingFormats : testing::Test {
     template <class Reader>
     auto read(Reader reader, const Bytes& bytes) {
-        File::create("file").write(bytes);
+        File::overwrite("file").write(bytes);
         file = File::open("file");
         return reader(file);
     }

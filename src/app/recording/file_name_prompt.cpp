@@ -1,16 +1,20 @@
 #include "app/recording/file_name_prompt.h"
 
-#include "core/platform/files.h"
+#include "app/menu/questions.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/line_editors.h"
+#include "core/screen/notices.h"
 #include "core/screen/text.h"
+#include "streams/recording/playback.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 namespace nivora {
 
-std::string ask_recording_path(int row, std::string_view question, std::string_view extension,
-                               std::string_view remark) {
+RecordingChoice ask_recording_path(int row, std::string_view question, std::string_view extension,
+                                   std::string_view remark) {
     constexpr int BOX_COLUMNS = 48;
     constexpr int BOX_ROWS = 7;
     const int top = row * text_height;
@@ -21,10 +25,23 @@ std::string ask_recording_path(int row, std::string_view question, std::string_v
     text_at_cell(16, row + 1, remark);
     text_at_cell(0, row + 2, "=>");
     const std::string name = enter_file_name(2, row + 2);
-    return name.empty() ? name : make_file_path(name, extension, user_folder(Folder::RECORDINGS));
+    if (name.empty())
+        return {};
+    const std::string path = make_file_path(name, extension, user_folder(Folder::RECORDINGS));
+    std::error_code ignored;
+    // A folder cannot give way; creating the file says so in the system's words.
+    if (!name_is_taken(path) || std::filesystem::is_directory(path, ignored))
+        return {path};
+    if (is_in_use(path) || is_being_played(path)) {
+        file_create_error(path, row + 2, EBUSY);
+        return {};
+    }
+    if (!ask_yes_no(0, row + 3, "That file exists. Write over it (Y/N)?"))
+        return {};
+    return {path, Existing::REPLACED};
 }
 
-std::string ask_wav_path(int row, bool squelch_only) {
+RecordingChoice ask_wav_path(int row, bool squelch_only) {
     return ask_recording_path(row, "Enter name for audio output file", ".wav",
                               squelch_only ? "Squelch open ONLY." : "");
 }

@@ -32,6 +32,7 @@ std::optional<OpenRecording> open_with(std::variant<RecordingHeader, Error> read
                                        const std::string& path) {
     File file = File::open(path);
     if (file) {
+        file.mark_in_use(); // so that no other instance records over it while it is played
         auto header = read_header(file);
         auto* good = std::get_if<RecordingHeader>(&header);
         const auto impossible = good ? impossible_in_header(*good) : std::nullopt;

@@ -14,6 +14,7 @@
 #include "streams/recording/raw_conversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace nivora {
@@ -99,19 +100,21 @@ void convert(OpenRecording& recording, WavWriter& wav, int gain) {
 }
 
 void write_wav(OpenRecording& recording, Conversion conversion, int row) {
-    const std::string path = ask_wav_path(row, false);
-    if (path.empty())
+    const RecordingChoice choice = ask_wav_path(row, false);
+    if (choice.path.empty())
         return;
-    if (!recording.file.is_same_as(path)) {
+    int error = EBUSY; // the input itself
+    if (!recording.file.is_same_as(choice.path)) {
         const RecordingHeader& header = recording.header;
-        WavWriter wav(path, {header.format.rate, header.format.ad_channels, conversion.sample_bytes},
-                      header.provenance);
+        WavWriter wav(choice.path, {header.format.rate, header.format.ad_channels, conversion.sample_bytes},
+                      header.provenance, choice.existing);
         if (wav.is_open()) {
             clear_rows(std::min(row, PROGRESS_ROW), screen_last_row);
             return convert(recording, wav, conversion.gain);
         }
+        error = wav.error();
     }
-    file_create_error(path, row + 2);
+    file_create_error(choice.path, row + 2, error);
 }
 
 } // namespace

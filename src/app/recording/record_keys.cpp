@@ -39,9 +39,11 @@ RecordingHeader describe_input() {
 
 void raw_record_start() {
     const SavedScreen saved;
-    const std::string path = ask_recording_path(0, "Enter file name for raw data.", ".raw");
-    if (!path.empty() && !start_raw_recording(path, describe_input()))
-        file_create_error(path, 3);
+    const RecordingChoice choice = ask_recording_path(0, "Enter file name for raw data.", ".raw");
+    if (choice.path.empty())
+        return;
+    if (const int error = start_raw_recording(choice.path, describe_input(), choice.existing))
+        file_create_error(choice.path, 3, error);
 }
 
 } // namespace
@@ -58,10 +60,12 @@ void wav_record_toggle(bool squelch_only) {
         return stop_wav_recording();
     const SavedScreen saved;
     wav_squelch_only = squelch_only;
-    const std::string path = ask_wav_path(0, squelch_only);
-    if (!path.empty() &&
-        !start_wav_recording(path, {genparm[GP_OUTPUT_SAMPLING_SPEED], rx_da_channels, rx_da_bytes}))
-        file_create_error(path, 2);
+    const RecordingChoice choice = ask_wav_path(0, squelch_only);
+    if (choice.path.empty())
+        return;
+    if (const int error = start_wav_recording(
+            choice.path, {genparm[GP_OUTPUT_SAMPLING_SPEED], rx_da_channels, rx_da_bytes}, choice.existing))
+        file_create_error(choice.path, 2, error);
 }
 
 } // namespace nivora

@@ -15,8 +15,9 @@ enum class UiFileState { GOOD, MISSING, HAS_ERRORS, UNREADABLE };
 /// cannot be read is left alone for the run; `error` then tells why.
 UiFileState load_par_userint(int* error = nullptr);
 
-/// Empty when saved. A file that its owner made read-only, or one that could not be read at the start, is
-/// not replaced, and the text says why. Any other file that cannot be written is a fatal error.
+/// Empty when saved. Otherwise the lines of the text say why not: a file that its owner made read-only, or
+/// one that could not be read at the start, is not replaced, and one that cannot be written is left as it
+/// was.
 std::string write_par_userint();
 
 } // namespace nivora

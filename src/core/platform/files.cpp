@@ -38,40 +38,6 @@ std::string data_home() {
     return chosen.starts_with('/') ? chosen : environment("HOME") + "/.local/share";
 }
 
-/// Best effort: a file system that cannot sync a folder has nothing to lose by it.
-void sync_folder_of(const std::string& path) {
-    const fs::path folder = fs::path(path).parent_path();
-    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        fsync(descriptor);
-        ::close(descriptor);
-    }
-}
-
-std::string draft_name(const std::string& target, long thread) {
-    return format("%s.%ld.new", target.c_str(), thread);
-}
-
-/// A draft that a kill left behind: "<name>.<thread>.new", of a thread that is not one of ours.
-void remove_stale_drafts(const std::string& target) {
-    const fs::path path(target);
-    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    const std::string start = path.filename().string() + ".";
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename();
-        if (name.size() <= start.size() + 4 || !name.starts_with(start) || !name.ends_with(".new"))
-            continue;
-        const std::string thread = name.substr(start.size(), name.size() - start.size() - 4);
-        if (thread.find_first_not_of("0123456789") != thread.npos ||
-            file_exists(format("/proc/self/task/%s", thread.c_str())))
-            continue;
-        std::error_code ignored;
-        if (entry->is_regular_file(ignored))
-            fs::remove(entry->path(), ignored);
-    }
-}
-
 } // namespace
 
 File File::open(const std::string& path) {
@@ -92,7 +58,19 @@ File File::open(const std::string& path) {
     return File(stream, error);
 }
 
-File File::create(const std::string& path) {
+File File::create(const std::string& path, unsigned mode) {
+    // Readable as well, so that the file can be marked as in use.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (descriptor < 0)
+        return File(nullptr, errno);
+    std::FILE* stream = fdopen(descriptor, "wb");
+    const int error = errno;
+    if (!stream)
+        ::close(descriptor);
+    return File(stream, error);
+}
+
+File File::overwrite(const std::string& path) {
     std::FILE* stream = std::fopen(path.c_str(), "wbe");
     return File(stream, errno);
 }
@@ -153,6 +131,11 @@ bool file_exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
 }
 
+bool name_is_taken(const std::string& path) {
+    struct stat status = {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
 bool remove_file(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
@@ -181,49 +164,6 @@ std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_b
 std::optional<std::string> read_text_file(const std::string& path, std::size_t max_bytes, int* error) {
     const auto content = read_binary_file(path, max_bytes, error);
     return content ? std::optional(std::string(content->begin(), content->end())) : std::nullopt;
-}
-
-bool replace_file(const std::string& path, ByteView content, int* error) {
-    int ignored = 0;
-    int& fault = error ? *error : ignored;
-    // A symbolic link stays one: what it points to is replaced.
-    std::error_code failure;
-    const fs::path linked = fs::is_symlink(path, failure) ? fs::canonical(path, failure) : fs::path();
-    const std::string target = fs::is_regular_file(linked, failure) ? linked.string() : path;
-
-    remove_stale_drafts(target);
-    struct stat old = {};
-    const bool replacing = stat(target.c_str(), &old) == 0;
-    if (replacing && S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0) {
-        fault = EACCES; // its owner has made it read-only, which holds for us too, whoever we are
-        return false;
-    }
-
-    // The draft reaches the disk before it takes the name, and the new name before the caller goes on, so
-    // that a kill or a power cut leaves the old file or the new one, never an empty or a short one.
-    const std::string draft = draft_name(target, gettid());
-    File file = File::create(draft);
-    fault = file.error();
-    const auto failed = [&] {
-        fault = fault ? fault : errno;
-        remove_file(draft);
-        return false;
-    };
-    if (!file)
-        return failed();
-    if (replacing && S_ISREG(old.st_mode) && !file.set_permissions(old.st_mode & 07777))
-        return failed();
-    if (file.write(content) && file.sync() && file.close() &&
-        std::rename(draft.c_str(), target.c_str()) == 0) {
-        sync_folder_of(target);
-        fault = 0;
-        return true;
-    }
-    return failed();
-}
-
-bool replace_file(const std::string& path, std::string_view content, int* error) {
-    return replace_file(path, bytes_of(content), error);
 }
 
 std::vector<std::string> list_folder(const std::string& path) {

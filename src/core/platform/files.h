@@ -20,8 +20,13 @@ inline constexpr int NOT_A_FILE = -1;
 class File {
 public:
     File() = default;
-    static File open(const std::string& path);   ///< a regular file, for reading; see `error`
-    static File create(const std::string& path); ///< emptied, for writing
+    static File open(const std::string& path); ///< a regular file, for reading; see `error`
+    /// A new file, for writing: never one that is there already (EEXIST), nor one reached through a link at
+    /// that name (EEXIST too). `mode` as for chmod, less the umask.
+    static File create(const std::string& path, unsigned mode = 0666);
+    /// Emptied or made, for writing, through a link if there is one. Only for files of the program's own that
+    /// are written anew each time, such as logs in the working directory.
+    static File overwrite(const std::string& path);
 
     explicit operator bool() const { return stream_ != nullptr; }
     /// Why the open failed: ENOENT when there is no such file, EISDIR for a folder, NOT_A_FILE for a pipe or
@@ -43,6 +48,9 @@ public:
     bool is_same_as(const std::string& path) const;
     /// Sets the permission bits, as chmod does.
     bool set_permissions(unsigned mode);
+    /// Marks the file as in use for as long as it stays open, so that no process replaces it meanwhile
+    /// (`is_in_use`). Best effort: a file system without locks marks nothing.
+    void mark_in_use();
     /// False when the last data could not be written.
     bool close();
 
@@ -56,6 +64,8 @@ private:
 };
 
 bool file_exists(const std::string& path);
+/// Whether something is there under that name, a link to nowhere included.
+bool name_is_taken(const std::string& path);
 bool remove_file(const std::string& path);
 /// The path from the root, for a path taken from the working folder; as it was where that cannot be had.
 std::string whole_path(const std::string& path);
@@ -70,11 +80,61 @@ std::optional<std::string> read_text_file(const std::string& path, std::size_t m
 std::optional<Bytes> read_binary_file(const std::string& path, std::size_t max_bytes = 1 << 28,
                                       int* error = nullptr);
 
+/// Whether a process, this one included, holds the file at `path` open and marked as in use. A link at that
+/// name is not followed.
+bool is_in_use(const std::string& path);
+
+/// What becomes of a file that is there already under the name of a new one.
+enum class Existing { KEPT, REPLACED };
+
+/// A new file written beside `target` under a name of its own, "<target>.<process>.new" (or
+/// "<target>.<process>.<n>.new" when that is taken), until it takes the target's name whole. It is made new,
+/// never through a link, readable by its owner only until it has its name, and marked as in use while it is
+/// open, which tells others that its writer is at work. A draft that has not taken the name is removed when
+/// it goes out of scope; drafts of processes that have ended are removed by `replace_file`.
+class Draft {
+public:
+    explicit Draft(std::string target);
+    ~Draft();
+    Draft(const Draft&) = delete;
+    Draft& operator=(const Draft&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(file_); }
+    /// Why the draft could not be made, as `File::error`.
+    int error() const { return file_.error(); }
+    File& file() { return file_; }
+    const std::string& path() const { return path_; }
+
+    /// Renames the draft over the target, leaving the file open. It gets the permissions of the file that it
+    /// replaces, or those of a new file. With `Existing::KEPT` a file that is in use (`is_in_use`) is not
+    /// replaced (EBUSY). On failure `error` (when given) holds what the system said and the draft stays.
+    bool take_name(Existing in_use, int* error = nullptr);
+
+    /// The open file, once it has taken its name.
+    File release() { return std::move(file_); }
+
+private:
+    std::string target_;
+    std::string path_;
+    File file_;
+    bool named_ = false;
+};
+
+/// How `replace_file` treats a symbolic link under the name.
+enum class AtALink {
+    WRITE_THROUGH, ///< the link stays, and the file it leads to is replaced or made
+    REPLACE_LINK,  ///< the link itself gives way to the file, and what it led to is untouched
+};
+
 /// Writes beside `path` and renames over it, so that a kill or a full disk leaves the old file whole. The new
-/// file keeps the old one's permissions; one that its owner made read-only is refused (EACCES). Drafts that
-/// earlier runs left beside the file are removed. On failure `error` (when given) holds what the system said.
-bool replace_file(const std::string& path, ByteView content, int* error = nullptr);
-bool replace_file(const std::string& path, std::string_view content, int* error = nullptr);
+/// file keeps the old one's permissions; one that its owner made read-only is refused (EACCES), and so is a
+/// folder (EISDIR). Drafts that ended processes left beside the file are removed; those of running processes
+/// are theirs, so two processes may replace one file at once, the last rename winning. On failure `error`
+/// (when given) holds what the system said.
+bool replace_file(const std::string& path, ByteView content, int* error = nullptr,
+                  AtALink links = AtALink::WRITE_THROUGH);
+bool replace_file(const std::string& path, std::string_view content, int* error = nullptr,
+                  AtALink links = AtALink::WRITE_THROUGH);
 
 /// The names in a folder, sorted.
 std::vector<std::string> list_folder(const std::string& path);

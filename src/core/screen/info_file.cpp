@@ -4,6 +4,7 @@
 #include "core/platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace nivora {
@@ -33,9 +34,12 @@ std::vector<std::string> info_entry(InfoFile file, int number) {
     const auto failure = [&](std::string why) {
         return std::vector{std::move(why), format("Error[%d] No info available in %s", number, file.name)};
     };
-    const auto text = read_text_file(program_data_file(file.name));
-    if (!text)
+    int error = 0;
+    const auto text = read_text_file(program_data_file(file.name), 1 << 26, &error);
+    if (!text && error == ENOENT)
         return failure(format("Could not find %s", file.name));
+    if (!text)
+        return failure(format("Could not read %s: %s", file.name, error_text(error).c_str()));
     if (text->size() < VERSION_BYTES)
         return failure(format("File %s empty", file.name));
     if (std::atoi(text->substr(0, VERSION_BYTES).c_str()) != file.version)

@@ -16,7 +16,10 @@ void file_create_error(const std::string& path, int row, int error) {
     flush_keys();
     text_at_cell(0, row, "Could not create file!!");
     text_at_cell(0, row + 1, path);
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+    if (error == EBUSY) {
+        text_at_cell(0, row + 2, "It is being played or recorded, and is left as it is.");
+        text_at_cell(0, row + 3, "Choose another name, or stop that first.");
+    } else if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
         text_at_cell(
             0, row + 2,
             format("%s: the disk is full. The old file, if any, is unchanged.", error_text(error).c_str()));

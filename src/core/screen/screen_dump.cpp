@@ -44,7 +44,9 @@ void save_gif_screen() {
     if (name.empty())
         return;
     const std::string path = make_file_path(name, ".gif", folder);
-    if (int error = 0; !replace_file(path, encode_gif(screen_width, screen_height, saved.pixels()), &error))
+    // The folder may be one where others can plant a link under the name: the link gives way.
+    if (int error = 0; !replace_file(path, encode_gif(screen_width, screen_height, saved.pixels()), &error,
+                                     AtALink::REPLACE_LINK))
         file_create_error(path, 4, error);
 }
 

@@ -35,15 +35,14 @@ bool close_file() {
 
 } // namespace
 
-bool start_wav_recording(const std::string& path, AudioFormat format) {
+int start_wav_recording(const std::string& path, AudioFormat format, Existing existing) {
     stop_wav_recording();
-    if (is_being_played(path))
-        return false;
     const std::scoped_lock guard(file_lock);
-    if (!wav_record_file.emplace(path, format, input_provenance()).is_open())
+    const int error = wav_record_file.emplace(path, format, input_provenance(), existing).error();
+    if (error != 0)
         wav_record_file.reset();
-    wav_record_flag = wav_record_file.has_value();
-    return wav_record_flag;
+    wav_record_flag = error == 0;
+    return error;
 }
 
 void stop_wav_recording() {

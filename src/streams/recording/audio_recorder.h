@@ -14,8 +14,9 @@ inline Shared<bool> wav_record_flag;
 /// Only what passes an open squelch is recorded. Set before the recording starts.
 inline Shared<bool> wav_squelch_only;
 
-/// False when the file cannot be created.
-bool start_wav_recording(const std::string& path, AudioFormat format);
+/// 0 when the recording runs, else why the file could not be made (EBUSY for one that is being played or
+/// recorded). A file that is there is kept or replaced, as `begin_recording` does.
+int start_wav_recording(const std::string& path, AudioFormat format, Existing existing = Existing::KEPT);
 
 /// Completes the header and closes the file, if one is open.
 void stop_wav_recording();

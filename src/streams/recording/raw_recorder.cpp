@@ -3,7 +3,7 @@
 #include "core/screen/notices.h"
 #include "core/threads/slots.h"
 #include "streams/block_reader.h"
-#include "streams/recording/playback.h"
+#include "streams/recording/new_recording.h"
 #include "streams/recording/raw_format.h"
 #include "streams/sample_packing.h"
 
@@ -40,19 +40,18 @@ bool write_waiting_blocks(Bytes& packed) {
 
 } // namespace
 
-bool start_raw_recording(const std::string& path, const RecordingHeader& header) {
+int start_raw_recording(const std::string& path, const RecordingHeader& header, Existing existing) {
     raw_record_stop();
-    if (is_being_played(path))
-        return false;
-    File file = File::create(path);
-    if (!file || !file.write(raw_header_bytes(header)) || !file.flush())
-        return false;
+    int error = 0;
+    File file = begin_recording(path, raw_header_bytes(header), existing, error);
+    if (!file)
+        return error;
     raw_record_file = std::move(file);
     input = {};
     nvr_create_event(EV_WRAW_WAKE);
     raw_record_flag = true;
     nvr_start_thread(THREAD_WRAW);
-    return true;
+    return 0;
 }
 
 void raw_record_stop() {

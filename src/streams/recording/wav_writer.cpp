@@ -1,5 +1,7 @@
 #include "streams/recording/wav_writer.h"
 
+#include "streams/recording/new_recording.h"
+
 #include <limits>
 #include <string_view>
 
@@ -23,10 +25,12 @@ void append_u32(Bytes& bytes, std::int64_t value) {
 
 } // namespace
 
-WavWriter::WavWriter(const std::string& path, AudioFormat format, Provenance provenance)
-    : file_(File::create(path)), format_(format), provenance_(std::move(provenance)) {
-    if (is_open() && !write(wav_header(MAX_WAV_BYTES)))
-        file_.close();
+WavWriter::WavWriter(const std::string& path, AudioFormat format, Provenance provenance, Existing existing)
+    : format_(format), provenance_(std::move(provenance)) {
+    const Bytes heading = wav_header(MAX_WAV_BYTES);
+    file_ = begin_recording(path, heading, existing, error_);
+    if (is_open())
+        file_bytes_ = std::ssize(heading);
 }
 
 bool WavWriter::write(ByteView samples) {

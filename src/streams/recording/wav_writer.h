@@ -16,13 +16,16 @@ struct AudioFormat {
 /// Writes a PCM WAV file. Until it is closed the header claims the largest length, so a cut file still plays.
 class WavWriter {
 public:
-    /// Test is_open afterwards.
-    WavWriter(const std::string& path, AudioFormat format, Provenance provenance);
+    /// Test is_open afterwards, and `error` for why not. A file that is there is kept or replaced, as
+    /// `begin_recording` does.
+    WavWriter(const std::string& path, AudioFormat format, Provenance provenance,
+              Existing existing = Existing::KEPT);
     ~WavWriter() { close(); }
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
     bool is_open() const { return static_cast<bool>(file_); }
+    int error() const { return error_; }
     const AudioFormat& format() const { return format_; }
     std::int64_t file_bytes() const { return file_bytes_; }
 
@@ -39,6 +42,7 @@ private:
     AudioFormat format_;
     Provenance provenance_;
     std::int64_t file_bytes_ = 0;
+    int error_ = 0;
 };
 
 } // namespace nivora

@@ -13,7 +13,7 @@ File log_file; // used by the Sys thread only
 } // namespace
 
 SetupLog::SetupLog(const char* file_name) {
-    log_file = File::create(file_name);
+    log_file = File::overwrite(file_name);
     if (!log_file)
         nvrerr(ERR_SETUP_LOG);
 }
