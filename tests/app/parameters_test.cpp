@@ -129,7 +129,8 @@ TEST(RecordingSettings, TheFirstLineIsWrittenAndReadBack) {
         EXPECT_FALSE(parse_settings_line(text, true)) << text;
 
     // A pair that is not two whole numbers is refused as such, as a parameter's value would be.
-    EXPECT_EQ(parse_settings_line("D010 [ +7\t-3 ]\n", true), (RecordingSettings{RX_MODE_SSB, false, true, false, 7, -3}));
+    EXPECT_EQ(parse_settings_line("D010 [ +7\t-3 ]\n", true),
+              (RecordingSettings{RX_MODE_SSB, false, true, false, 7, -3}));
     EXPECT_EQ(parse_settings_line("D010 [-2000000 0]\n", true)->centre_corr_ppb, -900'000);
     for (const char* text : {"D010 [2000junk 0]\n", "D010 [2000 0junk]\n", "D010 [2000]\n", "D010 [20.5 0]\n",
                              "D010 [12 34\n", "D010 [99999999999 0]\n", "D010 [ ]\n"}) {

@@ -30,7 +30,8 @@ void read_heading(std::string_view text, bool wav) {
     if (const std::size_t open = line.find('['); open != std::string_view::npos) {
         const std::size_t close = line.find(']', open);
         if (close == std::string_view::npos ||
-            line.substr(open + 1, close - open - 1).find_first_not_of(" \t+-0123456789") != std::string_view::npos)
+            line.substr(open + 1, close - open - 1).find_first_not_of(" \t+-0123456789") !=
+                std::string_view::npos)
             std::abort();
     }
     // What the program writes back it must read as the same settings.

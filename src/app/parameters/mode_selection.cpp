@@ -51,7 +51,8 @@ std::optional<std::string> read_recording_par_file() {
         return text;
     }
     if (corrections_refused) {
-        // The file is this program's: the questions of its first line are asked again, and its other lines stay.
+        // The file is this program's: the questions of its first line are asked again, and its other lines
+        // stay.
         heading_refused = true;
         settings.reset();
         show_par_reason(format("Error: corrections on the first line   Data error in file %s",

@@ -75,7 +75,8 @@ void apply_recording_channels(const RecordingSettings& settings) {
 
 } // namespace
 
-std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav, bool* corrections_refused) {
+std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav,
+                                                     bool* corrections_refused) {
     const std::size_t end = text.find('\n');
     const std::optional<RxMode> mode =
         end == std::string_view::npos ? std::nullopt : mode_of_letter(text.front());
@@ -88,8 +89,8 @@ std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool
         (settings.recording_iq && !take_flag(line, settings.recording_invert)))
         return std::nullopt;
 
-    // Without the pair the clocks are taken at their word. A pair must hold two whole numbers and nothing else,
-    // as the values of every parameter file must.
+    // Without the pair the clocks are taken at their word. A pair must hold two whole numbers and nothing
+    // else, as the values of every parameter file must.
     const std::size_t bracket = line.find('[');
     if (bracket == std::string_view::npos)
         return settings;

@@ -92,7 +92,8 @@ private:
         std::span<std::uint8_t> wanted = reads_in_place() ? block : std::span(coded_);
         if (const std::optional<std::int64_t> samples = recording.header.sample_bytes) {
             const std::int64_t left = playback_data_pos + *samples - recording.file.position();
-            wanted = wanted.first(static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, std::ssize(wanted))));
+            wanted =
+                wanted.first(static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, std::ssize(wanted))));
         }
         return recording.file.read(wanted);
     }

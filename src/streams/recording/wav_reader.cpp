@@ -161,12 +161,14 @@ Problem read_chunk(File& file, const std::string& tag, std::uint32_t size, Recor
 }
 
 /// The size of "data" is believed when it ends inside the file, so that a chunk behind the samples (a "LIST"
-/// that an editor has added) is not played as samples. Unfinished recordings say 0, -1 or more than they hold,
-/// and a file of more than 4 GiB cannot state its size: those play to their end.
-std::optional<std::int64_t> trusted_data_size(const File& file, std::uint32_t size, std::int64_t first_sample) {
+/// that an editor has added) is not played as samples. Unfinished recordings say 0, -1 or more than they
+/// hold, and a file of more than 4 GiB cannot state its size: those play to their end.
+std::optional<std::int64_t> trusted_data_size(const File& file, std::uint32_t size,
+                                              std::int64_t first_sample) {
     constexpr std::int64_t LARGEST_STATED_FILE = std::int64_t{1} << 32;
     const std::int64_t file_bytes = file.size();
-    if (size == 0 || size == UINT32_MAX || file_bytes > LARGEST_STATED_FILE || first_sample + size > file_bytes)
+    if (size == 0 || size == UINT32_MAX || file_bytes > LARGEST_STATED_FILE ||
+        first_sample + size > file_bytes)
         return std::nullopt;
     return size;
 }
@@ -187,7 +189,8 @@ Problem read_chunks_up_to_data(File& file, RecordingHeader& header) {
             return problem;
     }
     if (header.format.has(DIGITAL_IQ) && skip_bytes(file, 1) && header.sample_bytes) // a stray byte before
-        header.sample_bytes = std::max<std::int64_t>(*header.sample_bytes - 1, 0); // the samples of "esdr" files
+        header.sample_bytes =
+            std::max<std::int64_t>(*header.sample_bytes - 1, 0); // the samples of "esdr" files
     return {};
 }
 
