@@ -70,13 +70,15 @@ public:
     EmeWindow() : GraphWindow(eg, {.type = WINTYPE_EG, .fixed_size = true, .edge_help = HELP_EG_EDGE}) {}
 
     void start(CallDatabase calls) {
-        if (!read_graph_file(GRAPH_EG, eg, eg_fields)) {
+        const auto defaults = [] {
             eg.ybottom = saturate(0.7 * screen_height);
             eg.ytop = saturate(eg.ybottom - 1.5 * text_height);
             eg.xleft = 15 * text_width;
             eg.xright = 17 * text_width;
             eg.minim = 1;
-        }
+        };
+        if (!read_graph_file(GRAPH_EG, eg, eg_fields, defaults))
+            defaults();
         call_db_ = std::move(calls);
         dx_ = {};
         open();

@@ -106,7 +106,7 @@ double line_scale() {
 } // namespace
 
 void read_wg() {
-    if (!read_graph_file(GRAPH_WG, wg, wg_fields))
+    if (!read_graph_file(GRAPH_WG, wg, wg_fields, wg_defaults))
         wg_defaults();
     if (!valid_db_scale(wg.yzero, wg.yrange)) {
         wg.yzero = DEFAULT_YZERO;
