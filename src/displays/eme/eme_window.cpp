@@ -193,8 +193,7 @@ Fields<EmeRecord> eg_file_fields() {
 void init_eg() {
     if (!recording_par_file.empty())
         return;
-    if (auto calls = eme_state == EME_READY ? load_call_database() : CallDatabase())
-        eme_window.start(std::move(*calls));
+    eme_window.start(eme_state == EME_READY ? load_call_database() : CallDatabase());
 }
 
 void show_moon_position() {
