@@ -2,7 +2,10 @@
 #include "core/params/genparm.h"
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
+#include "core/threads/kill.h"
 #include "narrowband/baseband/rings.h"
+#include "narrowband/chain_start.h"
+#include "narrowband/narrowband_thread.h"
 #include "narrowband/output/audio_stage.h"
 #include "narrowband/output/delay_regulator.h"
 #include "narrowband/output/output.h"
@@ -10,6 +13,10 @@
 #include "narrowband/output/playing.h"
 #include "signal_checks.h"
 #include "streams/network_state.h"
+#include "streams/sound/snd.h"
+#include "streams/timf1.h"
+#include "support/wait_until.h"
+#include "wideband/listening.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +185,40 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
     baseb_raw = baseb_raw2 = {};
     netsend_baseb24_ring.configure(0, 0);
     ui.rx_rf_channels = 1;
+}
+
+TEST(OutputStart, AChainThatCannotShedItsExcessDelayEndsTheRunWithTheCure) {
+    // A tenth of a second waits in timf1 beyond what the chain needs, and the baseband has nothing to drop.
+    ui.rx_ad_speed = 48000;
+    snd[RXAD].framesize = 4;
+    Bytes ring(1 << 16);
+    timf1_mask = static_cast<int>(ring.size()) - 1;
+    timf1_read_pos = 0;
+    timf1_block_pos = 4 * 4800;
+    mix1_freq[0] = -1;
+    baseband_sampling_speed = 8000;
+    chain_min_delay = 0;
+    baseband_state = BASEBAND_REFILLING;
+    mode_result = RESULT_NONE;
+    run_fault_code = 0;
+    OutputStart start;
+    EXPECT_TRUE(wait_until([&] {
+        start.advance();
+        return mode_result != RESULT_NONE;
+    }));
+    EXPECT_EQ(mode_result, RESULT_OPEN_FAILED);
+    EXPECT_EQ(run_fault_code, 1058);
+    EXPECT_FALSE(kill_all_flag);
+
+    // A run that is ending already keeps its own reason.
+    run_fault_code = 0;
+    mode_result = RESULT_MAIN_MENU;
+    end_run_for(1058);
+    EXPECT_EQ(run_fault_code, 0);
+    EXPECT_EQ(mode_result, RESULT_MAIN_MENU);
+    mode_result = RESULT_NONE;
+    timf1_mask = 0;
+    timf1_block_pos = 0;
 }
 
 TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {
