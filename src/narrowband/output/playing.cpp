@@ -5,6 +5,7 @@
 #include "core/base/scope_exit.h"
 #include "core/params/bg.h"
 #include "core/params/network_flags.h"
+#include "core/params/run_state.h"
 #include "core/params/ui.h"
 #include "core/platform/clock.h"
 #include "core/threads/slots.h"
@@ -78,7 +79,7 @@ bool prefill_and_trim() {
         if (excess <= TOLERATED_BLOCKS * da_baseb_block)
             return true;
         if (skip_baseband(excess) == 0 && nvr_current_time() > deadline)
-            nvrerr(ERR_DELAY_NOT_TRIMMED);
+            end_run_for(ERR_DELAY_NOT_TRIMMED); // the computer is too busy, or the output too slow
         return false;
     });
 }
