@@ -4,6 +4,7 @@
 #include "core/params/cg.h"
 #include "core/params/genparm.h"
 #include "core/params/network_flags.h"
+#include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/screen/redraw.h"
 #include "core/threads/slots.h"
@@ -142,7 +143,7 @@ void OutputStart::trim(double excess) {
         baseband_state = BASEBAND_AWAITS_INPUT;
         input_position_ = timf1_announced_pos;
     } else if (nvr_current_time() > trim_deadline_) {
-        nvrerr(ERR_CHAIN_DID_NOT_START);
+        end_run_for(ERR_CHAIN_DID_NOT_START); // the computer is too busy for these settings
     }
 }
 

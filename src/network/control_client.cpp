@@ -7,6 +7,7 @@
 #include "core/screen/keyboard.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
+#include "network/find_sender.h"
 #include "network/sockets.h"
 #include "network/tcp_io.h"
 #include "streams/input_block.h"
@@ -83,7 +84,8 @@ std::optional<Bytes> net_tcp_recv(std::size_t count) {
                 mode_result = RESULT_OPEN_FAILED;
             }
         } else if (!result.done()) {
-            nvrerr(result.status == IoStatus::CLOSED ? ERR_SENDER_HUNG_UP : ERR_CONTROL_RECEIVE);
+            // Most often a sender that has as many clients as it serves, and drops the next: a wait mends it.
+            refuse_run(result.status == IoStatus::CLOSED ? ERR_SENDER_HUNG_UP : ERR_CONTROL_RECEIVE);
         }
     }
     return missing.empty() ? std::optional(std::move(bytes)) : std::nullopt;

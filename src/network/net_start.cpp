@@ -31,7 +31,8 @@ constexpr int ERR_NETWORK_FILE = 1265;
 constexpr int ERR_NO_CONTROL_PORT = 1275;
 constexpr int ERR_CONTROL_LISTEN = 1276;
 
-void open_outlets(const NetworkSettings& netpar) {
+/// Too many open files, or a system that forbids the program the network: the run ends with the reason.
+bool open_outlets(const NetworkSettings& netpar) {
     const auto address =
         parse_ip_address(net_address(netpar.send_group, SEND_ADDRESS_FILE).value_or(DEFAULT_NET_ADDRESS));
     for (int stream = 0; stream < STREAM_COUNT; ++stream) {
@@ -40,15 +41,17 @@ void open_outlets(const NetworkSettings& netpar) {
         StreamOutlet& outlet =
             net_socket_table.outlets[stream] = {Socket::udp(), {*address, netpar.port + stream}};
         if (!outlet.socket.allow_broadcast())
-            nvrerr(ERR_NO_SOCKET);
+            return refuse_run(ERR_NO_SOCKET);
     }
+    return true;
 }
 
+/// par_network written anew by another program or instance since this one read it: a start again mends it.
 bool check_send_streams(const NetworkSettings& netpar) {
     if (net_sends(NET_SEND_RAW18 | NET_SEND_RAW24) && (ui.rx_input_mode & DWORD_INPUT) == 0)
         return refuse_run(net_sends(NET_SEND_RAW18) ? ERR_RAW18_OF_16_BITS : ERR_RAW24_OF_16_BITS);
     if ((ui.network_flag & NET_SEND_BITS) != netpar.send)
-        nvrerr(ERR_SEND_STREAMS_CHANGED);
+        return refuse_run(ERR_SEND_STREAMS_CHANGED);
     return !kill_all_flag;
 }
 
@@ -147,7 +150,8 @@ void net_start() {
 
     if (net_sends())
         refuse_send_address(*netpar);
-    open_outlets(*netpar);
+    if (!open_outlets(*netpar))
+        return;
     if (net_sends(NET_SEND_BITS & ~NET_SEND_FFT2) && !(check_send_streams(*netpar) && open_listener()))
         return;
     if (!net_receives() || kill_all_flag)

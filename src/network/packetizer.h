@@ -29,6 +29,23 @@ public:
         }
     }
 
+    /// `bytes` that were lost before they came here: the datagrams that would have held them keep their
+    /// sequence numbers and are not sent. Where the stream goes on within a datagram, zeros stand for the
+    /// rest.
+    void skip(std::int64_t bytes, int unit_bytes, OffsetScale scale) {
+        const std::int64_t through = filled_ + bytes;
+        const int first_zero = through >= PAYLOAD_BYTES ? 0 : filled_;
+        datagram_.header.sequence =
+            static_cast<std::uint16_t>(datagram_.header.sequence + through / PAYLOAD_BYTES);
+        filled_ = static_cast<int>(through % PAYLOAD_BYTES);
+        position_ = static_cast<int>((position_ + bytes) % unit_bytes);
+        std::fill(datagram_.payload.begin() + first_zero, datagram_.payload.begin() + filled_, 0);
+        if (first_zero == 0) {
+            const int start = ((position_ - filled_) % unit_bytes + unit_bytes) % unit_bytes;
+            datagram_.header.offset = start / scale.payload_step * scale.offset_step;
+        }
+    }
+
 private:
     Datagram datagram_;
     int filled_ = 0;   ///< bytes of its payload

@@ -124,7 +124,13 @@ private:
     }
 
     void send_baseb24() {
-        while (pop_chunk(netsend_baseb24_ring)) {
+        // Values have 4 bytes in the ring and 3 on the wire.
+        const auto skip_lost = [this] {
+            if (const std::int64_t lost = netsend_baseb24_ring.take_gap(); lost > 0)
+                packetizers_[STREAM_BASEB24].skip(lost / 4 * 3, netsend_baseb24_ring.chunk_bytes() / 4 * 3,
+                                                  COUNT_24_BITS_AS_32);
+        };
+        for (skip_lost(); pop_chunk(netsend_baseb24_ring); skip_lost()) {
             const ByteView unit = narrowed(chunk_, 3);
             send(STREAM_BASEB24, unit, static_cast<int>(unit.size()), COUNT_24_BITS_AS_32,
                  [](DatagramHeader& header) {

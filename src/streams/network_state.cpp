@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -20,6 +21,7 @@ void NetSendRing::configure(int capacity, int chunk_bytes) {
     bytes_ = Bytes(capacity);
     read_ = waiting_ = 0;
     chunk_bytes_ = chunk_bytes;
+    popped_total_ = gap_at_ = gap_bytes_ = 0;
 }
 
 bool NetSendRing::push(ByteView bytes) {
@@ -43,7 +45,22 @@ bool NetSendRing::pop(std::span<std::uint8_t> out) {
     std::copy_n(bytes_.begin(), out.size() - before_end, rest);
     read_ = (read_ + out.size()) % bytes_.size();
     waiting_ -= out.size();
+    popped_total_ += std::ssize(out);
     return true;
+}
+
+void NetSendRing::mark_gap(std::int64_t bytes) {
+    const std::scoped_lock guard(lock_);
+    if (gap_bytes_ == 0) // else the two are told together, at the first
+        gap_at_ = popped_total_ + static_cast<std::int64_t>(waiting_);
+    gap_bytes_ += bytes;
+}
+
+std::int64_t NetSendRing::take_gap() {
+    const std::scoped_lock guard(lock_);
+    if (gap_bytes_ == 0 || popped_total_ < gap_at_)
+        return 0;
+    return std::exchange(gap_bytes_, 0);
 }
 
 int NetSendRing::waiting() const {

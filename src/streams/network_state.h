@@ -33,12 +33,21 @@ public:
     int room() const;
     int chunk_bytes() const;
 
+    /// `bytes` of the stream were lost after what has been pushed so far: the datagrams that would have
+    /// carried them are to be missing from the sequence.
+    void mark_gap(std::int64_t bytes);
+    /// The bytes lost before the next byte to be popped; 0 when none. Each gap is given once.
+    std::int64_t take_gap();
+
 private:
     mutable std::mutex lock_;
     Bytes bytes_;
     std::size_t read_ = 0;
     std::size_t waiting_ = 0;
     int chunk_bytes_ = 0;
+    std::int64_t popped_total_ = 0; ///< bytes since configure
+    std::int64_t gap_at_ = 0;       ///< in popped_total_, where the gap stands
+    std::int64_t gap_bytes_ = 0;
 };
 
 /// With NET_SEND_FFT1 the wideband thread pushes every transform. The sender configures it.

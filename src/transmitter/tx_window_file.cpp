@@ -34,7 +34,7 @@ WindowRect tx_window_default_place() {
 }
 
 void read_tg_par() {
-    if (!read_graph_file(GRAPH_TG, tg, tg_fields))
+    if (!read_graph_file(GRAPH_TG, tg, tg_fields, set_defaults))
         set_defaults();
     tg.spproc_no = std::clamp<int>(tg.spproc_no, 0, MAX_TXPROC_NUMBER);
     tg.level_db = std::clamp<double>(tg.level_db, 0, MAX_TX_ATTENUATION_DB);

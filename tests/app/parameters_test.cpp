@@ -127,6 +127,17 @@ TEST(RecordingSettings, TheFirstLineIsWrittenAndReadBack) {
     for (const char* text :
          {"", "\n", "L010 [0 0]\n", "D210 [0 0]\n", "D0 [0 0]\n", "D01 [0 0]\n", "D010 [0 0]", "RIFF\n"})
         EXPECT_FALSE(parse_settings_line(text, true)) << text;
+
+    // A pair that is not two whole numbers is refused as such, as a parameter's value would be.
+    EXPECT_EQ(parse_settings_line("D010 [ +7\t-3 ]\n", true),
+              (RecordingSettings{RX_MODE_SSB, false, true, false, 7, -3}));
+    EXPECT_EQ(parse_settings_line("D010 [-2000000 0]\n", true)->centre_corr_ppb, -900'000);
+    for (const char* text : {"D010 [2000junk 0]\n", "D010 [2000 0junk]\n", "D010 [2000]\n", "D010 [20.5 0]\n",
+                             "D010 [12 34\n", "D010 [99999999999 0]\n", "D010 [ ]\n"}) {
+        bool refused = false;
+        EXPECT_FALSE(parse_settings_line(text, true, &refused)) << text;
+        EXPECT_TRUE(refused) << text;
+    }
 }
 
 TEST(PlaybackTimes, AnEntryBeforeTheStartMeansTheNextDay) {

@@ -131,6 +131,14 @@ TEST_F(Windows, AnEntryHoldsTheMouseUntilEnter) {
     EXPECT_EQ(sizable.typed, -1e29);
     EXPECT_FALSE(mouse_busy());
     EXPECT_EQ(sizable.clicks, 0);
+
+    // A decimal comma is taken as the point, and not dropped.
+    click(50, 20);
+    poll();
+    for (const char key : std::string_view("7,05\n"))
+        edit_num_entry(key == '\n' ? KEY_ENTER : key);
+    poll();
+    EXPECT_EQ(sizable.typed, 7.05);
 }
 
 TEST_F(Windows, AnEdgeStopsAtTheLeastSizeAndAtOtherWindows) {

@@ -431,6 +431,57 @@ TEST_F(ParFile, ADamagedWindowFileIsNamedAndKeptUntilTheWindowChanges) {
     recording_par_file.clear();
 }
 
+TEST_F(ParFile, ADamagedWindowFileGivesOnlyItsBadLinesTheirDefaults) {
+    recording_par_file = "rec";
+    const std::string name = graph_file_name(GRAPH_AG);
+    const struct {
+        std::string text;
+        Agc read;
+        const char* fault;
+    } cases[] = {
+        {"ytop [1]\nybottom [2]\nxleft [3]\nxright [4]\nattack [10]\ngain [0.5]\n",
+         {{1, 2, 3, 4}, 3, 0.5},
+         "rec_ag: line 5 (attack) is outside its limits; its default, the rest as read, until you change it"},
+        {"ytop [1]\nybottom [2]\nxleft [3]\nxright [4]\nattack [7]\ngain [0.",
+         {{1, 2, 3, 4}, 7, 1},
+         "rec_ag: line 6 (gain) is wrong; its default"},
+        {"gain [0.5]\n  ytop [1]\nxleft [3]\nattack [2000junk]\nxright [4]\n",
+         {{1, 0, 3, 4}, 3, 0.5},
+         "rec_ag: line 2 (ybottom) is missing, and 1 more; defaults for those"},
+    };
+    for (const auto& [text, read, fault] : cases) {
+        ASSERT_TRUE(replace_file(name, text));
+        take_file_faults();
+        Agc agc{{9, 9, 9, 9}, 9, 9};
+        EXPECT_TRUE(read_graph_file(GRAPH_AG, agc, std::span(agc_fields), [&agc] { agc = Agc{}; })) << text;
+        EXPECT_EQ(std::tie(agc.ytop, agc.ybottom, agc.xleft, agc.xright, agc.attack, agc.gain),
+                  std::tie(read.ytop, read.ybottom, read.xleft, read.xright, read.attack, read.gain))
+            << text;
+        const auto faults = take_file_faults();
+        ASSERT_EQ(faults.size(), 1) << text;
+        EXPECT_TRUE(faults[0].starts_with(fault)) << faults[0];
+
+        // What the window shows at once is not written; the user's first change is, with the rest as read.
+        write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
+        EXPECT_EQ(read_text_file(name), text);
+        agc.xleft = 5;
+        write_graph_file(GRAPH_AG, agc, std::span(agc_fields));
+        Agc again;
+        EXPECT_TRUE(read_graph_file(GRAPH_AG, again, std::span(agc_fields)));
+        EXPECT_EQ(std::tie(again.ytop, again.xleft, again.attack, again.gain),
+                  std::tie(read.ytop, agc.xleft, read.attack, read.gain));
+    }
+
+    // A file with a wrong format number is another's: nothing of it is taken.
+    constexpr Field<Agc> checked_fields[] = {{"attack", &Agc::attack, {.exactly = 7}}, {"gain", &Agc::gain}};
+    ASSERT_TRUE(replace_file(name, "ytop [1]\nybottom [2]\nxleft [3]\nxright [4]\nattack [6]\ngain [0.5]\n"));
+    Agc agc;
+    EXPECT_FALSE(read_graph_file(GRAPH_AG, agc, std::span(checked_fields), [&agc] { agc = Agc{}; }));
+    EXPECT_EQ(agc.gain, 1);
+    take_file_faults();
+    recording_par_file.clear();
+}
+
 TEST(UserFontFile, TakesAnyOrderButNoBadLine) {
     const auto font = parse_user_font("# mine\n  Weight\t[700]\nFace name [Fixed Sys]\nHeight [-20]\n");
     ASSERT_TRUE(font);

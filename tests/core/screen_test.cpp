@@ -138,7 +138,7 @@ TEST_F(Screen, NumberFieldsKeepTheirLimits) {
         EXPECT_EQ(enter_int(0, 0, 4, minimum, 100), value) << keys;
     }
     for (const auto& [keys, value] :
-         {std::pair{"2\n", 1.5}, {"0.75.25\n", 0.25}, {"-3\n", -1}, {"!.5\n", 0.5}}) {
+         {std::pair{"2\n", 1.5}, {"0.75.25\n", 0.25}, {"-3\n", -1}, {"!.5\n", 0.5}, {"0,75\n", 0.75}}) {
         type(keys);
         EXPECT_EQ(enter_float(0, 0, 6, -1, 1.5), value) << keys;
     }

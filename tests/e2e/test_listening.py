@@ -87,12 +87,21 @@ def test_the_squelch_follows_the_signal(radio):
     radio.station.wait_for_absence("OFF")
 
 
-def test_an_unsound_window_file_is_named_and_kept_while_the_window_shows_the_defaults(station):
-    write_baseband(station, {"filter flat": 700, "yrange": 0})
+def test_an_unsound_window_file_is_named_and_kept_and_only_its_bad_line_takes_the_default(station):
+    mine = {"BFO freq": 1234.5, "Filter shift": 3, "AGC attack": 5}
+    write_baseband(station, {**mine, "yrange": 0})
     station.play(signals.write_wav(station.folder / "band.wav", RATE, hiss()), "cw")
-    station.wait_for_match(r"rec_bg: line \d+ \(yrange\) is outside its limits; defaults used until you change it")
-    station.wait_for("filter bw:")
-    assert station.parameters("rec_bg")["filter flat"] == 700
+    station.wait_for_match(r"rec_bg: line \d+ \(yrange\) is outside its limits; its default, the rest as read")
+    station.wait_for("BFO:1234")
+    assert station.parameters("rec_bg")["yrange"] == 0  # the window shows, and writes nothing yet
+
+    bg = station.parameters("rec_bg")  # a drag of its right edge: the first change writes what was read
+    middle = (bg["ytop"] + bg["ybottom"]) // 2
+    station.drag((bg["xright"], middle), (bg["xright"] - 12, middle))
+    station.wait_until(lambda: station.parameters("rec_bg")["xright"] != bg["xright"], "the drag written")
+    written = station.parameters("rec_bg")
+    assert {key: written[key] for key in mine} == mine
+    assert written["yrange"] != 0
 
 
 def recorded_audio(station, seconds):

@@ -67,6 +67,23 @@ def test_damaged_parameter_files_lead_to_the_screens_with_their_reason(station, 
         station.wait_for("ESC=Quit program")
 
 
+def test_corrections_that_do_not_fill_their_brackets_are_asked_again_and_the_parameters_stay(station, band):
+    station.list_recording(band, changes={"First FFT storage time (s)": 3})
+    own = station.folder / "rec"
+    own.write_text(own.read_text().replace("[0 0]", "[2000junk 0]", 1))
+    station.start()
+    station.keys("2")
+    station.wait_for("Error: corrections on the first line   Data error in file rec")
+    station.keys("space")
+    station.wait_for("Select Rx mode")
+    station.type("dnyn")  # once, I/Q, not inverted
+    station.wait_for("Set center frequency correction in ppb:")
+    station.type("0\n0\n")
+    station.wait_for_receiver()
+    assert own.read_text().startswith("D010 [0 0]\n")
+    assert station.parameters("rec")["First FFT storage time (s)"] == 3
+
+
 def test_parameters_are_changed_with_the_mouse_and_kept(station, band):
     station.play(band)
     leave_run(station)

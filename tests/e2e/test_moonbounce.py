@@ -181,6 +181,23 @@ def test_a_damaged_list_costs_neither_the_database_nor_the_position(station):
     assert not (station.eme / "nivora_dxdata").exists()
 
 
+def test_a_damaged_database_is_named_and_the_receive_modes_run_without_it(station):
+    (station.eme / "own_info").write_text(OWN_INFO)
+    (station.eme / "nivora_dxdata").write_text("10001\n")  # more calls than a database holds
+    station.list_recording(signals.write_wav(station.folder / "band.wav", RATE, signals.noise(RATE, 4)))
+    (station.folder / "adwav").write_text("band.wav\n")  # without a file of its own, which would hide the moon
+    station.set_mode_parameters("ssb", RATE)
+    station.start()
+    station.type("2dnyn0\n0\n")
+    station.wait_for_receiver()
+    station.wait_for("nivora_dxdata in the EME folder is damaged: no calls known.")
+    station.keys("x")
+    station.wait_for("X = Back to the main menu")
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+    assert (station.eme / "nivora_dxdata").read_text() == "10001\n"
+
+
 def test_saving_without_any_list_keeps_the_database(station):
     database = "1\nQX1AB         59.02 -18.04\n1\n"
     (station.eme / "nivora_dxdata").write_text(database)

@@ -292,6 +292,55 @@ def test_a_sender_that_does_not_describe_its_stream_ends_the_run_and_not_the_pro
         station.wait_for("ESC=Quit program")
 
 
+class FullSender(FakeSender):
+    """Takes the connection and drops it at once, as a sender that serves 16 stations already does."""
+
+    def __init__(self, network, reset):
+        super().__init__(network, GOOD_ANSWERS)
+        self.reset = reset
+
+    def serve(self):
+        while self.running and self.listener.fileno() >= 0:
+            if select.select([self.listener], [], [], 0.05)[0]:
+                client = self.listener.accept()[0]
+                if self.reset:  # the request had come: the system answers it with a reset
+                    client.recv(8)
+                    client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                client.close()
+                self.connected.set()
+
+    def __exit__(self, *_):
+        self.running = False
+        for thread in self.threads:
+            thread.join()
+
+
+@pytest.mark.parametrize("reset", [False, True], ids=["closed", "reset"])
+def test_a_full_sender_ends_the_run_and_not_the_program(network, station, reset):
+    with FullSender(network, reset):
+        start_receiver(station, network, "raw16")
+        station.wait_for("receiving stations as it can (16) and may have them all")
+        station.keys("space")
+        station.wait_for("ESC=Quit program")
+    station.keys("Escape")
+    assert station.exit_status() == 0
+
+
+def test_send_streams_changed_by_another_instance_end_the_run_and_not_the_program(network, station, tmp_path):
+    band = signals.write_wav(tmp_path / "band.wav", RATE, signals.tone(RATE, 1, 12000, 0.1))
+    configure(station, ["raw16"])
+    station.list_recording(band, rate=RATE)
+    station.start(prefix=network.prefix)
+    station.wait_for("ESC=Quit program")
+    configure(station, ["fft1"])  # as another instance in this folder would, with N
+    station.keys("2")
+    station.wait_for("The file par_network has been changed while Nivora was running.")
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    station.keys("Escape")
+    assert station.exit_status() == 0
+
+
 @pytest.mark.parametrize("bits", [18, 24])
 def test_sending_more_bits_than_the_input_has_ends_the_run_and_not_the_program(network, station, tmp_path, bits):
     band = signals.write_wav(tmp_path / "band.wav", RATE, signals.tone(RATE, 1, 12000, 0.1))

@@ -1,6 +1,7 @@
 // The files that name recordings: the lists adwav and adfile, read line by line and split into the recording
 // and its parameter file; and the first line of such a parameter file, which says how to play it. The first
-// byte of an input picks which, and for the first line also whether the recording is a WAV file.
+// byte of an input picks which, and for the first line also whether the recording is a WAV file. A first line
+// whose corrections do not fill their brackets is refused.
 #include "app/parameters/recording_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "streams/recording/recording_list.h"
@@ -18,9 +19,21 @@ void read_list(std::string_view text) {
 }
 
 void read_heading(std::string_view text, bool wav) {
-    const auto settings = parse_settings_line(text, wav);
+    bool refused = false;
+    const auto settings = parse_settings_line(text, wav, &refused);
+    if (refused && settings)
+        std::abort();
     if (!settings)
         return;
+    // The corrections that were taken filled their brackets: "[2000junk 0]" is refused.
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (const std::size_t open = line.find('['); open != std::string_view::npos) {
+        const std::size_t close = line.find(']', open);
+        if (close == std::string_view::npos ||
+            line.substr(open + 1, close - open - 1).find_first_not_of(" \t+-0123456789") !=
+                std::string_view::npos)
+            std::abort();
+    }
     // What the program writes back it must read as the same settings.
     if (parse_settings_line(settings_line(*settings, wav), wav) != settings)
         std::abort();
@@ -38,6 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                          .rate_corr_ppb = 35};
         seeds.add(1, settings_line(settings, false) + "more lines\n");
         seeds.add(2, settings_line(settings, true));
+        seeds.add(2, "D011 note [2000junk 0]\n");
     });
     return 0;
 }

@@ -1,4 +1,5 @@
-// A WAV file as the playback opens it: the header is read, and the file must then stand inside it.
+// A WAV file as the playback opens it: the header is read, and the file must then stand inside it, as must
+// the samples that it says it has.
 #include "fuzz/fuzz_support.h"
 #include "streams/recording/wav_reader.h"
 #include "streams/recording/wav_writer.h"
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                 std::abort();
             seeds.add(fuzz::file_bytes(path));
         }
+        Bytes listed = fuzz::file_bytes(fuzz::work_folder() + "/seed.wav"); // a chunk behind the samples
+        for (const char byte : std::string_view("LIST\4\0\0\0INFO"))
+            listed.push_back(static_cast<std::uint8_t>(byte));
+        seeds.add(listed);
     });
     return 0;
 }
@@ -26,8 +31,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     File file = File::open(fuzz::as_file("input.wav", data, size));
     const auto header = read_wav_header(file);
-    if (std::holds_alternative<RecordingHeader>(header) &&
-        (file.position() < 0 || file.position() > file.size()))
+    const auto* good = std::get_if<RecordingHeader>(&header);
+    if (good && (file.position() < 0 || file.position() > file.size()))
+        std::abort();
+    // The samples that the header claims are all in the file.
+    if (good && good->sample_bytes &&
+        (*good->sample_bytes < 0 || file.position() + *good->sample_bytes > file.size()))
         std::abort();
     return 0;
 }

@@ -32,8 +32,8 @@ template <class Record>
 Reader table_reader(GraphKind kind, Record& record, Fields<Record> fields) {
     return {kind,
             [kind, &record, fields] {
-                if (read_graph_file(kind, record, fields))
-                    (void)(record.width() + record.height()); // what every window works out first
+                if (read_graph_file(kind, record, fields, [] {})) // a damaged file gives what it can
+                    (void)(record.width() + record.height());     // what every window works out first
             },
             [kind, &record, fields] { write_graph_file(kind, record, fields); }};
 }

@@ -2,7 +2,10 @@
 #include "core/params/genparm.h"
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
+#include "core/threads/kill.h"
 #include "narrowband/baseband/rings.h"
+#include "narrowband/chain_start.h"
+#include "narrowband/narrowband_thread.h"
 #include "narrowband/output/audio_stage.h"
 #include "narrowband/output/delay_regulator.h"
 #include "narrowband/output/output.h"
@@ -10,6 +13,10 @@
 #include "narrowband/output/playing.h"
 #include "signal_checks.h"
 #include "streams/network_state.h"
+#include "streams/sound/snd.h"
+#include "streams/timf1.h"
+#include "support/wait_until.h"
+#include "wideband/listening.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +159,8 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
         const int sample_bytes = 4 * values_per_sample;
         netsend_baseb24_ring.configure(16 + 10 * sample_bytes, sample_bytes);
         baseb_write_index = 5;
-        int next = RING - 20; // across the end of the ring
+        baseb_written_count = 3 * RING + 5;
+        RawBasebandCursor next = raw_baseband_cursor_at(RING - 20); // across the end of the ring
 
         std::vector<int> sent; // the first value of each sample, which is the sample's index
         const auto take_all = [&] {
@@ -162,22 +170,79 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
                 sent.push_back(values[0]);
         };
         next = send_raw_baseband(next);
-        EXPECT_EQ(next, RING - 10) << "the ten that fit, and 16 bytes to spare";
+        EXPECT_EQ(next.index, RING - 10) << "the ten that fit, and 16 bytes to spare";
         EXPECT_EQ(send_raw_baseband(next), next) << "a full ring takes nothing";
         take_all();
         next = send_raw_baseband(next);
         take_all();
         next = send_raw_baseband(next);
-        EXPECT_EQ(next, 5) << "all that was there";
+        EXPECT_EQ(next, (RawBasebandCursor{5, 3 * RING + 5})) << "all that was there";
         take_all();
         std::vector<int> expected;
         for (int n = RING - 20; n != 5; n = (n + 1) & (RING - 1))
             expected.push_back(n);
         EXPECT_EQ(sent, expected) << channels << " channels";
+        EXPECT_EQ(netsend_baseb24_ring.take_gap(), 0);
+
+        // While the ring stays full the writer comes round it twice and 30 more: the stream goes on from the
+        // oldest sample still there, four transforms of the second mixer clear of the writer, after a gap.
+        baseb_written_count = baseb_written_count + 20;
+        baseb_write_index = 25;
+        next = send_raw_baseband(next); // ten, and full
+        mix2_size = 2;
+        baseb_written_count = baseb_written_count + 2 * RING + 30;
+        baseb_write_index = 55;
+        next = send_raw_baseband(next);
+        const std::int64_t oldest_held = 5 * RING + 55 - RING + 8;
+        EXPECT_EQ(next, (RawBasebandCursor{63, oldest_held}));
+        EXPECT_EQ(netsend_baseb24_ring.take_gap(), 0) << "not before the ten waiting";
+        sent.clear();
+        take_all();
+        EXPECT_EQ(netsend_baseb24_ring.take_gap(), (oldest_held - (3 * RING + 15)) * sample_bytes);
+        next = send_raw_baseband(next);
+        take_all();
+        ASSERT_EQ(sent.size(), 20);
+        EXPECT_EQ(sent[9], 14);
+        EXPECT_EQ(sent[10], 63) << "the oldest held";
+        mix2_size = 0;
     }
     baseb_raw = baseb_raw2 = {};
     netsend_baseb24_ring.configure(0, 0);
     ui.rx_rf_channels = 1;
+}
+
+TEST(OutputStart, AChainThatCannotShedItsExcessDelayEndsTheRunWithTheCure) {
+    // A tenth of a second waits in timf1 beyond what the chain needs, and the baseband has nothing to drop.
+    ui.rx_ad_speed = 48000;
+    snd[RXAD].framesize = 4;
+    Bytes ring(1 << 16);
+    timf1_mask = static_cast<int>(ring.size()) - 1;
+    timf1_read_pos = 0;
+    timf1_block_pos = 4 * 4800;
+    mix1_freq[0] = -1;
+    baseband_sampling_speed = 8000;
+    chain_min_delay = 0;
+    baseband_state = BASEBAND_REFILLING;
+    mode_result = RESULT_NONE;
+    run_fault_code = 0;
+    OutputStart start;
+    EXPECT_TRUE(wait_until([&] {
+        start.advance();
+        return mode_result != RESULT_NONE;
+    }));
+    EXPECT_EQ(mode_result, RESULT_OPEN_FAILED);
+    EXPECT_EQ(run_fault_code, 1058);
+    EXPECT_FALSE(kill_all_flag);
+
+    // A run that is ending already keeps its own reason.
+    run_fault_code = 0;
+    mode_result = RESULT_MAIN_MENU;
+    end_run_for(1058);
+    EXPECT_EQ(run_fault_code, 0);
+    EXPECT_EQ(mode_result, RESULT_MAIN_MENU);
+    mode_result = RESULT_NONE;
+    timf1_mask = 0;
+    timf1_block_pos = 0;
 }
 
 TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {

@@ -91,6 +91,28 @@ TEST(NetStream, AfterALongGapTheStreamIsTakenUpWithoutOldSamples) {
     EXPECT_EQ(receive(datagrams).stream, expected);
 }
 
+TEST(NetStream, BytesLostBeforeTheSenderLeaveTheirDatagramsOutOfTheSequence) {
+    // From 100 bytes into the fourth datagram to 200 into the eighth, the bytes never came to be sent.
+    const Bytes stream = pattern(6 * UNIT);
+    const std::size_t from = 3 * PAYLOAD_BYTES + 100, to = 7 * PAYLOAD_BYTES + 200;
+    std::vector<Datagram> sent;
+    Packetizer packetizer;
+    const auto keep = [&](const Datagram& full) { sent.push_back(full); };
+    packetizer.append(ByteView(stream).first(from), UNIT, COUNT_BYTES, keep);
+    packetizer.skip(std::int64_t(to - from), UNIT, COUNT_BYTES);
+    packetizer.append(ByteView(stream).subspan(to), UNIT, COUNT_BYTES, keep);
+
+    std::vector<Datagram> expected = datagrams_of(stream);
+    expected.erase(expected.begin() + 3, expected.begin() + 7);
+    std::fill_n(expected[3].payload.begin(), 200, 0);
+    ASSERT_EQ(sent.size(), expected.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].header.sequence, expected[i].header.sequence) << i;
+        EXPECT_EQ(sent[i].header.offset, expected[i].header.offset) << i;
+        EXPECT_TRUE(sent[i].payload == expected[i].payload) << i;
+    }
+}
+
 TEST(NetStream, ImpossibleOffsetsAreDropped) {
     const Bytes stream = pattern(87 * UNIT);
     std::vector<Datagram> datagrams = datagrams_of(stream);

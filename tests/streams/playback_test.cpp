@@ -204,6 +204,41 @@ TEST_F(Playback, TheEndIsFollowedByZerosForAsLongAsTheChainDelays) {
     }
 }
 
+TEST_F(Playback, AChunkBehindTheSamplesOfAWavFileIsNotPlayed) {
+    const Bytes samples = counter(2048); // 8 blocks
+    {
+        WavWriter wav("in.wav", {MONO.rate, 1, 2}, {});
+        ASSERT_TRUE(wav.write(samples) && wav.close());
+    }
+    Bytes file = *read_binary_file("in.wav");
+    for (const std::uint8_t byte : std::initializer_list<std::uint8_t>{'L', 'I', 'S', 'T', 0x4c, 4, 0, 0})
+        file.push_back(byte);
+    file.resize(file.size() + 1100, 0x7f); // what an editor adds: played as samples, two blocks of a click
+    File::create("in.wav").write(file);
+    const auto open_wav = [] {
+        File wav = File::open("in.wav");
+        auto header = std::get<RecordingHeader>(read_wav_header(wav));
+        return OpenRecording{"in.wav", std::move(wav), header};
+    };
+    EXPECT_EQ(play(open_wav(), 256), samples);
+    OpenRecording converted = open_wav(); // nor is it converted
+    EXPECT_LT(largest_sample(converted, [](auto, auto) { return true; }), std::int64_t{2049} << 16);
+
+    // Nor in any pass of a repeated playback, each of which ends on a block of zeros.
+    playback_repeat = fast_mode_flag = true;
+    begin_playback(open_wav());
+    const InputRing ring(MONO, 256);
+    nvr_start_thread(THREAD_RXFI);
+    constexpr int PASS_BYTES = 9 * 512;
+    EXPECT_TRUE(wait_until([] { return timf1_block_pos > 3 * PASS_BYTES; }));
+    stop_thread(THREAD_RXFI);
+    playback_repeat = false;
+    Bytes pass = samples;
+    pass.resize(PASS_BYTES);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(std::ranges::equal(timf1.subspan(n * PASS_BYTES, PASS_BYTES), pass)) << n;
+}
+
 TEST_F(Playback, AChosenStretchIsPlayedOnceOrOverAndOver) {
     const Bytes samples = counter(24000);
     write_raw({.direction = 1, .format = MONO}, samples);

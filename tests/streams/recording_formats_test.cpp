@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 namespace nivora {
@@ -151,6 +152,32 @@ TEST_F(RecordingFormats, WavChunksGiveTimeAndFrequency) {
     EXPECT_TRUE(
         std::get<RecordingHeader>(read(read_wav_header, wav(chunk("esdr", {})))).format.has(DIGITAL_IQ));
     EXPECT_EQ(file.size() - file.position(), 7);
+}
+
+TEST_F(RecordingFormats, TheDataSizeEndsTheSamplesUnlessItCannotBeTrue) {
+    const Bytes list = chunk("LIST", text("INFOISFT") + fields({4}) + text("abc") + Bytes(1));
+    const std::size_t data_size = wav().size() - 12; // where the size of "data" stands
+    const struct {
+        Bytes file;
+        std::optional<std::int64_t> samples;
+    } cases[] = {
+        {wav() + list, 8},
+        {wav(), 8},
+        {wav(chunk("esdr", {})) + list, 7},
+        {patched(wav(), data_size, 0) + list, std::nullopt},          // never finished
+        {patched(wav(), data_size, UINT32_MAX) + list, std::nullopt}, // a stream
+        {patched(wav(), data_size, 9), std::nullopt},                 // cut short
+        {patched(wav(), data_size, INT32_MAX), std::nullopt},         // still being written
+    };
+    for (const auto& [bytes, samples] : cases)
+        EXPECT_EQ(std::get<RecordingHeader>(read(read_wav_header, bytes)).sample_bytes, samples)
+            << bytes.size();
+
+    // Past 4 GiB the sizes of a WAV file have wrapped, whatever they say.
+    read(read_wav_header, wav() + list);
+    std::filesystem::resize_file("file", (std::int64_t{1} << 32) + 1);
+    file = File::open("file");
+    EXPECT_EQ(std::get<RecordingHeader>(read_wav_header(file)).sample_bytes, std::nullopt);
 }
 
 TEST_F(RecordingFormats, ValuesThatNoInputHasAreNamedAndLargeOnesPass) {

@@ -9,6 +9,7 @@
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/graph_window.h"
+#include "core/screen/help.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/mouse.h"
 #include "core/screen/text.h"
@@ -59,6 +60,7 @@ bool load_control_libraries() {
 void reset_run_state() {
     reset_mouse_state();
     mode_result = RESULT_NONE;
+    run_fault_code = 0;
     waterfall_lines_on = rx_threads_started = rx_output_failed = false;
     fast_mode_flag = fast_playback_tail = playback_pause_flag = fft1_paused = false;
     tx_active = ui.tx_enable != 0 && mode_has_transmitter(rx_mode) && !input_is_file() &&
@@ -149,6 +151,11 @@ NextStep step_after(ModeResult result) {
         return NextStep::MAIN_MENU;
     if (rx_output_failed) {
         explain_output_failure();
+        return NextStep::MAIN_MENU;
+    }
+    if (const int fault = run_fault_code.exchange(0); fault != 0) {
+        nvr_clear_screen();
+        show_error_text(2, fault);
         return NextStep::MAIN_MENU;
     }
     switch (result) {

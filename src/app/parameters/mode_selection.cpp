@@ -26,6 +26,8 @@ void show_par_reason(const std::string& reason);
 
 /// Of the recording being played, once they are known.
 std::optional<RecordingSettings> settings;
+/// The recording's own file has a first line to be written anew: its corrections could not be read.
+bool heading_refused = false;
 
 /// The operator wants to hear the recording in another mode, with that mode's own parameters.
 bool new_mode_wanted = false;
@@ -33,6 +35,7 @@ bool new_mode_wanted = false;
 /// The text of the recording's own parameter file, if it has one. A file that holds something else is not
 /// this program's to overwrite, so the recording then does without.
 std::optional<std::string> read_recording_par_file() {
+    heading_refused = false;
     if (recording_par_file.empty())
         return std::nullopt;
     int error = 0;
@@ -44,10 +47,20 @@ std::optional<std::string> read_recording_par_file() {
                                recording_par_file.c_str(), error_text(error).c_str()));
         return std::nullopt;
     }
-    if (const auto stored = parse_settings_line(text, wav_list_flag)) {
+    bool corrections_refused = false;
+    if (const auto stored = parse_settings_line(text, wav_list_flag, &corrections_refused)) {
         if (mode_needs_live_input(stored->mode))
             return std::nullopt; // asked again, and written anew
         settings = stored;
+        return text;
+    }
+    if (corrections_refused) {
+        // The file is this program's: the questions of its first line are asked again, and its other lines
+        // stay.
+        heading_refused = true;
+        settings.reset();
+        show_par_reason(format("Error: corrections on the first line   Data error in file %s",
+                               recording_par_file.c_str()));
         return text;
     }
     if (!text.empty())
@@ -156,8 +169,9 @@ void select_rx_mode() {
         return;
     if (const std::string problem = load_genparm(recording_text); !problem.empty())
         edit_until_sound(problem);
-    else if (!recording_par_file.empty() && !recording_text)
+    else if (!recording_par_file.empty() && (!recording_text || heading_refused))
         store_genparm();
+    heading_refused = false;
     finish_selection();
 }
 

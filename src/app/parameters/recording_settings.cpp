@@ -12,7 +12,7 @@
 #include "streams/recording/playback.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 namespace nivora {
 namespace {
@@ -89,7 +89,8 @@ RxMode ask_recording_mode() {
     return rx_mode;
 }
 
-std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav) {
+std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav,
+                                                     bool* corrections_refused) {
     const std::size_t end = text.find('\n');
     const std::optional<RxMode> mode =
         end == std::string_view::npos ? std::nullopt : mode_of_letter(text.front());
@@ -102,11 +103,31 @@ std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool
         (settings.recording_iq && !take_flag(line, settings.recording_invert)))
         return std::nullopt;
 
-    line.remove_prefix(std::min(line.find('['), line.size()));
-    std::sscanf(std::string(line).c_str(), "[%9d %9d]", &settings.centre_corr_ppb, &settings.rate_corr_ppb);
-    for (int* ppb : {&settings.centre_corr_ppb, &settings.rate_corr_ppb})
+    // Without the pair the clocks are taken at their word. A pair must hold two whole numbers and nothing
+    // else, as the values of every parameter file must.
+    const std::size_t bracket = line.find('[');
+    if (bracket == std::string_view::npos)
+        return settings;
+    line.remove_prefix(bracket + 1);
+    for (int* ppb : {&settings.centre_corr_ppb, &settings.rate_corr_ppb}) {
+        line.remove_prefix(std::min(line.find_first_not_of(" \t+"), line.size()));
+        const auto [after, error] = std::from_chars(line.data(), line.data() + line.size(), *ppb);
+        if (error != std::errc{}) {
+            if (corrections_refused)
+                *corrections_refused = true;
+            return std::nullopt;
+        }
+        line.remove_prefix(static_cast<std::size_t>(after - line.data()));
         *ppb = std::clamp(*ppb, -MAX_CORRECTION_PPB, MAX_CORRECTION_PPB);
-    return settings;
+        if (ppb == &settings.centre_corr_ppb && !line.starts_with(' ') && !line.starts_with('\t'))
+            line = {}; // the two numbers are apart, or the first is not whole
+    }
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (line.starts_with(']'))
+        return settings;
+    if (corrections_refused)
+        *corrections_refused = true;
+    return std::nullopt;
 }
 
 std::string settings_line(const RecordingSettings& settings, bool wav) {

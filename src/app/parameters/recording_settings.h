@@ -20,8 +20,10 @@ struct RecordingSettings {
     bool operator==(const RecordingSettings&) const = default;
 };
 
-/// From the start of a parameter file. Only the line of a WAV file has the two I/Q digits.
-std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav);
+/// From the start of a parameter file. Only the line of a WAV file has the two I/Q digits. A line that begins
+/// well but whose pair of corrections is not two whole numbers sets `corrections_refused`.
+std::optional<RecordingSettings> parse_settings_line(std::string_view text, bool wav,
+                                                     bool* corrections_refused = nullptr);
 std::string settings_line(const RecordingSettings& settings, bool wav);
 
 /// Asks which of the modes that can play a recording is to play it.

@@ -4,6 +4,8 @@
 #include "core/params/run_state.h"
 #include "core/platform/files.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -45,7 +47,38 @@ std::vector<Parameter> with_window_edges(WindowRect& rect, Parameters others) {
     return parameters;
 }
 
-bool read_graph_file(GraphKind kind, WindowRect& rect, Parameters others) {
+namespace {
+
+/// The lines of a damaged file that can be trusted, over the window's defaults. Nothing is taken from a file
+/// whose format number is wrong, since its other lines may mean something else. False when nothing was taken.
+bool salvage(const std::string& name, Parameters parameters, const std::function<void()>& defaults) {
+    const std::optional<std::string> text = read_text_file(name, PAR_FILE_MAX_BYTES + 1);
+    if (!defaults || !text || text->size() > PAR_FILE_MAX_BYTES)
+        return false;
+    defaults();
+    const std::vector<LineFault> faults = salvage_parameters(*text, parameters);
+    const auto is_format_number = [&](const LineFault& fault) {
+        return parameters[fault.index].limits.exactly.has_value();
+    };
+    if (faults.size() == parameters.size() || std::ranges::any_of(faults, is_format_number)) {
+        defaults();
+        return false;
+    }
+    const LineFault& first = faults.front();
+    const char* what = first.kind == LineFault::MISSING ? "is missing"
+                       : first.kind == LineFault::WRONG ? "is wrong"
+                                                        : "is outside its limits";
+    const std::string others_too = faults.size() > 1 ? format(", and %d more", int(faults.size() - 1)) : "";
+    note_file_fault(format("%s: line %d (%s) %s%s; %s, the rest as read, until you change it", name.c_str(),
+                           first.index + 1, parameters[first.index].key, what, others_too.c_str(),
+                           faults.size() > 1 ? "defaults for those" : "its default"));
+    return true;
+}
+
+} // namespace
+
+bool read_graph_file(GraphKind kind, WindowRect& rect, Parameters others,
+                     const std::function<void()>& defaults) {
     const auto parameters = with_window_edges(rect, others);
     const std::string name = graph_file_name(kind);
     const ParFileResult result = read_par_file(name, parameters);
@@ -56,12 +89,14 @@ bool read_graph_file(GraphKind kind, WindowRect& rect, Parameters others) {
     if (result.fault == ParFileResult::UNREADABLE) {
         hold_file(name);
         note_file_fault(par_file_fault(name, result, parameters) + "; defaults used, file left alone");
-    } else {
-        note_file_fault(par_file_fault(name, result, parameters) + "; defaults used until you change it");
-        const std::scoped_lock lock(damaged_lock);
-        damaged_files.try_emplace(name);
+        return false;
     }
-    return false;
+    const bool salvaged = salvage(name, parameters, defaults);
+    if (!salvaged)
+        note_file_fault(par_file_fault(name, result, parameters) + "; defaults used until you change it");
+    const std::scoped_lock lock(damaged_lock);
+    damaged_files.try_emplace(name);
+    return salvaged;
 }
 
 void write_graph_file(GraphKind kind, WindowRect& rect, Parameters others) {

@@ -3,6 +3,8 @@
 #include "core/params/par_file.h"
 #include "core/params/window_rect.h"
 
+#include <functional>
+
 // Each receive mode keeps one file for each kind of graph window: par_<mode>_<kind>.
 // The four edges come first in every file, so a window's field table begins after them.
 namespace nivora {
@@ -29,15 +31,20 @@ std::string graph_file_name(GraphKind kind);
 /// The edges, then `others`.
 std::vector<Parameter> with_window_edges(WindowRect& rect, Parameters others);
 
-/// True when the file is whole and every value within its limits; otherwise the window takes its defaults.
-bool read_graph_file(GraphKind kind, WindowRect& rect, Parameters others);
+/// True when the file is whole and every value within its limits. Of a damaged file, the lines that are whole
+/// and within their limits are taken over the window's `defaults`, and then it is true too; without
+/// `defaults`, or when no line can be trusted, the window takes its defaults. The file is not replaced until
+/// the window changes.
+bool read_graph_file(GraphKind kind, WindowRect& rect, Parameters others,
+                     const std::function<void()>& defaults = {});
 
 /// A file that cannot be written is a fatal error.
 void write_graph_file(GraphKind kind, WindowRect& rect, Parameters others);
 
 template <class Record>
-bool read_graph_file(GraphKind kind, Record& record, Fields<Record> fields) {
-    return read_graph_file(kind, static_cast<WindowRect&>(record), bind_fields(record, fields));
+bool read_graph_file(GraphKind kind, Record& record, Fields<Record> fields,
+                     const std::function<void()>& defaults = {}) {
+    return read_graph_file(kind, static_cast<WindowRect&>(record), bind_fields(record, fields), defaults);
 }
 
 template <class Record>

@@ -123,6 +123,42 @@ ParFileResult read_par_file(const std::string& path, Parameters parameters) {
     return {ParFileResult::UNREADABLE, 0, error};
 }
 
+std::vector<LineFault> salvage_parameters(std::string_view text, Parameters parameters) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<bool> taken(lines.size());
+    std::vector<LineFault> faults;
+    for (std::size_t index = 0; index < parameters.size(); ++index) {
+        const Parameter& parameter = parameters[index];
+        const std::string_view key = parameter.key;
+        LineFault fault{static_cast<int>(index), LineFault::MISSING};
+        for (std::size_t line_no = 0; line_no < lines.size() && fault.kind == LineFault::MISSING; ++line_no) {
+            std::string_view line = lines[line_no];
+            line.remove_prefix(std::min(line.find_first_not_of(" \t\r"), line.size()));
+            const std::size_t bracket = line.find_first_not_of(" \t", key.size());
+            if (taken[line_no] || !line.starts_with(key) || bracket == line.npos || line[bracket] != '[')
+                continue;
+            taken[line_no] = true;
+            const std::optional<double> value = parse_number(line.substr(bracket + 1), parameter);
+            if (!value)
+                fault.kind = LineFault::WRONG;
+            else if (!(*value >= lowest(parameter.limits) && *value <= highest(parameter.limits)))
+                fault.kind = LineFault::OUTSIDE_LIMITS;
+            else
+                fault.kind = LineFault::NONE;
+            if (fault.kind == LineFault::NONE)
+                assign(parameter, *value);
+        }
+        if (fault.kind != LineFault::NONE)
+            faults.push_back(fault);
+    }
+    return faults;
+}
+
 std::string par_file_fault(const std::string& path, const ParFileResult& result, Parameters parameters) {
     const auto line = [&](const char* what) {
         const int index = std::clamp(result.line, 0, std::max(static_cast<int>(parameters.size()) - 1, 0));

@@ -76,6 +76,17 @@ struct ParFileResult {
 // The variables change only when every line could be read. Limits are not looked at. A value must fill its
 // brackets: "[2000junk]", "[2000.5]" for a whole number, or a missing "]" make the line wrong.
 ParFileResult parse_parameters(std::string_view text, Parameters parameters);
+struct LineFault {
+    enum Kind { NONE, MISSING, WRONG, OUTSIDE_LIMITS };
+    int index = 0; ///< of the parameter
+    Kind kind = NONE;
+};
+
+// For a file that parse_parameters refuses: each parameter whose line is found by its key, in any order, with
+// a value that fills its brackets and is within its limits takes that value. The others keep theirs, and are
+// listed in the order of the parameters.
+std::vector<LineFault> salvage_parameters(std::string_view text, Parameters parameters);
+
 // MISSING only for a file that is not there: one that cannot be read (a folder, no permission, no
 // descriptor left) is UNREADABLE, and is held: it is not replaced by defaults in this run.
 ParFileResult read_par_file(const std::string& path, Parameters parameters);

@@ -89,6 +89,16 @@ public:
 /// Written by whichever thread finds that the run cannot go on.
 inline RunResult mode_result = RESULT_NONE;
 
+/// A fault that the operator can mend, found while the run's threads work: the main menu shows its text from
+/// errors.nvr once they have stopped, and comes back. 0 for none.
+inline Shared<int> run_fault_code;
+
+/// Ends the run for the fault `code`, unless it is ending already. Any thread.
+inline void end_run_for(int code) {
+    if (run_fault_code.replace(0, code) && !mode_result.replace(RESULT_NONE, RESULT_OPEN_FAILED))
+        run_fault_code = 0; // the run ends for another reason, which will be told
+}
+
 /// Decides what the keys mean during a run.
 enum RunKind {
     RUN_RECEIVE, ///< the receive modes and RADAR

@@ -84,6 +84,8 @@ struct NumberRules {
 };
 
 void type_into_number(Field& field, int key, int width, const NumberRules& rules) {
+    if (key == ',' && rules.real) // the decimal point of many countries; it shows as a point
+        key = '.';
     if (key == '-' && field.text.empty() && (rules.real || rules.minimum < 0)) {
         field.text = "-";
         return;

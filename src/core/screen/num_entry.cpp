@@ -35,8 +35,11 @@ struct OpenField {
                                         : key == '-' && text.ends_with('E');
     }
 
-    /// Once the field is full, each key replaces its last character.
+    /// Once the field is full, each key replaces its last character. A comma is the decimal point, which is
+    /// what it shows, so that "7,05" does not become 705.
     void type(int key) {
+        if (key == ',' && (entry.kind == NUM_ENTRY_FLOAT || entry.kind == NUM_ENTRY_DOUBLE))
+            key = '.';
         if (is_erase_key(key) && !text.empty())
             text.pop_back();
         else if (!is_erase_key(key) && accepts(key))

@@ -269,7 +269,7 @@ Fields<AfcWindow> ag_file_fields() {
 void init_ag() {
     if (!afc_configured())
         return;
-    if (!read_graph_file(GRAPH_AG, ag, ag_fields))
+    if (!read_graph_file(GRAPH_AG, ag, ag_fields, set_default_ag))
         set_default_ag();
     correct_ag();
     window.open();

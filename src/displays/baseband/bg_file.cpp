@@ -142,7 +142,8 @@ int max_fm_factor() {
 }
 
 void load_bg() {
-    if (!read_graph_file(GRAPH_BG, bg, bg_fields) || !fits_the_screen() || bg.fm_factor > max_fm_factor())
+    if (!read_graph_file(GRAPH_BG, bg, bg_fields, set_defaults) || !fits_the_screen() ||
+        bg.fm_factor > max_fm_factor())
         set_defaults();
     if (bg.wheel_step < -BG_MAX_WHEEL_STEP || bg.wheel_step > BG_MAX_WHEEL_STEP)
         bg.wheel_step = 0;

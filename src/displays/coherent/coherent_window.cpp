@@ -59,14 +59,17 @@ public:
 
     void start() {
         const auto [width, height] = min_size();
-        if (!read_graph_file(GRAPH_CG, cg, cg_fields) || cg.width() != width || cg.height() != height) {
+        const auto defaults = [width, height] {
             cg.ybottom = bg.ybottom;
             cg.ytop = cg.ybottom - height;
             cg.xright = screen_width - 1;
             cg.xleft = cg.xright - width;
             cg.meter_graph_on = 1;
             cg.oscill_on = 0;
-        }
+        };
+        if (!read_graph_file(GRAPH_CG, cg, cg_fields, defaults) || cg.width() != width ||
+            cg.height() != height)
+            defaults();
         cg.meter_graph_on = cg.meter_graph_on == 1;
         cg.oscill_on = is_expert() ? cg.oscill_on & 1 : 0;
         open();

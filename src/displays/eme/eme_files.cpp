@@ -18,7 +18,6 @@ namespace {
 
 constexpr int ERR_OWN_INFO_WRITE = 1121;
 constexpr int ERR_DX_DATA_WRITE = 1128;
-constexpr int ERR_DX_DATA_DAMAGED = 1131;
 constexpr int ERR_LOCATION_ERRORS_WRITE = 1133;
 
 constexpr const char* DX_DATA_FILE = "nivora_dxdata";
@@ -114,14 +113,16 @@ bool build_call_database() {
     return write_or_fail(eme_path(DX_DATA_FILE), dx_data_text(lists.database()), ERR_DX_DATA_WRITE);
 }
 
-std::optional<CallDatabase> load_call_database() {
+CallDatabase load_call_database() {
     const auto text = read_text_file(eme_path(DX_DATA_FILE));
     if (!text)
         return CallDatabase(); // no list has been saved yet
-    auto calls = parse_dx_data(*text);
-    if (!calls)
-        nvrerr(ERR_DX_DATA_DAMAGED);
-    return calls;
+    if (auto calls = parse_dx_data(*text))
+        return std::move(*calls);
+    // The run goes on as without a database; the file stays for the next build to replace.
+    note_file_fault(
+        format("%s in the EME folder is damaged: no calls known. M, M, 9 builds it anew", DX_DATA_FILE));
+    return CallDatabase();
 }
 
 } // namespace nivora

@@ -35,7 +35,7 @@ std::optional<OwnStation> parse_own_info(std::string_view text, bool only_if_aut
 /// old file stays and the screen says why. False only when a file could not be written.
 [[nodiscard]] bool build_call_database();
 
-/// Empty while no database has been built.
-std::optional<CallDatabase> load_call_database();
+/// Empty while no database has been built, and when the file is damaged: that is named on the receive screen.
+CallDatabase load_call_database();
 
 } // namespace nivora

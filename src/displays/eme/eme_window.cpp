@@ -70,13 +70,15 @@ public:
     EmeWindow() : GraphWindow(eg, {.type = WINTYPE_EG, .fixed_size = true, .edge_help = HELP_EG_EDGE}) {}
 
     void start(CallDatabase calls) {
-        if (!read_graph_file(GRAPH_EG, eg, eg_fields)) {
+        const auto defaults = [] {
             eg.ybottom = saturate(0.7 * screen_height);
             eg.ytop = saturate(eg.ybottom - 1.5 * text_height);
             eg.xleft = 15 * text_width;
             eg.xright = 17 * text_width;
             eg.minim = 1;
-        }
+        };
+        if (!read_graph_file(GRAPH_EG, eg, eg_fields, defaults))
+            defaults();
         call_db_ = std::move(calls);
         dx_ = {};
         open();
@@ -191,8 +193,7 @@ Fields<EmeRecord> eg_file_fields() {
 void init_eg() {
     if (!recording_par_file.empty())
         return;
-    if (auto calls = eme_state == EME_READY ? load_call_database() : CallDatabase())
-        eme_window.start(std::move(*calls));
+    eme_window.start(eme_state == EME_READY ? load_call_database() : CallDatabase());
 }
 
 void show_moon_position() {

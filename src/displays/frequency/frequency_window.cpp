@@ -205,7 +205,7 @@ Fields<FrequencyRecord> fg_file_fields() {
 }
 
 void init_fg() {
-    if (!read_graph_file(GRAPH_FG, fg, fg_fields)) {
+    if (!read_graph_file(GRAPH_FG, fg, fg_fields, fg_defaults)) {
         fg_defaults();
         save_fg();
     }

@@ -92,7 +92,7 @@ void adapt_to_run() {
 } // namespace
 
 void read_hg_file() {
-    if (!read_graph_file(GRAPH_HG, hg, hg_fields) || !fits_on_screen(hg))
+    if (!read_graph_file(GRAPH_HG, hg, hg_fields, set_defaults) || !fits_on_screen(hg))
         set_defaults();
     adapt_to_run();
 }

@@ -136,7 +136,7 @@ public:
     MeterWindow() : GraphWindow(mg, {.type = WINTYPE_MG, .edge_help = HELP_MG_EDGE}) {}
 
     void init_mg() {
-        if (!read_graph_file(GRAPH_MG, mg, mg_fields))
+        if (!read_graph_file(GRAPH_MG, mg, mg_fields, mg_defaults))
             mg_defaults();
         smeter_read_index = baseb_write_index;
         chart_.start();

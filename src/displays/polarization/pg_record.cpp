@@ -33,14 +33,17 @@ bool weights_have_unit_norm() {
 } // namespace
 
 bool read_pg() {
-    if (read_graph_file(GRAPH_PG, pg, pg_fields) && weights_have_unit_norm())
+    const auto defaults = [] {
+        pg = {};
+        pg.ytop = saturate(0.72 * screen_height);
+        pg.ybottom = pg.ytop + 7 * text_height / 2 + 7 * text_width;
+        pg.xleft = 27 * text_width;
+        pg.xright = 34 * text_width;
+        pg.avg = 8;
+    };
+    if (read_graph_file(GRAPH_PG, pg, pg_fields, defaults) && weights_have_unit_norm())
         return true;
-    pg = {};
-    pg.ytop = saturate(0.72 * screen_height);
-    pg.ybottom = pg.ytop + 7 * text_height / 2 + 7 * text_width;
-    pg.xleft = 27 * text_width;
-    pg.xright = 34 * text_width;
-    pg.avg = 8;
+    defaults();
     return false;
 }
 

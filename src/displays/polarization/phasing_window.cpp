@@ -57,14 +57,16 @@ public:
     PhasingWindow() : GraphWindow(xg, {.type = WINTYPE_XG, .fixed_size = true, .edge_depth = 0}) {}
 
     void open_xg() {
-        if (!read_graph_file(GRAPH_XG, xg, xg_fields)) {
+        const auto defaults = [this] {
             const auto [width, height] = min_size();
             xg = {};
             xg.ytop = pol.ytop;
             xg.ybottom = xg.ytop + height;
             xg.xleft = pol.xright + text_width;
             xg.xright = xg.xleft + width;
-        }
+        };
+        if (!read_graph_file(GRAPH_XG, xg, xg_fields, defaults))
+            defaults();
         typed_ = current_phasing();
         open();
     }

@@ -108,12 +108,15 @@ double line_scale() {
 void read_wg() {
     // Without a whole file of its own (a new mode, or a recording listed under a new name) the window starts
     // as in an empty folder: the rectangle and bins that the record still holds were the previous mode's,
-    // counted in bins of another transform, and would show a slice of the band's edge at its width.
-    if (!read_graph_file(GRAPH_WG, wg, wg_fields)) {
+    // counted in bins of another transform, and would show a slice of the band's edge at its width. Of a
+    // damaged file, the lines that are right are taken over those defaults.
+    const auto defaults = [] {
         wg_defaults();
         wg_x_defaults();
         wg_y_defaults();
-    }
+    };
+    if (!read_graph_file(GRAPH_WG, wg, wg_fields, defaults))
+        defaults();
     if (!valid_db_scale(wg.yzero, wg.yrange)) {
         wg.yzero = DEFAULT_YZERO;
         wg.yrange = DEFAULT_YRANGE;

@@ -200,6 +200,7 @@ void mix2() {
     update_levels(block);
     demodulate(block);
 
+    baseb_written_count = baseb_written_count + block.count;
     baseb_write_index = block.end();
     baseb_settled_index =
         block.at(block.count - static_cast<int>(SETTLING_RESPONSES * baseb_response_points));

@@ -22,6 +22,8 @@ inline int baseb_fill_limit = 0;        ///< the farthest a reader may fall behi
 inline float baseb_response_points = 1; ///< the filter's response time in samples
 
 inline RingPos baseb_write_index;
+/// Samples written since the rings were set up; readers that the writer does not wait for tell a lap by it.
+inline Shared<std::int64_t> baseb_written_count;
 inline RingPos baseb_settled_index; ///< baseb_agc_input is final up to here
 
 inline ComplexRing baseb_raw;      ///< filtered, main polarization

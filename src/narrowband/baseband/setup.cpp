@@ -98,6 +98,7 @@ void init_baseband(int size) {
         baseb_buffers_reduced = true;
     }
     baseb_write_index = baseb_settled_index = baseb_da_read_index = 0;
+    baseb_written_count = 0;
     cg_oscill_delay = std::min(oscilloscope_lag(), baseb_size / 4);
     cg_oscill_inc = cg_oscill_delay / 2;
 

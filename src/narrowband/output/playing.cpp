@@ -5,6 +5,7 @@
 #include "core/base/scope_exit.h"
 #include "core/params/bg.h"
 #include "core/params/network_flags.h"
+#include "core/params/run_state.h"
 #include "core/params/ui.h"
 #include "core/platform/clock.h"
 #include "core/threads/slots.h"
@@ -78,7 +79,7 @@ bool prefill_and_trim() {
         if (excess <= TOLERATED_BLOCKS * da_baseb_block)
             return true;
         if (skip_baseband(excess) == 0 && nvr_current_time() > deadline)
-            nvrerr(ERR_DELAY_NOT_TRIMMED);
+            end_run_for(ERR_DELAY_NOT_TRIMMED); // the computer is too busy, or the output too slow
         return false;
     });
 }
@@ -145,20 +146,32 @@ private:
     bool discarding_ = rxda_open_state == OUTPUT_CLOSED;
     int recorded_ = daout_read_index;
     std::int64_t bytes_taken_ = 0;
-    int baseb_net_index_ = baseb_da_read_index;
+    RawBasebandCursor baseb_net_index_ = raw_baseband_cursor_at(baseb_da_read_index);
 };
 
 } // namespace
 
-int send_raw_baseband(int from) {
+RawBasebandCursor raw_baseband_cursor_at(int index) {
+    return {index, baseb_written_count - ring_waiting(baseb_write_index, index, baseb_mask)};
+}
+
+RawBasebandCursor send_raw_baseband(RawBasebandCursor from) {
     const int channels = ui.rx_rf_channels;
     const int sample_bytes = 2 * channels * static_cast<int>(sizeof(std::int32_t));
+    const std::int64_t written = baseb_written_count;
+    // The writer does not wait for this reader. Behind this, it may be writing over the samples already.
+    const std::int64_t oldest_held = written - (baseb_mask + 1) + std::min(4 * mix2_size, baseb_mask + 1);
+    if (from.number < oldest_held) {
+        const std::int64_t lost = oldest_held - from.number;
+        netsend_baseb24_ring.mark_gap(lost * sample_bytes);
+        from = {static_cast<int>((from.index + lost) & baseb_mask), oldest_held};
+    }
     const int room = netsend_baseb24_ring.room() - NETWORK_RING_SPARE;
     const int fitting = room > 0 ? (room + sample_bytes - 1) / sample_bytes : 0;
-    const int count = std::min(ring_waiting(baseb_write_index, from, baseb_mask), fitting);
+    const int count = static_cast<int>(std::clamp<std::int64_t>(written - from.number, 0, fitting));
     thread_local std::vector<std::int32_t> values;
     values.clear();
-    for (int n = 0, index = from; n < count; ++n, index = (index + 1) & baseb_mask) {
+    for (int n = 0, index = from.index; n < count; ++n, index = (index + 1) & baseb_mask) {
         for (int channel = 0; channel < channels; ++channel) {
             const std::complex<float> sample = (channel == 0 ? baseb_raw : baseb_raw2)[index];
             for (const float part : {sample.real(), sample.imag()})
@@ -167,7 +180,7 @@ int send_raw_baseband(int from) {
     }
     if (count == 0 || !netsend_baseb24_ring.push_values<std::int32_t>(values))
         return from;
-    return (from + count) & baseb_mask;
+    return {(from.index + count) & baseb_mask, from.number + count};
 }
 
 void play_baseband(const AudioFormat& format, DelayRegulator& regulator) {

@@ -87,8 +87,15 @@ private:
     /// Samples that the ring holds as the file does are read straight into the block.
     bool reads_in_place() const { return coding_ == SampleCoding::INT_16 || coding_ == SampleCoding::INT_32; }
 
+    /// Up to the end of the samples, which is the end of the file unless its header says otherwise.
     std::size_t read_coded(std::span<std::uint8_t> block) {
-        return recording.file.read(reads_in_place() ? block : std::span(coded_));
+        std::span<std::uint8_t> wanted = reads_in_place() ? block : std::span(coded_);
+        if (const std::optional<std::int64_t> samples = recording.header.sample_bytes) {
+            const std::int64_t left = playback_data_pos + *samples - recording.file.position();
+            wanted =
+                wanted.first(static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, std::ssize(wanted))));
+        }
+        return recording.file.read(wanted);
     }
 
     static bool past_stop() {
@@ -167,7 +174,7 @@ private:
 void begin_playback(OpenRecording opened) {
     recording = std::move(opened);
     playback_data_pos = recording.file.position();
-    sample_bytes_in_file = recording.file.size() - playback_data_pos;
+    sample_bytes_in_file = recording.header.sample_bytes.value_or(recording.file.size() - playback_data_pos);
     playback_start_time = recording.header.start_time;
     file_input_state = FILE_INPUT_READING;
     apply_playback_header();

@@ -16,11 +16,18 @@ class StepReader {
 public:
     explicit StepReader(OpenRecording& recording)
         : recording_(recording), coding_(file_coding(recording.header.format.mode)),
-          coded_(coded_bytes(coding_, STEP_BYTES)) {}
+          coded_(coded_bytes(coding_, STEP_BYTES)) {
+        if (recording.header.sample_bytes)
+            end_ = recording.file.position() + *recording.header.sample_bytes;
+    }
 
-    /// The next whole frames as timf1 would hold them; none at the end of the file.
+    /// The next whole frames as timf1 would hold them; none at the end of the samples.
     std::span<std::uint8_t> next() {
-        const std::size_t count = recording_.file.read(coded_);
+        std::span<std::uint8_t> wanted(coded_);
+        if (end_)
+            wanted = wanted.first(static_cast<std::size_t>(
+                std::clamp<std::int64_t>(*end_ - recording_.file.position(), 0, std::ssize(wanted))));
+        const std::size_t count = recording_.file.read(wanted);
         const std::size_t decoded = decode_samples(coding_, ByteView(coded_).first(count), samples_);
         return std::span(samples_).first(decoded - decoded % recording_.header.format.frame_bytes());
     }
@@ -30,6 +37,7 @@ private:
     SampleCoding coding_;
     Bytes coded_;
     Bytes samples_ = Bytes(STEP_BYTES);
+    std::optional<std::int64_t> end_; ///< of the samples, where the header says where
 };
 
 void exchange_halves_of_frames(std::span<std::uint8_t> frames, int frame_bytes) {

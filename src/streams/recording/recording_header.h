@@ -38,6 +38,9 @@ struct RecordingHeader {
     InputFormat format;
     Bytes filtercorr_block; ///< laid out as the correction files; empty when there is none
     Bytes iqcorr_block;
+    /// The bytes of samples that a WAV file's "data" chunk says it holds, when that can be trusted; otherwise
+    /// the samples run to the end of the file.
+    std::optional<std::int64_t> sample_bytes;
 
     bool operator==(const RecordingHeader&) const = default;
 };

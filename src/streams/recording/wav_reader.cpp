@@ -160,7 +160,19 @@ Problem read_chunk(File& file, const std::string& tag, std::uint32_t size, Recor
     return {};
 }
 
-/// The size of "data" is not used, so that unfinished and over-long recordings play to their end.
+/// The size of "data" is believed when it ends inside the file, so that a chunk behind the samples (a "LIST"
+/// that an editor has added) is not played as samples. Unfinished recordings say 0, -1 or more than they
+/// hold, and a file of more than 4 GiB cannot state its size: those play to their end.
+std::optional<std::int64_t> trusted_data_size(const File& file, std::uint32_t size,
+                                              std::int64_t first_sample) {
+    constexpr std::int64_t LARGEST_STATED_FILE = std::int64_t{1} << 32;
+    const std::int64_t file_bytes = file.size();
+    if (size == 0 || size == UINT32_MAX || file_bytes > LARGEST_STATED_FILE ||
+        first_sample + size > file_bytes)
+        return std::nullopt;
+    return size;
+}
+
 Problem read_chunks_up_to_data(File& file, RecordingHeader& header) {
     for (;;) {
         const std::string tag = read_tag(file);
@@ -169,13 +181,16 @@ Problem read_chunks_up_to_data(File& file, RecordingHeader& header) {
             return WavError::NO_DATA_CHUNK;
         if (!read_field(file, size))
             return WavError::CHUNK_SIZE;
-        if (tag == "data")
+        if (tag == "data") {
+            header.sample_bytes = trusted_data_size(file, size, file.position());
             break;
+        }
         if (const Problem problem = read_chunk(file, tag, size, header))
             return problem;
     }
-    if (header.format.has(DIGITAL_IQ)) // files with an "esdr" chunk have a stray byte before their samples
-        skip_bytes(file, 1);
+    if (header.format.has(DIGITAL_IQ) && skip_bytes(file, 1) && header.sample_bytes) // a stray byte before
+        header.sample_bytes =
+            std::max<std::int64_t>(*header.sample_bytes - 1, 0); // the samples of "esdr" files
     return {};
 }
 
