@@ -122,20 +122,32 @@ def passband_edges(samples, centre, level_db):
     return crossing(-1), crossing(1), hz, db
 
 
-@pytest.mark.parametrize("mode, reduction, flat", [("cw", 0, 94), ("cw", 0, 188), ("cw", 4, 94), ("ssb", 0, 1125)])
+@pytest.mark.parametrize("mode, reduction, flat", [("cw", 0, 94), ("cw", 0, 188), ("cw", 4, 94), ("ssb", 0, 1125),
+                                                  ("am", 0, 4000), ("am", 0, 8000), ("am", 0, 10000),
+                                                  ("am", 1, 12000), ("am", 2, 6000)])
 def test_the_filter_is_as_wide_as_it_says(station, tmp_path, mode, reduction, flat):
     """On noise, between the points where the audio's spectrum is 6 dB down. With the first mixer at full
-    width the bins of the filter are 93.75 Hz wide, so a filter one bin short is plain."""
+    width the bins of the filter are 93.75 Hz wide, so a filter one bin short is plain. AM hears the noise
+    beside a carrier, both sides of it folded onto one, so its audio goes up to half the width."""
     bin_hz = RATE / 512 / 2 ** reduction
     bfo = flat + 400 if mode == "cw" else -(flat + 400)
+    band = signals.noise(RATE, SECONDS, 3e-3)
+    if mode == "am":
+        band = band + carrier(DIAL, 0.05)
     write_baseband(station, {"filter flat": flat, "filter curved": 50 if mode == "cw" else 0, "bandwidth": 190,
                              "AGC flag": 0, "Output gain": 6 / np.sqrt(flat), "BFO freq": bfo})
-    station.play(signals.write_wav(tmp_path / "band.wav", RATE, signals.noise(RATE, SECONDS, 3e-3)), mode, {
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), mode, {
         "First FFT bandwidth (Hz)": 100, "First mixer bandwidth reduction in powers of 2": reduction})
     station.click(528 + 1024 * DIAL // RATE, 100)
     shown = float(station.wait_for_match(r"filter bw:\s*(\d+) Hz").group(1))
     samples = recorded_audio(station, 12)
 
+    if mode == "am":
+        _, high, hz, db = passband_edges(samples, 1000, -6)
+        print(f"read-out {shown:.0f} Hz, audio to {high:.0f} Hz at -6 dB, {2 * high / shown:.3f} of half")
+        print(" ".join(f"{f:.0f}:{db[np.searchsorted(hz, f)]:.1f}" for f in np.arange(1000, 12001, 500)))
+        assert 2 * high == pytest.approx(shown, rel=0.05)
+        return
     low, high, hz, db = passband_edges(samples, abs(bfo), -6)
     assert high - low == pytest.approx(shown, abs=max(0.1 * shown, 10))
     # Past the skirt nothing comes back up within three widths.
