@@ -123,12 +123,12 @@ def passband_edges(samples, centre, level_db):
 
 
 @pytest.mark.parametrize("mode, reduction, flat", [("cw", 0, 94), ("cw", 0, 188), ("cw", 4, 94), ("ssb", 0, 1125),
-                                                  ("am", 0, 4000), ("am", 0, 8000), ("am", 0, 10000),
-                                                  ("am", 1, 12000), ("am", 2, 6000)])
+                                                  ("am", 0, 10000), ("am", 1, 8000), ("am", 1, 12000), ("am", 2, 6000)])
 def test_the_filter_is_as_wide_as_it_says(station, tmp_path, mode, reduction, flat):
     """On noise, between the points where the audio's spectrum is 6 dB down. With the first mixer at full
     width the bins of the filter are 93.75 Hz wide, so a filter one bin short is plain. AM hears the noise
-    beside a carrier, both sides of it folded onto one, so its audio goes up to half the width."""
+    beside a carrier with both sides folded onto one, so its audio reaches half the width; its widest steps
+    take nearly all of the baseband's band, up to 0.42 of its rate."""
     bin_hz = RATE / 512 / 2 ** reduction
     bfo = flat + 400 if mode == "cw" else -(flat + 400)
     band = signals.noise(RATE, SECONDS, 3e-3)
@@ -144,9 +144,16 @@ def test_the_filter_is_as_wide_as_it_says(station, tmp_path, mode, reduction, fl
 
     if mode == "am":
         _, high, hz, db = passband_edges(samples, 1000, -6)
-        print(f"read-out {shown:.0f} Hz, audio to {high:.0f} Hz at -6 dB, {2 * high / shown:.3f} of half")
-        print(" ".join(f"{f:.0f}:{db[np.searchsorted(hz, f)]:.1f}" for f in np.arange(1000, 12001, 500)))
-        assert 2 * high == pytest.approx(shown, rel=0.05)
+        _, half_power, _, _ = passband_edges(samples, 1000, -3)
+        print(f"read-out {shown:.0f} Hz: audio 3 dB down at {half_power:.0f} Hz, 6 dB down at {high:.0f} Hz")
+        assert 2 * high == pytest.approx(shown, rel=0.02)
+        # Flat up to near the edge, and no image of the passband where the output resamples the baseband's
+        # rate to the card's: it would lie between the rate less the passband and the rate.
+        flat_part = (hz > 500) & (hz < 0.85 * shown / 2)
+        assert db[flat_part].min() > -1.2
+        baseband_rate = RATE / 2 ** reduction
+        folded = (hz > baseband_rate - high) & (hz < baseband_rate)
+        assert not folded.any() or db[folded].max() < -50
         return
     low, high, hz, db = passband_edges(samples, abs(bfo), -6)
     assert high - low == pytest.approx(shown, abs=max(0.1 * shown, 10))
