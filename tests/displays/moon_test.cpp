@@ -48,6 +48,22 @@ TEST(Moon, RefractionLiftsTheMoonAroundTheHorizon) {
     EXPECT_EQ(with_refraction({0, 30}).elevation, 30);
 }
 
+TEST(Moon, TheShownElevationRisesSmoothlyWithTheMoonFromFiveDegreesUnderTheHorizon) {
+    for (const double elevation : {-1.9, -2.1, -3.0, -5.0})
+        std::printf("true %5.1f  shown %7.4f\n", elevation, with_refraction({0, elevation}).elevation);
+    EXPECT_NEAR(with_refraction({0, -3}).elevation, -2.48, 0.01);
+    EXPECT_NEAR(with_refraction({0, -4.999}).elevation, -4.999, 0.001);
+    constexpr double STEP = 0.01;
+    double before = with_refraction({0, -6}).elevation;
+    for (double elevation = -6 + STEP; elevation < 15.99; elevation += STEP) {
+        const double shown = with_refraction({0, elevation}).elevation;
+        // The lift changes by less than a third of a degree for each degree the moon rises.
+        EXPECT_GT(shown - before, 0.6 * STEP) << elevation;
+        EXPECT_LT(shown - before, 1.4 * STEP) << elevation;
+        before = shown;
+    }
+}
+
 TEST(Moon, GeometricRotationCountsTwice) {
     // Seen from the equator, a rising moon's north lies along the horizon; from 45 north, in the south, it is
     // up.

@@ -131,20 +131,39 @@ def passband_edges(samples, centre, level_db):
     return crossing(-1), crossing(1), hz, db
 
 
-@pytest.mark.parametrize("mode, reduction, flat", [("cw", 0, 94), ("cw", 0, 188), ("cw", 4, 94), ("ssb", 0, 1125)])
+@pytest.mark.parametrize("mode, reduction, flat", [("cw", 0, 94), ("cw", 0, 188), ("cw", 4, 94), ("ssb", 0, 1125),
+                                                  ("am", 0, 10000), ("am", 1, 8000), ("am", 1, 12000), ("am", 2, 6000)])
 def test_the_filter_is_as_wide_as_it_says(station, tmp_path, mode, reduction, flat):
     """On noise, between the points where the audio's spectrum is 6 dB down. With the first mixer at full
-    width the bins of the filter are 93.75 Hz wide, so a filter one bin short is plain."""
+    width the bins of the filter are 93.75 Hz wide, so a filter one bin short is plain. AM hears the noise
+    beside a carrier with both sides folded onto one, so its audio reaches half the width; its widest steps
+    take nearly all of the baseband's band, up to 0.42 of its rate."""
     bin_hz = RATE / 512 / 2 ** reduction
     bfo = flat + 400 if mode == "cw" else -(flat + 400)
+    band = signals.noise(RATE, SECONDS, 3e-3)
+    if mode == "am":
+        band = band + carrier(DIAL, 0.05)
     write_baseband(station, {"filter flat": flat, "filter curved": 50 if mode == "cw" else 0, "bandwidth": 190,
                              "AGC flag": 0, "Output gain": 6 / np.sqrt(flat), "BFO freq": bfo})
-    station.play(signals.write_wav(tmp_path / "band.wav", RATE, signals.noise(RATE, SECONDS, 3e-3)), mode, {
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), mode, {
         "First FFT bandwidth (Hz)": 100, "First mixer bandwidth reduction in powers of 2": reduction})
     station.click(528 + 1024 * DIAL // RATE, 100)
     shown = float(station.wait_for_match(r"filter bw:\s*(\d+) Hz").group(1))
     samples = recorded_audio(station, 12)
 
+    if mode == "am":
+        _, high, hz, db = passband_edges(samples, 1000, -6)
+        _, half_power, _, _ = passband_edges(samples, 1000, -3)
+        print(f"read-out {shown:.0f} Hz: audio 3 dB down at {half_power:.0f} Hz, 6 dB down at {high:.0f} Hz")
+        assert 2 * high == pytest.approx(shown, rel=0.02)
+        # Flat up to near the edge, and no image of the passband where the output resamples the baseband's
+        # rate to the card's: it would lie between the rate less the passband and the rate.
+        flat_part = (hz > 500) & (hz < 0.85 * shown / 2)
+        assert db[flat_part].min() > -1.2
+        baseband_rate = RATE / 2 ** reduction
+        folded = (hz > baseband_rate - high) & (hz < baseband_rate)
+        assert not folded.any() or db[folded].max() < -50
+        return
     low, high, hz, db = passband_edges(samples, abs(bfo), -6)
     assert high - low == pytest.approx(shown, abs=max(0.1 * shown, 10))
     # Past the skirt nothing comes back up within three widths.
@@ -293,3 +312,43 @@ def test_twenty_runs_leave_no_threads_and_escape_ends_the_last_at_once(radio):
     station.keys("Escape")
     assert station.exit_status() == 0
     assert time.monotonic() - pressed < 2
+
+
+def tone_sinad(audio, rate, tone_hz, top_hz=4000):
+    """The tone against everything else from 100 Hz to `top_hz`, in dB."""
+    spectrum = np.abs(np.fft.rfft(audio * scipy.signal.windows.blackmanharris(len(audio)))) ** 2
+    hz = np.fft.rfftfreq(len(audio), 1 / rate)
+    on_tone = np.abs(hz - tone_hz) < 8 * hz[1]
+    rest = (hz > 100) & (hz < top_hz) & ~on_tone
+    return 10 * np.log10(spectrum[on_tone].sum() / spectrum[rest].sum())
+
+
+def brickwall_fm_sinad(band, rate, width_hz, tone_hz):
+    """What an FM receiver with a filter of exactly `width_hz`, and nothing else in the way, makes of `band`."""
+    spectrum = np.fft.fft(band * np.exp(-2j * np.pi * DIAL * np.arange(len(band)) / rate))
+    spectrum[np.abs(np.fft.fftfreq(len(band), 1 / rate)) > width_hz / 2] = 0
+    passed = np.fft.ifft(spectrum)
+    audio = np.angle(passed[1:] * np.conj(passed[:-1]))
+    return tone_sinad(audio[RATE:RATE * 13], rate, tone_hz)
+
+
+@pytest.mark.parametrize("tone_hz", [1000, 1600, 2400, 3000])
+def test_narrow_fm_is_as_clean_as_a_brickwall_filter_of_its_width(station, tmp_path, tone_hz):
+    """3 kHz deviation in the narrow filter, 75 dB above the noise in one hertz: what the filter cuts of the
+    sidebands sets the distortion, so a filter that falls off inside its read-out is heard at once. Its edge
+    falls over about a bin, 93.75 Hz here; at 2400 Hz the second sidebands lie just inside it, 0.3 dB short."""
+    carrier_power = 0.1 ** 2
+    band = fm(DIAL, tone_hz, 3000) + signals.noise(RATE, SECONDS, np.sqrt(carrier_power / 10 ** 7.5 * RATE))
+    path = signals.write_wav(tmp_path / "band.wav", RATE, band)
+    _, frames = signals.read_wav(path)
+    sent = (frames[:, 0] + 1j * frames[:, 1]) / 32767
+    write_baseband(station, {"filter flat": 4969, "filter curved": 0, "bandwidth": 190, "AGC flag": 0,
+                             "Output gain": 2})
+    station.play(path, "fm", {"First FFT bandwidth (Hz)": 100, "First mixer bandwidth reduction in powers of 2": 0})
+    station.click(528 + 1024 * DIAL // RATE, 100)
+    shown = float(station.wait_for_match(r"filter bw:\s*(\d+) Hz").group(1))
+    audio = recorded_audio(station, 12)
+    ours, ideal = tone_sinad(audio, RATE, tone_hz), brickwall_fm_sinad(sent, RATE, shown, tone_hz)
+    print(f"read-out {shown:.0f} Hz, tone {tone_hz} Hz: SINAD {ours:.2f} dB, a brickwall's {ideal:.2f} dB, "
+          f"peak {np.abs(audio).max():.0f}")
+    assert ours > ideal - 0.4

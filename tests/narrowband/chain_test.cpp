@@ -244,6 +244,33 @@ TEST_F(Chain, NotchesCutAndMayLeaveNothing) {
     EXPECT_NEAR(bg_filter_bw_hz, width, 1e-3 * width);
 }
 
+TEST_F(Chain, ANotchStaysOnTheBinsItWasStoredFor) {
+    // Thousandths of the distance from the centre to the skirt's zero; without a skirt, to the edge bin.
+    const struct {
+        int flat, curved; // bins
+        Notch notch;
+        int nearest, farthest; // bins below the centre that the notch cuts
+    } cases[] = {{40, 0, {1000, 500}, 20, 60}, {40, 0, {-1000, 0}, -40, -40}, {40, 10, {500, 100}, 24, 34}};
+    for (const auto& [flat, curved, notch, nearest, farthest] : cases) {
+        const float bin_hz = 6000.0F / 1024;
+        bg.filter_flat = (flat + 0.5F) * bin_hz;
+        bg.filter_curved = 10 * (curved + 0.5F) * bin_hz;
+        bg_notches = {notch};
+        start();
+        ASSERT_EQ(baseband_filter().widths.flat, flat);
+        ASSERT_EQ(baseband_filter().widths.curved, curved);
+        const std::vector<float>& gain = baseband_filter().response;
+        const int centre = fft3_size / 2;
+        for (int below = nearest; below <= farthest; ++below)
+            EXPECT_EQ(gain[centre - below], 0) << flat << ' ' << curved << ' ' << below;
+        const int passing = curved == 0 ? flat + 1 : flat + 2 * curved - 1; // bins out to the first zero
+        for (const int beside : {nearest - 1, farthest + 1})
+            if (std::abs(beside) < passing) {
+                EXPECT_GT(gain[centre - beside], 0) << flat << ' ' << curved << ' ' << beside;
+            }
+    }
+}
+
 TEST_F(Chain, TheFilterKeepsItsWidthWhenRebuiltAtAnOddRate) {
     for (int bins = 1; bins < 200; bins += 7) {
         bg.filter_flat = (bins + 0.5F) * 5512.7F / 1024;

@@ -133,10 +133,11 @@ MoonView moon_view(GeoPosition sublunar, GeoPosition station) {
 
 MoonView with_refraction(MoonView view) {
     // Saemundsson's formula, which takes the true elevation, at a pressure of 1010 hPa and 10 C. Above 16
-    // degrees the lift is below a tenth of a degree; more than 2 degrees under the horizon the moon stays
-    // out of sight, and the formula has no meaning there.
+    // degrees the lift is below a tenth of a degree. Under the horizon it is greatest near -1.9 degrees and
+    // falls to nothing at -5, so that what is shown rises smoothly with the moon; further down the formula
+    // turns negative and has no meaning.
     constexpr double NEGLIGIBLE_ABOVE = 16;
-    constexpr double HIDDEN_BELOW = -2;
+    constexpr double HIDDEN_BELOW = -5;
     if (view.elevation > HIDDEN_BELOW && view.elevation < NEGLIGIBLE_ABOVE) {
         const double arcminutes = 1.02 / std::tan(radians(view.elevation + 10.3 / (view.elevation + 5.11)));
         view.elevation += arcminutes / 60;

@@ -19,8 +19,8 @@ struct MoonView {
 /// Corrected for parallax, but not for refraction.
 MoonView moon_view(GeoPosition sublunar, GeoPosition station);
 
-/// `view` raised by the refraction of the atmosphere, which matters below 16 degrees; from 2 degrees under
-/// the horizon.
+/// `view` raised by the refraction of the atmosphere, which matters below 16 degrees; from 5 degrees under
+/// the horizon, where the lift has fallen to nothing.
 MoonView with_refraction(MoonView view);
 
 /// The angle in degrees, -90 to 90, between the station's horizon and the earth's axis as seen from the moon.

@@ -38,14 +38,25 @@ Response draw_response(FilterWidths widths, int size, int compression, int shift
     return response;
 }
 
-void cut_notches(Response& response, std::span<const Notch> notches, int halfwidth) {
+/// Thousandths of `halfwidth`, which ends at the edge bin of a filter without a skirt. That bin passes half,
+/// and goes with the bin inside it: a notch that cuts the last whole bin cuts it too.
+void cut_notches(Response& response, const FilterRequest& request, int halfwidth) {
     const int size = static_cast<int>(response.size());
-    for (const Notch& notch : notches) {
+    for (const Notch& notch : request.notches) {
         const int centre = size / 2 - halfwidth * notch.pos / 1000;
         const int radius = halfwidth * notch.width / 1000;
         for (int bin = std::max(centre - radius, 0); bin <= std::min(centre + radius, size - 1); ++bin)
             response[bin] = 0;
     }
+    const int middle = size / 2 - request.shift;
+    const FilterWidths widths = request.widths;
+    if (widths.curved != 0)
+        return;
+    for (const int side : {-1, 1})
+        if (const int edge = middle + side * widths.flat, inside = edge - side; edge >= 0 && edge < size) {
+            if (response[inside] == 0)
+                response[edge] = 0;
+        }
 }
 
 bool is_silent(const Response& response) {
@@ -122,11 +133,11 @@ BasebandFilter design_filter(const FilterRequest& request, const Fft3Shape& shap
     const int size = shape.size();
     const FilterWidths widths = request.widths;
     BasebandFilter filter{.widths = widths,
-                          .halfwidth = std::min(widths.flat + std::max(2 * widths.curved - 1, 1), size / 2),
+                          .halfwidth = std::min(widths.flat + std::max(2 * widths.curved - 1, 0), size / 2),
                           .passband = half_gain_width(widths, size),
                           .response = draw_response(widths, size, 1, request.shift),
                           .carrier = draw_response(widths, size, request.coh_factor, 0)};
-    cut_notches(filter.response, request.notches, filter.halfwidth);
+    cut_notches(filter.response, request, filter.halfwidth);
     filter.seen_response = smear(filter.response, shape.leakage);
     filter.seen_carrier = smear(filter.carrier, shape.leakage);
 

@@ -32,7 +32,9 @@ struct FilterRequest {
 /// Arrays have a value for each bin, with the listening frequency in the middle.
 struct BasebandFilter {
     FilterWidths widths;
-    int halfwidth = 0;   ///< bins from the centre to the first zero
+    /// Bins from the centre to the end of the skirt, where its gain reaches zero. Without a skirt that is the
+    /// edge bin, which passes half. Notches count in thousandths of it and the squelch looks as far.
+    int halfwidth = 0;
     double passband = 0; ///< bins between the half-gain points, before notches and shift
     std::vector<float> response;
     std::vector<float> carrier;

@@ -101,8 +101,9 @@ AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& held) con
     if (const int index = resampler.index(); index != held.index)
         find_gains<Pairs>(index, held);
     AudioPoint point;
+    const Resampler::Stencil stencil = resampler.stencil();
     for (int pair = 0; pair < Pairs; ++pair)
-        point[pair] = held.gains[pair] * resampler.value(baseb_out, Pairs, pair);
+        point[pair] = held.gains[pair] * resampler.value(stencil, baseb_out, Pairs, pair);
     return point;
 }
 
