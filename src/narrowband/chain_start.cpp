@@ -17,6 +17,7 @@
 #include "narrowband/narrowband_thread.h"
 #include "narrowband/output/output.h"
 #include "streams/network_state.h"
+#include "streams/recording/audio_recorder.h"
 #include "streams/timf1.h"
 #include "wideband/blanker/noise_blanker.h"
 #include "wideband/rings/afc_source.h"
@@ -61,13 +62,18 @@ double least_delay() {
 }
 
 /// The transform at which the first mixer starts: far enough back for the delay that the output needs.
-int first_mixer_start() {
+int first_mixer_start(ChainRestart restart) {
     const int stored = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
     const int kept = afc_fft_blocks - WRITER_CLEARANCE;
-    // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
-    // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
-    if (fast_mode_flag && stored < kept)
+    // Fast playback needs no delay in hand. Its first start is on the first transform of the run while the
+    // ring still holds it, so that the audio is the same every time, wherever the playback stands; else on
+    // the newest. A later start goes on where the mixer stands, as does any while the audio is being
+    // recorded: what was heard is never heard again.
+    if (fast_mode_flag && restart == ChainRestart::FIRST_IN_FAST_PLAYBACK && !wav_record_flag &&
+        stored < kept)
         return 0;
+    if (fast_mode_flag && (restart == ChainRestart::LATER_IN_FAST_PLAYBACK || wav_record_flag))
+        return afc_fft_read_block();
     const int newest = afc_fft_write_block();
     if (fast_mode_flag)
         return newest;
@@ -99,10 +105,10 @@ void start_output() {
 
 } // namespace
 
-void restart_narrowband_chain() {
+void restart_narrowband_chain(ChainRestart restart) {
     await_drained_input();
     chain_min_delay = static_cast<float>(least_delay());
-    place_first_mixer(first_mixer_start());
+    place_first_mixer(first_mixer_start(restart));
     if (afc_configured())
         restart_afc(afc_fft_read_block());
     if (second_fft_enabled()) {

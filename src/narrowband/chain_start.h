@@ -3,9 +3,12 @@
 // How the narrowband chain comes to play after a change. All on the narrowband thread.
 namespace nivora {
 
+/// Whether the chain has started in fast playback before, in this run.
+enum class ChainRestart { FIRST_IN_FAST_PLAYBACK, LATER_IN_FAST_PLAYBACK };
+
 /// Rewinds the first mixer far enough into the stored spectra to fill the chain at once, empties
 /// everything behind it, and sets chain_min_delay. The output is parked.
-void restart_narrowband_chain();
+void restart_narrowband_chain(ChainRestart restart);
 
 /// Takes baseband_state from BASEBAND_REFILLING to BASEBAND_RUNNING.
 class OutputStart {

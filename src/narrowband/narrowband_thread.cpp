@@ -154,7 +154,9 @@ private:
         narrowband_hooks.remake_baseband();
         if (!baseband_ready())
             return;
-        restart_narrowband_chain();
+        restart_narrowband_chain(started_fast_ ? ChainRestart::LATER_IN_FAST_PLAYBACK
+                                               : ChainRestart::FIRST_IN_FAST_PLAYBACK);
+        started_fast_ |= fast_mode_flag;
         baseband_state = BASEBAND_REFILLING;
     }
 
@@ -209,6 +211,7 @@ private:
     RequestWatch restarts_{listen_change_counter};
     RequestWatch filter_changes_{bg_change_count};
     OutputStart output_start_;
+    bool started_fast_ = false; ///< the chain has been started in fast playback
     double upkeep_time_ = 0;
     double mouse_time_ = 0;
     int backlog_passes_ = 0;
