@@ -65,14 +65,14 @@ double least_delay() {
 int first_mixer_start(ChainRestart restart) {
     const int stored = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
     const int kept = afc_fft_blocks - WRITER_CLEARANCE;
-    // Fast playback needs no delay in hand. Its first start is on the first transform of the run while the
-    // ring still holds it, so that the audio is the same every time, wherever the playback stands; else on
-    // the newest. A later start goes on where the mixer stands, as does any while the audio is being
-    // recorded: what was heard is never heard again.
-    if (fast_mode_flag && restart == ChainRestart::FIRST_IN_FAST_PLAYBACK && !wav_record_flag &&
-        stored < kept)
+    // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
+    // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
+    // Once the playback has moved on, or the audio recording has taken some of it, it goes on where the
+    // mixer stands: what was heard is not heard again.
+    const bool going_on = restart == ChainRestart::GOING_ON || wav_recording_holds_audio();
+    if (fast_mode_flag && !going_on && stored < kept)
         return 0;
-    if (fast_mode_flag && (restart == ChainRestart::LATER_IN_FAST_PLAYBACK || wav_record_flag))
+    if (fast_mode_flag && going_on)
         return afc_fft_read_block();
     const int newest = afc_fft_write_block();
     if (fast_mode_flag)

@@ -3,8 +3,8 @@
 // How the narrowband chain comes to play after a change. All on the narrowband thread.
 namespace nivora {
 
-/// Whether the chain has started in fast playback before, in this run.
-enum class ChainRestart { FIRST_IN_FAST_PLAYBACK, LATER_IN_FAST_PLAYBACK };
+/// In fast playback: whether the playback has moved on since the chain first started in it, in this run.
+enum class ChainRestart { AT_THE_START, GOING_ON };
 
 /// Rewinds the first mixer far enough into the stored spectra to fill the chain at once, empties
 /// everything behind it, and sets chain_min_delay. The output is parked.

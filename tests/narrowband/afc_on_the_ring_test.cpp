@@ -95,7 +95,7 @@ TEST_F(AfcBesideAStrongerCarrier, TheSearchMeasuresWithTheFilterHalfWidth) {
 TEST_F(AfcOnTheRing, TheMixerFollowsAJumpOfTheTrackNoFasterThanTheFilterHalfWidthAllows) {
     bg_filter_bw_hz = 200;
     const double limit = 0.03 * bg_filter_half_width(); // Hz per transform, each transform
-    ag.min_snr = 5;                                       // noise alone: the AFC holds the frequency
+    ag.min_snr = 5;                                     // noise alone: the AFC holds the frequency
     write_transforms(fft1_blocks - 4);
     listen(12000);
     run_afc();
