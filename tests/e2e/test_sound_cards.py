@@ -1,4 +1,6 @@
 """Sound cards: choosing them, what goes through them, and what happens when they fail."""
+import re
+
 import numpy as np
 import pytest
 
@@ -269,3 +271,23 @@ def test_the_test_mode_catches_a_single_peak(station, soundcards):
     station.keys("i")
     station.wait_for("AD max = 029000")
     station.wait_for("-31000")
+
+
+def test_a_restart_of_the_chain_keeps_the_target_delay(station, soundcards):
+    soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))
+    start(station, soundcards, live_receiver(soundcards, False))
+    station.keys("d")
+    station.wait_for_receiver()
+    station.click(656, 100)
+    station.type("T")  # shows the distance of the delay from its target, 0 while there is none
+
+    def distance():
+        found = re.search(r"sync:(-?\d+\.\d+)", station.screen().text)
+        return found and found.group(1)
+    station.wait_until(lambda: distance() not in (None, "0.000000"), "the first average of the delay")
+
+    station.click(656, 100)  # the chain restarts
+    shown = [distance()]
+    for _ in range(3):
+        shown.append(station.wait_until(lambda: (now := distance()) != shown[-1] and now, "the next delay"))
+    assert "0.000000" not in shown, f"the target was lost: {shown}"
