@@ -157,6 +157,13 @@ class SoundCards:
         self._server.kill()
         self._server.wait()
 
+    def remove(self, card):
+        """The one card vanishes; the others stay."""
+        modules = subprocess.run(["pactl", "list", "short", "modules"], env={**os.environ, **self.env},
+                                 capture_output=True, text=True, check=True).stdout
+        number = next(line.split()[0] for line in modules.splitlines() if f"sink_name={card} " in line)
+        subprocess.run(["pactl", "unload-module", number], env={**os.environ, **self.env}, check=True)
+
     def freeze(self):
         """All cards stay, but none answers any more."""
         self._server.send_signal(signal.SIGSTOP)

@@ -291,3 +291,17 @@ def test_a_restart_of_the_chain_keeps_the_target_delay(station, soundcards):
     for _ in range(3):
         shown.append(station.wait_until(lambda: (now := distance()) != shown[-1] and now, "the next delay"))
     assert "0.000000" not in shown, f"the target was lost: {shown}"
+
+
+def test_a_card_that_refuses_a_new_format_ends_only_the_output(station, soundcards):
+    # Through the audio library a card that cannot be opened disables the output; a wave device is fatal.
+    soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))
+    start(station, soundcards, live_receiver(soundcards, True))
+    station.keys("d")
+    station.wait_for_receiver()
+    station.click(656, 100)
+    soundcards.listen("speaker").take_when(4800, lambda sound: sound.std() > 10)
+    soundcards.remove("speaker")
+    station.click_on("16")  # 8-bit output: the card is opened again, and it is gone
+    station.wait_for("Output soundcard disabled")
+    assert record(station, "after", 100_000).samples.size, "the run goes on without its output"
