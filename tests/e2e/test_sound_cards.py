@@ -305,3 +305,14 @@ def test_a_card_that_refuses_a_new_format_ends_only_the_output(station, soundcar
     station.click_on("16")  # 8-bit output: the card is opened again, and it is gone
     station.wait_for("Output soundcard disabled")
     assert record(station, "after", 100_000).samples.size, "the run goes on without its output"
+
+
+def test_a_transmitters_card_that_stops_taking_blocks_fails_its_test(station, soundcards):
+    stalling = soundcards.add_stalling_view("transmitter")
+    transmitter = {"Native ALSA": PORTAUDIO_FOR_RX | 0x10, "Tx enable": 1, "Tx da device no": stalling,
+                   "Tx da speed": 96000, "Tx da bytes": 2, "Tx da channels": 2, "Tx da latency": 1}
+    start(station, soundcards, live_receiver(soundcards, True, {**EXPERT, **transmitter}))
+    station.keys("v")
+    answer(station, ("B=Hardware setup for Tx.", "b"), ("B = Change the input settings.", "b"))
+    station.wait_for("FAILED TO RUN THE TX OUTPUT")
+    soundcards.release_stall()
