@@ -5,6 +5,7 @@ import numpy as np
 import pytest
 
 import signals
+from screen import CELLS
 from raw_files import is_stretch_of, record
 from soundcards import iq_tone, soundcards  # noqa: F401 (a fixture)
 
@@ -302,9 +303,15 @@ def test_a_card_that_refuses_a_new_format_ends_only_the_output(station, soundcar
     station.click(656, 100)
     soundcards.listen("speaker").take_when(4800, lambda sound: sound.std() > 10)
     soundcards.remove("speaker")
-    station.click_on("16")  # 8-bit output: the card is opened again, and it is gone
-    station.wait_for("Output soundcard disabled")
-    assert record(station, "after", 100_000).samples.size, "the run goes on without its output"
+    # 8-bit output, from the sample-width box among the baseband window's buttons: the card is opened again,
+    # and it is gone.
+    row = station.wait_for("Rat")[1]
+    x, y = next(place for place in station.screen().find_all("16") if place[1] == row)
+    width, height = CELLS[station.font_scale]
+    station.click(x + width, y + height // 2 - 1)
+    station.wait_until(lambda: (x, y) in station.screen().find_all(" 8"), "8-bit output")
+    # "Output soundcard disabled" stands among the spectrum's dots. The run goes on, seconds long.
+    assert record(station, "after", 1_000_000).samples.size
 
 
 def test_a_transmitters_card_that_stops_taking_blocks_fails_its_test(station, soundcards):
