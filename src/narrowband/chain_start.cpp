@@ -18,6 +18,7 @@
 #include "narrowband/narrowband_thread.h"
 #include "narrowband/output/output.h"
 #include "streams/network_state.h"
+#include "streams/recording/audio_recorder.h"
 #include "streams/timf1.h"
 #include "wideband/blanker/noise_blanker.h"
 #include "wideband/rings/afc_source.h"
@@ -62,13 +63,18 @@ double least_delay() {
 }
 
 /// The transform at which the first mixer starts: far enough back for the delay that the output needs.
-int first_mixer_start() {
+int first_mixer_start(ChainRestart restart) {
     const int stored = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
     const int kept = afc_fft_blocks - WRITER_CLEARANCE;
     // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
     // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
-    if (fast_mode_flag && stored < kept)
+    // Once the playback has moved on, or the audio recording has taken some of it, it goes on where the
+    // mixer stands: what was heard is not heard again.
+    const bool going_on = restart == ChainRestart::GOING_ON || wav_recording_holds_audio();
+    if (fast_mode_flag && !going_on && stored < kept)
         return 0;
+    if (fast_mode_flag && going_on)
+        return afc_fft_read_block();
     const int newest = afc_fft_write_block();
     if (fast_mode_flag)
         return newest;
@@ -100,10 +106,10 @@ void start_output() {
 
 } // namespace
 
-void restart_narrowband_chain() {
+void restart_narrowband_chain(ChainRestart restart) {
     await_drained_input();
     chain_min_delay = static_cast<float>(least_delay());
-    place_first_mixer(first_mixer_start());
+    place_first_mixer(first_mixer_start(restart));
     if (afc_configured())
         restart_afc(afc_fft_read_block());
     if (second_fft_enabled()) {

@@ -3,9 +3,12 @@
 // How the narrowband chain comes to play after a change. All on the narrowband thread.
 namespace nivora {
 
+/// In fast playback: whether the playback has moved on since the chain first started in it, in this run.
+enum class ChainRestart { AT_THE_START, GOING_ON };
+
 /// Rewinds the first mixer far enough into the stored spectra to fill the chain at once, empties
 /// everything behind it, and sets chain_min_delay. The output is parked.
-void restart_narrowband_chain();
+void restart_narrowband_chain(ChainRestart restart);
 
 /// Takes baseband_state from BASEBAND_REFILLING to BASEBAND_RUNNING.
 class OutputStart {

@@ -22,6 +22,7 @@
 #include "narrowband/morse/morse.h"
 #include "narrowband/output/output.h"
 #include "streams/network_state.h"
+#include "streams/timf1.h"
 #include "wideband/listening.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
@@ -29,6 +30,7 @@
 #include "wideband/threads/stages.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace nivora {
 namespace {
@@ -159,7 +161,10 @@ private:
         narrowband_hooks.remake_baseband();
         if (!baseband_ready())
             return;
-        restart_narrowband_chain();
+        const bool moved_on = fast_start_input_ && *fast_start_input_ != timf1_announced_pos;
+        restart_narrowband_chain(moved_on ? ChainRestart::GOING_ON : ChainRestart::AT_THE_START);
+        if (fast_mode_flag && !fast_start_input_)
+            fast_start_input_ = timf1_announced_pos.load(); // the input has been drained meanwhile
         baseband_state = BASEBAND_REFILLING;
     }
 
@@ -214,6 +219,8 @@ private:
     RequestWatch restarts_{listen_change_counter};
     RequestWatch filter_changes_{bg_change_count};
     OutputStart output_start_;
+    /// Where the input stood when the chain first started in fast playback.
+    std::optional<int> fast_start_input_;
     double upkeep_time_ = 0;
     double mouse_time_ = 0;
     int backlog_passes_ = 0;

@@ -9,7 +9,9 @@
 ALSA and PortAudio both see the cards. Import the `soundcards` fixture into the test's module to use it.
 """
 
+import fcntl
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -24,6 +26,7 @@ import pytest
 # Each card has two channels, and is both an output and an input that hears that output.
 CARDS = {"antenna": 96000, "antenna2": 96000, "speaker": 48000, "microphone": 48000, "transmitter": 48000}
 PATIENCE = float(os.environ.get("NIVORA_PATIENCE", 60))  # seconds
+F_SETPIPE_SZ = 1031
 
 
 class Listener:
@@ -126,6 +129,40 @@ class SoundCards:
             file.write('pcm.dead { type hw  card 29  hint { show on  description "Dead card" } }\n')
         return 1 + len(self.rates)
 
+    def add_stalling_view(self, card):
+        """Adds a device that plays into the card through a pipe which, once its first block has filled it,
+        takes nothing until `release_stall()`: a card whose driver hangs. Returns its number in PortAudio."""
+        pipe = self._folder / "stall"
+        os.mkfifo(pipe)
+        self._stall_released = threading.Event()
+        threading.Thread(target=self._hold_pipe, args=(pipe,), daemon=True).start()
+        with (self._folder / "alsa.conf").open("a") as file:
+            file.write(f'pcm.stalling {{ type file  slave.pcm "{card}"  file "{pipe}"  format raw  hint.show on }}\n')
+        return len(self.rates)
+
+    def release_stall(self):
+        self._stall_released.set()
+
+    def _hold_pipe(self, pipe):
+        """Each opening of the device opens the pipe; what is written stays in it until the stall is released."""
+        while True:
+            try:
+                reader = open(pipe, "rb", buffering=0)
+            except FileNotFoundError:  # the cards are closed
+                return
+            with reader:
+                fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)  # as little as a pipe holds
+                poller = select.poll()
+                poller.register(reader, select.POLLIN)
+                while True:
+                    events = dict(poller.poll(100)).get(reader.fileno(), 0)
+                    if events & select.POLLIN and self._stall_released.is_set():
+                        reader.read(65536)
+                    elif events & select.POLLHUP and not events & select.POLLIN:
+                        break
+                    elif events:
+                        time.sleep(0.05)
+
     def portaudio(self, card):
         """The card's number in PortAudio, on a machine without real cards."""
         return list(self.rates).index(card)
@@ -156,6 +193,13 @@ class SoundCards:
         """All cards vanish."""
         self._server.kill()
         self._server.wait()
+
+    def remove(self, card):
+        """The one card vanishes; the others stay."""
+        modules = subprocess.run(["pactl", "list", "short", "modules"], env={**os.environ, **self.env},
+                                 capture_output=True, text=True, check=True).stdout
+        number = next(line.split()[0] for line in modules.splitlines() if f"sink_name={card} " in line)
+        subprocess.run(["pactl", "unload-module", number], env={**os.environ, **self.env}, check=True)
 
     def freeze(self):
         """All cards stay, but none answers any more."""

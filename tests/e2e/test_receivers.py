@@ -196,12 +196,14 @@ def test_a_fault_that_the_operator_can_mend_ends_only_the_run(station, name, spo
     station.keys("space")
     station.wait_for(MAIN_MENU)
     (station.folder / next(iter(spoil))).unlink(missing_ok=True)
-    if name == "excalibur":  # its set-up, with the unit held by another program
-        (station.folder / "radio_busy").touch()
-        open_setup(station, RECEIVERS[name].key)
-        station.wait_for("The Excalibur could not be opened")
-        station.keys("space")
-        station.wait_for("SDR DEVICE         = Excalibur")  # the set-up stays as it was
+    if name == "excalibur":  # its set-up, with the unit held by another program, or offering no rate
+        for setting, value in [("radio_busy", 1), ("radio_ddc_types", 0)]:
+            (station.folder / setting).write_text(f"{value}\n")
+            open_setup(station, RECEIVERS[name].key)
+            station.wait_for("The Excalibur could not be opened")
+            station.keys("space")
+            station.wait_for("SDR DEVICE         = Excalibur")  # the set-up stays as it was
+            (station.folder / setting).unlink()
     else:
         station.keys("Escape")
         assert station.exit_status() == 0

@@ -282,3 +282,45 @@ def test_a_fast_playback_at_a_high_rate_gives_the_whole_recording(make_station, 
     audio_rate = struct.unpack_from("<I", first, 24)[0]
     assert len(first) > 44 + 2 * audio_rate * seconds, "the recording's end is missing"
     assert first == second, "parted at sample %d, %d samples differ" % differing_samples(first, second)
+
+
+def peak_frequencies(samples, rate, seconds=0.1):
+    """The strongest frequency of each stretch of audio that holds more than a tenth of the loudest one's power."""
+    size = round(rate * seconds)
+    blocks = samples[:len(samples) // size * size].reshape(-1, size) * np.hanning(size)
+    spectra = np.abs(np.fft.rfft(blocks, axis=1)) ** 2
+    power = spectra.sum(axis=1)
+    loud = power > 0.1 * power.max()
+    return np.fft.rfftfreq(size, 1 / rate)[spectra.argmax(axis=1)[loud]]
+
+
+def test_a_retune_in_fast_playback_records_no_stretch_twice(station, tmp_path):
+    # A tone that rises through the passband: each moment of the recording is heard at a pitch of its own.
+    rate, seconds = 48000, 12
+    t = np.arange(rate * seconds) / rate
+    sweep = 0.1 * np.exp(2j * np.pi * (5400 * t + 1400 / (2 * seconds) * t**2))
+    path = signals.write_wav(tmp_path / "in.wav", rate, sweep + signals.noise(rate, seconds, 3e-3))
+    station.play(path, "ssb", {"First FFT storage time (s)": 60}, repeat=False)
+    station.click(656, 100)
+    station.type("waudio\n")
+    audio = station.recordings / "audio.wav"
+    # Two seconds of the recording are heard and recorded as it plays; the store still holds them when the
+    # listening frequency is chosen again in fast playback, and the recording must go on from there.
+    station.wait_until(lambda: audio.exists() and audio.stat().st_size > 44 + 2 * rate * 2, "two seconds of audio")
+    for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:
+        dark = lamps(station, colour)
+        station.keys(key)
+        station.wait_until(lambda: lamps(station, colour) > dark, f"the lamp of {key}")
+    station.click(656, 100)
+    station.keys("shift+F3")
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
+    station.keys("x")
+    station.wait_for("Current parameters (file: rec)")
+    station.quit()
+    _, samples = signals.read_wav(audio)
+    pitch = peak_frequencies(samples[:, 0].astype(float), rate)
+    assert len(pitch) > 10 * seconds / 2
+    steps = np.diff(pitch)
+    rising = np.median(steps) > 0
+    backwards = np.flatnonzero((-steps if rising else steps) > 100)
+    assert not len(backwards), "the pitch goes back from %.0f to %.0f Hz" % tuple(pitch[backwards[0]:][:2])

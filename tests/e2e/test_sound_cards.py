@@ -1,8 +1,11 @@
 """Sound cards: choosing them, what goes through them, and what happens when they fail."""
+import re
+
 import numpy as np
 import pytest
 
 import signals
+from screen import CELLS
 from raw_files import is_stretch_of, record
 from soundcards import iq_tone, soundcards  # noqa: F401 (a fixture)
 
@@ -269,3 +272,54 @@ def test_the_test_mode_catches_a_single_peak(station, soundcards):
     station.keys("i")
     station.wait_for("AD max = 029000")
     station.wait_for("-31000")
+
+
+def test_a_restart_of_the_chain_keeps_the_target_delay(station, soundcards):
+    soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))
+    start(station, soundcards, live_receiver(soundcards, False))
+    station.keys("d")
+    station.wait_for_receiver()
+    station.click(656, 100)
+    station.type("T")  # shows the distance of the delay from its target, 0 while there is none
+
+    def distance():
+        found = re.search(r"sync:(-?\d+\.\d+)", station.screen().text)
+        return found and found.group(1)
+    station.wait_until(lambda: distance() not in (None, "0.000000"), "the first average of the delay")
+
+    station.click(656, 100)  # the chain restarts
+    shown = [distance()]
+    for _ in range(3):
+        shown.append(station.wait_until(lambda: (now := distance()) != shown[-1] and now, "the next delay"))
+    assert "0.000000" not in shown, f"the target was lost: {shown}"
+
+
+def test_a_card_that_refuses_a_new_format_ends_only_the_output(station, soundcards):
+    # Through the audio library a card that cannot be opened disables the output; a wave device is fatal.
+    soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))
+    start(station, soundcards, live_receiver(soundcards, True))
+    station.keys("d")
+    station.wait_for_receiver()
+    station.click(656, 100)
+    soundcards.listen("speaker").take_when(4800, lambda sound: sound.std() > 10)
+    soundcards.remove("speaker")
+    # 8-bit output, from the sample-width box among the baseband window's buttons: the card is opened again,
+    # and it is gone.
+    row = station.wait_for("Rat")[1]
+    x, y = next(place for place in station.screen().find_all("16") if place[1] == row)
+    width, height = CELLS[station.font_scale]
+    station.click(x + width, y + height // 2 - 1)
+    station.wait_until(lambda: (x, y) in station.screen().find_all(" 8"), "8-bit output")
+    # "Output soundcard disabled" stands among the spectrum's dots. The run goes on, seconds long.
+    assert record(station, "after", 1_000_000).samples.size
+
+
+def test_a_transmitters_card_that_stops_taking_blocks_fails_its_test(station, soundcards):
+    stalling = soundcards.add_stalling_view("transmitter")
+    transmitter = {"Native ALSA": PORTAUDIO_FOR_RX | 0x10, "Tx enable": 1, "Tx da device no": stalling,
+                   "Tx da speed": 96000, "Tx da bytes": 2, "Tx da channels": 2, "Tx da latency": 1}
+    start(station, soundcards, live_receiver(soundcards, True, {**EXPERT, **transmitter}))
+    station.keys("v")
+    answer(station, ("B=Hardware setup for Tx.", "b"), ("B = Change the input settings.", "b"))
+    station.wait_for("FAILED TO RUN THE TX OUTPUT")
+    soundcards.release_stall()

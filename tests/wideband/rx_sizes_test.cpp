@@ -36,17 +36,22 @@ TEST_F(RxSizes, TheBandwidthChoosesTheFirstFft) {
 }
 
 TEST_F(RxSizes, AligningHardwareGetsFinerBinsThanTheOtherModes) {
-    // Window power 2 overlaps by half: 1 Hz at 96 kHz I/Q asks for 2 x 67891 points.
+    // Window power 2 overlaps by half: 1 Hz at 96 kHz I/Q asks for 2 x 67891 points. With the second FFT
+    // on, the first is held to 32768 points in every mode.
     const struct {
-        int mode, bandwidth, other_modes, tune;
-    } cases[] = {{IQ_DATA, 0, 65536, 262144}, {0, 0, 32768, 131072}, {IQ_DATA, 1, 65536, 262144}};
-    for (const auto& [mode, bandwidth, other_modes, tune] : cases) {
+        int mode, bandwidth, second_fft, other_modes, tune;
+    } cases[] = {{IQ_DATA, 0, 0, 65536, 262144},
+                 {0, 0, 0, 32768, 131072},
+                 {IQ_DATA, 1, 0, 65536, 262144},
+                 {IQ_DATA, 1, 1, 32768, 32768}};
+    for (const auto& [mode, bandwidth, second_fft, other_modes, tune] : cases) {
         set_input(mode);
         genparm[GP_FIRST_FFT_BANDWIDTH] = bandwidth;
+        genparm[GP_ENABLE_SECOND_FFT] = second_fft;
         for (const auto& [chosen_mode, size] : {std::pair{RX_MODE_CW, other_modes}, {RX_MODE_TUNE, tune}}) {
             rx_mode = chosen_mode;
             ASSERT_TRUE(compute_rx_sizes());
-            EXPECT_EQ(fft1_size, size) << mode << ' ' << bandwidth << ' ' << chosen_mode;
+            EXPECT_EQ(fft1_size, size) << mode << ' ' << bandwidth << ' ' << second_fft << ' ' << chosen_mode;
         }
     }
 }

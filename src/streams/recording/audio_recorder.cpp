@@ -14,6 +14,7 @@ constexpr const char* WRITE_FAILED = "AUDIO RECORDING STOPPED: disk full or 2 GB
 
 std::mutex file_lock;
 std::optional<WavWriter> wav_record_file;
+bool audio_taken = false; ///< by the file that is open
 
 /// Null, or why the recording cannot go on.
 const char* append_block(ByteView samples, AudioFormat format) {
@@ -22,6 +23,7 @@ const char* append_block(ByteView samples, AudioFormat format) {
         return nullptr;
     if (format != wav_record_file->format())
         return "AUDIO RECORDING STOPPED: output format changed";
+    audio_taken |= !samples.empty();
     return wav_record_file->write(samples) ? nullptr : WRITE_FAILED;
 }
 
@@ -42,7 +44,13 @@ int start_wav_recording(const std::string& path, AudioFormat format, Existing ex
     if (error != 0)
         wav_record_file.reset();
     wav_record_flag = error == 0;
+    audio_taken = false;
     return error;
+}
+
+bool wav_recording_holds_audio() {
+    const std::scoped_lock guard(file_lock);
+    return wav_record_file && audio_taken;
 }
 
 void stop_wav_recording() {

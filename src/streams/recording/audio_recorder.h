@@ -21,6 +21,9 @@ int start_wav_recording(const std::string& path, AudioFormat format, Existing ex
 /// Completes the header and closes the file, if one is open.
 void stop_wav_recording();
 
+/// Whether a recording runs and has taken any audio yet.
+bool wav_recording_holds_audio();
+
 /// Offers every block that the output has played; does nothing while no recording runs. The recording ends
 /// by itself when the disk is full, the file reaches 2 GiB or the format is no longer the header's.
 void wav_record_block(ByteView samples, AudioFormat format, bool squelch_open);

@@ -64,14 +64,17 @@ int fft1_n_for_bandwidth() {
 }
 
 int largest_fft1_n() {
-    // Aligning analog hardware needs the finest bins that the input gives; only the size of int and of
-    // memory set a limit.
-    if (rx_mode == RX_MODE_TUNE && !net_receives(NET_RECEIVE_FFT1))
-        return MAX_TUNE_FFT1_N;
-    // The sixth slot has always been held to half the size. Stored bandwidths rely on what they get.
-    int n = genparm[GP_FIRST_FORWARD_FFT_VERSION] == 5 ? MAX_FFT1_N - 1 : MAX_FFT1_N;
-    if (!iq_input() && !net_receives(NET_RECEIVE_FFT1))
-        --n; // the limit is on the samples, two to a bin
+    int n = 0;
+    if (rx_mode == RX_MODE_TUNE && !net_receives(NET_RECEIVE_FFT1)) {
+        // Aligning analog hardware needs the finest bins that the input gives; only the size of int and of
+        // memory set a limit.
+        n = MAX_TUNE_FFT1_N;
+    } else {
+        // The sixth slot has always been held to half the size. Stored bandwidths rely on what they get.
+        n = genparm[GP_FIRST_FORWARD_FFT_VERSION] == 5 ? MAX_FFT1_N - 1 : MAX_FFT1_N;
+        if (!iq_input() && !net_receives(NET_RECEIVE_FFT1))
+            --n; // the limit is on the samples, two to a bin
+    }
     return second_fft_enabled() && !calib_run_flag ? std::min(n, MAX_FFT1_N_WITH_SECOND_FFT) : n;
 }
 

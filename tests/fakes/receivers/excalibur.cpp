@@ -21,7 +21,7 @@ Pump pump;
 Callbacks callbacks;
 
 int describe(void* record) {
-    const int32_t type_count = std::size(TYPES);
+    const auto type_count = static_cast<int32_t>(setting("radio_ddc_types", std::size(TYPES)));
     std::strcpy(static_cast<char*>(record) + 261, SERIAL);
     std::memcpy(static_cast<char*>(record) + 274, &type_count, sizeof type_count);
     return 1;
