@@ -31,14 +31,20 @@ TEST(RingBuffer, RunsCoverAStretchInOneOrTwoPiecesAcrossTheEnd) {
         int count;
         std::vector<Run> runs;
     } cases[] = {
-        {0, 8, {{0, 0, 8}}},          {3, 4, {{3, 0, 4}}},         {6, 5, {{6, 0, 2}, {0, 2, 3}}},
-        {13, 3, {{5, 0, 3}}},         {15, 8, {{7, 0, 1}, {0, 1, 7}}}, {4, 0, {}},
-        {1 << 30, 2, {{0, 0, 2}}},    {(1LL << 33) + 7, 2, {{7, 0, 1}, {0, 1, 1}}},
+        {0, 8, {{0, 0, 8}}},
+        {3, 4, {{3, 0, 4}}},
+        {6, 5, {{6, 0, 2}, {0, 2, 3}}},
+        {13, 3, {{5, 0, 3}}},
+        {15, 8, {{7, 0, 1}, {0, 1, 7}}},
+        {4, 0, {}},
+        {1 << 30, 2, {{0, 0, 2}}},
+        {(1LL << 33) + 7, 2, {{7, 0, 1}, {0, 1, 1}}},
     };
     TestRing t(8);
     for (const auto& c : cases) {
         std::vector<Run> runs;
-        t.ring.for_each_run(c.from, c.count, [&](int index, int n, int length) { runs.emplace_back(index, n, length); });
+        t.ring.for_each_run(c.from, c.count,
+                            [&](int index, int n, int length) { runs.emplace_back(index, n, length); });
         EXPECT_EQ(runs, c.runs) << c.from << " " << c.count;
     }
 }

@@ -95,7 +95,9 @@ public:
 
     // Readers' roles, before a run starts.
 
-    void set_role(int reader, ReaderRole role) { readers_[reader].role.store(role, std::memory_order_relaxed); }
+    void set_role(int reader, ReaderRole role) {
+        readers_[reader].role.store(role, std::memory_order_relaxed);
+    }
     ReaderRole role(int reader) const { return readers_[reader].role.load(std::memory_order_relaxed); }
 
     // The writer.
@@ -105,7 +107,8 @@ public:
     /// Items that can be written without reaching into what a holding reader has still to read.
     int room() const {
         const Position least = least_held();
-        return least == NOBODY ? size_ : int(size_ - (writer_.written.load(std::memory_order_relaxed) - least));
+        return least == NOBODY ? size_
+                               : int(size_ - (writer_.written.load(std::memory_order_relaxed) - least));
     }
 
     /// Before the writer puts anything into the next `count` items: a peeking reader's copy made after this
@@ -129,7 +132,8 @@ public:
     template <class Stop>
     bool await_room(int count, Stop stop) {
         const Position mark = writer_.written.load(std::memory_order_relaxed) + count - size_;
-        return writer_.sleeper.sleep_until(mark, sleepers_, [&] { return room() >= count; }, stop);
+        return writer_.sleeper.sleep_until(
+            mark, sleepers_, [&] { return room() >= count; }, stop);
     }
 
     // A reader.
@@ -154,7 +158,8 @@ public:
     template <class Stop>
     bool await_data(int reader, int count, Stop stop) {
         const Position mark = position(reader) + count;
-        return readers_[reader].sleeper.sleep_until(mark, sleepers_, [&] { return written() >= mark; }, stop);
+        return readers_[reader].sleeper.sleep_until(
+            mark, sleepers_, [&] { return written() >= mark; }, stop);
     }
 
     /// A peeking reader that has fallen more than a ring behind has lost what lay between.
