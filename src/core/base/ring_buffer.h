@@ -23,8 +23,9 @@
 // and asks whether it was. Which readers hold the writer is set when the run starts.
 //
 // Waits have no timer. A sleeper posts the position it needs; a publish or a read wakes exactly those whose
-// mark it reaches, and costs one relaxed load when nobody sleeps. Every wait ends when its stop condition
-// holds, once RingWaitPoint::wake_everyone() has been called after it was set.
+// mark it reaches, and costs one load of the count of sleepers when nobody sleeps. Positions are stored and
+// loaded sequentially consistently, which the handshake with a sleeper needs (see ring_waits.h). Every wait
+// ends when its stop condition holds, once RingWaitPoint::wake_everyone() has been called after it was set.
 namespace nivora {
 
 enum class ReaderRole : std::uint8_t {
@@ -102,7 +103,7 @@ public:
 
     // The writer.
 
-    Position written() const { return writer_.written.load(std::memory_order_acquire); }
+    Position written() const { return writer_.written.load(); }
 
     /// Items that can be written without reaching into what a holding reader has still to read.
     int room() const {
@@ -120,9 +121,8 @@ public:
         const Position reached = writer_.written.load(std::memory_order_relaxed) + count;
         writer_.begun.store(std::max(writer_.begun.load(std::memory_order_relaxed), reached),
                             std::memory_order_relaxed);
-        writer_.written.store(reached, std::memory_order_release);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_relaxed) == 0)
+        writer_.written.store(reached);
+        if (sleepers_.load() == 0)
             return;
         for (int n = 0; n < reader_count_; ++n)
             readers_[n].sleeper.wake_if(reached, [](Position at, Position mark) { return at >= mark; });
@@ -138,7 +138,7 @@ public:
 
     // A reader.
 
-    Position position(int reader) const { return readers_[reader].position.load(std::memory_order_acquire); }
+    Position position(int reader) const { return readers_[reader].position.load(); }
     Position waiting(int reader) const { return written() - position(reader); }
 
     /// Moves the reader on by `count` items; a writer that waits for that room is woken.
@@ -146,11 +146,8 @@ public:
 
     void move_to(int reader, Position position) {
         Reader& r = readers_[reader];
-        r.position.store(position, std::memory_order_release);
-        if (r.role.load(std::memory_order_relaxed) != ReaderRole::HOLDS)
-            return;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_relaxed) != 0)
+        r.position.store(position);
+        if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS && sleepers_.load() != 0)
             writer_.sleeper.wake_if(position, [](Position at, Position mark) { return at >= mark; });
     }
 
@@ -188,12 +185,10 @@ public:
         writer_.begun.store(0, std::memory_order_relaxed);
         for (Reader& reader : readers_)
             reader.position.store(0, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
     }
 
     /// Wakes everyone asleep on the ring to look at their stop condition.
     void wake_all() {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         writer_.sleeper.wake();
         for (Reader& reader : readers_)
             reader.sleeper.wake();

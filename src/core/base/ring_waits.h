@@ -8,10 +8,11 @@
 
 // How a thread sleeps on a ring until the other side moves past a mark it has posted, with no timer.
 //
-// The sleeper posts its mark and raises its flag, then looks once more at the position it waits for; the
-// mover stores its position, then looks at the flag. A full fence on each side between the store and the
-// look makes sure that one of the two sees the other: either the sleeper finds the position moved and does
-// not sleep, or the mover finds the flag raised and wakes it.
+// The sleeper posts its mark, raises its flag and counts itself among the ring's sleepers, then looks once
+// more at the position it waits for; the mover stores its position, then looks at the count. Both the
+// store and the count are sequentially consistent, so one of the two sees the other: either the sleeper
+// finds the position moved and does not sleep, or the mover finds it counted and wakes it. A stop is seen
+// the same way through the flag, which both sides change by exchange.
 namespace nivora {
 
 /// One party's place to sleep: the mark it waits for and a flag that the futex waits on.
@@ -20,16 +21,16 @@ public:
     static constexpr std::int64_t NO_MARK = INT64_MIN;
 
     /// Sleeps until `ready()` or `stop()` holds; `mark` is the position that, once the other side reaches
-    /// it, makes `ready()` true. Returns ready(). `sleepers` counts those asleep on the whole ring.
+    /// it, makes `ready()` true. Returns ready(). `sleepers` counts those asleep on the whole ring. ready()
+    /// must load the other side's position sequentially consistently.
     template <class Ready, class Stop>
     bool sleep_until(std::int64_t mark, std::atomic<int>& sleepers, Ready ready, Stop stop) {
         while (!ready()) {
             if (stop())
                 return false;
             mark_.store(mark, std::memory_order_relaxed);
-            flag_.store(1, std::memory_order_relaxed);
-            sleepers.fetch_add(1, std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+            flag_.exchange(1);
+            sleepers.fetch_add(1);
             if (!ready() && !stop())
                 flag_.wait(1, std::memory_order_acquire);
             sleepers.fetch_sub(1, std::memory_order_relaxed);
@@ -39,8 +40,8 @@ public:
         return true;
     }
 
-    /// The mover, after a full fence: wakes the sleeper if `reached` (the mover's new position) is at or
-    /// past its mark. `beyond` tells whether a position lies at or past a mark.
+    /// The mover, once it has found sleepers on the ring: wakes the sleeper if `reached` (the mover's new
+    /// position) is at or past its mark. `beyond` tells whether a position lies at or past a mark.
     template <class Beyond>
     void wake_if(std::int64_t reached, Beyond beyond) {
         const std::int64_t mark = mark_.load(std::memory_order_relaxed);
@@ -50,7 +51,7 @@ public:
 
     /// Wakes the sleeper, if any, to look again: for a stop.
     void wake() {
-        if (flag_.exchange(0, std::memory_order_release) == 1)
+        if (flag_.exchange(0) == 1)
             flag_.notify_one();
     }
 
@@ -80,7 +81,6 @@ public:
 
     /// Call after the stop condition has been set.
     static void wake_everyone() {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         const std::lock_guard lock(registry().mutex);
         for (const RingWaitPoint* point : registry().points)
             point->wake_all_(point->object_);
