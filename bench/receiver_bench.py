@@ -18,6 +18,7 @@ from station import Station
 RATE, AUDIO_RATE, LIVE_RATE, NARROW_RATE = 2_400_000, 48_000, 96_000, 96_000
 FILE_SECONDS = 20
 SPELL_SECONDS, SPELLS = 2, 5  # the best spell counts, as the peer's best run does
+ROUNDS = 5  # of the program and its peer in turn
 
 # 16384 bins, and a mixer 37.5 kHz wide.
 SSB = {"First FFT bandwidth (Hz)": 300, "First mixer bandwidth reduction in powers of 2": 6}
@@ -123,28 +124,51 @@ def measure_live_load():
         return (cpu_seconds(station) - cpu) / (time.monotonic() - wall)
 
 
-def table(peer):
+def alternated(ours, theirs, rounds):
+    """Our figure and the peer's, taken in turn for `rounds` rounds: each one's median and range, and the median
+    and range of the ratio within each round, which the machine's slow and fast spells touch least."""
+    pairs = []
+    for _ in range(rounds):
+        pairs.append((ours(), theirs() if theirs else 0))
+    mine, peer = np.array(pairs).T
+    return mine, peer, (mine / peer if theirs else None)
+
+
+def spread(values, digits=0):
+    return f"{np.median(values):.{digits}f} ({np.min(values):.{digits}f}-{np.max(values):.{digits}f})"
+
+
+def table(peer, rounds=ROUNDS):
     with tempfile.TemporaryDirectory() as folder:
         band = write_band(Path(folder) / "band.wav")
-        simd, _, extra_memory = measure_playback(band, SIMD, one_core())
-        default, _, _ = measure_playback(band, SSB, one_core())
-        peer_on_one = peer and measure_peer(peer, band, 131072, one_core())[0]
-        _, on_all, _ = measure_playback(band, WORKERS)
-        peer_on_all = peer and measure_peer(peer, band, 262144)[1]
+        extra_memory = []
+
+        def simd_on_one():
+            figure, _, extra = measure_playback(band, SIMD, one_core())
+            extra_memory.append(extra)
+            return figure
+
+        peer_on_one = peer and (lambda: measure_peer(peer, band, 131072, one_core())[0])
+        peer_on_all = peer and (lambda: measure_peer(peer, band, 262144)[1])
+        simd = alternated(simd_on_one, peer_on_one, rounds)
+        default = alternated(lambda: measure_playback(band, SSB, one_core())[0], peer_on_one, rounds)
+        on_all = alternated(lambda: measure_playback(band, WORKERS)[1], peer_on_all, rounds)
         _, blanking, _ = measure_playback(band, BLANKER, one_core())
         narrow_band = write_band(Path(folder) / "narrow.wav", NARROW_RATE)
         narrow, _, _ = measure_playback(narrow_band, {}, one_core(), NARROW_RATE)
 
-    def compared(work, unit, ours, theirs):
-        return [work, f"{ours:.0f} {unit}", *([f"{theirs:.0f} {unit}", f"{ours / theirs:.2f} x"] if theirs else ["", ""])]
+    def compared(work, unit, figures):
+        ours, theirs, ratio = figures
+        return [work, f"{spread(ours)} {unit}",
+                *([f"{spread(theirs)} {unit}", f"{spread(ratio, 2)} x"] if ratio is not None else ["", ""])]
 
     return [
         ["Work", "Nivora", "Peer", "Ratio"],
-        compared("SSB at 2.4 MS/s, one core, SIMD version", "MS per CPU-second", simd, peer_on_one),
-        compared("The same, default version", "MS per CPU-second", default, peer_on_one),
-        compared("The same on all cores, with workers", "MS/s", on_all, peer_on_all),
+        compared("SSB at 2.4 MS/s, one core, SIMD version", "MS per CPU-second", simd),
+        compared("The same, default version", "MS per CPU-second", default),
+        compared("The same on all cores, with workers", "MS/s", on_all),
         ["SSB at 96 kS/s, one core, the mode's defaults", f"{narrow:.1f} MS per CPU-second", "", ""],
         ["With second FFT and blanker, one core", f"{blanking:.0f} MS/s", "real time", f"{blanking * 1e6 / RATE:.0f} x"],
         ["Live SSB at 96 kHz", f"{100 * measure_live_load():.1f} % of one core", "", ""],
-        ["Resident memory beyond the memory line", f"{extra_memory:.0f} MB", "", ""],
+        ["Resident memory beyond the memory line", f"{np.median(extra_memory):.0f} MB", "", ""],
     ]

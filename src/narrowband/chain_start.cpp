@@ -86,7 +86,7 @@ int first_mixer_start(ChainRestart restart) {
 }
 
 void empty_timf3() {
-    timf3_write = timf3_read = timf3_mix2_read = timf3_oscill_pos = 0;
+    timf3.rewind();
     for (int row = 0; row < genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]; ++row)
         std::ranges::fill(timf3_channel(row).first(timf3_block_floats), 0.0F);
 }
@@ -124,7 +124,8 @@ void restart_narrowband_chain(ChainRestart restart) {
 void drop_narrowband_data() {
     afc_last_block = afc_fft_write_block();
     place_first_mixer(afc_last_block);
-    timf3_read = timf3_mix2_read = timf3_write;
+    timf3.move_to(TIMF3_FFT3, timf3.written());
+    timf3.move_to(TIMF3_MIX2, timf3.written());
     fft3_read = fft3_write;
     drop_unplayed_baseband();
 }

@@ -38,7 +38,4 @@ inline std::span<std::complex<float>> cw_trace_detected, cw_trace_envelope, cw_t
 /// Erases the oscilloscope's traces and starts it afresh. Call it with the screen thread paused.
 inline Hook<void()> reset_cg_oscill;
 
-/// Where in timf3 its oscilloscope looks next. The screen thread advances it; a restart sets it to 0.
-inline RingPos timf3_oscill_pos;
-
 } // namespace nivora

@@ -90,10 +90,10 @@ protected:
         timf3_sampling_speed = rate;
         timf2_sampling_speed = 8 * rate;
         timf3_size = 1 << 16;
-        timf3_mask = timf3_size - 1;
         timf3_memory_.assign(timf3_size, 0);
-        timf3 = timf3_memory_;
-        timf3_write = timf3_read = 0;
+        timf3.attach(timf3_memory_, timf3_size);
+        timf3.set_role(TIMF3_FFT3, ReaderRole::HOLDS);
+        timf3.rewind();
         time_ = 0;
         baseband_state = BASEBAND_RUNNING;
         bg.bandwidth = 2 * rate / size;
@@ -121,9 +121,9 @@ protected:
         Heard heard;
         for (int n = 0; n < seconds * timf3_sampling_speed; ++n, time_ += 1.0 / timf3_sampling_speed) {
             for (int channel = 0; channel < ui.rx_rf_channels; ++channel)
-                as_complex(timf3)[timf3_write / 2 + channel] =
+                as_complex(timf3.channel(0))[timf3.index(timf3.written()) / 2 + channel] =
                     Complex(std::conj((channel == 0 ? x : y)(time_)));
-            ring_advance(timf3_write, twice_rf_channels, timf3_mask);
+            timf3.publish(twice_rf_channels);
             if (fft3_can_run())
                 step(heard);
         }

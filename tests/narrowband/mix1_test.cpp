@@ -43,7 +43,7 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
     const int restarts = listen_change_counter;
     mix1_from_fft1();
     ASSERT_EQ(fft1_read_block, 1);
-    ASSERT_EQ(timf3_write, timf3_block_floats);
+    ASSERT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts);
 
     // The narrowband side stalls while the writer comes all the way round, and it copies block 1 while the
@@ -52,14 +52,14 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
     fft1_begun.begin(2);
     mix1_from_fft1();
     EXPECT_EQ(fft1_read_block, 1);
-    EXPECT_EQ(timf3_write, timf3_block_floats);
+    EXPECT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 
     // Moved on by someone else, the mixer takes up the transform that is there now.
     publish_fft1_transforms(1);
     fft1_read_block = (fft1_write_block - 1) & fft1_block_mask;
     mix1_from_fft1();
-    EXPECT_EQ(timf3_write, 2 * timf3_block_floats);
+    EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 }
 
@@ -70,14 +70,14 @@ TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound
     const int restarts = listen_change_counter;
     mix1_from_fft1();
     EXPECT_EQ(listen_change_counter, restarts + 1);
-    EXPECT_EQ(timf3_write, 0);
+    EXPECT_EQ(timf3.written(), 0);
     EXPECT_EQ(fft1_read_block, 0);
 
     // Restarted a few transforms behind the writer, it mixes again.
     place_first_mixer((fft1_write_block - 3) & fft1_block_mask);
     for (int i = 0; i < 3; ++i)
         mix1_from_fft1();
-    EXPECT_EQ(timf3_write, 3 * timf3_block_floats);
+    EXPECT_EQ(timf3.written(), 3 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 }
 

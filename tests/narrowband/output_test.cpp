@@ -107,6 +107,57 @@ TEST(AudioStage, ABlockGivesTheFramesOfItsPointsOneByOne) {
     }
 }
 
+TEST(AudioStage, TheFramesOfABlockAreThoseOfThePlainTwinToTheBit) {
+    std::mt19937 random;
+    std::normal_distribution<double> amplitude(0, 20000);
+    std::vector<AudioPoint> points(700);
+    for (AudioPoint& point : points)
+        point = {std::complex(amplitude(random), amplitude(random)),
+                 std::complex(amplitude(random), amplitude(random))};
+    // Edges: silence, overload both ways, and values that are not numbers.
+    const double inf = INFINITY, nan = NAN;
+    for (const auto& [at, value] : {std::pair{0, std::complex(0.0, 0.0)},
+                                    {101, {1e12, -1e12}},
+                                    {202, {nan, 1.0}},
+                                    {303, {inf, -inf}},
+                                    {404, {-0.0, 0.3}},
+                                    {505, {nan, nan}}})
+        points[at] = {value, value};
+    const Limiter limiter(32000, 0), expander(32000, 2);
+    for (const AudioRouting routing : {AudioRouting::SAME, AudioRouting::INVERTED, AudioRouting::QUADRATURE,
+                                       AudioRouting::STEREO, AudioRouting::TWO_SIGNALS})
+        for (const int sample_bytes : {1, 2})
+            for (const int channels : {1, 2})
+                for (const int frames_per_point : {1, 2, 4})
+                    for (const Limiter* shaper :
+                         {static_cast<const Limiter*>(nullptr), &limiter, &expander}) {
+                        const AudioLayout layout{
+                            {.rate = 48000, .channels = channels, .sample_bytes = sample_bytes},
+                            frames_per_point,
+                            routing};
+                        const auto frames = [&](bool plain) {
+                            AudioStage stage(layout);
+                            stage.set_lowpass(1500);
+                            stage.set_bfo(700);
+                            std::vector<std::uint8_t> bytes(points.size() * layout.point_bytes());
+                            for (std::size_t n = 0, block = 1; n < points.size();
+                                 n += block, block = block * 5 % 251) {
+                                block = std::min(block, points.size() - n);
+                                const auto part = std::span(points).subspan(n, block);
+                                const auto out = std::span(bytes).subspan(n * layout.point_bytes());
+                                if (plain)
+                                    stage.make_plain_frames(part, shaper, false, out);
+                                else
+                                    stage.make_block_frames(part, shaper, false, out);
+                            }
+                            return std::pair(bytes, stage.take_peak());
+                        };
+                        EXPECT_EQ(frames(false), frames(true))
+                            << int(routing) << ' ' << sample_bytes << ' ' << channels << ' '
+                            << frames_per_point << ' ' << (shaper == &expander);
+                    }
+}
+
 TEST(DelayRegulator, FollowsAClockThatIsAHundredPpmOff) {
     for (const double clock_error : {100e-6, -100e-6}) {
         DelayRegulator regulator(0);

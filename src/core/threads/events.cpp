@@ -1,5 +1,6 @@
 #include "core/threads/events.h"
 
+#include "core/base/ring_waits.h"
 #include "core/threads/slots.h"
 
 #include <chrono>
@@ -69,6 +70,7 @@ void wake_all_waiters() {
         const std::lock_guard lock(event.mutex);
         event.changed.notify_all();
     }
+    RingWaitPoint::wake_everyone();
 }
 
 } // namespace nivora

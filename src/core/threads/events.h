@@ -52,7 +52,7 @@ void nvr_await_event(EventNumber event);
 /// The same with a time limit; false when no signal came.
 bool nvr_await_event(EventNumber event, double seconds);
 
-/// Lets every waiter see whether it must stop.
+/// Lets every waiter see whether it must stop, those asleep on a ring too.
 void wake_all_waiters();
 
 } // namespace nivora

@@ -12,15 +12,17 @@
 namespace nivora {
 namespace {
 
-float timf3_value(int position) {
-    return timf3[position & timf3_mask];
+using Position = Ring<float, 3>::Position;
+
+float timf3_value(Position position) {
+    return timf3.channel(0)[timf3.index(position)];
 }
 
 /// The position of the strongest point in the half second from `start` on, unless that is silent.
-std::optional<int> strongest_timf3_point(int start) {
-    std::optional<int> strongest;
+std::optional<Position> strongest_timf3_point(Position start) {
+    std::optional<Position> strongest;
     float highest = 0;
-    for (int point = start; point < start + timf3_display_points; point += twice_rf_channels) {
+    for (Position point = start; point < start + timf3_display_points; point += twice_rf_channels) {
         float power = 0;
         for (int part = 0; part < twice_rf_channels; ++part)
             power += timf3_value(point + part) * timf3_value(point + part);
@@ -35,23 +37,25 @@ std::optional<int> strongest_timf3_point(int start) {
 } // namespace
 
 void Timf3Oscilloscope::update() {
-    const int start = timf3_oscill_pos;
+    if (timf3.lapped(TIMF3_OSCILLOSCOPE))
+        timf3.move_to(TIMF3_OSCILLOSCOPE, timf3.oldest());
+    const Position start = timf3.position(TIMF3_OSCILLOSCOPE);
     if (baseband_state == BASEBAND_IDLE || bg.oscill_on == 0 ||
-        ring_waiting(timf3_write, start, timf3_mask) <= timf3_display_lead)
+        timf3.waiting(TIMF3_OSCILLOSCOPE) <= timf3_display_lead)
         return;
     if (const auto strongest = strongest_timf3_point(start))
         draw_timf3_oscilloscope(*strongest);
-    // A restart of the chain may have set the position back meanwhile.
-    timf3_oscill_pos.replace(start, (start + timf3_display_points) & timf3_mask);
+    // A restart of the chain, which pauses this thread, puts the position back to the start.
+    timf3.move_to(TIMF3_OSCILLOSCOPE, start + timf3_display_points);
 }
 
-void Timf3Oscilloscope::draw_timf3_oscilloscope(int strongest) {
+void Timf3Oscilloscope::draw_timf3_oscilloscope(Position strongest) {
     for (const ScopeTrace& trace : traces_)
         trace.erase();
     traces_.clear();
 
     const int points = screen_width / 2;
-    const int first = strongest - points / 4 * twice_rf_channels;
+    const Position first = strongest - points / 4 * twice_rf_channels;
     for (int part = 0; part < twice_rf_channels; ++part) {
         ScopeTrace& trace =
             traces_.emplace_back(ScopeTrace{.colour = part % 2 == 0 ? LIGHT_GREEN : LIGHT_MAGENTA});

@@ -2,6 +2,7 @@
 
 #include "displays/coherent/scope_trace.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace nivora {
@@ -14,7 +15,7 @@ public:
     void update();
 
 private:
-    void draw_timf3_oscilloscope(int strongest);
+    void draw_timf3_oscilloscope(std::int64_t strongest);
 
     std::vector<ScopeTrace> traces_;
 };

@@ -98,7 +98,7 @@ void transform_channel(int row) {
     const std::span<Complex> points = transform_at(fft3_write, row);
     const int channels = ui.rx_rf_channels;
     // In the one or two runs up to and from the ring's end, so that the loops need no mask.
-    const std::size_t start = (timf3_read / 2) & (ring.size() - 1);
+    const std::size_t start = timf3.index(timf3.position(TIMF3_FFT3)) / 2;
     const std::size_t head = std::min(points.size(), ring.size() - start);
     const auto weigh = [&](std::size_t first, const Complex* values, std::size_t count) {
         const float* const window = shape.window.data();
@@ -137,7 +137,7 @@ std::vector<const char*> init_fft3(int shown_points) {
         }
     }
     fft3_write = fft3_read = 0;
-    timf3_mix2_read = timf3_read;
+    timf3.move_to(TIMF3_MIX2, timf3.position(TIMF3_FFT3));
     plan = Fft(size);
     shape = make_fft3_shape(size, genparm[GP_THIRD_FFT_WINDOW]);
     restart_shown_spectrum();
@@ -154,7 +154,7 @@ void free_fft3() {
 }
 
 bool fft3_can_run() {
-    return ring_waiting(timf3_write, timf3_read, timf3_mask) >= twice_rf_channels * fft3_size &&
+    return timf3.waiting(TIMF3_FFT3) >= twice_rf_channels * fft3_size &&
            ring_room(fft3_write, fft3_read, fft3_mask) > fft3_block;
 }
 
@@ -163,7 +163,7 @@ void run_fft3() {
         if (row == 0 || mix1_freq[row] >= 0)
             transform_channel(row);
     add_to_shown_spectrum(transform_at(fft3_write, 0), shape.edge_taper);
-    ring_advance(timf3_read, twice_rf_channels * fft3_new_points, timf3_mask);
+    timf3.advance(TIMF3_FFT3, twice_rf_channels * fft3_new_points);
     ring_advance(fft3_write, fft3_block, fft3_mask);
 }
 
@@ -173,7 +173,7 @@ std::span<const Complex> oldest_fft3_transform() {
 
 void release_fft3_transform() {
     ring_advance(fft3_read, fft3_block, fft3_mask);
-    ring_advance(timf3_mix2_read, twice_rf_channels * fft3_new_points, timf3_mask);
+    timf3.advance(TIMF3_MIX2, twice_rf_channels * fft3_new_points);
 }
 
 const Fft3Shape& fft3_shape() {

@@ -22,9 +22,6 @@ inline Shared<int> fft3_mask;
 inline RingPos fft3_write;
 inline RingPos fft3_read;
 
-/// Floats into timf3 at which the transform at fft3_read began; the FIR filters work from there.
-inline RingPos timf3_mix2_read;
-
 /// Bytes in the memory block "fft3".
 inline Shared<std::size_t> memory_fft3;
 
@@ -46,7 +43,8 @@ inline int fft3_transforms_waiting() {
 
 /// The main channel's transform at fft3_read; with two RF channels, two values for each point.
 std::span<const Complex> oldest_fft3_transform();
-/// Moves fft3_read and timf3_mix2_read past it.
+/// Moves fft3_read past it, and the second mixer's place in timf3, where the FIR filters work from, to where
+/// the next one began.
 void release_fft3_transform();
 
 struct Fft3Shape;

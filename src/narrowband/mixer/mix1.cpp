@@ -29,9 +29,9 @@ std::array<ChannelMixer, MAX_MIX1_CHANNELS> mixers;
 
 void clear_timf3_channel(int row) {
     const std::span<float> ring = timf3_channel(row);
-    const int start = timf3_write;
+    const Ring<float, 3>::Position start = timf3.written();
     for (int n = 0; n < timf3_block_floats; ++n)
-        ring[(start + n) & timf3_mask] = 0;
+        ring[timf3.index(start + n)] = 0;
 }
 
 /// Another thread may be narrowing the limits just now, so a frequency outside them is no error.
@@ -92,11 +92,11 @@ void mix_channels(const Source<Value>& source, Tuning tuning) {
     }
     for (int row = 0; row < rows; ++row) {
         if (listened[row])
-            mixers[row].emit(as_complex(timf3_channel(row)), timf3_write / 2);
+            mixers[row].emit(as_complex(timf3_channel(row)), timf3.index(timf3.written()) / 2);
         else
             clear_timf3_channel(row);
     }
-    ring_advance(timf3_write, timf3_block_floats, timf3_mask);
+    timf3.publish(timf3_block_floats);
     ring_advance(source.read_block, 1, source.block_mask);
     source.lap.advance(source.block_mask);
 }
@@ -142,7 +142,7 @@ void mix1_from_fft2_afc() {
 
 bool timf3_has_room() {
     // The tail that is left for the next transform needs room, too.
-    return ring_room(timf3_write, timf3_read, timf3_mask) >= mix1.size * twice_rf_channels;
+    return timf3.room() > mix1.size * twice_rf_channels;
 }
 
 void restart_mix1_channel(int row, int bin) {

@@ -7,8 +7,8 @@ namespace nivora {
 /// Makes the tables and clears the phases for a new run. The buffers of the receive chain must exist.
 void init_mix1();
 
-// Each mixes one transform of every channel and moves on the source's read position and timf3_write.
-// The caller sees to it that a transform waits and that timf3 has room.
+// Each mixes one transform of every channel and moves on the source's read position and publishes it in
+// timf3. The caller sees to it that a transform waits and that timf3 has room.
 void mix1_from_fft1();
 void mix1_from_fft1_afc();
 void mix1_from_fft2();

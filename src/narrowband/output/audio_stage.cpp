@@ -196,6 +196,46 @@ std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::
     return frames;
 }
 
+void AudioStage::make_plain_frames(std::span<const AudioPoint> points, const Limiter* limiter, bool filtered,
+                                   std::span<std::uint8_t> frames) {
+    const double ceiling = max_amplitude(format_.sample_bytes);
+    const double ramp_step = 1.0 / format_.frames_per_point;
+    std::uint8_t* frame = frames.first(points.size() * format_.point_bytes()).data();
+    for (AudioPoint point : points) {
+        if (lowpass_on_ && !filtered)
+            for (int signal = 0; signal < signals_; ++signal)
+                point[signal] = paths_[signal].lowpass(point[signal]);
+        if (limiter)
+            limiter->apply(point);
+        for (int step = 0; step < format_.frames_per_point; ++step) {
+            std::array<std::complex<double>, 2> smoothed;
+            for (int signal = 0; signal < signals_; ++signal) {
+                Path& path = paths_[signal];
+                smoothed[signal] =
+                    path.smoother(path.previous + step * ramp_step * (point[signal] - path.previous));
+            }
+            const std::complex<double> bfo = bfo_phasor_ *= bfo_step_;
+            const std::complex<double> audio = smoothed[0] * bfo;
+            std::array<double, 2> values{};
+            switch (format_.routing) {
+            case AudioRouting::SAME: values = {audio.imag(), audio.imag()}; break;
+            case AudioRouting::INVERTED: values = {audio.imag(), -audio.imag()}; break;
+            case AudioRouting::QUADRATURE: values = {audio.imag(), -audio.real()}; break;
+            case AudioRouting::STEREO: values = {smoothed[0].real(), smoothed[0].imag()}; break;
+            case AudioRouting::TWO_SIGNALS: values = {audio.imag(), (smoothed[1] * bfo).imag()}; break;
+            }
+            for (double& value : values) {
+                value = std::clamp(value, -ceiling, ceiling);
+                peak_ = std::max(peak_, std::abs(value));
+            }
+            store(frame, values);
+            frame += format_.frame_bytes();
+        }
+        for (int signal = 0; signal < signals_; ++signal)
+            paths_[signal].previous = point[signal];
+    }
+}
+
 AudioStage::FrameMaker AudioStage::frame_maker(const AudioLayout& format) {
     const auto for_routing = [&]<AudioRouting Routing>() -> FrameMaker {
         const bool two_channels = format.channels == 2;

@@ -88,6 +88,9 @@ public:
     /// frames, in one pass over the points, so that the work on one point overlaps that on the next.
     void make_block_frames(std::span<const AudioPoint> points, const Limiter* limiter, bool filtered,
                            std::span<std::uint8_t> frames);
+    /// The plain twin of make_block_frames: the same frames, point by point, with no state in registers.
+    void make_plain_frames(std::span<const AudioPoint> points, const Limiter* limiter, bool filtered,
+                           std::span<std::uint8_t> frames);
     void make_sidetone(Sidetone& sidetone, std::span<std::uint8_t> frames) const;
 
     /// The largest amplitude since the last call.

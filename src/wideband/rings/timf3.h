@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 #include "dsp/fft_descriptor.h"
 
 #include <array>
@@ -16,19 +16,24 @@ inline bool mix1_yield = false;
 
 inline float timf3_sampling_speed = 0; ///< complex points per second
 inline int timf3_size = 0;             ///< floats for each mixer channel, RF channels side by side
-inline int timf3_mask = 0;
-inline int timf3_total = 0;        ///< floats for all mixer channels
-inline int timf3_block_floats = 0; ///< that one mixer transform adds
+inline int timf3_block_floats = 0;     ///< that one mixer transform adds
 
-inline std::span<float> timf3;
+/// Who reads timf3. All but the oscilloscope run on the narrowband thread, as the writer does. The second
+/// mixer's FIR filters read from where the oldest stored third-FFT transform began, behind the third FFT; the
+/// sizes keep that within the ring.
+enum Timf3Reader : int {
+    TIMF3_FFT3,         ///< holds the first mixer
+    TIMF3_MIX2,         ///< peeks
+    TIMF3_OSCILLOSCOPE, ///< peeks, on the screen thread
+};
+
+/// The first mixer's output, one ring of floats for each mixer channel, all moved by one position. Its
+/// writer is the first mixer.
+inline Ring<float, 3> timf3{"timf3", {"third FFT", "second mixer", "oscilloscope"}};
 
 inline std::span<float> timf3_channel(int mixer_channel) {
-    return timf3.subspan(std::size_t(mixer_channel) * timf3_size, timf3_size);
+    return timf3.channel(mixer_channel);
 }
-
-// In floats within a channel's part, the same for all channels.
-inline RingPos timf3_write; ///< by the first mixer
-inline RingPos timf3_read;  ///< by the third FFT
 
 // For the oscilloscope.
 inline int timf3_display_points = 0;         ///< floats in half a second

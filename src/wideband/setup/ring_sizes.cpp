@@ -114,8 +114,6 @@ void size_timf3_ring() {
     while (points > MAX_TIMF3_FLOATS / (channels * twice_rf_channels))
         points /= 2;
     timf3_size = points * twice_rf_channels;
-    timf3_mask = timf3_size - 1;
-    timf3_total = channels * timf3_size;
     timf3_block_floats = mix1.new_points * twice_rf_channels;
     lay_out_timf3_display();
 }

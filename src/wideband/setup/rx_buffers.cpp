@@ -103,7 +103,10 @@ bool allocate() {
     reserve_power_sums();
     if (second_fft_enabled())
         reserve_second_fft();
-    block.add_memalloc(20, timf3, timf3_total);
+    timf3.reserve(block, 20, timf3_size, 1, std::max(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], 1));
+    timf3.set_role(TIMF3_FFT3, ReaderRole::HOLDS);
+    timf3.set_role(TIMF3_MIX2, ReaderRole::PEEKS);
+    timf3.set_role(TIMF3_OSCILLOSCOPE, ReaderRole::PEEKS);
     for (const RxStage& stage : stages)
         if (stage.reserve)
             stage.reserve(block);
@@ -136,8 +139,9 @@ void rewind_rings() {
           &fft1_sumsq_count,       &fft1_xlong_count,    &fft1_mask_counter,  &wg_power_read,
           &wg_waterfall_sum_count, &timf2_write,         &timf2_read,         &timf2_power_pos,
           &timf2_power_index,      &timf2_power_step,    &fft2_write_block,   &fft2_read_block,
-          &fft2_valid_blocks,      &timf3_write,         &timf3_read})
+          &fft2_valid_blocks})
         *position = 0;
+    timf3.rewind();
     fft1_begun.reset();
     fft2_begun.reset();
     fft1_mixer_lap.forget();

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "core/base/ring.h"
+#include "core/base/ring_waits.h"
+#include "core/memory/memory_block.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+// A ring between two stages: one writer and a small fixed set of named readers.
+//
+// Positions count items since the ring was rewound and never wrap, so a reader a whole ring behind cannot be
+// mistaken for one level with the writer. An item is `stride` elements, a transform or a sample; a ring of
+// several channels keeps each channel's items side by side and moves them with one position.
+//
+// A reader that holds the writer back (a recording, the chain in fast playback) is never overwritten: the
+// writer finds no room until it has read. One that does not (live input, a display that peeks) may be lapped
+// and asks whether it was. Which readers hold the writer is set when the run starts.
+//
+// Waits have no timer. A sleeper posts the position it needs; a publish or a read wakes exactly those whose
+// mark it reaches, and costs one load of the count of sleepers when nobody sleeps. Positions are stored and
+// loaded sequentially consistently, which the handshake with a sleeper needs (see ring_waits.h). Every wait
+// ends when its stop condition holds, once RingWaitPoint::wake_everyone() has been called after it was set.
+namespace nivora {
+
+enum class ReaderRole : std::uint8_t {
+    OFF,   ///< not reading in this run
+    PEEKS, ///< reads what is there and may be lapped
+    HOLDS, ///< the writer waits for it
+};
+
+template <class T, int MAX_READERS = 4>
+class Ring {
+public:
+    using Position = std::int64_t;
+
+    Ring(const char* name, std::initializer_list<const char*> readers)
+        : name_(name), wait_point_(this, [](void* ring) { static_cast<Ring*>(ring)->wake_all(); }) {
+        assert(readers.size() <= MAX_READERS);
+        int n = 0;
+        for (const char* reader : readers)
+            readers_[n++].name = reader;
+        reader_count_ = n;
+    }
+    Ring(const Ring&) = delete;
+    Ring& operator=(const Ring&) = delete;
+
+    // Storage. The ring is sized before a run and keeps its storage until the next.
+
+    /// Registers the storage of `items` items (rounded up to a power of two) of `stride` elements for each
+    /// of `channels` channels in `block`.
+    void reserve(MemoryBlock& block, int id, int items, int stride = 1, int channels = 1) {
+        set_shape(items, stride, channels);
+        block.add_memalloc(id, data_, std::int64_t{size_} * stride_ * channels_);
+    }
+
+    /// Storage of the caller's own, of at least size x stride x channels elements.
+    void attach(std::span<T> storage, int items, int stride = 1, int channels = 1) {
+        set_shape(items, stride, channels);
+        assert(storage.size() >= std::size_t(size_) * stride_ * channels_);
+        data_ = storage;
+    }
+
+    const char* name() const { return name_; }
+    const char* reader_name(int reader) const { return readers_[reader].name; }
+    int size() const { return size_; } ///< items in each channel
+    int mask() const { return size_ - 1; }
+    int stride() const { return stride_; }
+    int channels() const { return channels_; }
+    std::span<T> storage() const { return data_; }
+
+    int index(Position position) const { return int(position & (size_ - 1)); }
+
+    /// The elements of the item at `position` in `channel`.
+    std::span<T> item(Position position, int channel = 0) const {
+        return data_.subspan((std::size_t(channel) * size_ + index(position)) * stride_, stride_);
+    }
+
+    /// All items of one channel, in ring order.
+    std::span<T> channel(int channel) const {
+        return data_.subspan(std::size_t(channel) * size_ * stride_, std::size_t(size_) * stride_);
+    }
+
+    /// Calls use(index, n, length) for each run of consecutive item indices that the `count` items from
+    /// `from` on cover, n counting from the first: one run, or two when they cross the ring's end.
+    template <class Use>
+    void for_each_run(Position from, int count, Use use) const {
+        for (int n = 0, at = index(from); n < count; n += size_ - at, at = 0)
+            use(at, n, count - n < size_ - at ? count - n : size_ - at);
+    }
+
+    // Readers' roles, before a run starts.
+
+    void set_role(int reader, ReaderRole role) {
+        readers_[reader].role.store(role, std::memory_order_relaxed);
+    }
+    ReaderRole role(int reader) const { return readers_[reader].role.load(std::memory_order_relaxed); }
+
+    // The writer.
+
+    Position written() const { return writer_.written.load(); }
+
+    /// Items that can be written without reaching into what a holding reader has still to read.
+    int room() const {
+        const Position least = least_held();
+        return least == NOBODY ? size_
+                               : int(size_ - (writer_.written.load(std::memory_order_relaxed) - least));
+    }
+
+    /// Before the writer puts anything into the next `count` items: a peeking reader's copy made after this
+    /// can tell that it may have been written over.
+    void begin(int count) { writer_.begun.fetch_add(count, std::memory_order_acq_rel); }
+
+    /// The next `count` items are in place.
+    void publish(int count) {
+        const Position reached = writer_.written.load(std::memory_order_relaxed) + count;
+        writer_.begun.store(std::max(writer_.begun.load(std::memory_order_relaxed), reached),
+                            std::memory_order_relaxed);
+        writer_.written.store(reached);
+        if (sleepers_.load() == 0)
+            return;
+        for (int n = 0; n < reader_count_; ++n)
+            readers_[n].sleeper.wake_if(reached, [](Position at, Position mark) { return at >= mark; });
+    }
+
+    /// Sleeps until `count` items of room are free; false when `stop()` held first.
+    template <class Stop>
+    bool await_room(int count, Stop stop) {
+        const Position mark = writer_.written.load(std::memory_order_relaxed) + count - size_;
+        return writer_.sleeper.sleep_until(
+            mark, sleepers_, [&] { return room() >= count; }, stop);
+    }
+
+    // A reader.
+
+    Position position(int reader) const { return readers_[reader].position.load(); }
+    Position waiting(int reader) const { return written() - position(reader); }
+
+    /// Moves the reader on by `count` items; a writer that waits for that room is woken.
+    void advance(int reader, int count) { move_to(reader, position(reader) + count); }
+
+    void move_to(int reader, Position position) {
+        Reader& r = readers_[reader];
+        r.position.store(position);
+        if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS && sleepers_.load() != 0)
+            writer_.sleeper.wake_if(position, [](Position at, Position mark) { return at >= mark; });
+    }
+
+    /// Sleeps until the writer has published `count` items for the reader; false when `stop()` held first.
+    template <class Stop>
+    bool await_data(int reader, int count, Stop stop) {
+        const Position mark = position(reader) + count;
+        return readers_[reader].sleeper.sleep_until(
+            mark, sleepers_, [&] { return written() >= mark; }, stop);
+    }
+
+    /// A peeking reader that has fallen more than a ring behind has lost what lay between.
+    bool lapped(int reader) const { return written() - position(reader) > size_; }
+
+    /// The first item that the ring still holds: where a lapped reader takes up again.
+    Position oldest() const { return std::max<Position>(0, written() - size_); }
+
+    /// After a peeking reader has copied the item at `position`: whether the writer had begun to fill it
+    /// again before the copy was done. Unlike a load, the read cannot be done before the copy.
+    bool overtaken(Position position) const {
+        return writer_.begun.fetch_add(0, std::memory_order_acq_rel) - position > size_;
+    }
+
+    // The whole ring.
+
+    /// Every holding reader has read all that was written.
+    bool drained() const {
+        const Position least = least_held();
+        return least == NOBODY || least == written();
+    }
+
+    /// Back to the start; only while no thread uses the ring.
+    void rewind() {
+        writer_.written.store(0, std::memory_order_relaxed);
+        writer_.begun.store(0, std::memory_order_relaxed);
+        for (Reader& reader : readers_)
+            reader.position.store(0, std::memory_order_relaxed);
+    }
+
+    /// Wakes everyone asleep on the ring to look at their stop condition.
+    void wake_all() {
+        writer_.sleeper.wake();
+        for (Reader& reader : readers_)
+            reader.sleeper.wake();
+    }
+
+private:
+    static constexpr Position NOBODY = INT64_MAX;
+
+    struct alignas(64) Writer {
+        std::atomic<Position> written{0};
+        mutable std::atomic<Position> begun{0}; ///< at least `written`; ahead of it while items are filled
+        RingSleeper sleeper;                    ///< waits for room
+    };
+
+    struct alignas(64) Reader {
+        std::atomic<Position> position{0};
+        std::atomic<ReaderRole> role{ReaderRole::OFF};
+        RingSleeper sleeper; ///< waits for data
+        const char* name = "";
+    };
+
+    void set_shape(int items, int stride, int channels) {
+        size_ = round_up_to_power_of_2(items < 1 ? 1 : items);
+        stride_ = stride;
+        channels_ = channels;
+        data_ = {};
+    }
+
+    Position least_held() const {
+        Position least = NOBODY;
+        for (int n = 0; n < reader_count_; ++n)
+            if (readers_[n].role.load(std::memory_order_relaxed) == ReaderRole::HOLDS)
+                least = std::min(least, position(n));
+        return least;
+    }
+
+    const char* name_;
+    std::span<T> data_;
+    int size_ = 1;
+    int stride_ = 1;
+    int channels_ = 1;
+    int reader_count_ = 0;
+    Writer writer_;
+    std::array<Reader, MAX_READERS> readers_;
+    alignas(64) std::atomic<int> sleepers_{0};
+    RingWaitPoint wait_point_;
+};
+
+} // namespace nivora

@@ -1,0 +1,233 @@
+#include "core/base/ring_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace nivora {
+namespace {
+
+enum : int { RECORDER, DISPLAY };
+
+struct TestRing {
+    explicit TestRing(int items, int stride = 1, int channels = 1) {
+        storage.resize(std::size_t(round_up_to_power_of_2(items)) * stride * channels);
+        ring.attach(storage, items, stride, channels);
+    }
+    std::vector<int> storage;
+    Ring<int> ring{"test", {"recorder", "display"}};
+};
+
+constexpr auto NEVER = [] { return false; };
+
+TEST(RingBuffer, RunsCoverAStretchInOneOrTwoPiecesAcrossTheEnd) {
+    // size 8: (from, count) -> the runs (index, n, length)
+    using Run = std::tuple<int, int, int>;
+    const struct {
+        Ring<int>::Position from;
+        int count;
+        std::vector<Run> runs;
+    } cases[] = {
+        {0, 8, {{0, 0, 8}}},
+        {3, 4, {{3, 0, 4}}},
+        {6, 5, {{6, 0, 2}, {0, 2, 3}}},
+        {13, 3, {{5, 0, 3}}},
+        {15, 8, {{7, 0, 1}, {0, 1, 7}}},
+        {4, 0, {}},
+        {1 << 30, 2, {{0, 0, 2}}},
+        {(1LL << 33) + 7, 2, {{7, 0, 1}, {0, 1, 1}}},
+    };
+    TestRing t(8);
+    for (const auto& c : cases) {
+        std::vector<Run> runs;
+        t.ring.for_each_run(c.from, c.count,
+                            [&](int index, int n, int length) { runs.emplace_back(index, n, length); });
+        EXPECT_EQ(runs, c.runs) << c.from << " " << c.count;
+    }
+}
+
+TEST(RingBuffer, ItemsOfEachChannelLieSideBySideAndWrapWithTheirPosition) {
+    TestRing t(4, 3, 2); // four items of three elements, two channels
+    EXPECT_EQ(t.ring.size(), 4);
+    EXPECT_EQ(t.ring.item(5, 0).data(), t.storage.data() + 3);
+    EXPECT_EQ(t.ring.item(5, 1).data(), t.storage.data() + 12 + 3);
+    EXPECT_EQ(t.ring.item(7, 1).size(), 3U);
+    EXPECT_EQ(t.ring.channel(1).data(), t.storage.data() + 12);
+    EXPECT_EQ(t.ring.channel(1).size(), 12U);
+    TestRing odd(5); // sizes round up to a power of two
+    EXPECT_EQ(odd.ring.size(), 8);
+}
+
+TEST(RingBuffer, OnlyReadersThatHoldTheWriterLimitItsRoom) {
+    // Written, the recorder's and the display's positions, their roles -> room, drained
+    const struct {
+        int written, recorder, display;
+        ReaderRole recorder_role, display_role;
+        int room;
+        bool drained;
+    } cases[] = {
+        {0, 0, 0, ReaderRole::HOLDS, ReaderRole::PEEKS, 8, true},
+        {5, 2, 0, ReaderRole::HOLDS, ReaderRole::PEEKS, 5, false},
+        {8, 0, 0, ReaderRole::HOLDS, ReaderRole::PEEKS, 0, false}, // full: every item is waited for
+        {8, 8, 0, ReaderRole::HOLDS, ReaderRole::PEEKS, 8, true},  // the display is lapped, not waited for
+        {30, 25, 29, ReaderRole::HOLDS, ReaderRole::HOLDS, 3, false},
+        {30, 25, 22, ReaderRole::HOLDS, ReaderRole::HOLDS, 0, false},
+        {30, 0, 0, ReaderRole::OFF, ReaderRole::PEEKS, 8, true}, // live input: nobody holds the writer
+    };
+    for (const auto& c : cases) {
+        TestRing t(8);
+        t.ring.set_role(RECORDER, c.recorder_role);
+        t.ring.set_role(DISPLAY, c.display_role);
+        t.ring.publish(c.written);
+        t.ring.move_to(RECORDER, c.recorder);
+        t.ring.move_to(DISPLAY, c.display);
+        EXPECT_EQ(t.ring.room(), c.room) << c.written << " " << c.recorder << " " << c.display;
+        EXPECT_EQ(t.ring.drained(), c.drained) << c.written << " " << c.recorder << " " << c.display;
+    }
+}
+
+TEST(RingBuffer, APeekingReaderKnowsWhenItHasBeenLapped) {
+    TestRing t(8);
+    t.ring.set_role(DISPLAY, ReaderRole::PEEKS);
+    t.ring.publish(8);
+    EXPECT_FALSE(t.ring.lapped(DISPLAY));
+    t.ring.publish(1);
+    EXPECT_TRUE(t.ring.lapped(DISPLAY)); // item 0 now holds item 8
+    t.ring.move_to(DISPLAY, 1);
+    EXPECT_FALSE(t.ring.lapped(DISPLAY));
+
+    // A copy of item 3 is good while the writer has begun no more than the ring's size past it.
+    EXPECT_FALSE(t.ring.overtaken(3));
+    t.ring.begin(2); // items 9 and 10
+    EXPECT_FALSE(t.ring.overtaken(3));
+    t.ring.begin(1); // item 11 lies where item 3 was
+    EXPECT_TRUE(t.ring.overtaken(3));
+    t.ring.publish(3);
+    EXPECT_TRUE(t.ring.overtaken(3));
+    EXPECT_FALSE(t.ring.overtaken(4));
+}
+
+TEST(RingBuffer, APublishAcrossTheEndWakesAReaderWhoseMarkItReachesAndNoOther) {
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.set_role(DISPLAY, ReaderRole::PEEKS);
+    t.ring.publish(6);
+    t.ring.move_to(RECORDER, 6);
+    t.ring.move_to(DISPLAY, 6);
+    std::atomic<int> woken{0};
+    std::thread recorder([&] { // wants four items: up to 10, across the end
+        EXPECT_TRUE(t.ring.await_data(RECORDER, 4, NEVER));
+        EXPECT_GE(t.ring.written(), 10);
+        woken |= 1;
+    });
+    std::thread display([&] { // wants six
+        EXPECT_TRUE(t.ring.await_data(DISPLAY, 6, NEVER));
+        EXPECT_GE(t.ring.written(), 12);
+        woken |= 2;
+    });
+    for (int item = 6; item < 10; ++item) {
+        t.ring.item(item)[0] = item;
+        t.ring.publish(1);
+    }
+    recorder.join();
+    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(t.ring.item(6)[0], 6);
+    EXPECT_EQ(t.ring.item(9)[0], 9); // at index 1
+    t.ring.publish(2);
+    display.join();
+    EXPECT_EQ(woken, 3);
+}
+
+TEST(RingBuffer, AWriterWaitsForTheHoldingReaderOnlyAndIsWokenWhenItHasRead) {
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.set_role(DISPLAY, ReaderRole::PEEKS); // never moves, and never holds anyone
+    t.ring.publish(7);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        EXPECT_TRUE(t.ring.await_room(4, NEVER)); // needs the recorder at 3
+        EXPECT_GE(t.ring.position(RECORDER), 3);
+        t.ring.publish(4);
+        done = true;
+    });
+    t.ring.advance(RECORDER, 2); // not yet enough
+    t.ring.advance(RECORDER, 1);
+    writer.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(t.ring.written(), 11);
+}
+
+TEST(RingBuffer, EveryWaitEndsOnAStop) {
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.publish(8);
+    std::atomic<bool> stop{false};
+    const auto stopped = [&] { return stop.load(); };
+    bool writer_result = true, reader_result = true;
+    std::thread writer([&] { writer_result = t.ring.await_room(1, stopped); });
+    std::thread reader([&] {
+        t.ring.move_to(DISPLAY, 8);
+        reader_result = t.ring.await_data(DISPLAY, 1, stopped);
+    });
+    stop = true;
+    RingWaitPoint::wake_everyone();
+    writer.join();
+    reader.join();
+    EXPECT_FALSE(writer_result);
+    EXPECT_FALSE(reader_result);
+    // A wait that is asked after the stop does not sleep at all.
+    EXPECT_FALSE(t.ring.await_room(1, stopped));
+}
+
+TEST(RingBuffer, AWriterAndAHoldingReaderPassEveryItemInOrderThroughASmallRing) {
+    TestRing t(4);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    constexpr int ITEMS = 200000;
+    std::thread writer([&] {
+        for (int item = 0; item < ITEMS;) {
+            ASSERT_TRUE(t.ring.await_room(1, NEVER));
+            const int count = std::min(t.ring.room(), ITEMS - item);
+            for (int n = 0; n < count; ++n)
+                t.ring.item(item + n)[0] = item + n;
+            t.ring.publish(count);
+            item += count;
+        }
+    });
+    long long sum = 0;
+    for (int item = 0; item < ITEMS;) {
+        ASSERT_TRUE(t.ring.await_data(RECORDER, 1, NEVER));
+        const int count = int(t.ring.waiting(RECORDER));
+        for (int n = 0; n < count; ++n) {
+            ASSERT_EQ(t.ring.item(item + n)[0], item + n);
+            sum += t.ring.item(item + n)[0];
+        }
+        t.ring.advance(RECORDER, count);
+        item += count;
+    }
+    writer.join();
+    EXPECT_EQ(sum, (long long)ITEMS * (ITEMS - 1) / 2);
+    EXPECT_TRUE(t.ring.drained());
+    t.ring.rewind();
+    EXPECT_EQ(t.ring.written(), 0);
+    EXPECT_EQ(t.ring.position(RECORDER), 0);
+    EXPECT_EQ(t.ring.room(), 4);
+}
+
+TEST(RingBuffer, StorageComesFromTheStagesMemoryBlock) {
+    MemoryBlock block("rings");
+    Ring<float> ring{"timf", {"reader"}};
+    ring.reserve(block, 7, 1000, 2, 3);
+    ASSERT_NE(block.memalloc(), 0U);
+    EXPECT_EQ(ring.size(), 1024);
+    EXPECT_EQ(ring.storage().size(), 1024U * 2 * 3);
+    ring.item(1023, 2)[1] = 1; // the last element
+    block.memcheck(1);
+    block.chk_free();
+    EXPECT_TRUE(ring.storage().empty());
+}
+
+} // namespace
+} // namespace nivora
