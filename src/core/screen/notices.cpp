@@ -37,6 +37,22 @@ void file_create_error(const std::string& path, int row, int error) {
     await_key();
 }
 
+int show_refusal(int row, std::string_view refusal) {
+    for (; !refusal.empty(); ++row) {
+        const std::size_t end = std::min(refusal.find('\n'), refusal.size());
+        text_at_cell(1, std::min(row, screen_last_row), refusal.substr(0, end), LIGHT_RED);
+        refusal.remove_prefix(std::min(end + 1, refusal.size()));
+    }
+    return row;
+}
+
+void show_refusal_screen(std::string_view refusal) {
+    flush_keys();
+    nvr_clear_screen();
+    text_at_cell(1, show_refusal(2, refusal) + 1, PRESS_ANY_KEY);
+    await_key();
+}
+
 void show_screen_too_small(int& row) {
     text_at_cell(0, std::min(row, screen_last_row),
                  format("Screen height too small. Take notes, then %s", PRESS_ANY_KEY), LIGHT_RED);
