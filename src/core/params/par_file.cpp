@@ -200,7 +200,7 @@ bool write_par_file(const std::string& path, Parameters parameters, std::string 
 std::string write_refusal(const std::string& path, int error, std::string_view purpose) {
     const std::string name = path.substr(path.rfind('/') + 1);
     if (error == EPERM && file_is_held(path))
-        return format("%s could not be read at the start, and is not replaced.\nMend it and start again.",
+        return format("%s could not be read in this run, and is not replaced.\nMend it and start again.",
                       name.c_str());
     if (error == EACCES && file_exists(path))
         return format("%s is read-only, and is not replaced.\nMake it writable to save %.*s.", name.c_str(),
