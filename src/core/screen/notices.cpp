@@ -38,10 +38,19 @@ void file_create_error(const std::string& path, int row, int error) {
 }
 
 int show_refusal(int row, std::string_view refusal) {
+    constexpr int COLUMN = 1;
+    const std::size_t width = std::max(screen_last_col - COLUMN + 1, 8);
     for (; !refusal.empty(); ++row) {
-        const std::size_t end = std::min(refusal.find('\n'), refusal.size());
-        text_at_cell(1, std::min(row, screen_last_row), refusal.substr(0, end), LIGHT_RED);
-        refusal.remove_prefix(std::min(end + 1, refusal.size()));
+        // A line too long for the screen goes on in the next row, broken at a blank where it has one.
+        std::size_t end = std::min(refusal.find('\n'), refusal.size());
+        std::size_t next = end + 1;
+        if (end > width) {
+            const std::size_t blank = refusal.substr(0, width + 1).rfind(' ');
+            end = blank != std::string_view::npos && blank > 0 ? blank : width;
+            next = blank != std::string_view::npos && blank > 0 ? blank + 1 : width;
+        }
+        text_at_cell(COLUMN, std::min(row, screen_last_row), refusal.substr(0, end), LIGHT_RED);
+        refusal.remove_prefix(std::min(next, refusal.size()));
     }
     return row;
 }
