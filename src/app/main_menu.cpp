@@ -17,6 +17,7 @@
 #include "core/screen/frame_buffer.h"
 #include "core/screen/help.h"
 #include "core/screen/keyboard.h"
+#include "core/screen/notices.h"
 #include "core/screen/text.h"
 #include "core/threads/sys_command.h"
 #include "displays/eme/eme_setup.h"
@@ -178,12 +179,7 @@ bool start_audio_library() {
 int save_setup(int row) {
     if (const std::string refused = write_par_userint(); !refused.empty()) {
         clear_rows(std::min(row, screen_last_row), screen_last_row);
-        std::string_view lines = refused;
-        for (int line_row = row; !lines.empty(); ++line_row) {
-            const std::size_t end = std::min(lines.find('\n'), lines.size());
-            text_at_cell(1, std::min(line_row, screen_last_row), lines.substr(0, end), LIGHT_RED);
-            lines.remove_prefix(std::min(end + 1, lines.size()));
-        }
+        show_refusal(row, refused);
         return await_upper_key();
     }
     params_unsaved = false;

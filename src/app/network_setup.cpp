@@ -2,12 +2,14 @@
 
 #include "core/base/format.h"
 #include "core/params/device_codes.h"
+#include "core/params/par_file.h"
 #include "core/platform/files.h"
 #include "core/platform/socket.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/help.h"
 #include "core/screen/keyboard.h"
 #include "core/screen/line_editors.h"
+#include "core/screen/notices.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
 #include "network/datagram.h"
@@ -19,8 +21,6 @@ namespace nivora {
 namespace {
 
 constexpr int HELP_NETWORK_SETUP = 315;
-constexpr int ERR_PARAMETER_FILE = 1029;
-constexpr int ERR_ADDRESS_FILE = 125532;
 
 enum Line {
     LEAVE,
@@ -131,8 +131,13 @@ bool ask_address_for_file(int row, const char* file) {
         const std::optional<std::string> address = enter_ip_address(40, row);
         if (!address)
             return false;
-        if (parse_ip_address(*address))
-            return replace_file(file, *address + "\n") || (nvrerr(ERR_ADDRESS_FILE), false);
+        if (parse_ip_address(*address)) {
+            int error = 0;
+            if (replace_file(file, *address + "\n", &error))
+                return true;
+            show_refusal_screen(write_refusal(file, error, "the address"));
+            return false;
+        }
         text_at_cell(40, row, std::string(address->size() + 1, ' '));
         text_at_cell(10, row + 1, "IP address format-error: Try again ");
     }
@@ -211,7 +216,8 @@ const char* missing_choice(bool sending) {
     return ui.rx_ad_device_no == DEV_NETWORK && !net_receives() ? "Select what format to use for input" : "";
 }
 
-void run_screen(NetworkSettings netpar, bool sending) {
+/// False when the settings could not be saved; the screen has said why.
+bool run_screen(NetworkSettings netpar, bool sending) {
     for (const char* message = ""; !kill_all_flag;) {
         draw_screen(netpar, message);
         // X, or Enter alone, leaves as 0 does.
@@ -223,9 +229,15 @@ void run_screen(NetworkSettings netpar, bool sending) {
         change_line(netpar, line);
         set_network_flag(netpar, sending);
         message = missing_choice(sending);
-        if (line == LEAVE && *message == '\0' && !kill_all_flag)
-            return write_par_network(netpar) ? void() : nvrerr(ERR_PARAMETER_FILE);
+        if (line == LEAVE && *message == '\0' && !kill_all_flag) {
+            int error = 0;
+            if (write_par_network(netpar, &error))
+                return true;
+            show_refusal_screen(write_refusal(NETWORK_FILE, error, "the network setup"));
+            return false;
+        }
     }
+    return true;
 }
 
 } // namespace
@@ -236,9 +248,9 @@ void network_setup(bool show_screen) {
     const bool sending = net_sends();
     const bool network_input = ui.rx_ad_device_no == DEV_NETWORK;
     const std::optional<NetworkSettings> netpar = read_par_network();
-    if (show_screen || (!netpar && !network_input && sending))
-        run_screen(netpar.value_or(NetworkSettings{}), sending);
-    else
+    const bool shown = show_screen || (!netpar && !network_input && sending);
+    // Settings that could not be saved are not used: a run takes its ports and addresses from the file.
+    if (!shown || !run_screen(netpar.value_or(NetworkSettings{}), sending))
         set_network_flag(netpar.value_or(NetworkSettings{.receive = 0}), sending);
 
     if (ui.use_extio != 0)

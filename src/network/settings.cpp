@@ -12,7 +12,6 @@
 namespace nivora {
 namespace {
 
-constexpr const char* NETWORK_FILE = "par_network";
 constexpr int NETWORK_CHECK_VALUE = 2231122;
 
 /// The file spreads the flag bits over lines of their own.
@@ -85,11 +84,11 @@ std::optional<NetworkSettings> read_par_network() {
     return netpar;
 }
 
-bool write_par_network(const NetworkSettings& netpar) {
+bool write_par_network(const NetworkSettings& netpar, int* error) {
     NetworkFile file{netpar};
     for (std::size_t line = 0; line < FLAG_LINES.size(); ++line)
         file.flags[line] = (netpar.send | netpar.receive) & FLAG_LINES[line].bits;
-    return write_par_file(NETWORK_FILE, file.parameters());
+    return write_par_file(NETWORK_FILE, file.parameters(), {}, error);
 }
 
 std::optional<std::string> net_address(int group, const std::string& file) {

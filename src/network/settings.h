@@ -13,6 +13,7 @@ inline constexpr int HIGHEST_BASE_PORT = 65000;
 inline constexpr int GROUP_FROM_FILE = -1;
 inline constexpr int LAST_GROUP = 15;
 inline constexpr const char* DEFAULT_NET_ADDRESS = "239.255.0.00";
+inline constexpr const char* NETWORK_FILE = "par_network";
 inline constexpr const char* SEND_ADDRESS_FILE = "par_netsend_ip";
 inline constexpr const char* RECEIVE_ADDRESS_FILE = "par_netrec_ip";
 
@@ -32,7 +33,8 @@ struct NetworkSettings {
 
 /// Nothing when the file is missing or invalid.
 std::optional<NetworkSettings> read_par_network();
-[[nodiscard]] bool write_par_network(const NetworkSettings& netpar);
+/// On failure the old file is left as it was, and `error` (when given) holds what the system said.
+[[nodiscard]] bool write_par_network(const NetworkSettings& netpar, int* error = nullptr);
 
 /// The address of a group or, for GROUP_FROM_FILE, the one in `file`; nothing when that has none.
 std::optional<std::string> net_address(int group, const std::string& file);

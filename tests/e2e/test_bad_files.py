@@ -102,7 +102,7 @@ def test_a_setup_file_that_cannot_be_read_is_named_and_not_saved_over(station):
     assert "Setup file par_userint could not be read: Is a directory" in station.console
     assert "WELCOME" not in station.console
     station.keys("w")
-    station.wait_for("par_userint could not be read at the start, and is not replaced")
+    station.wait_for("par_userint could not be read in this run, and is not replaced")
     station.keys("space")
     station.quit()
     assert (station.folder / "par_userint").is_dir()

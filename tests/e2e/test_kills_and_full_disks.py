@@ -9,8 +9,10 @@ from pathlib import Path
 import numpy as np
 import pytest
 
+import par_files
 import signals
 from raw_files import Raw, is_stretch_of, record
+from test_moonbounce import OWN_INFO
 
 RATE = 48000
 
@@ -132,6 +134,70 @@ def test_w_that_cannot_save_the_settings_says_why_and_the_program_goes_on(statio
     station.keys("space")
     station.wait_for("ESC=Quit program")
     undo()
+    station.quit()
+
+
+def contents(folder):
+    return {path.name: path.read_bytes() for path in folder.iterdir()}
+
+
+CANNOT_WRITE = [("full", "No space left on device"), ("read-only", "Read-only file system")]
+
+
+@pytest.mark.parametrize("spoil, why", CANNOT_WRITE)
+def test_the_network_screen_that_cannot_save_says_why_and_the_program_goes_on(station, spoil, why):
+    station.configure()
+    keys = ["send group", "receive group", "port", "send_raw", "send_fft1", "send_fft2", "send_timf2",
+            "send_baseb16", "send_baseb24", "receive_raw", "receive_fft1", "receive_baseb16", "receive_baseb24",
+            "receive_timf2", "check"]
+    par_files.write(station.folder / "par_network", {**dict.fromkeys(keys, 0), "port": 50000, "check": 2231122})
+    folder, _ = start_spoilt(station, spoil)
+    kept = contents(folder)
+
+    station.type("n2\n-1\n127.0.0.1\n")
+    station.wait_for(f"par_netsend_ip could not be written: {why}.")
+    station.keys("space")
+    station.wait_for("SEND address = 239.255.0.0")  # the group is as it was
+    station.type("1\n50020\n")
+    station.wait_for("Base port = 50020")
+    station.type("0\n")
+    station.wait_for(f"par_network could not be written: {why}.")
+    station.wait_for("The old file, if any, is unchanged.")
+    assert contents(folder) == kept
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    station.type("n")
+    station.wait_for("Base port = 50000")  # what the file holds is what is in use
+    station.quit()
+
+
+@pytest.mark.parametrize("lists, refused", [
+    ({"CALL3.TXT": "QX1AB,JO65,x\nQX1AB,FN20,x\n"}, "location_errors.txt"),  # one call far from itself
+    ({"CALL3.TXT": "QX1AB,JO65,x\n"}, "nivora_dxdata"),
+    ({}, "own_info"),
+], ids=["conflicts", "database", "position"])
+@pytest.mark.parametrize("spoil, why", CANNOT_WRITE)
+def test_an_eme_save_that_cannot_write_names_the_file_and_the_program_goes_on(station, spoil, why, lists, refused):
+    station.env["XDG_DATA_HOME"] = str(station.folder)  # the EME folder on the memory disk too
+    eme = station.folder / "nivora/eme"
+    eme.mkdir(parents=True)
+    (eme / "own_info").write_text(OWN_INFO)
+    (eme / "nivora_dxdata").write_text("1\nQX2CD         59.02 -18.04\n1\n")
+    for name, text in lists.items():
+        (eme / name).write_text(text)
+    folder, _ = start_spoilt(station, spoil)
+    kept = contents(folder / "nivora/eme")
+
+    station.keys("m")
+    station.wait_for("Press M to update, F1 for help.")
+    station.keys("m")
+    station.wait_for("(9 to save and exit)")
+    station.keys("9")
+    station.wait_for(f"{refused} could not be written: {why}.")
+    station.wait_for("The old file, if any, is unchanged.")
+    assert contents(folder / "nivora/eme") == kept
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
     station.quit()
 
 

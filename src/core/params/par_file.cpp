@@ -233,4 +233,16 @@ bool write_par_file(const std::string& path, Parameters parameters, std::string 
     return replace_file(path, text + par_file_trailer(), error);
 }
 
+std::string write_refusal(const std::string& path, int error, std::string_view purpose) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (error == EPERM && file_is_held(path))
+        return format("%s could not be read in this run, and is not replaced.\nMend it and start again.",
+                      name.c_str());
+    if (error == EACCES && file_exists(path))
+        return format("%s is read-only, and is not replaced.\nMake it writable to save %.*s.", name.c_str(),
+                      static_cast<int>(purpose.size()), purpose.data());
+    return format("%s could not be written: %s.\nThe old file, if any, is unchanged.", name.c_str(),
+                  error_text(error).c_str());
+}
+
 } // namespace nivora

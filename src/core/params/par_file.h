@@ -116,6 +116,10 @@ std::string par_file_fault(const std::string& path, const ParFileResult& result,
 [[nodiscard]] bool write_par_file(const std::string& path, Parameters parameters, std::string heading = {},
                                   int* error = nullptr);
 
+/// Why a file was not saved, on two lines for the screen, from the `error` of `write_par_file` or
+/// `replace_file`: the file's name and the system's reason. `purpose` ends "Make it writable to save ...".
+std::string write_refusal(const std::string& path, int error, std::string_view purpose);
+
 /// A fault of a file that the program read, kept until the screen can show it. Any thread.
 void note_file_fault(std::string text);
 /// The faults noted since the last call, oldest first.

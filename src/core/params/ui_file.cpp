@@ -5,8 +5,6 @@
 #include "core/params/ui.h"
 #include "core/platform/files.h"
 
-#include <cerrno>
-
 namespace nivora {
 
 namespace {
@@ -103,17 +101,10 @@ UiFileState load_par_userint(int* error) {
 
 std::string write_par_userint() {
     ui.check = UI_CHECK_VALUE;
-    if (file_is_held(USERINT_FILE))
-        return format("%s could not be read at the start, and is not replaced.\nMend it and start again.",
-                      USERINT_FILE);
     int error = 0;
     if (write_par_file(USERINT_FILE, ui_parameters(), {}, &error))
         return {};
-    if (error == EACCES && file_exists(USERINT_FILE))
-        return format("%s is read-only, and is not replaced.\nMake it writable to save the setup.",
-                      USERINT_FILE);
-    return format("%s could not be written: %s.\nThe old file, if any, is unchanged.", USERINT_FILE,
-                  error_text(error).c_str());
+    return write_refusal(USERINT_FILE, error, "the setup");
 }
 
 } // namespace nivora

@@ -37,6 +37,31 @@ void file_create_error(const std::string& path, int row, int error) {
     await_key();
 }
 
+int show_refusal(int row, std::string_view refusal) {
+    constexpr int COLUMN = 1;
+    const std::size_t width = std::max(screen_last_col - COLUMN + 1, 8);
+    for (; !refusal.empty(); ++row) {
+        // A line too long for the screen goes on in the next row, broken at a blank where it has one.
+        std::size_t end = std::min(refusal.find('\n'), refusal.size());
+        std::size_t next = end + 1;
+        if (end > width) {
+            const std::size_t blank = refusal.substr(0, width + 1).rfind(' ');
+            end = blank != std::string_view::npos && blank > 0 ? blank : width;
+            next = blank != std::string_view::npos && blank > 0 ? blank + 1 : width;
+        }
+        text_at_cell(COLUMN, std::min(row, screen_last_row), refusal.substr(0, end), LIGHT_RED);
+        refusal.remove_prefix(std::min(next, refusal.size()));
+    }
+    return row;
+}
+
+void show_refusal_screen(std::string_view refusal) {
+    flush_keys();
+    nvr_clear_screen();
+    text_at_cell(1, show_refusal(2, refusal) + 1, PRESS_ANY_KEY);
+    await_key();
+}
+
 void show_screen_too_small(int& row) {
     text_at_cell(0, std::min(row, screen_last_row),
                  format("Screen height too small. Take notes, then %s", PRESS_ANY_KEY), LIGHT_RED);

@@ -7,6 +7,7 @@
 #include "core/screen/frame_buffer.h"
 #include "core/screen/help.h"
 #include "core/screen/keyboard.h"
+#include "core/screen/notices.h"
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
 #include "displays/eme/call_import.h"
@@ -16,21 +17,20 @@
 namespace nivora {
 namespace {
 
-constexpr int ERR_OWN_INFO_WRITE = 1121;
-constexpr int ERR_DX_DATA_WRITE = 1128;
-constexpr int ERR_LOCATION_ERRORS_WRITE = 1133;
-
 constexpr const char* DX_DATA_FILE = "nivora_dxdata";
 
 std::string eme_path(const std::string& name) {
     return user_folder(Folder::EME) + name;
 }
 
-bool write_or_fail(const std::string& path, std::string_view text, int error) {
-    const bool written = replace_file(path, text);
-    if (!written)
-        nvrerr(error);
-    return written;
+/// When the file cannot be written, the screen names it and gives the system's reason; the old file stays.
+bool write_or_refuse(const std::string& path, std::string_view text, std::string_view purpose) {
+    int error = 0;
+    if (replace_file(path, text, &error))
+        return true;
+    show_refusal_screen(write_refusal(path, error, purpose) + "\nIt is in the EME folder, " +
+                        user_folder(Folder::EME));
+    return false;
 }
 
 /// The lists come from systems that do not care about the case of a file's name.
@@ -77,40 +77,61 @@ std::optional<OwnStation> parse_own_info(std::string_view text, bool only_if_aut
     return parse_parameters(text, lines) && within_limits(lines) ? std::optional(station) : std::nullopt;
 }
 
+namespace {
+
 bool write_own_info() {
     const auto& [auto_init, correction, latitude, longitude] = OWN_STATION_KEYS;
-    return write_or_fail(own_info_path(),
-                         format("%s [%d]\n%s [%d]\n%s [%f]\n%s [%f]\n", auto_init, own_station.auto_init,
-                                correction, own_station.utc_correction, latitude, own_station.latitude,
-                                longitude, own_station.longitude),
-                         ERR_OWN_INFO_WRITE);
+    return write_or_refuse(own_info_path(),
+                           format("%s [%d]\n%s [%d]\n%s [%f]\n%s [%f]\n", auto_init, own_station.auto_init,
+                                  correction, own_station.utc_correction, latitude, own_station.latitude,
+                                  longitude, own_station.longitude),
+                           "the position");
 }
 
-bool build_call_database() {
-    nvr_clear_screen();
+/// What became of the database.
+struct Build {
+    enum { WRITTEN, NOT_WRITTEN, NO_LIST, DAMAGED_LIST } result;
+    std::optional<ImportFault> fault; ///< of a damaged list
+};
+
+Build build_call_database() {
     CallImport lists;
     bool any_list = false;
     for (const CallImport::Source& source : CallImport::SOURCES) {
         const auto text = read_import_file(source.file);
         any_list |= text.has_value();
-        if (const auto fault = lists.read(source, text.value_or(""))) {
-            report(*fault);
-            return true;
-        }
+        if (auto fault = lists.read(source, text.value_or("")))
+            return {Build::DAMAGED_LIST, std::move(fault)};
     }
-    if (!any_list) {
-        // An empty database would throw away the calls of an earlier build.
+    if (!any_list)
+        return {Build::NO_LIST}; // an empty database would throw away the calls of an earlier build
+    if (!lists.conflicts().empty() &&
+        !write_or_refuse(eme_path("location_errors.txt"), lists.conflicts(), "the list of conflicts"))
+        return {Build::NOT_WRITTEN};
+    const bool written =
+        write_or_refuse(eme_path(DX_DATA_FILE), dx_data_text(lists.database()), "the call database");
+    return {written ? Build::WRITTEN : Build::NOT_WRITTEN};
+}
+
+} // namespace
+
+bool save_eme_files() {
+    nvr_clear_screen();
+    const Build build = build_call_database();
+    // The position is saved before the screen says so.
+    if (build.result == Build::NOT_WRITTEN || !write_own_info())
+        return false;
+    nvr_clear_screen();
+    if (build.fault) {
+        report(*build.fault);
+    } else if (build.result == Build::NO_LIST) {
         text_at_cell(0, 0,
                      "No call list (allcalls.dta, eme.dta, dir.skd or CALL3.TXT) is in the EME folder.");
         text_at_cell(0, 2, "Your position has been saved; the call database is as it was.");
         text_at_cell(0, 4, PRESS_ANY_KEY);
         await_key();
-        return true;
     }
-    if (!lists.conflicts().empty() &&
-        !write_or_fail(eme_path("location_errors.txt"), lists.conflicts(), ERR_LOCATION_ERRORS_WRITE))
-        return false;
-    return write_or_fail(eme_path(DX_DATA_FILE), dx_data_text(lists.database()), ERR_DX_DATA_WRITE);
+    return true;
 }
 
 CallDatabase load_call_database() {

@@ -2,8 +2,9 @@
 
 #include "displays/eme/call_database.h"
 
-// The files in the EME folder. Every failure to write, and a database that is damaged, is a fatal error;
-// a damaged or missing list is shown, and leaves the database as it was.
+// The files in the EME folder. A file that cannot be written is named on the screen with the reason, and the
+// program goes on; a damaged database is a fatal error; a damaged or missing list is shown, and leaves the
+// database as it was.
 namespace nivora {
 
 struct OwnStation {
@@ -29,11 +30,11 @@ std::string own_info_path();
 /// Nothing if the text is damaged. With `only_if_automatic`, nothing after an "Auto init" of 0 is looked at.
 std::optional<OwnStation> parse_own_info(std::string_view text, bool only_if_automatic);
 
-[[nodiscard]] bool write_own_info();
-
-/// Builds the dx-data file from the import files that are there. If one is damaged, or none is there, the
-/// old file stays and the screen says why. False only when a file could not be written.
-[[nodiscard]] bool build_call_database();
+/// Builds the call database afresh from the import files that are there, and saves it and the own station.
+/// A damaged list, or none, leaves the old database and the screen says why; the position is still saved. A
+/// file that cannot be written is named on the screen with the system's reason, and it and the files after
+/// it stay as they were. False when the position was not saved.
+[[nodiscard]] bool save_eme_files();
 
 /// Empty while no database has been built, and when the file is damaged: that is named on the receive screen.
 CallDatabase load_call_database();

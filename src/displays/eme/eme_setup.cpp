@@ -131,7 +131,7 @@ void eme_setup_screen() {
     if (eme_state == EME_READY && !operator_wants_update())
         return;
     // A damaged or missing list leaves the old database and still saves the position.
-    if (edit_own_station() && build_call_database() && write_own_info())
+    if (edit_own_station() && save_eme_files())
         eme_state = EME_READY;
 }
 
