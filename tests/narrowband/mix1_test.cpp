@@ -14,11 +14,14 @@
 namespace nivora {
 namespace {
 
-/// The first mixer on the first FFT's ring, with the wideband side played by the test.
+/// The first mixer on the first FFT's ring, with the wideband side played by the test. The storage time is
+/// long, so the ring goes round fewer transforms than its memory holds.
 class FirstMixerOnTheRing : public test::ReceiveChain {
 protected:
     FirstMixerOnTheRing() {
+        genparm[GP_FIRST_FFT_STORAGE_TIME] = 20;
         EXPECT_TRUE(build());
+        EXPECT_LT(fft1_cycled_blocks, fft1_blocks);
         init_mix1();
         wg_lowest_freq = 0;
         wg_highest_freq = 48000;
