@@ -1,7 +1,9 @@
 """Recordings in and out of the real program."""
+import re
 import struct
 import subprocess
 import wave
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -227,10 +229,18 @@ def lamps(station, colour):
     return np.count_nonzero(inside[6:, 6:] - inside[:-6, 6:] - inside[6:, :-6] + inside[:-6, :-6] == 36)
 
 
-def fast_playback_audio(station, path, mode, settings):
+def bytes_read(station):
+    return int(re.search(r"rchar:\s*(\d+)", Path(f"/proc/{station.process.pid}/io").read_text())[1])
+
+
+def fast_playback_audio(station, path, mode, settings, played=0):
     """Plays `path` in fast mode from its start, records what is heard, and returns the recorded file's bytes.
-    Held by the pause, the chain starts on the first transform in store, and the store holds the whole file."""
+    Held by the pause, the chain starts on the first transform in store, and the store holds the whole file.
+    The pause comes once the program has read `played` bytes more of the file at its own speed."""
     station.play(path, mode, {"First FFT storage time (s)": 60, **settings}, repeat=False)
+    if played:
+        start = bytes_read(station)
+        station.wait_until(lambda: bytes_read(station) > start + played, "the playback to go on")
     for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:  # the lamps show that the keys are served
         dark = lamps(station, colour)
         station.keys(key)
@@ -268,6 +278,17 @@ def test_two_fast_playbacks_of_a_file_give_the_same_audio(make_station, tmp_path
     first, second = (fast_playback_audio(make_station(), path, mode, settings) for _ in range(2))
     assert len(first) > 2 * rate * seconds  # the whole recording, and what the chain held at its end
     assert first == second, "parted at sample %d, %d samples differ" % differing_samples(first, second)
+
+
+def test_a_fast_playback_paused_late_goes_back_to_the_recordings_start_as_one_paused_at_once(make_station, tmp_path):
+    # The first FFT's ring keeps the whole storage time for the start of a fast playback, with no AFC to
+    # need it either.
+    rate, seconds = 48000, 12
+    band = signals.tone(rate, seconds, 700) + signals.noise(rate, seconds, 3e-3)
+    path = signals.write_wav(tmp_path / "in.wav", rate, band)
+    at_once = fast_playback_audio(make_station(), path, "ssb", {})
+    late = fast_playback_audio(make_station(), path, "ssb", {}, played=path.stat().st_size * 4 // seconds)
+    assert at_once == late, "parted at sample %d, %d samples differ" % differing_samples(at_once, late)
 
 
 @pytest.mark.parametrize("workers", [0, 3], ids=["one thread", "workers"])

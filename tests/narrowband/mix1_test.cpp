@@ -14,11 +14,14 @@
 namespace nivora {
 namespace {
 
-/// The first mixer on the first FFT's ring, with the wideband side played by the test.
+/// The first mixer on the first FFT's ring, with the wideband side played by the test. The storage time is
+/// long, so the ring goes round fewer transforms than its memory holds.
 class FirstMixerOnTheRing : public test::ReceiveChain {
 protected:
     FirstMixerOnTheRing() {
+        genparm[GP_FIRST_FFT_STORAGE_TIME] = 20;
         EXPECT_TRUE(build());
+        EXPECT_LT(fft1_cycled_blocks, fft1_blocks);
         init_mix1();
         wg_lowest_freq = 0;
         wg_highest_freq = 48000;
@@ -48,7 +51,7 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
 
     // The narrowband side stalls while the writer comes all the way round, and it copies block 1 while the
     // writer fills that block and the one before it.
-    write_transforms(fft1_blocks - 2);
+    write_transforms(fft1_cycled_blocks - 2);
     fft1_begun.begin(2);
     mix1_from_fft1();
     EXPECT_EQ(fft1_read_block, 1);
@@ -66,7 +69,7 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
 TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound) {
     // The mixer was put at block 0 to wait for the next transform, and the writer has filled the whole
     // ring and one more before it looks: block 0 holds a whole ring later than the mixer waited for.
-    write_transforms(fft1_blocks + 1);
+    write_transforms(fft1_cycled_blocks + 1);
     const int restarts = listen_change_counter;
     mix1_from_fft1();
     EXPECT_EQ(listen_change_counter, restarts + 1);

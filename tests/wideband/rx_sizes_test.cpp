@@ -6,6 +6,7 @@
 #include "wideband/first_fft/first_fft.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/receive_chain.h"
+#include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf2.h"
@@ -113,15 +114,64 @@ TEST_F(RxSizes, WhatCannotRunIsRefused) {
 }
 
 void expect_sound_chain() {
-    for (const int size : {fft1_size, fft1_blocks, timf1_bytes, timf3_size, fft1_sumsq_size, mix1.size})
+    for (const int size :
+         {fft1_size, fft1_blocks, fft1_cycled_blocks, timf1_bytes, timf3_size, fft1_sumsq_size, mix1.size})
         EXPECT_TRUE(std::has_single_bit(unsigned(size))) << size;
     EXPECT_EQ(max_fft1_sumsq + 1, fft1_sumsq_size / fft1_size);
-    EXPECT_GE(fft1_blocks, 2 * fft1_b_threads * fft1_transforms_per_call);
+    EXPECT_GE(fft1_cycled_blocks, 2 * fft1_b_threads * fft1_transforms_per_call);
     EXPECT_GE(timf1_bytes, 2 * timf1_wake_bytes);
     EXPECT_LE(8 * fft2_size, timf2_points);
     EXPECT_LE(mix1.size, 32768);
     run_fft1(0, fft1_block_mask, std::max(fft1_b_threads - 1, 0));
     fft1_postprocess();
+}
+
+TEST_F(RxSizes, TheWriterGoesRoundTheWholeRingOnlyWhenAReaderLooksFurtherBackThanTheMixersStart) {
+    const auto set_spurs = [] { genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_MAX_NO_OF_SPURS] = 1; };
+    const auto set_afc = [] {
+        genparm[GP_ENABLE_AFC_SPUR_DECODE] = 1;
+        genparm[GP_AFC_LOCK_RANGE] = 150;
+    };
+    const struct {
+        const char* run;
+        void (*set)();
+        bool whole;
+    } cases[] = {
+        {"live, neither AFC nor spur removal", [] {}, false},
+        {"workers", [] { genparm[GP_FIRST_FFT_B_THREADS] = MAX_FFT1_WORKERS; }, false},
+        {"AFC", set_afc, true},
+        {"spur removal", set_spurs, true},
+        {"a recording", [] { file_input_state = FILE_INPUT_READING; }, true},
+        {"the transmitter test", [] { rx_mode = RX_MODE_TXTEST; }, true},
+    };
+    no_of_processors = 8;
+    for (const auto& [run, set, whole] : cases) {
+        SCOPED_TRACE(run);
+        reset_settings();
+        genparm[GP_FIRST_FFT_STORAGE_TIME] = 20;
+        genparm[GP_OUTPUT_DELAY_MARGIN] = 500;
+        set();
+        const bool built = build();
+        file_input_state = FILE_INPUT_NONE;
+        ASSERT_TRUE(built);
+
+        // The memory and its line on the screen stay those of the storage time.
+        EXPECT_GE(fft1_blocks * fft1_interval, 20);
+        EXPECT_EQ(fft1_bytes, fft1_blocks * fft1_blockbytes);
+        EXPECT_EQ(std::ssize(fft1_float), std::ptrdiff_t{fft1_blocks} * fft1_block);
+        EXPECT_EQ(fft1_block_mask, fft1_cycled_blocks - 1);
+        EXPECT_EQ(afc_fft_blocks, fft1_cycled_blocks);
+        if (whole) {
+            EXPECT_EQ(fft1_cycled_blocks, fft1_blocks);
+            continue;
+        }
+        EXPECT_LE(fft1_cycled_blocks, fft1_blocks / 4);
+        // The start of the first mixer keeps three blocks clear of the writer, and may ask for the time of a
+        // transform, of a third FFT of half the baseband storage time twice over, and the output's margin.
+        const float reach = (fft1_cycled_blocks - 3) * fft1_interval;
+        EXPECT_GT(reach, fft1_size / 96000.0F + genparm[GP_BASEBAND_STORAGE_TIME] + 0.5F + 0.1F);
+        expect_sound_chain();
+    }
 }
 
 TEST_F(RxSizes, ExtremeSettingsGiveASoundChainOrRunOutOfMemory) {

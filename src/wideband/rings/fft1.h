@@ -30,9 +30,13 @@ inline Shared<float> fft1_interval;        ///< s between transforms; likewise
 inline float fft1_transform_rate = 0;      ///< per second, before the overlap was fitted to the mixer's
 inline float fft1_hz_per_bin = 0;
 
-inline int fft1_blocks = 0; ///< transforms in the ring, a power of two
-inline int fft1_block_mask = 0;
-inline int fft1_bytes = 0; ///< of the whole ring
+inline int fft1_blocks = 0; ///< transforms that the ring's memory holds, a power of two
+/// Of those, the transforms that the writer goes round, a power of two: all of them, unless no reader looks
+/// further back than the first mixer's start on live input. Then it goes round only as many as that start
+/// may reach back, which stay nearer the processor; the rest of the memory is had all the same.
+inline int fft1_cycled_blocks = 0;
+inline int fft1_block_mask = 0; ///< fft1_cycled_blocks - 1: every position in the ring is masked with it
+inline int fft1_bytes = 0;      ///< of the ring's memory
 inline std::span<float> fft1_float;
 
 // Positions, counted in transforms. Each follows the one above it.

@@ -1,7 +1,10 @@
+#include "core/base/saturate.h"
 #include "core/params/genparm.h"
 #include "core/params/run_state.h"
+#include "core/params/ui.h"
 #include "core/platform/processor.h"
 #include "core/screen/frame_buffer.h"
+#include "streams/recording/playback_state.h"
 #include "streams/sound/snd.h"
 #include "streams/timf1.h"
 #include "wideband/first_fft/power_sums.h"
@@ -83,6 +86,24 @@ int fft1_points_for_input_bursts() {
     return ring_size_for(double(blocks) * block_bytes);
 }
 
+/// Whether a reader of the ring looks further back than the first mixer's start on live input: the AFC and
+/// the spur removal on the first FFT's spectra, the modes that analyse the stored transforms, and the start
+/// of a fast playback, which goes back to the first transform of the run for as long as the ring holds it.
+bool fft1_readers_look_back() {
+    return fft1_afc_mode || rx_mode > RX_MODE_QRSS || input_is_file();
+}
+
+/// How far back the first mixer's start on live input may reach, in transforms: the source transform, the
+/// delay that the output wants in hand (a third FFT lasts at most half the baseband storage time, and its
+/// overlap less than that, and the output's margin), a margin, and the blocks kept clear of the writer.
+int fft1_rewind_blocks() {
+    constexpr double MARGIN = 0.1; // s
+    constexpr int CLEARANCE = 4;
+    const double seconds = double(fft1_size) / ui.rx_ad_speed + genparm[GP_BASEBAND_STORAGE_TIME] +
+                           0.001 * genparm[GP_OUTPUT_DELAY_MARGIN] + MARGIN;
+    return saturate(seconds / fft1_interval) + CLEARANCE;
+}
+
 int power_sum_entries() {
     const int transforms = saturate((genparm[GP_FIRST_FFT_STORAGE_TIME] + 1.0) / fft1_interval);
     if (rx_mode == RX_MODE_RADAR) // keeps every transform, for ten times as long
@@ -122,10 +143,17 @@ void size_fft1_ring() {
     const int stored =
         second_fft_enabled() ? 0 : ring_size_for(genparm[GP_FIRST_FFT_STORAGE_TIME] / double{fft1_interval});
     const int for_workers = round_up_to_power_of_2(2 * fft1_b_threads * fft1_transforms_per_call);
-    const int wanted =
-        std::max({MIN_FFT1_BLOCKS, stored, for_workers, fft1_points_for_input_bursts() / fft1_size});
+    const int for_bursts = fft1_points_for_input_bursts() / fft1_size;
+    const int wanted = std::max({MIN_FFT1_BLOCKS, stored, for_workers, for_bursts});
     fft1_blocks = std::min(wanted, MAX_FFT1_BYTES / fft1_blockbytes);
-    fft1_block_mask = fft1_blocks - 1;
+    // The memory is had for the storage time all the same, so that the memory line and what a run asks of
+    // the machine do not depend on the readers it has.
+    const int for_rewind = round_up_to_power_of_2(fft1_rewind_blocks());
+    fft1_cycled_blocks =
+        fft1_readers_look_back()
+            ? fft1_blocks
+            : std::min(std::max({MIN_FFT1_BLOCKS, for_rewind, for_workers, for_bursts}), fft1_blocks);
+    fft1_block_mask = fft1_cycled_blocks - 1;
     fft1_bytes = fft1_blocks * fft1_blockbytes;
 }
 
