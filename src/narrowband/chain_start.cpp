@@ -92,7 +92,7 @@ void start_output() {
     if (net_receives())
         net_send_listen_freq();
     smeter_timf2_pos = -1;
-    timf2_power_pos = timf2_blanker_pos;
+    timf2_power_pos = timf2.index(timf2.written());
     baseband_state = BASEBAND_RUNNING;
     start_rx_output();
 }

@@ -138,7 +138,7 @@ private:
     template <class Value>
     void send_timf2(std::span<Value> ring) {
         const int per_block = has_dword_input() ? block_bytes_ / 2 : block_bytes_; // values
-        const int waiting = ring_waiting(timf2_blanker_pos, timf2_position_, timf2_mask);
+        const int waiting = ring_waiting(timf2.index(timf2.written()), timf2_position_, timf2.mask());
         if (waiting > timf2_send_limit || waiting <= per_block / 2)
             return;
 
@@ -154,7 +154,7 @@ private:
                 else
                     append_le<Value>(scratch_, sum);
             }
-            timf2_position_ = (timf2_position_ + 2 * part) & timf2_mask;
+            timf2_position_ = (timf2_position_ + 2 * part) & timf2.mask();
         }
         send(STREAM_TIMF2, scratch_, block_bytes_, COUNT_BYTES, [this](DatagramHeader& header) {
             header.offset =

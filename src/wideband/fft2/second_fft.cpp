@@ -43,7 +43,7 @@ std::span<Value> block_of(std::span<Value> ring, int block) {
 
 /// Makes the transform and takes the known spurs out of it.
 std::span<const Complex> make_spectrum(int block) {
-    const int first_point = timf2_read / (2 * twice_rf_channels);
+    const int first_point = timf2.index(timf2.position(TIMF2_FFT2)) / (2 * twice_rf_channels);
     if (!fft2_mmx) {
         transformer->transform(first_point, fft2_transform(block));
         spur_hooks.remove(block);
@@ -155,7 +155,7 @@ void run_fft2() {
     else
         sum_powers(bins, block, fft2_xypower, fft2_xypower_sum);
 
-    ring_advance(timf2_read, fft2_timf2_step, timf2_mask);
+    timf2.advance(TIMF2_FFT2, fft2_timf2_step);
     fft2_valid_blocks = std::min(fft2_valid_blocks + 1, fft2_block_mask);
     ring_advance(fft2_write_block, 1, fft2_block_mask);
     pace_hires_graph();

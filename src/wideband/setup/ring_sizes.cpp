@@ -37,9 +37,8 @@ void size_timf2_ring() {
     const int point_values = 2 * twice_rf_channels;
     timf2_points = std::min(ring_size_for(points), max_timf2_points());
     timf2_point_mask = timf2_points - 1;
-    timf2_size = timf2_points * point_values;
-    timf2_mask = timf2_size - 1;
-    timf2_send_limit = timf2_mask - fft2_size;
+    timf2.shape(timf2_points * point_values);
+    timf2_send_limit = timf2.mask() - fft2_size;
     timf2_block_values = fft1_new_points * point_values;
     fft2_timf2_step = fft2_new_points * point_values;
 

@@ -79,12 +79,13 @@ void reserve_power_sums() {
 void reserve_second_fft() {
     block.add_memalloc(640, timf2_power, std::int64_t{timf2_blockpower_size} * ui.rx_rf_channels);
     if (fft1_back_float) {
-        block.add_memalloc(32, timf2_float, timf2_size);
+        block.add_memalloc(32, timf2_float, timf2.size());
         block.add_memalloc(33, timf2_pwr_float, timf2_points);
     } else {
-        block.add_memalloc(32, timf2_short, timf2_size);
+        block.add_memalloc(32, timf2_short, timf2.size());
         block.add_memalloc(33, timf2_pwr_int, timf2_points);
     }
+    timf2.set_role(TIMF2_FFT2, ReaderRole::HOLDS);
     if (fft2_mmx)
         block.add_memalloc(3038, fft2_short, fft2_ring_floats);
     else
@@ -134,13 +135,12 @@ bool set_up_spur_removal() {
 
 void rewind_rings() {
     for (Shared<int>* position :
-         {&timf1_block_pos,        &timf1_announced_pos, &timf1_read_pos,     &fft1_write_block,
-          &fft1_post_block,        &fft1_read_block,     &fft1_filled_blocks, &fft1_sumsq_pos,
-          &fft1_sumsq_count,       &fft1_xlong_count,    &fft1_mask_counter,  &wg_power_read,
-          &wg_waterfall_sum_count, &timf2_write,         &timf2_read,         &timf2_power_pos,
-          &timf2_power_index,      &timf2_power_step,    &fft2_write_block,   &fft2_read_block,
-          &fft2_valid_blocks})
+         {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos, &fft1_write_block, &fft1_post_block,
+          &fft1_read_block, &fft1_filled_blocks, &fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count,
+          &fft1_mask_counter, &wg_power_read, &wg_waterfall_sum_count, &timf2_power_pos, &timf2_power_index,
+          &timf2_power_step, &fft2_write_block, &fft2_read_block, &fft2_valid_blocks})
         *position = 0;
+    timf2.rewind();
     timf3.rewind();
     fft1_begun.reset();
     fft2_begun.reset();
