@@ -169,7 +169,7 @@ private:
     void send_fft2(std::span<Value> ring) {
         const int with_margin = saturate(1.1 * block_bytes_ / (1.0 - fft2_interleave_ratio));
         const int waiting =
-            ring_waiting(fft2_write_block * fft2_block_floats, fft2_position_, fft2_ring_mask);
+            ring_waiting(fft2.index(fft2.written()) * fft2_block_floats, fft2_position_, fft2_ring_mask);
         const int share = even_share(with_margin / (has_dword_input() ? 2 : 1), with_margin / 2, waiting,
                                      fft2_block_floats);
         scratch_.clear();

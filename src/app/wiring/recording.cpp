@@ -53,7 +53,7 @@ auto chain_positions() {
                       int(timf2.begun()),
                       int(timf2.written()),
                       int(timf2.position(TIMF2_FFT2)),
-                      int{fft2_write_block},
+                      int(fft2.written()),
                       int(timf3.written()),
                       int{fft3_write},
                       int{baseb_write_index},

@@ -18,7 +18,7 @@ void release_second_fft();
 bool take_fft2_line_power(std::vector<float>& power);
 
 /// Makes one whole transform from the points at its place in timf2, with its powers, spur removal and
-/// waterfall line; then advances that place, fft2_write_block and fft2_valid_blocks. The caller has seen to
+/// waterfall line; then advances that place and publishes the transform. The caller has seen to
 /// it that fft2_size points are published in timf2 from there on.
 void run_fft2();
 

@@ -49,10 +49,9 @@ void size_timf2_ring() {
 
 void size_fft2_ring() {
     fft2_block_floats = twice_rf_channels * fft2_size;
-    fft2_blocks = std::clamp(ring_size_for(genparm[GP_SECOND_FFT_STORAGE_TIME] / double{fft2_interval}),
-                             MIN_FFT2_BLOCKS, MAX_FFT2_FLOATS / fft2_block_floats);
-    fft2_block_mask = fft2_blocks - 1;
-    fft2_ring_floats = fft2_blocks * fft2_block_floats;
+    fft2.shape(std::clamp(ring_size_for(genparm[GP_SECOND_FFT_STORAGE_TIME] / double{fft2_interval}),
+                          MIN_FFT2_BLOCKS, MAX_FFT2_FLOATS / fft2_block_floats));
+    fft2_ring_floats = fft2.size() * fft2_block_floats;
     fft2_ring_mask = fft2_ring_floats - 1;
 }
 

@@ -59,11 +59,10 @@ bool timf2_has_room() {
 constexpr int FAST_FFT2_CLEARANCE = 3;
 
 /// Live input does not wait for the first mixer. A recording played at full speed does, as the first FFT
-/// does: else the second FFT would write over transforms that the mixer has still to read.
+/// does: else the second FFT would write over transforms that the mixer has still to read. In a run from a
+/// recording the mixer holds the ring, so its room is what the mixer has read.
 bool fft2_has_room() {
-    return !(fast_mode_flag || fast_playback_tail) ||
-           ring_waiting(fft2_write_block, fft2_read_block, fft2_block_mask) <
-               fft2_block_mask - FAST_FFT2_CLEARANCE;
+    return !(fast_mode_flag || fast_playback_tail) || fft2.room() > FAST_FFT2_CLEARANCE + 1;
 }
 
 bool fft2_input_ready() {
@@ -74,7 +73,7 @@ void run_second_fft_once() {
     run_fft2();
     nvr_set_event(EV_NDSP_WAKE);
     nvr_set_event(thread_started(THREAD_TF2) ? EV_TF2_WAKE : EV_WDSP_WAKE); // it may be waiting for room
-    spur_hooks.capture_step(fft2_write_block, fft2_valid_blocks);
+    spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
     if (waterfall_lines_on)
         request_spectrum_redraw();
 }
