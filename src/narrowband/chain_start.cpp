@@ -64,7 +64,7 @@ double least_delay() {
 
 /// The transform at which the first mixer starts: far enough back for the delay that the output needs.
 int first_mixer_start(ChainRestart restart) {
-    const int stored = second_fft_enabled() ? fft2_valid_blocks : fft1_filled_blocks;
+    const int stored = second_fft_enabled() ? fft2_valid_blocks() : int{fft1_filled_blocks};
     const int kept = afc_fft_blocks - WRITER_CLEARANCE;
     // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
     // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
@@ -99,7 +99,7 @@ void start_output() {
     if (net_receives())
         net_send_listen_freq();
     smeter_timf2_pos = -1;
-    timf2_power_pos = timf2_blanker_pos;
+    timf2_power_pos = timf2.index(timf2.written());
     baseband_state = BASEBAND_RUNNING;
     start_rx_output();
 }

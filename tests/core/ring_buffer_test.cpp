@@ -229,5 +229,28 @@ TEST(RingBuffer, StorageComesFromTheStagesMemoryBlock) {
     EXPECT_TRUE(ring.storage().empty());
 }
 
+TEST(RingBuffer, AWriterThatFillsInTwoPassesPublishesBehindWhatItHasBegun) {
+    // Positions only: the items live in storage of another type. The first pass begins 5 items, the second
+    // settles them in two steps; the holding reader sees only what is settled, the writer's room counts
+    // from what is begun.
+    RingPositions<1> ring{"two passes", {"reader"}};
+    ring.shape(6);
+    ring.set_role(0, ReaderRole::HOLDS);
+    EXPECT_EQ(ring.size(), 8);
+    EXPECT_TRUE(ring.storage().empty());
+    ring.begin(5);
+    ring.publish(2);
+    EXPECT_EQ(ring.begun(), 5);
+    EXPECT_EQ(ring.waiting(0), 2);
+    EXPECT_EQ(ring.room() - (ring.begun() - ring.written()), 3);
+    ring.publish(3);
+    EXPECT_EQ(ring.begun(), 5);
+    EXPECT_EQ(ring.waiting(0), 5);
+    ring.advance(0, 4);
+    EXPECT_EQ(ring.room(), 7);
+    ring.rewind();
+    EXPECT_EQ(ring.begun(), 0);
+}
+
 } // namespace
 } // namespace nivora

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     screen_width = 1024;
     screen_height = 768;
     rx_mode = RX_MODE_SSB;
-    fft2_block_mask = 63; // the hires window is opened only in a run with a second FFT
+    fft2.shape(64); // the hires window is opened only in a run with a second FFT
 
     fuzz::Seeds::write_if_asked([](fuzz::Seeds& seeds) {
         const std::function<void()> writers[READERS.size()] = {

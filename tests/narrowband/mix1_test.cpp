@@ -4,6 +4,7 @@
 #include "wideband/receive_chain.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/rings/fft2.h"
 #include "wideband/rings/timf3.h"
 #include "wideband/waterfall_axis.h"
 
@@ -82,6 +83,65 @@ TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound
         mix1_from_fft1();
     EXPECT_EQ(timf3.written(), 3 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
+}
+
+/// The same on the second FFT's ring, whose positions count transforms and so tell a lap by themselves.
+class FirstMixerOnTheSecondFft : public test::ReceiveChain {
+protected:
+    FirstMixerOnTheSecondFft() {
+        genparm[GP_ENABLE_SECOND_FFT] = 1;
+        EXPECT_TRUE(build());
+        init_mix1();
+        wg_lowest_freq = 0;
+        wg_highest_freq = 48000;
+        mix1_freq[0] = 12345;
+        std::ranges::fill(fft2_float, 1.0F);
+        place_first_mixer(0);
+    }
+    ~FirstMixerOnTheSecondFft() override { mix1_freq[0] = -1; }
+
+    static void write_transforms(int count) {
+        for (int i = 0; i < count; ++i) {
+            fft2.begin(1);
+            fft2.publish(1);
+        }
+    }
+};
+
+TEST_F(FirstMixerOnTheSecondFft, ACopyOfATransformBeingWrittenAgainAndARingLostAreThrownAway) {
+    ASSERT_FALSE(fft2_mmx);
+    write_transforms(2);
+    const int restarts = listen_change_counter;
+    mix1_from_fft2();
+    ASSERT_EQ(afc_fft_read_block(), 1);
+    ASSERT_EQ(timf3.written(), timf3_block_floats);
+
+    // The writer comes all the way round and begins block 1 again while the mixer copies it.
+    write_transforms(fft2.size() - 2);
+    fft2.begin(2);
+    mix1_from_fft2();
+    EXPECT_EQ(afc_fft_read_block(), 1);
+    EXPECT_EQ(timf3.written(), timf3_block_floats);
+    EXPECT_EQ(listen_change_counter, restarts + 1);
+
+    // Once the transform there is finished, the mixer takes it up.
+    fft2.publish(2);
+    mix1_from_fft2();
+    EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
+    EXPECT_EQ(listen_change_counter, restarts + 1);
+
+    // A whole ring and one more pass it by: what lies at its block is a ring too new.
+    write_transforms(fft2.size() + 1);
+    mix1_from_fft2();
+    EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
+    EXPECT_EQ(listen_change_counter, restarts + 2);
+
+    // Restarted a few transforms behind the writer, it mixes again.
+    place_first_mixer((afc_fft_write_block() - 3) & fft2.mask());
+    for (int i = 0; i < 3; ++i)
+        mix1_from_fft2();
+    EXPECT_EQ(timf3.written(), 5 * timf3_block_floats);
+    EXPECT_EQ(listen_change_counter, restarts + 2);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ public:
                 for (int channel = 0; channel < variant.channels; ++channel)
                     bins.push_back(channel == 0 ? bin : bin * Complex(0, 1));
             weak_bins = stage.split(bins, mask, {0, SIZE - 1});
-            stage.write((START + first) % RING_POINTS); // as timf2_write, which wraps
+            stage.write((START + first) % RING_POINTS); // as timf2's index, which wraps
         }
     }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -58,6 +59,10 @@ public:
         set_shape(items, stride, channels);
         block.add_memalloc(id, data_, std::int64_t{size_} * stride_ * channels_);
     }
+
+    /// Positions, readers and waits alone, for items whose storage lies elsewhere: in one type or another,
+    /// chosen when the run starts.
+    void shape(int items) { set_shape(items, 1, 1); }
 
     /// Storage of the caller's own, of at least size x stride x channels elements.
     void attach(std::span<T> storage, int items, int stride = 1, int channels = 1) {
@@ -115,6 +120,10 @@ public:
     /// Before the writer puts anything into the next `count` items: a peeking reader's copy made after this
     /// can tell that it may have been written over.
     void begin(int count) { writer_.begun.fetch_add(count, std::memory_order_acq_rel); }
+
+    /// How far the writer has begun to fill: ahead of written() while items are filled, so a writer that
+    /// fills in two passes (and publishes after the second) can tell where the first one stands.
+    Position begun() const { return writer_.begun.load(); }
 
     /// The next `count` items are in place.
     void publish(int count) {
@@ -236,5 +245,9 @@ private:
     alignas(64) std::atomic<int> sleepers_{0};
     RingWaitPoint wait_point_;
 };
+
+/// A ring whose storage lies elsewhere.
+template <int MAX_READERS = 4>
+using RingPositions = Ring<std::byte, MAX_READERS>;
 
 } // namespace nivora

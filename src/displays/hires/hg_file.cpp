@@ -80,7 +80,7 @@ void adapt_to_run() {
     if (!(calib_flags & CALIB_FILTER))
         hg.mode_clever = BLANKER_OFF;
     hg.timf2_display = is_expert() ? std::clamp<int>(hg.timf2_display, 0, TIMF2_DISPLAY_SPEEDS) : 0;
-    hg.spek_avgnum = std::clamp<int>(hg.spek_avgnum, 1, fft2_block_mask);
+    hg.spek_avgnum = std::clamp<int>(hg.spek_avgnum, 1, fft2.mask());
     hg.map65_gain = std::clamp<int>(hg.map65_gain, 0, MAX_MAP65_GAIN);
     hg.map65_strong = hg.map65_strong & 1;
     if (hg.sellim_fft1_sn < 1.5F)

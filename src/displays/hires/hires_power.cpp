@@ -18,9 +18,9 @@ constexpr int AT_REST = 500;
 template <class Power>
 std::vector<Power> sum_newest(std::span<Power> ring, int first_bin, int count, int transforms) {
     std::vector<Power> sum(count);
-    const int next_block = fft2_write_block;
+    const RingPositions<1>::Position next = fft2.written();
     for (int age = 1; age <= transforms; ++age) {
-        const std::size_t block = (next_block - age) & fft2_block_mask;
+        const std::size_t block = fft2.index(next - age);
         const auto powers = ring.subspan(block * fft2_size + first_bin, count);
         for (int i = 0; i < count; ++i)
             sum[i] += powers[i];

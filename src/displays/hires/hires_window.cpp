@@ -173,7 +173,7 @@ void HiresWindow::add_timf2_buttons() {
 
 void HiresWindow::add_number_buttons() {
     const HiresLayout& at = hg_layout;
-    add_control({at.avgnum, HELP_HG_AVGNUM, {}, number_entry(4, hg.spek_avgnum, 1, fft2_block_mask)});
+    add_control({at.avgnum, HELP_HG_AVGNUM, {}, number_entry(4, hg.spek_avgnum, 1, fft2.mask())});
     add_control({at.gain, HELP_HG_SCALE_ZERO, {}, number_entry(3, hg.spek_gain, -99, 999)});
     add_control({at.zero, HELP_HG_SCALE_GAIN, {}, number_entry(3, hg.spek_zero, -99, 999)});
     if (at.map65_gain.exists()) {

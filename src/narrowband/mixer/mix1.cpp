@@ -51,25 +51,48 @@ void follow_afc(int row) {
                      {TRACK_ACCELERATION * bg_filter_half_width(), wg_lowest_freq, wg_highest_freq});
 }
 
+/// The first FFT's ring as the mixer reads it: masked blocks, with the count of the transform at its own.
+struct Fft1Reader {
+    int block() const { return fft1_read_block; }
+    void before_copy() const { fft1_mixer_lap.follow(fft1_read_block, fft1_begun, fft1_block_mask); }
+    bool overtaken() const { return fft1_mixer_lap.overtaken(fft1_begun, fft1_block_mask); }
+    void lost() const { fft1_mixer_lap.forget(); }
+    void advance() const {
+        ring_advance(fft1_read_block, 1, fft1_block_mask);
+        fft1_mixer_lap.advance(fft1_block_mask);
+    }
+};
+
+/// The second FFT's ring, whose positions tell a lap by themselves.
+struct Fft2Reader {
+    using Position = RingPositions<1>::Position;
+    int block() const { return fft2.index(fft2.position(FFT2_MIX1)); }
+    void before_copy() const {}
+    bool overtaken() const { return fft2.overtaken(fft2.position(FFT2_MIX1)); }
+    /// The next look at the block takes up the newest transform there.
+    void lost() const {
+        const Position last = fft2.begun() - 1;
+        fft2.move_to(FFT2_MIX1, last - ((last - block()) & fft2.mask()));
+    }
+    void advance() const { fft2.advance(FFT2_MIX1, 1); }
+};
+
 /// A ring of transforms as the mixer reads it. Its bins are `ratio` times finer than the first FFT's.
-template <class Value>
+template <class Value, class Reader>
 struct Source {
     std::span<Value> ring;
     int ratio;
-    RingPos& read_block;
-    int block_mask;
-    const BegunCount& begun;
-    LapWatch& lap;
+    Reader reader;
 };
 
 /// Mixes the transform at the read block. Live input does not wait for the mixer, so when the narrowband
 /// side has fallen a whole ring behind, the writer may be filling the very block that is being copied.
 /// Such a copy is half new and half old: it is thrown away and the chain restarts from recent transforms.
-template <class Value>
-void mix_channels(const Source<Value>& source, Tuning tuning) {
-    source.lap.follow(source.read_block, source.begun, source.block_mask);
+template <class Value, class Reader>
+void mix_channels(const Source<Value, Reader>& source, Tuning tuning) {
+    source.reader.before_copy();
     const std::size_t values = std::size_t(fft1_block) * source.ratio;
-    const std::span<const Value> spectrum = source.ring.subspan(source.read_block * values, values);
+    const std::span<const Value> spectrum = source.ring.subspan(source.reader.block() * values, values);
     const int rows = genparm[GP_FIRST_MIXER_NO_OF_CHANNELS];
     std::array<bool, MAX_MIX1_CHANNELS> listened{};
     for (int row = 0; row < rows; ++row) {
@@ -85,8 +108,8 @@ void mix_channels(const Source<Value>& source, Tuning tuning) {
             set_mix1_bin(hz, row);
         mixers[row].load(spectrum, source.ratio * fft1_first_bin, source.ratio * fft1_last_bin);
     }
-    if (source.lap.overtaken(source.begun, source.block_mask)) {
-        source.lap.forget();
+    if (source.reader.overtaken()) {
+        source.reader.lost();
         ++listen_change_counter;
         return;
     }
@@ -97,24 +120,18 @@ void mix_channels(const Source<Value>& source, Tuning tuning) {
             clear_timf3_channel(row);
     }
     timf3.publish(timf3_block_floats);
-    ring_advance(source.read_block, 1, source.block_mask);
-    source.lap.advance(source.block_mask);
+    source.reader.advance();
 }
 
 void mix_fft1(Tuning tuning) {
-    mix_channels(Source<float>{fft1_float, 1, fft1_read_block, fft1_block_mask, fft1_begun, fft1_mixer_lap},
-                 tuning);
+    mix_channels(Source<float, Fft1Reader>{fft1_float, 1, {}}, tuning);
 }
 
 void mix_fft2(Tuning tuning) {
     if (fft2_mmx)
-        mix_channels(Source<std::int16_t>{fft2_short, fft2_fft1_ratio, fft2_read_block, fft2_block_mask,
-                                          fft2_begun, fft2_mixer_lap},
-                     tuning);
+        mix_channels(Source<std::int16_t, Fft2Reader>{fft2_short, fft2_fft1_ratio, {}}, tuning);
     else
-        mix_channels(Source<float>{fft2_float, fft2_fft1_ratio, fft2_read_block, fft2_block_mask, fft2_begun,
-                                   fft2_mixer_lap},
-                     tuning);
+        mix_channels(Source<float, Fft2Reader>{fft2_float, fft2_fft1_ratio, {}}, tuning);
 }
 
 } // namespace

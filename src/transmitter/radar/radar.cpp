@@ -67,7 +67,7 @@ void radar_thread() {
         nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
         serve_mouse(MouseServer::NARROWBAND); // there is no narrowband thread in this mode
         if (second_fft_enabled()) {
-            fft2_read_block = fft2_write_block;
+            fft2.move_to(FFT2_MIX1, fft2.written());
         } else {
             const int done = fft1_post_block;
             analyse_new_lines();

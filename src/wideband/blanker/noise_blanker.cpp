@@ -16,6 +16,8 @@
 #include "wideband/rings/timf2.h"
 #include "wideband/timf2/back_transform.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace nivora {
@@ -82,7 +84,6 @@ void blanker_setup() {
         return;
     }
     publish(blanker->report());
-    timf2_blanker_pos = 0;
     sellim_error = false;
     blanker_trigger = -1;
     blanker_display_passes = std::max(setup.transforms_per_second / 10, 15);
@@ -95,14 +96,18 @@ void release_blanker() {
 
 void noise_blanker() {
     const Timf2Ring ring = Timf2Ring::current();
-    const std::optional<BlankerPass> pass = blanker->next_pass(timf2_write / ring.point_values());
+    const std::optional<BlankerPass> pass =
+        blanker->next_pass(timf2.index(timf2.begun()) / ring.point_values());
     if (!pass)
         return;
     if (fft2_mmx && amplitude_margin_display)
         measure_margins(ring, *pass);
 
     const Blanker::Outcome outcome = blanker->run(*pass, hg, {timf2_weak_fraction, weak_signal_gain});
-    timf2_blanker_pos = blanker->settled_point() * ring.point_values();
+    // Settled points lie behind the back-transform's, unless a new blanker started over at the ring's start.
+    const int settled =
+        (blanker->settled_point() * ring.point_values() - timf2.index(timf2.written())) & timf2.mask();
+    timf2.publish(int(std::min<std::int64_t>(settled, timf2.begun() - timf2.written())));
     feed_timf2_display();
 
     const bool starved = outcome == Blanker::Outcome::WEAK_PATH_STARVED;

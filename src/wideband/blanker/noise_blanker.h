@@ -7,9 +7,6 @@
 // The noise blanker of a run. The thread that back-transforms writes all of this.
 namespace nivora {
 
-/// The value position up to which timf2 is cleaned for good. Everything that reads timf2 stops here.
-inline RingPos timf2_blanker_pos;
-
 // For the level bars; see BlankerReport.
 inline std::array<Shared<float>, 2> blanker_noise;
 inline Shared<int> blanker_noise_level;
@@ -29,7 +26,8 @@ inline Shared<float> timf2_blanker_max;
 void blanker_setup();
 void release_blanker();
 
-/// One pass over the timf2 points that have arrived since the last. Runs after fft1_back_to_timf2.
+/// One pass over the timf2 points that have arrived since the last; publishes in timf2 the points that it
+/// has cleaned for good. Runs after fft1_back_to_timf2.
 void noise_blanker();
 
 } // namespace nivora

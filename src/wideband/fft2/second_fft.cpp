@@ -37,13 +37,13 @@ struct {
 
 template <class Value>
 std::span<Value> block_of(std::span<Value> ring, int block) {
-    const std::size_t size = ring.size() / fft2_blocks;
+    const std::size_t size = ring.size() / fft2.size();
     return ring.subspan(block * size, size);
 }
 
 /// Makes the transform and takes the known spurs out of it.
 std::span<const Complex> make_spectrum(int block) {
-    const int first_point = timf2_read / (2 * twice_rf_channels);
+    const int first_point = timf2.index(timf2.position(TIMF2_FFT2)) / (2 * twice_rf_channels);
     if (!fft2_mmx) {
         transformer->transform(first_point, fft2_transform(block));
         spur_hooks.remove(block);
@@ -147,17 +147,16 @@ bool take_fft2_line_power(std::vector<float>& power) {
 }
 
 void run_fft2() {
-    const int block = fft2_write_block;
-    fft2_begun.begin(1);
+    const int block = fft2.index(fft2.written());
+    fft2.begin(1); // the first mixer may be reading a transform that is a whole ring old
     const std::span<const Complex> bins = make_spectrum(block);
     if (ui.rx_rf_channels == 1)
         sum_powers(bins, block, fft2_power, fft2_power_sum);
     else
         sum_powers(bins, block, fft2_xypower, fft2_xypower_sum);
 
-    ring_advance(timf2_read, fft2_timf2_step, timf2_mask);
-    fft2_valid_blocks = std::min(fft2_valid_blocks + 1, fft2_block_mask);
-    ring_advance(fft2_write_block, 1, fft2_block_mask);
+    timf2.advance(TIMF2_FFT2, fft2_timf2_step);
+    fft2.publish(1);
     pace_hires_graph();
 }
 

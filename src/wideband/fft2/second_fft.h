@@ -17,9 +17,9 @@ void release_second_fft();
 /// False when there has been no line since the last call.
 bool take_fft2_line_power(std::vector<float>& power);
 
-/// Makes one whole transform from the points at timf2_read, with its powers, spur removal and waterfall line;
-/// then advances timf2_read, fft2_write_block and fft2_valid_blocks. The caller has seen to it that
-/// fft2_size points lie between timf2_read and timf2_blanker_pos.
+/// Makes one whole transform from the points at its place in timf2, with its powers, spur removal and
+/// waterfall line; then advances that place and publishes the transform. The caller has seen to
+/// it that fft2_size points are published in timf2 from there on.
 void run_fft2();
 
 } // namespace nivora

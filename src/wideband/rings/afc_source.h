@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/ring.h"
 #include "core/base/ring_lap.h"
 #include "dsp/cross_power.h"
 
@@ -25,16 +24,13 @@ inline std::span<std::int16_t> afc_fft_short;
 inline std::span<float> afc_fft_power;
 inline std::span<CrossPower> afc_fft_xypower;
 
-/// The block after the newest finished transform: fft2_write_block or fft1_post_block.
-RingPos& afc_fft_write_block();
-/// The block that the first mixer takes next: fft2_read_block or fft1_read_block.
-RingPos& afc_fft_read_block();
+/// The block after the newest finished transform: where fft2 is written, or fft1_post_block.
+int afc_fft_write_block();
+/// The block that the first mixer takes next: its place in fft2, or fft1_read_block.
+int afc_fft_read_block();
 
-/// How many transforms the writer of the ring has begun: fft2_begun or fft1_begun.
-const BegunCount& afc_fft_begun();
-/// The first mixer's count of the transform at its block, for the narrowband thread.
+/// The first mixer's count of the transform at its block in the first FFT's ring, for the narrowband thread.
 inline LapWatch fft1_mixer_lap;
-inline LapWatch fft2_mixer_lap;
 /// Puts the first mixer at `block`, to take the transform that is finished there next.
 void place_first_mixer(int block);
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/base/ring.h"
-#include "core/base/ring_lap.h"
+#include "core/base/ring_buffer.h"
 #include "dsp/complex.h"
 #include "dsp/cross_power.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -23,8 +23,6 @@ inline float fft2_interval = 0;       ///< s between transforms
 inline float fft2_transform_rate = 0; ///< per second, before the overlap was fitted to the mixer's
 inline bool fft2_yield = false;
 
-inline int fft2_blocks = 0; ///< transforms in the ring, a power of two
-inline int fft2_block_mask = 0;
 inline int fft2_block_floats = 0; ///< values of one transform
 inline int fft2_ring_floats = 0;
 inline int fft2_ring_mask = 0;
@@ -44,11 +42,21 @@ inline std::span<CrossPower> fft2_xypower;
 inline std::span<float> fft2_power_sum;
 inline std::span<CrossPower> fft2_xypower_sum;
 
-inline RingPos fft2_write_block;      ///< by the second FFT
-inline RingPos fft2_read_block;       ///< by the first mixer
-inline Shared<int> fft2_valid_blocks; ///< transforms in the ring, at most fft2_block_mask
-/// By the second FFT, which does not wait for the first mixer; see fft1_begun.
-inline BegunCount fft2_begun;
+/// Who reads the ring of transforms.
+enum Fft2Reader : int {
+    FFT2_MIX1, ///< the first mixer: it holds the second FFT in a run from a recording, and peeks at live
+               ///< input
+};
+
+/// The positions of the ring of transforms, one item a transform; they lie in fft2_float or fft2_short, and
+/// their powers in fft2_power or fft2_xypower. Its writer is the second FFT, which waits for the first mixer
+/// only in fast playback.
+inline RingPositions<1> fft2{"fft2", {"first mixer"}};
+
+/// Transforms in the ring, at most one less than it holds.
+inline int fft2_valid_blocks() {
+    return int(std::min<RingPositions<1>::Position>(fft2.written(), fft2.mask()));
+}
 
 // The strong-signal mask looks for the noise floor in segments of the first FFT.
 inline int strong_mask_seg_bins = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 
 #include <cstdint>
 #include <span>
@@ -13,8 +14,6 @@ namespace nivora {
 
 inline int timf2_points = 0; ///< in the ring, a power of two
 inline int timf2_point_mask = 0;
-inline int timf2_size = 0; ///< values in the ring
-inline int timf2_mask = 0;
 inline int timf2_block_values = 0; ///< that one first-FFT transform adds
 inline int timf2_send_limit = 0;   ///< the most values that the network sender lets wait
 
@@ -27,8 +26,15 @@ inline std::span<std::int16_t> timf2_short;
 inline std::span<float> timf2_pwr_float;
 inline std::span<std::int32_t> timf2_pwr_int;
 
-inline RingPos timf2_write; ///< by the back-transform; timf2_blanker_pos follows it
-inline RingPos timf2_read;  ///< by the second FFT: the start of its next transform
+/// Who reads timf2. The S-meter's intervals and the network sender keep positions of their own.
+enum Timf2Reader : int {
+    TIMF2_FFT2, ///< holds the back-transform; its position is the start of its next transform
+};
+
+/// The positions of timf2, in values. Its writer works in two passes on the wideband thread: the
+/// back-transform begins the values it adds, and the noise blanker publishes them once they are cleaned
+/// for good. Everything that reads timf2 stops at what is published.
+inline RingPositions<1> timf2{"timf2", {"second FFT"}};
 
 // The weak signal's power over fixed intervals, one value per RF channel, for the S-meter.
 inline int timf2_blockpower_size = 0; ///< intervals in the ring, a power of two

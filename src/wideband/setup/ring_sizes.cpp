@@ -40,9 +40,8 @@ void size_timf2_ring() {
     const int point_values = 2 * twice_rf_channels;
     timf2_points = std::min(ring_size_for(points), max_timf2_points());
     timf2_point_mask = timf2_points - 1;
-    timf2_size = timf2_points * point_values;
-    timf2_mask = timf2_size - 1;
-    timf2_send_limit = timf2_mask - fft2_size;
+    timf2.shape(timf2_points * point_values);
+    timf2_send_limit = timf2.mask() - fft2_size;
     timf2_block_values = fft1_new_points * point_values;
     fft2_timf2_step = fft2_new_points * point_values;
 
@@ -53,10 +52,9 @@ void size_timf2_ring() {
 
 void size_fft2_ring() {
     fft2_block_floats = twice_rf_channels * fft2_size;
-    fft2_blocks = std::clamp(ring_size_for(genparm[GP_SECOND_FFT_STORAGE_TIME] / double{fft2_interval}),
-                             MIN_FFT2_BLOCKS, MAX_FFT2_FLOATS / fft2_block_floats);
-    fft2_block_mask = fft2_blocks - 1;
-    fft2_ring_floats = fft2_blocks * fft2_block_floats;
+    fft2.shape(std::clamp(ring_size_for(genparm[GP_SECOND_FFT_STORAGE_TIME] / double{fft2_interval}),
+                          MIN_FFT2_BLOCKS, MAX_FFT2_FLOATS / fft2_block_floats));
+    fft2_ring_floats = fft2.size() * fft2_block_floats;
     fft2_ring_mask = fft2_ring_floats - 1;
 }
 

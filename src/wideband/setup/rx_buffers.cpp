@@ -8,6 +8,7 @@
 #include "core/threads/kill.h"
 #include "dsp/windows.h"
 #include "streams/input_block.h"
+#include "streams/recording/playback_state.h"
 #include "streams/timf1.h"
 #include "wideband/amplitude_margins.h"
 #include "wideband/corrections/correction_files.h"
@@ -79,21 +80,23 @@ void reserve_power_sums() {
 void reserve_second_fft() {
     block.add_memalloc(640, timf2_power, std::int64_t{timf2_blockpower_size} * ui.rx_rf_channels);
     if (fft1_back_float) {
-        block.add_memalloc(32, timf2_float, timf2_size);
+        block.add_memalloc(32, timf2_float, timf2.size());
         block.add_memalloc(33, timf2_pwr_float, timf2_points);
     } else {
-        block.add_memalloc(32, timf2_short, timf2_size);
+        block.add_memalloc(32, timf2_short, timf2.size());
         block.add_memalloc(33, timf2_pwr_int, timf2_points);
     }
+    timf2.set_role(TIMF2_FFT2, ReaderRole::HOLDS);
+    fft2.set_role(FFT2_MIX1, input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
     if (fft2_mmx)
         block.add_memalloc(3038, fft2_short, fft2_ring_floats);
     else
         block.add_memalloc(1036, fft2_float, fft2_ring_floats);
     if (one_rf_channel()) {
-        block.add_memalloc(1039, fft2_power, fft2_blocks * fft2_size);
+        block.add_memalloc(1039, fft2_power, fft2.size() * fft2_size);
         block.add_memalloc(1040, fft2_power_sum, fft2_size);
     } else {
-        block.add_memalloc(2039, fft2_xypower, fft2_blocks * fft2_size);
+        block.add_memalloc(2039, fft2_xypower, fft2.size() * fft2_size);
         block.add_memalloc(2040, fft2_xypower_sum, fft2_size);
     }
 }
@@ -134,18 +137,16 @@ bool set_up_spur_removal() {
 
 void rewind_rings() {
     for (Shared<int>* position :
-         {&timf1_block_pos,        &timf1_announced_pos, &timf1_read_pos,     &fft1_write_block,
-          &fft1_post_block,        &fft1_read_block,     &fft1_filled_blocks, &fft1_sumsq_pos,
-          &fft1_sumsq_count,       &fft1_xlong_count,    &fft1_mask_counter,  &wg_power_read,
-          &wg_waterfall_sum_count, &timf2_write,         &timf2_read,         &timf2_power_pos,
-          &timf2_power_index,      &timf2_power_step,    &fft2_write_block,   &fft2_read_block,
-          &fft2_valid_blocks})
+         {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos, &fft1_write_block, &fft1_post_block,
+          &fft1_read_block, &fft1_filled_blocks, &fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count,
+          &fft1_mask_counter, &wg_power_read, &wg_waterfall_sum_count, &timf2_power_pos, &timf2_power_index,
+          &timf2_power_step})
         *position = 0;
+    timf2.rewind();
+    fft2.rewind();
     timf3.rewind();
     fft1_begun.reset();
-    fft2_begun.reset();
     fft1_mixer_lap.forget();
-    fft2_mixer_lap.forget();
     redraw_request.fill(0);
 }
 

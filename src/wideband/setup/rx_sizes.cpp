@@ -229,7 +229,7 @@ bool compute_rx_sizes() {
     size_fft1_ring();
     size_power_sum_ring();
     size_timf1_ring();
-    afc_fft_blocks = second_fft_enabled() ? fft2_blocks : fft1_cycled_blocks;
+    afc_fft_blocks = second_fft_enabled() ? fft2.size() : fft1_cycled_blocks;
     afc_fft_block_mask = afc_fft_blocks - 1;
     return true;
 }

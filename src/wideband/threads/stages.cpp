@@ -48,9 +48,10 @@ bool fft1_transform_waits() {
     return fft1_post_block != fft1_write_block && !kill_all_flag;
 }
 
-/// A back-transform writes fft1_size points, the overlap that the next one completes included.
+/// A back-transform writes fft1_size points, the overlap that the next one completes included. The room
+/// counts from what it has begun, which the blanker has not all published yet.
 bool timf2_has_room() {
-    return ring_room(timf2_write, timf2_read, timf2_mask) >= 2 * fft1_block;
+    return timf2.room() - (timf2.begun() - timf2.written()) > 2 * fft1_block;
 }
 
 /// Transforms that a recording played at full speed leaves unread behind the second FFT's writer, at the
@@ -58,23 +59,21 @@ bool timf2_has_room() {
 constexpr int FAST_FFT2_CLEARANCE = 3;
 
 /// Live input does not wait for the first mixer. A recording played at full speed does, as the first FFT
-/// does: else the second FFT would write over transforms that the mixer has still to read.
+/// does: else the second FFT would write over transforms that the mixer has still to read. In a run from a
+/// recording the mixer holds the ring, so its room is what the mixer has read.
 bool fft2_has_room() {
-    return !(fast_mode_flag || fast_playback_tail) ||
-           ring_waiting(fft2_write_block, fft2_read_block, fft2_block_mask) <
-               fft2_block_mask - FAST_FFT2_CLEARANCE;
+    return !(fast_mode_flag || fast_playback_tail) || fft2.room() > FAST_FFT2_CLEARANCE + 1;
 }
 
 bool fft2_input_ready() {
-    return ring_waiting(timf2_blanker_pos, timf2_read, timf2_mask) >= 2 * fft2_block_floats &&
-           fft2_has_room();
+    return timf2.waiting(TIMF2_FFT2) >= 2 * fft2_block_floats && fft2_has_room();
 }
 
 void run_second_fft_once() {
     run_fft2();
     nvr_set_event(EV_NDSP_WAKE);
     nvr_set_event(thread_started(THREAD_TF2) ? EV_TF2_WAKE : EV_WDSP_WAKE); // it may be waiting for room
-    spur_hooks.capture_step(fft2_write_block, fft2_valid_blocks);
+    spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
     if (waterfall_lines_on)
         request_spectrum_redraw();
 }
@@ -83,17 +82,15 @@ int transforms_unread() {
     return ring_waiting(fft1_post_block, fft1_read_block, fft1_block_mask);
 }
 
-/// Until the second FFT has taken all that it can. False when the wait is to end.
+/// Until the second FFT has taken all that it can, that is until less than a transform's input waits for
+/// it; each transform it takes wakes the wait. False when the wait is to end.
 bool await_second_fft() {
-    constexpr double POLL_INTERVAL = 0.005; // s, for a wake-up that came before the wait
-    const bool own_thread = thread_started(THREAD_TF2);
-    while (ring_waiting(timf2_blanker_pos, timf2_read, timf2_mask) >= 2 * fft2_block_floats) {
-        if (kill_all_flag || stop_requested(own_thread ? THREAD_TF2 : THREAD_WDSP))
-            return false;
-        nvr_set_event(EV_FFT2_WAKE);
-        nvr_await_event(own_thread ? EV_TF2_WAKE : EV_WDSP_WAKE, POLL_INTERVAL);
-    }
-    return true;
+    const int taken_all = timf2.size() - 2 * fft2_block_floats + 1; // the room then
+    if (timf2.room() >= taken_all)
+        return true;
+    const ThreadSlot waiter = thread_started(THREAD_TF2) ? THREAD_TF2 : THREAD_WDSP;
+    nvr_set_event(EV_FFT2_WAKE);
+    return timf2.await_room(taken_all, [waiter] { return kill_all_flag || stop_requested(waiter); });
 }
 
 /// One transform at a time, each taken by the second FFT before the next: so the mask, the blanker's passes

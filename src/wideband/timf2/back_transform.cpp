@@ -49,8 +49,9 @@ void fft1_back_to_timf2() {
         static_cast<float>(timf2_weak_count) / static_cast<float>(usable.last - usable.first);
     timf2_weak_fraction += WEAK_FRACTION_WEIGHT * (fraction - timf2_weak_fraction);
 
-    transformer->write(timf2_write / (2 * twice_rf_channels));
-    ring_advance(timf2_write, timf2_block_values, timf2_mask);
+    const std::int64_t start = timf2.begun();
+    timf2.begin(timf2_block_values); // the blanker publishes them
+    transformer->write(timf2.index(start) / (2 * twice_rf_channels));
 }
 
 } // namespace nivora
