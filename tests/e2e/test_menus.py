@@ -1,6 +1,7 @@
 """The main menu, the parameter screens and the way into and out of a run."""
 import pytest
 
+import par_files
 import signals
 from raw_files import record
 
@@ -253,6 +254,7 @@ def test_a_recording_is_played_again_in_another_mode_chosen_after_the_run(statio
     station.wait_for_receiver()
     leave_run(station)
     assert "B = Back to Weak signal CW without change" in station.screen()
+    weak_cw_filter = par_files.read(station.folder / "rec_bg")["filter flat"]
     station.keys("m")
     station.wait_for("Select Rx mode")
     station.keys("F1")
@@ -266,6 +268,8 @@ def test_a_recording_is_played_again_in_another_mode_chosen_after_the_run(statio
     own = station.folder / "rec"
     assert own.read_text().startswith("D110 [0 0]\n")
     assert station.parameters("rec")["First FFT storage time (s)"] == 3  # those of SSB
+    # Its windows start as SSB's own, not with weak-signal CW's filter and BFO.
+    assert par_files.read(station.folder / "rec_bg")["filter flat"] > 10 * weak_cw_filter
 
     station.keys("x")
     station.wait_for("ESC=Quit program")

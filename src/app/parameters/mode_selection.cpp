@@ -6,6 +6,7 @@
 #include "app/parameters/recording_settings.h"
 #include "app/recording/select_recording.h"
 #include "core/base/format.h"
+#include "core/params/graph_file.h"
 #include "core/params/network_flags.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
@@ -162,8 +163,15 @@ void select_rx_mode() {
         // The other answers belong to the recording and stay; its own file is written anew below.
         const RxMode before = settings->mode;
         settings->mode = ask_recording_mode();
-        if (settings->mode != before)
+        if (settings->mode != before) {
             recording_text.reset();
+            // Its windows were laid out for the mode before, whose filter and scales the new one does not
+            // share: they start as the new mode's own.
+            if (!take_graph_files_of(recording_par_file, rx_mode_names[settings->mode].par_file))
+                show_refusal_screen(format("The window files of %s could not all be replaced: %s.\n"
+                                           "Its windows may open as they were in the mode before.",
+                                           recording_par_file.c_str(), error_text(errno).c_str()));
+        }
     }
     if (!prepare_recording())
         return;

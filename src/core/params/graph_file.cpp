@@ -31,9 +31,30 @@ std::string graph_file_stem() {
     return recording_par_file.empty() ? rx_mode_names[rx_mode].par_file : recording_par_file;
 }
 
+namespace {
+
+constexpr const char* graph_kind_names[] = {"ag", "wg", "bg", "hg", "pg", "cg",
+                                            "eg", "fg", "mg", "tg", "rg", "xg"};
+
+} // namespace
+
 std::string graph_file_name(GraphKind kind) {
-    constexpr const char* kinds[] = {"ag", "wg", "bg", "hg", "pg", "cg", "eg", "fg", "mg", "tg", "rg", "xg"};
-    return graph_file_stem() + "_" + kinds[kind];
+    return graph_file_stem() + "_" + graph_kind_names[kind];
+}
+
+bool take_graph_files_of(const std::string& stem, const std::string& from_stem) {
+    bool all = true;
+    for (const char* kind : graph_kind_names) {
+        const std::string to = stem + "_" + kind;
+        if (const auto text = read_text_file(from_stem + "_" + kind, PAR_FILE_MAX_BYTES + 1);
+            text && text->size() <= PAR_FILE_MAX_BYTES)
+            all = replace_file(to, *text) && all;
+        else if (file_exists(to))
+            all = remove_file(to) && all;
+        const std::lock_guard lock(damaged_lock);
+        damaged_files.erase(to);
+    }
+    return all;
 }
 
 std::vector<Parameter> with_window_edges(WindowRect& rect, Parameters others) {

@@ -28,6 +28,11 @@ enum GraphKind {
 std::string graph_file_stem();
 std::string graph_file_name(GraphKind kind);
 
+/// The window files of `stem` become those of `from_stem`: each is copied where `from_stem` has one and
+/// removed where it has none, so that its window starts from its defaults. For a recording played in another
+/// mode, whose files were made for the mode before. Returns false when a file could not be copied or removed.
+bool take_graph_files_of(const std::string& stem, const std::string& from_stem);
+
 /// The edges, then `others`.
 std::vector<Parameter> with_window_edges(WindowRect& rect, Parameters others);
 
