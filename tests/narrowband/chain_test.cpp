@@ -160,7 +160,7 @@ protected:
 private:
     void step(Heard& heard) {
         run_fft3();
-        const SampleBlock block{baseb_write_index, mix2_new_points, baseb_mask};
+        const SampleBlock block{baseband_write_index(), mix2_new_points, baseband.mask()};
         ASSERT_TRUE(mix2_can_run());
         mix2();
         if (morse_decoding())

@@ -203,15 +203,17 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
     }
     baseb_raw = main;
     baseb_raw2 = other;
-    baseb_mask = RING - 1;
+    baseband.shape(RING);
+    baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
+    const auto sent_up_to = [] { return baseband.position(BASEB_NETWORK); };
     for (const int channels : {1, 2}) {
         ui.rx_rf_channels = channels;
         const int values_per_sample = 2 * channels;
         const int sample_bytes = 4 * values_per_sample;
         netsend_baseb24_ring.configure(16 + 10 * sample_bytes, sample_bytes);
-        baseb_write_index = 5;
-        baseb_written_count = 3 * RING + 5;
-        RawBasebandCursor next = raw_baseband_cursor_at(RING - 20); // across the end of the ring
+        baseband.rewind();
+        baseband.publish(3 * RING + 5);
+        baseband.move_to(BASEB_NETWORK, 3 * RING - 20); // across the end of the ring
 
         std::vector<int> sent; // the first value of each sample, which is the sample's index
         const auto take_all = [&] {
@@ -220,14 +222,15 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
             while (netsend_baseb24_ring.pop(bytes))
                 sent.push_back(values[0]);
         };
-        next = send_raw_baseband(next);
-        EXPECT_EQ(next.index, RING - 10) << "the ten that fit, and 16 bytes to spare";
-        EXPECT_EQ(send_raw_baseband(next), next) << "a full ring takes nothing";
+        send_raw_baseband();
+        EXPECT_EQ(sent_up_to(), 3 * RING - 10) << "the ten that fit, and 16 bytes to spare";
+        send_raw_baseband();
+        EXPECT_EQ(sent_up_to(), 3 * RING - 10) << "a full ring takes nothing";
         take_all();
-        next = send_raw_baseband(next);
+        send_raw_baseband();
         take_all();
-        next = send_raw_baseband(next);
-        EXPECT_EQ(next, (RawBasebandCursor{5, 3 * RING + 5})) << "all that was there";
+        send_raw_baseband();
+        EXPECT_EQ(sent_up_to(), 3 * RING + 5) << "all that was there";
         take_all();
         std::vector<int> expected;
         for (int n = RING - 20; n != 5; n = (n + 1) & (RING - 1))
@@ -237,20 +240,19 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
 
         // While the ring stays full the writer comes round it twice and 30 more: the stream goes on from the
         // oldest sample still there, four transforms of the second mixer clear of the writer, after a gap.
-        baseb_written_count = baseb_written_count + 20;
-        baseb_write_index = 25;
-        next = send_raw_baseband(next); // ten, and full
+        baseband.publish(20);
+        send_raw_baseband(); // ten, and full
         mix2_size = 2;
-        baseb_written_count = baseb_written_count + 2 * RING + 30;
-        baseb_write_index = 55;
-        next = send_raw_baseband(next);
+        baseband.publish(2 * RING + 30);
+        send_raw_baseband();
         const std::int64_t oldest_held = 5 * RING + 55 - RING + 8;
-        EXPECT_EQ(next, (RawBasebandCursor{63, oldest_held}));
+        EXPECT_EQ(oldest_held % RING, 63);
+        EXPECT_EQ(sent_up_to(), oldest_held);
         EXPECT_EQ(netsend_baseb24_ring.take_gap(), 0) << "not before the ten waiting";
         sent.clear();
         take_all();
         EXPECT_EQ(netsend_baseb24_ring.take_gap(), (oldest_held - (3 * RING + 15)) * sample_bytes);
-        next = send_raw_baseband(next);
+        send_raw_baseband();
         take_all();
         ASSERT_EQ(sent.size(), 20);
         EXPECT_EQ(sent[9], 14);
@@ -258,6 +260,8 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
         mix2_size = 0;
     }
     baseb_raw = baseb_raw2 = {};
+    baseband.rewind();
+    baseband.shape(1);
     netsend_baseb24_ring.configure(0, 0);
     ui.rx_rf_channels = 1;
 }
@@ -345,26 +349,30 @@ TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {
 TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     std::vector<float> levels(1024);
     baseb_agc_level = levels;
-    baseb_mask = 1023;
+    baseband.shape(1024);
+    baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
     fast_mode_flag = true;
     struct Case {
-        int written, settled, played, end;
+        int written, settled, played, end; ///< written and played count samples, settled is a ring index
     };
     for (const auto [written, settled, played, end] : {
              Case{500, 400, 300, 400}, // the levels are final up to the settled index
              Case{500, 400, 450,
                   450}, // a restart left the settled index behind what was played: nothing more
-             Case{20, 1000, 900, 1000}, // across the end of the ring
+             Case{1044, 1000, 900, 1000}, // across the end of the ring
              Case{20, 1000, 10, 10},
          }) {
-        baseb_write_index = written;
+        baseband.rewind();
+        baseband.publish(written);
+        baseband.move_to(BASEB_OUTPUT, played);
         baseb_settled_index = settled;
-        baseb_da_read_index = played;
         EXPECT_EQ(playable_baseband_end(), end) << written << " " << settled << " " << played;
     }
     fast_mode_flag = false;
     EXPECT_EQ(playable_baseband_end(), 20);
     baseb_agc_level = {};
+    baseband.rewind();
+    baseband.shape(1);
 }
 
 } // namespace

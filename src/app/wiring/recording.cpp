@@ -56,7 +56,7 @@ auto chain_positions() {
                       int(fft2.written()),
                       int(timf3.written()),
                       int{fft3_write},
-                      int{baseb_write_index},
+                      int(baseband.written()),
                       int{daout_write_index},
                       int{daout_read_index}};
 }

@@ -170,7 +170,7 @@ private:
     int width_ = cg_oscill_width;
     int left_ = screen_last_xpixel - width_;
     int spacing_ = screen_height / ((morse_decoding() ? SLOT_WIDE : SLOT_CARRIER) + 1);
-    int mask_ = baseb_mask;
+    int mask_ = baseband.mask();
     int first_ = (cg_oscill_pos - cg_oscill_delay + cg_oscill_points - width_) & mask_;
     std::string position_ =
         format("%6d to %6d  inc=%d  ", first_, (first_ + width_) & mask_, cg_oscill_inc.load());
@@ -200,11 +200,11 @@ void redraw() {
 
 void show_cg_oscill() {
     redraw();
-    ring_advance(cg_oscill_pos, mix2_new_points, baseb_mask);
+    ring_advance(cg_oscill_pos, mix2_new_points, baseband.mask());
 }
 
 void step_cg_oscill(int samples) {
-    cg_oscill_delay = (cg_oscill_delay + samples) & baseb_mask;
+    cg_oscill_delay = (cg_oscill_delay + samples) & baseband.mask();
     redraw();
 }
 

@@ -114,7 +114,7 @@ void make_meter_points(int end) {
     const int length = mg.avgnum;
     if (length <= 0 || baseband_state != BASEBAND_RUNNING)
         return;
-    const int points = ring_waiting(end, smeter_read_index, baseb_mask) / length;
+    const int points = ring_waiting(end, smeter_read_index, baseband.mask()) / length;
     if (points == 0)
         return;
 
@@ -123,8 +123,8 @@ void make_meter_points(int end) {
     if (against_noise)
         align_noise_readings(points * length);
     for (int n = 0; n < points; ++n) {
-        make_point({smeter_read_index, length, baseb_mask}, scale, against_noise);
-        ring_advance(smeter_read_index, length, baseb_mask);
+        make_point({smeter_read_index, length, baseband.mask()}, scale, against_noise);
+        ring_advance(smeter_read_index, length, baseband.mask());
         if (against_noise)
             ring_advance(smeter_timf2_pos, length, timf2_power_mask);
     }

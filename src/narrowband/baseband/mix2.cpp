@@ -181,12 +181,12 @@ void restart_polarization_tracking() {
 }
 
 bool mix2_can_run() {
-    return fft3_transforms_waiting() > 0 &&
-           ring_room(baseb_write_index, baseb_da_read_index, baseb_mask) > 4 * mix2_size;
+    // One sample stays free, so that a full ring is never taken for an empty one.
+    return fft3_transforms_waiting() > 0 && baseband.room() - 1 > 4 * mix2_size;
 }
 
 void mix2() {
-    const SampleBlock block{baseb_write_index, mix2_new_points, baseb_mask};
+    const SampleBlock block{baseband_write_index(), mix2_new_points, baseband.mask()};
     filter_signals(block);
     if (ui.rx_rf_channels == 2 && pol.adapt == POL_ADAPTIVE)
         adapt_polarization();
@@ -200,8 +200,7 @@ void mix2() {
     update_levels(block);
     demodulate(block);
 
-    baseb_written_count = baseb_written_count + block.count;
-    baseb_write_index = block.end();
+    baseband.publish(block.count);
     baseb_settled_index =
         block.at(block.count - static_cast<int>(SETTLING_RESPONSES * baseb_response_points));
 }

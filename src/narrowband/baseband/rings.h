@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 
 #include <algorithm>
 #include <complex>
@@ -17,13 +18,24 @@ inline Shared<float> baseband_sampling_speed; ///< Hz
 inline Shared<int> mix2_size;                 ///< points of the second mixer's transform
 inline Shared<int> mix2_new_points;           ///< samples that one step of the second mixer adds
 inline Shared<int> baseb_size = 1;
-inline Shared<int> baseb_mask;
 inline int baseb_fill_limit = 0;        ///< the farthest a reader may fall behind: 7/8 of the ring
 inline float baseb_response_points = 1; ///< the filter's response time in samples
 
-inline RingPos baseb_write_index;
-/// Samples written since the rings were set up; readers that the writer does not wait for tell a lap by it.
-inline Shared<std::int64_t> baseb_written_count;
+enum BasebandReader : std::uint8_t {
+    BASEB_OUTPUT,  ///< the RX output thread; the narrowband thread waits for it
+    BASEB_NETWORK, ///< the raw baseband stream to the network; peeks, and jumps on when lapped
+};
+
+/// The positions of all the rings below, counted since they were set up. The narrowband thread publishes a
+/// step of the second mixer at a time. The S-meter, the coherent and baseband windows and the Morse decoder
+/// keep ring indices of their own and look at the write position.
+inline RingPositions<2> baseband{"baseband", {"output", "network"}};
+
+/// The ring index that the narrowband thread writes next.
+inline int baseband_write_index() {
+    return baseband.index(baseband.written());
+}
+
 inline RingPos baseb_settled_index; ///< baseb_agc_input is final up to here
 
 inline ComplexRing baseb_raw;      ///< filtered, main polarization

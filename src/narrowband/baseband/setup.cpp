@@ -60,7 +60,7 @@ int wanted_ring_size() {
 
 bool allocate(int size) {
     baseb_size = size;
-    baseb_mask = size - 1;
+    baseband.shape(size);
     baseb_fill_limit = size / 8 * 7;
 
     memory.chk_free();
@@ -97,8 +97,10 @@ void init_baseband(int size) {
         }
         baseb_buffers_reduced = true;
     }
-    baseb_write_index = baseb_settled_index = baseb_da_read_index = 0;
-    baseb_written_count = 0;
+    baseband.rewind();
+    baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
+    baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
+    baseb_settled_index = 0;
     cg_oscill_delay = std::min(oscilloscope_lag(), baseb_size / 4);
     cg_oscill_inc = cg_oscill_delay / 2;
 
@@ -116,14 +118,14 @@ void init_baseband(int size) {
 void clear_around_write_index() {
     const int behind = std::max(cg_oscill_delay + cg_oscill_width, 4 * mix2_size);
     const int count = std::min<int>(behind + mix2_size, baseb_size);
-    const int first = (baseb_write_index - behind) & baseb_mask;
+    const int first = (baseband_write_index() - behind) & baseband.mask();
     const int before_end = std::min(count, baseb_size - first);
     clear_baseband_buffers(first, before_end);
     clear_baseband_buffers(0, count - before_end);
 }
 
 void reset_coherent_display() {
-    cg_oscill_pos = baseb_write_index;
+    cg_oscill_pos = baseband_write_index();
     cg_marker_x = cg_xcenter;
     cg_marker_y = cg_ycenter;
     cg_peak_max = 0;
@@ -158,7 +160,7 @@ void reset_baseband_pointers() {
     const ScreenPause pause;
     clear_around_write_index();
     drop_unplayed_baseband();
-    smeter_read_index = baseb_write_index;
+    smeter_read_index = baseband_write_index();
     clear_measurements();
     reset_coherent_display();
     restart_polarization_tracking();

@@ -51,7 +51,7 @@ class ScreenDisplay : public CwDisplay {
 MemoryBlock memory("morse");
 ScreenDisplay display;
 std::optional<CwDecoder> decoder;
-SamplePos written = 0; ///< baseb_write_index, unwrapped
+SamplePos written = 0; ///< baseband_write_index(), unwrapped
 int cw_spectrum_wait = 0;
 
 KeyingSignal baseband_signal() {
@@ -105,20 +105,21 @@ void reset_cw_decoder() {
         return;
     restart_keying_spectrum();
     std::ranges::fill(cw_runs, saturate<std::int16_t>(-baseb_response_points));
-    written = cw_decode_start = baseb_write_index;
+    written = cw_decode_start = baseband_write_index();
     decoder.emplace(baseband_signal(), cw_runs, written, display);
 }
 
 void cw_decode() {
     if (!decoder)
         return;
-    written += (baseb_write_index - written) & baseb_mask;
-    const SamplePos settled = written - ring_waiting(baseb_write_index, baseb_settled_index, baseb_mask);
+    written += (baseband_write_index() - written) & baseband.mask();
+    const SamplePos settled =
+        written - ring_waiting(baseband_write_index(), baseb_settled_index, baseband.mask());
     const bool spectrum_is_new = cw_spectrum_count >= cw_spectrum_wait;
     if (spectrum_is_new)
         cw_spectrum_count = 0;
     decoder->cw_decode(written, settled, spectrum_is_new ? cw_spectrum : std::span<float>());
-    cw_decode_start = static_cast<int>(decoder->cw_decode_start() & baseb_mask);
+    cw_decode_start = static_cast<int>(decoder->cw_decode_start() & baseband.mask());
 }
 
 const CwDecoder* cw_decoder() {

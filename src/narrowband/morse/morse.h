@@ -22,7 +22,7 @@ inline int cw_decode_start = 0;
 void init_cw_decoder();
 void free_cw_decoder();
 
-/// Empties the keying spectrum and starts the decoder afresh at baseb_write_index.
+/// Empties the keying spectrum and starts the decoder afresh at the baseband write position.
 void reset_cw_decoder();
 
 /// Takes in what the second mixer has added.

@@ -59,7 +59,8 @@ bool squelch_lets_through() {
 } // namespace
 
 DaOutput::DaOutput(const AudioFormat& format)
-    : layout_(layout_for(format)), stage_(layout_), resampler_(baseb_da_read_index, baseb_mask),
+    : layout_(layout_for(format)), stage_(layout_),
+      resampler_(baseband.index(baseband.position(BASEB_OUTPUT)), baseband.mask()),
       da_resample_ratio_(format.rate / double{baseband_sampling_speed}), pairs_(baseb_out_pairs),
       agc_parts_(bg.agc_flag), agc_target_amplitude_(agc_target()) {}
 
@@ -127,7 +128,7 @@ void DaOutput::make_da_output() {
     // With this many samples in hand, one more step cannot pass the newest.
     const int da_min_new_points = static_cast<int>(step) + 2;
     const int baseband_end = playable_baseband_end();
-    const int baseband_mask = baseb_mask;
+    const int baseband_mask = baseband.mask();
     const int point_bytes = layout_.point_bytes();
 
     int position = daout_write_index;
@@ -174,7 +175,8 @@ void DaOutput::make_da_output() {
     if (squelch_by_sample_)
         squelch_open = baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
     daout_write_index = position;
-    baseb_da_read_index = resampler_.read_index();
+    const int played = baseband.index(baseband.position(BASEB_OUTPUT));
+    baseband.advance(BASEB_OUTPUT, ring_waiting(resampler_.read_index(), played, baseband_mask));
 
     if (const float peak = stage_.take_peak(); peak > da_output_peak)
         da_output_peak = peak;

@@ -13,7 +13,7 @@ namespace nivora {
 /// output to the next pause, and reads whatever may change meanwhile anew at each call.
 class DaOutput {
 public:
-    /// Starts at baseb_da_read_index.
+    /// Starts at the output's place in the baseband.
     explicit DaOutput(const AudioFormat& format);
 
     /// Makes frames until the baseband samples are used up or daout_buf is half full.

@@ -51,34 +51,36 @@ int daout_bytes_needed() {
 }
 
 int unplayed_baseband() {
-    return ring_waiting(baseb_write_index, baseb_da_read_index, baseb_mask);
+    return int(baseband.waiting(BASEB_OUTPUT));
 }
 
 int playable_baseband_end() {
-    const int written = baseb_write_index.load();
+    const int written = baseband_write_index();
     if (!(fast_mode_flag || fast_playback_tail) || baseb_agc_level.empty())
         return written;
     // The levels are final up to the settled index, which lies behind what is written and, after a restart,
     // can lie behind what was played too: then nothing more is playable, and the output must not read on past
     // it.
     const int settled = baseb_settled_index.load();
-    const int played = baseb_da_read_index.load();
-    return ring_waiting(settled, played, baseb_mask) <= ring_waiting(written, played, baseb_mask) ? settled
-                                                                                                  : played;
+    const int played = baseband.index(baseband.position(BASEB_OUTPUT));
+    const int mask = baseband.mask();
+    return ring_waiting(settled, played, mask) <= ring_waiting(written, played, mask) ? settled : played;
 }
 
 int playable_baseband() {
-    return ring_waiting(playable_baseband_end(), baseb_da_read_index, baseb_mask);
+    return ring_waiting(playable_baseband_end(), baseband.index(baseband.position(BASEB_OUTPUT)),
+                        baseband.mask());
 }
 
 int skip_baseband(int samples) {
     const int skipped = std::clamp(samples, 0, unplayed_baseband());
-    ring_advance(baseb_da_read_index, skipped, baseb_mask);
+    baseband.advance(BASEB_OUTPUT, skipped);
     return skipped;
 }
 
 void drop_unplayed_baseband() {
-    baseb_settled_index = baseb_da_read_index = baseb_write_index;
+    baseb_settled_index = baseband_write_index();
+    baseband.move_to(BASEB_OUTPUT, baseband.written());
 }
 
 } // namespace nivora

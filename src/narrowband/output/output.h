@@ -31,7 +31,6 @@ inline Shared<float> da_lowpass_hz;               ///< follows the width of the 
 inline Shared<float> da_max_amplitude = 32000.0F; ///< where the output clips
 
 // The RX output thread writes these while it runs, the narrowband thread while it is parked.
-inline RingPos baseb_da_read_index;  ///< the first baseband sample that has not been played
 inline Shared<float> da_output_peak; ///< the largest amplitude since the level marker last took it
 inline Shared<int> squelch_open = 1; ///< 1 or 0; SQUELCH_UNKNOWN after the window was made
 inline constexpr int SQUELCH_UNKNOWN = -2;
@@ -47,7 +46,7 @@ int daout_bytes_needed();
 
 /// Parks the RX output thread. If it was playing, the chain is asked to restart, which lets it go again.
 void pause_rx_output();
-/// Lets the parked thread start playing from baseb_da_read_index.
+/// Lets the parked thread start playing from its place in the baseband.
 void start_rx_output();
 
 /// Raised by the writer of a wave device while it waits for audio. While the device is well filled the
@@ -62,7 +61,7 @@ int unplayed_baseband();
 /// after them are louder; in fast playback the output would read them at any stage of that, so there it stops
 /// where they are final, and the audio is the same every time.
 int playable_baseband_end();
-/// Samples from baseb_da_read_index to there.
+/// Samples from the output's place in the baseband to there.
 int playable_baseband();
 /// Moves the read position on by `samples`, or as far as it can go. Returns how many it skipped.
 int skip_baseband(int samples);

@@ -87,12 +87,14 @@ bool prefill_and_trim() {
 class Player {
 public:
     Player(const AudioFormat& format, DelayRegulator& regulator)
-        : format_(format), output_(format), clock_(regulator) {}
+        : format_(format), output_(format), clock_(regulator) {
+        baseband.move_to(BASEB_NETWORK, baseband.position(BASEB_OUTPUT));
+    }
 
     void step() {
         output_.make_da_output();
         if (net_sends(NET_SEND_BASEB24))
-            baseb_net_index_ = send_raw_baseband(baseb_net_index_);
+            send_raw_baseband();
         follow_fast_mode();
         if (discarding_)
             ring_advance(daout_read_index, daout_fill() / block_bytes_ * block_bytes_, daout_mask);
@@ -146,41 +148,37 @@ private:
     bool discarding_ = rxda_open_state == OUTPUT_CLOSED;
     int recorded_ = daout_read_index;
     std::int64_t bytes_taken_ = 0;
-    RawBasebandCursor baseb_net_index_ = raw_baseband_cursor_at(baseb_da_read_index);
 };
 
 } // namespace
 
-RawBasebandCursor raw_baseband_cursor_at(int index) {
-    return {index, baseb_written_count - ring_waiting(baseb_write_index, index, baseb_mask)};
-}
-
-RawBasebandCursor send_raw_baseband(RawBasebandCursor from) {
+void send_raw_baseband() {
     const int channels = ui.rx_rf_channels;
     const int sample_bytes = 2 * channels * static_cast<int>(sizeof(std::int32_t));
-    const std::int64_t written = baseb_written_count;
+    const std::int64_t written = baseband.written();
+    std::int64_t from = baseband.position(BASEB_NETWORK);
     // The writer does not wait for this reader. Behind this, it may be writing over the samples already.
-    const std::int64_t oldest_held = written - (baseb_mask + 1) + std::min(4 * mix2_size, baseb_mask + 1);
-    if (from.number < oldest_held) {
-        const std::int64_t lost = oldest_held - from.number;
-        netsend_baseb24_ring.mark_gap(lost * sample_bytes);
-        from = {static_cast<int>((from.index + lost) & baseb_mask), oldest_held};
+    const int size = baseband.size();
+    const std::int64_t oldest_held = written - size + std::min(4 * mix2_size, size);
+    if (from < oldest_held) {
+        netsend_baseb24_ring.mark_gap((oldest_held - from) * sample_bytes);
+        from = oldest_held;
     }
     const int room = netsend_baseb24_ring.room() - NETWORK_RING_SPARE;
     const int fitting = room > 0 ? (room + sample_bytes - 1) / sample_bytes : 0;
-    const int count = static_cast<int>(std::clamp<std::int64_t>(written - from.number, 0, fitting));
+    const int count = static_cast<int>(std::clamp<std::int64_t>(written - from, 0, fitting));
     thread_local std::vector<std::int32_t> values;
     values.clear();
-    for (int n = 0, index = from.index; n < count; ++n, index = (index + 1) & baseb_mask) {
+    const int mask = baseband.mask();
+    for (int n = 0, index = baseband.index(from); n < count; ++n, index = (index + 1) & mask) {
         for (int channel = 0; channel < channels; ++channel) {
             const std::complex<float> sample = (channel == 0 ? baseb_raw : baseb_raw2)[index];
             for (const float part : {sample.real(), sample.imag()})
                 values.push_back(saturate<std::int32_t>(std::floor(NETWORK_SCALE * part)));
         }
     }
-    if (count == 0 || !netsend_baseb24_ring.push_values<std::int32_t>(values))
-        return from;
-    return {(from.index + count) & baseb_mask, from.number + count};
+    const bool sent = count > 0 && netsend_baseb24_ring.push_values<std::int32_t>(values);
+    baseband.move_to(BASEB_NETWORK, sent ? from + count : from);
 }
 
 void play_baseband(const AudioFormat& format, DelayRegulator& regulator) {
