@@ -8,6 +8,7 @@
 #include "core/screen/scale_step.h"
 #include "core/threads/slots.h"
 #include "displays/baseband/bg_layout.h"
+#include "displays/baseband/bg_levels.h"
 #include "displays/common/dot_trace.h"
 #include "displays/common/plot_height.h"
 #include "displays/common/waterfall_colours.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace nivora {
@@ -97,6 +99,32 @@ std::vector<int> curve_rows(int channel) {
         left = right;
     }
     return rows;
+}
+
+/// Moves the foot of the spectrum, in whole dB, when the noise has left the lower part of its height.
+void follow_spectrum_noise() {
+    constexpr int FEWEST_AVERAGED = 4;
+    const int averaged = fft3_avg_count;
+    if (!bg_spectrum_follows || averaged < std::min<int>(bg.fft3_avgnum, FEWEST_AVERAGED))
+        return;
+    std::vector<float> power(bg_points);
+    for (int point = 0; point < bg_points; ++point)
+        power[point] = load_relaxed(fft3_power_avg[point * ui.rx_rf_channels]);
+    const std::optional<float> floor = spectrum_noise_floor(power);
+    if (!floor)
+        return;
+    const double range_db = plot_rows() * bg.db_per_pixel;
+    const double noise_db = 10 * std::log10(double{bg.yfac_power} * *floor / averaged);
+    const double change = noise_band_change(noise_db / range_db, SPECTRUM_NOISE_BAND);
+    if (change == 0)
+        return;
+    const double old_zero = bg.yzero;
+    const double foot_db = std::round(20 * std::log10(old_zero) - change * range_db);
+    bg.yzero = static_cast<float>(std::pow(10.0, foot_db / 20));
+    bg.yfac_power = static_cast<float>(bg.yfac_power * (old_zero / bg.yzero) * (old_zero / bg.yzero));
+    lay_out_bg_plot();
+    paint_bg_plot();
+    show_output_gain_bar(da_output_gain == 0);
 }
 
 } // namespace
@@ -184,6 +212,7 @@ bool on_output_gain_bar(int x, int y) {
 void draw_bg_spectrum() {
     if (fft3_avg_count == 0)
         return;
+    follow_spectrum_noise();
     const std::vector<int> first = curve_rows(0);
     const std::vector<int> second = ui.rx_rf_channels == 2 ? curve_rows(1) : std::vector<int>{};
     for (int column = 0; column < std::ssize(first); ++column) {

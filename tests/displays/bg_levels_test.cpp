@@ -1,0 +1,37 @@
+#include "displays/baseband/bg_levels.h"
+
+#include "core/screen/waterfall_store.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace nivora {
+namespace {
+
+TEST(BasebandLevels, TheScaleMovesOnlyWhenTheNoiseLeavesItsBand) {
+    struct Case {
+        double noise;
+        double change;
+    };
+    for (const auto& [noise, change] : {Case{0.5, 2.5}, Case{1, 0}, Case{6, 0}, Case{21, -18}, Case{-40, 43}})
+        EXPECT_DOUBLE_EQ(noise_band_change(noise, WATERFALL_NOISE_BAND), change) << noise;
+}
+
+TEST(BasebandLevels, TheNoiseFloorIsTheMedianOfThePointsThatHoldData) {
+    // A line in 0.1 dB: noise at 61 dB, a carrier 40 dB above it, and columns that no line has reached.
+    std::vector<std::int16_t> line(400, 610);
+    for (int x = 0; x < 400; x += 2)
+        line[x] = 600;
+    line[200] = line[201] = 1010;
+    std::fill(line.begin() + 300, line.end(), WATERFALL_NO_DATA);
+    EXPECT_EQ(waterfall_noise_floor(line), 610);
+    EXPECT_EQ(waterfall_noise_floor(std::vector<std::int16_t>(4, WATERFALL_NO_DATA)), std::nullopt);
+
+    // Empty bins of a spectrum that has just restarted are left out.
+    EXPECT_EQ(spectrum_noise_floor(std::vector<float>{0, 0, 0, 2, 3, 1e6}), 3);
+    EXPECT_EQ(spectrum_noise_floor(std::vector<float>{0, 0}), std::nullopt);
+}
+
+} // namespace
+} // namespace nivora
