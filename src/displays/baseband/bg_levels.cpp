@@ -8,7 +8,8 @@
 namespace nivora {
 namespace {
 
-template <typename T> std::optional<float> median(std::vector<T> values) {
+template <typename T>
+std::optional<float> median(std::vector<T> values) {
     if (values.empty())
         return {};
     const auto middle = values.begin() + values.size() / 2;

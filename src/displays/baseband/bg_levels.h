@@ -21,13 +21,14 @@ struct NoiseBand {
     double target;
 };
 
-/// On the spectrum's height, from 0 at its foot to 1 at its top: low enough to leave most of the height to the
-/// signals, and high enough to show the noise's grain.
+/// On the spectrum's height, from 0 at its foot to 1 at its top: low enough to leave most of the height to
+/// the signals, and high enough to show the noise's grain.
 inline constexpr NoiseBand SPECTRUM_NOISE_BAND{.low = 0.08, .high = 0.45, .target = 0.25};
 /// In colour steps of the waterfall: dark colours above black.
 inline constexpr NoiseBand WATERFALL_NOISE_BAND{.low = 1, .high = 6, .target = 3};
 
-/// By how much the noise floor must move on its scale to come to the band's target; 0 while it lies in the band.
+/// By how much the noise floor must move on its scale to come to the band's target; 0 while it lies in the
+/// band.
 double noise_band_change(double noise, NoiseBand band);
 
 /// The median of the levels that hold data: the noise floor, since signals take few of the points.
