@@ -1,9 +1,11 @@
 #include "displays/baseband/bg_levels.h"
+#include "displays/baseband/gain_bar_scale.h"
 
 #include "core/screen/waterfall_store.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace nivora {
@@ -31,6 +33,22 @@ TEST(BasebandLevels, TheNoiseFloorIsTheMedianOfThePointsThatHoldData) {
     // Empty bins of a spectrum that has just restarted are left out.
     EXPECT_EQ(spectrum_noise_floor(std::vector<float>{0, 0, 0, 2, 3, 1e6}), 3);
     EXPECT_EQ(spectrum_noise_floor(std::vector<float>{0, 0}), std::nullopt);
+}
+
+TEST(GainBarScale, FineInTheMiddleAndReachingSixtyDecibelsEachWay) {
+    struct Case {
+        double height;
+        double db;
+    };
+    for (const auto& [height, db] :
+         {Case{0, -60}, Case{0.25, -15.75}, Case{0.5, 0}, Case{1, 60}, Case{1.5, 60}}) {
+        EXPECT_NEAR(gain_bar_db(height), db, 1e-9) << height;
+        EXPECT_NEAR(gain_bar_height(gain_bar_db(height)), std::min(height, 1.0), 1e-9) << height;
+    }
+    // A hundredth of the bar: under half a dB in the middle, where the ear works, and the rest at the ends.
+    EXPECT_LT(gain_bar_db(0.505) - gain_bar_db(0.495), 0.5);
+    EXPECT_GT(gain_bar_db(1) - gain_bar_db(0.99), 2.5);
+    EXPECT_DOUBLE_EQ(gain_bar_height(-200), 0);
 }
 
 } // namespace

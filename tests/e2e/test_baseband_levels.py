@@ -131,3 +131,30 @@ def test_a_typed_level_holds_until_a_right_click_hands_it_back_to_the_noise(stat
     station.click(*zero_box, button=3)
     station.wait_until(lambda: (levels := lit()) and levels.white_share() < 0.1 and levels.noise_step() <= 6,
                        "the noise followed again")
+
+
+def test_the_gain_bar_steps_finely_in_its_middle_and_says_when_it_mutes(station, tmp_path):
+    play_band(station, tmp_path, -40, "cw")
+    width, height = CELLS[station.font_scale]
+    bg = station.parameters("rec_bg")
+    top, bottom = bg["yborder"] + height + 4, bg["ybottom"] - 3 * height
+    x, middle = bg["xleft"] + 2 * width, (top + bottom) // 2
+
+    def gain_after_click(y):
+        before = station.parameters("rec_bg")["Output gain"]
+        station.click(x, y)
+        return station.wait_until(lambda: (gain := station.parameters("rec_bg")["Output gain"]) != before and gain,
+                                  f"a new gain at row {y}")
+
+    # The mode's default lies in the middle; 30 rows about it span less than 20 dB.
+    low, high = gain_after_click(middle + 15), gain_after_click(middle - 15)
+    assert 5 < 20 * np.log10(high / low) < 20
+    station.wait_until(lambda: abs(20 * np.log10(gain_after_click(middle) / 0.1)) < 1, "the default in the middle")
+
+    # Below the foot the sound is muted, and the screen says so; the saved gain is the one from before the drag.
+    kept = station.parameters("rec_bg")["Output gain"]
+    station.drag((x, middle - 10), (x, bottom + 2 * height))
+    station.wait_for("MUTED")
+    assert station.parameters("rec_bg")["Output gain"] == kept
+    station.click(x, middle)
+    station.wait_for_absence("MUTED")

@@ -7,8 +7,10 @@
 #include "core/screen/redraw.h"
 #include "core/screen/scale_step.h"
 #include "core/threads/slots.h"
+#include "displays/baseband/bg_file.h"
 #include "displays/baseband/bg_layout.h"
 #include "displays/baseband/bg_levels.h"
+#include "displays/baseband/gain_bar_scale.h"
 #include "displays/common/dot_trace.h"
 #include "displays/common/plot_height.h"
 #include "displays/common/waterfall_colours.h"
@@ -26,7 +28,6 @@
 namespace nivora {
 namespace {
 
-constexpr double GAIN_BAR_DECADES = 10;
 constexpr int KEYING_STRIP_ROWS = 3;
 constexpr int LEVEL_MARKER_ROWS = 3;
 
@@ -57,7 +58,7 @@ Button gain_bar_area() {
 }
 
 int gain_bar_top() {
-    const double height = 0.5 + std::log10(bg.output_gain) / GAIN_BAR_DECADES;
+    const double height = gain_bar_height(20 * std::log10(bg.output_gain / default_output_gain()));
     return plot_row(height * (plot_rows() - 1) + 0.5, bg_spectrum_top, bg_spectrum_bottom);
 }
 
@@ -124,7 +125,7 @@ void follow_spectrum_noise() {
     bg.yfac_power = static_cast<float>(bg.yfac_power * (old_zero / bg.yzero) * (old_zero / bg.yzero));
     lay_out_bg_plot();
     paint_bg_plot();
-    show_output_gain_bar(da_output_gain == 0);
+    show_output_gain_bar();
 }
 
 } // namespace
@@ -158,6 +159,8 @@ void paint_bg_plot() {
     paint_curve(baseband_filter().seen_carrier, PINK);
     paint_curve(baseband_filter().seen_response, YELLOW);
     paint_marks();
+    if (output_muted)
+        text_at_pixel(bg_first_x + 2, bg_spectrum_top + KEYING_STRIP_ROWS + 1, "MUTED", LIGHT_RED);
 
     background.resize(bg_xpixels() * plot_rows());
     nvr_get_box(bg_first_x, bg_spectrum_top, bg_xpixels(), plot_rows(), background);
@@ -180,7 +183,7 @@ void show_bg_bfo() {
     paint_bg_plot();
 }
 
-void show_output_gain_bar(bool muted) {
+void show_output_gain_bar() {
     const Button bar = gain_bar_area();
     const int width = bar.x2 - bar.x1 + 1;
     nvr_fill_box(bar.x1, bar.y1, width, plot_rows(), BLACK);
@@ -189,7 +192,7 @@ void show_output_gain_bar(bool muted) {
             text_at_pixel(bg_left + text_width / 2 + 2, line.y - text_height / 2 + 2, format("%3d", line.db),
                           GREY);
     squelch_open = SQUELCH_UNKNOWN; // its indicator lies on the bar
-    if (muted)
+    if (output_muted)
         return;
 
     // The bar goes behind the figures.
@@ -202,7 +205,7 @@ void show_output_gain_bar(bool muted) {
 
 float output_gain_at_row(int y) {
     const double height = std::clamp((bg_spectrum_bottom - y) / (plot_rows() - 1.0), 0.0, 1.0);
-    return static_cast<float>(std::pow(10.0, GAIN_BAR_DECADES * (height - 0.5)));
+    return static_cast<float>(default_output_gain() * std::pow(10.0, gain_bar_db(height) / 20));
 }
 
 bool on_output_gain_bar(int x, int y) {
