@@ -71,7 +71,7 @@ void follow_waterfall_noise() {
     if (!floor)
         return;
     const double steps = noise_band_change(bg_waterfall_scale().step(*floor), WATERFALL_NOISE_BAND);
-    if (steps == 0)
+    if (steps == 0 || !std::isfinite(steps)) // a typed zero may be no number at all
         return;
     bg.waterfall_zero = std::round(bg.waterfall_zero - steps / bg.waterfall_gain);
     repaint_bg_waterfall();

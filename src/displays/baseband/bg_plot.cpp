@@ -117,10 +117,16 @@ void follow_spectrum_noise() {
     const double range_db = plot_rows() * bg.db_per_pixel;
     const double noise_db = 10 * std::log10(double{bg.yfac_power} * *floor / averaged);
     const double change = noise_band_change(noise_db / range_db, SPECTRUM_NOISE_BAND);
-    if (change == 0)
+    if (change == 0 || !std::isfinite(change))
         return;
+    // The limits of the arrows.
+    constexpr double LOWEST_FOOT_DB = -180;
+    constexpr double HIGHEST_FOOT_DB = 180;
     const double old_zero = bg.yzero;
-    const double foot_db = std::round(20 * std::log10(old_zero) - change * range_db);
+    const double foot_db = std::clamp(std::round(20 * std::log10(old_zero) - change * range_db),
+                                      LOWEST_FOOT_DB, HIGHEST_FOOT_DB);
+    if (!std::isfinite(foot_db) || foot_db == 20 * std::log10(old_zero))
+        return;
     bg.yzero = static_cast<float>(std::pow(10.0, foot_db / 20));
     bg.yfac_power = static_cast<float>(bg.yfac_power * (old_zero / bg.yzero) * (old_zero / bg.yzero));
     lay_out_bg_plot();

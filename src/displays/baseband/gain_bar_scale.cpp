@@ -6,8 +6,8 @@
 namespace nivora {
 namespace {
 
-// dB = LINEAR u + CUBIC u³ for u from -1 to 1: a quarter of the reach in the middle half of the bar, at 0.4 dB
-// a row in the middle of a bar of 110 rows.
+// dB = LINEAR u + CUBIC u³ for u from -1 to 1: a quarter of the reach in the middle half of the bar, at 0.4
+// dB a row in the middle of a bar of 110 rows.
 constexpr double LINEAR = 22;
 constexpr double CUBIC = GAIN_BAR_REACH_DB - LINEAR;
 
