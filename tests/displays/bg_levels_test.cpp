@@ -16,22 +16,32 @@ TEST(BasebandLevels, TheScaleMovesOnlyWhenTheNoiseLeavesItsBand) {
         double noise;
         double change;
     };
-    for (const auto& [noise, change] : {Case{0.5, 2.5}, Case{1, 0}, Case{6, 0}, Case{21, -18}, Case{-40, 43}})
+    for (const auto& [noise, change] :
+         {Case{0.5, 2.5}, Case{1.5, 0}, Case{6.5, 0}, Case{21, -18}, Case{-40, 43}})
         EXPECT_DOUBLE_EQ(noise_band_change(noise, WATERFALL_NOISE_BAND), change) << noise;
 }
 
-TEST(BasebandLevels, TheNoiseFloorIsTheMedianOfThePointsThatHoldData) {
-    // A line in 0.1 dB: noise at 61 dB, a carrier 40 dB above it, and columns that no line has reached.
-    std::vector<std::int16_t> line(400, 610);
-    for (int x = 0; x < 400; x += 2)
-        line[x] = 600;
-    line[200] = line[201] = 1010;
-    std::fill(line.begin() + 300, line.end(), WATERFALL_NO_DATA);
-    EXPECT_EQ(waterfall_noise_floor(line), 610);
-    EXPECT_EQ(waterfall_noise_floor(std::vector<std::int16_t>(4, WATERFALL_NO_DATA)), std::nullopt);
+TEST(BasebandLevels, TheNoiseIsTakenFromThePointsThatHoldDataWhateverTheSignalsAndSkirtsTake) {
+    // A line in 0.1 dB, each point drawn 2 pixels wide: noise with a grain from 60 to 64 dB, skirts falling
+    // 20 dB at both ends, a voice 20 dB above the noise over two fifths of the line, and columns that no line
+    // has reached yet.
+    std::vector<std::int16_t> line(500, WATERFALL_NO_DATA);
+    for (int x = 0; x < 400; ++x) {
+        const int point = x / 2;
+        line[x] =
+            static_cast<std::int16_t>(point > 60 && point < 140 ? 820 + point % 7 : 600 + 10 * (point % 5));
+        if (point < 10 || point >= 190)
+            line[x] = static_cast<std::int16_t>(line[x] - 200);
+    }
+    const std::optional<float> noise = waterfall_noise_level(line, 2);
+    ASSERT_TRUE(noise);
+    EXPECT_GE(*noise, 620); // about the top of the grain, far below the voice
+    EXPECT_LE(*noise, 660);
+    for (const std::int16_t empty : {WATERFALL_NO_DATA, std::int16_t{-INT16_MAX}})
+        EXPECT_EQ(waterfall_noise_level(std::vector<std::int16_t>(4, empty), 1), std::nullopt);
 
     // Empty bins of a spectrum that has just restarted are left out.
-    EXPECT_EQ(spectrum_noise_floor(std::vector<float>{0, 0, 0, 2, 3, 1e6}), 3);
+    EXPECT_EQ(spectrum_noise_floor(std::vector<float>{0, 0, 0, 2, 3, 3, 1e6, 1e6, 1e6}), 3);
     EXPECT_EQ(spectrum_noise_floor(std::vector<float>{0, 0}), std::nullopt);
 }
 

@@ -86,7 +86,7 @@ def play_band(station, tmp_path, noise_dbfs, mode):
     station.click(528 + 1024 * CARRIER_HZ // RATE, 100)
 
 
-@pytest.mark.parametrize("mode, noise_dbfs", [("cw", -60), ("cw", -40), ("cw", -25), ("wcw", -40)])
+@pytest.mark.parametrize("mode, noise_dbfs", [("cw", -90), ("cw", -60), ("cw", -40), ("cw", -25), ("cw", -20), ("wcw", -40)])
 def test_the_noise_is_dark_and_the_carrier_bright_at_any_healthy_level(station, tmp_path, mode, noise_dbfs):
     play_band(station, tmp_path, noise_dbfs, mode)
     seen = []

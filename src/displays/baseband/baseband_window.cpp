@@ -65,12 +65,14 @@ void set_bg_waterfall_scale() {
 /// Moves the zero, in whole dB, when the noise of the newest lines has left the dark colours.
 void follow_waterfall_noise() {
     constexpr int LINES = 4;
+    constexpr int SPACING = 2; // points: the window of the transform makes neighbouring points alike
     if (!bg_waterfall_follows || !(bg.waterfall_gain > 0))
         return;
-    const std::optional<float> floor = waterfall_noise_floor(waterfall.newest_levels(LINES));
-    if (!floor)
+    const std::optional<float> noise =
+        waterfall_noise_level(waterfall.newest_levels(LINES), SPACING * bg.pixels_per_point);
+    if (!noise)
         return;
-    const double steps = noise_band_change(bg_waterfall_scale().step(*floor), WATERFALL_NOISE_BAND);
+    const double steps = noise_band_change(bg_waterfall_scale().step(*noise), WATERFALL_NOISE_BAND);
     if (steps == 0 || !std::isfinite(steps)) // a typed zero may be no number at all
         return;
     bg.waterfall_zero = std::round(bg.waterfall_zero - steps / bg.waterfall_gain);
