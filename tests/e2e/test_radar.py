@@ -59,3 +59,11 @@ def test_the_pulses_are_found_and_pictured_at_their_frequency(station, tmp_path)
         station.keys("space")
         station.wait_for("Gain")
     station.quit()
+
+
+def test_the_a_d_margin_is_that_of_the_recordings_peaks(station, tmp_path):
+    band = signals.noise(RATE, 4, 0.01)
+    band[RATE] = 0.07 * (1 + 1j)  # peaks of 2294 in both I and Q: 23.09 dB below full scale
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "radar")
+    peak = np.abs(signals.to_pcm(band)).max()
+    station.wait_for(f"A/D margin {20 * np.log10(32768 / peak):5.2f} dB")

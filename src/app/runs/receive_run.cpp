@@ -3,9 +3,11 @@
 #include "app/runs/receive_chain.h"
 #include "app/runs/run_windows.h"
 #include "app/runs/supervisor.h"
+#include "core/base/scope_exit.h"
 #include "core/params/cpu_load.h"
 #include "core/params/genparm.h"
 #include "core/params/network_flags.h"
+#include "core/params/readout_flags.h"
 #include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
@@ -136,6 +138,10 @@ void run_rx_mode() {
 }
 
 void run_radar_mode() {
+    // The screen shows the A/D margin all the time, so the input must measure its peaks; the receive modes
+    // then find their margin box as the operator left it.
+    const ScopeExit restore(
+        [margins = amplitude_margin_display.exchange(true)] { amplitude_margin_display = margins; });
     begin_run();
     if (run_can_go_on() && build_receive_chain())
         set_up({

@@ -9,6 +9,7 @@
 #include "displays/baseband/bg_file.h"
 #include "displays/baseband/bg_help.h"
 #include "displays/baseband/bg_layout.h"
+#include "displays/baseband/bg_levels.h"
 #include "displays/baseband/bg_mouse.h"
 #include "displays/baseband/bg_plot.h"
 #include "displays/common/waterfall_picture.h"
@@ -25,6 +26,8 @@
 #include "wideband/listening.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace nivora {
 namespace {
@@ -49,8 +52,31 @@ void show_waterfall_buttons() {
 
 WaterfallPicture waterfall(bg_waterfall_store, show_waterfall_buttons);
 
+constexpr float LEVELS_PER_DB = 10;
+
+ColourScale bg_waterfall_scale() {
+    return {.zero = LEVELS_PER_DB * bg.waterfall_zero, .gain = bg.waterfall_gain / LEVELS_PER_DB};
+}
+
 void set_bg_waterfall_scale() {
-    waterfall.set_colour_scale({.zero = 10 * bg.waterfall_zero, .gain = 0.1F * bg.waterfall_gain});
+    waterfall.set_colour_scale(bg_waterfall_scale());
+}
+
+/// Moves the zero, in whole dB, when the noise of the newest lines has left the dark colours.
+void follow_waterfall_noise() {
+    constexpr int LINES = 4;
+    constexpr int SPACING = 2; // points: the window of the transform makes neighbouring points alike
+    if (!bg_waterfall_follows || !(bg.waterfall_gain > 0))
+        return;
+    const std::optional<float> noise =
+        waterfall_noise_level(waterfall.newest_levels(LINES), SPACING * bg.pixels_per_point);
+    if (!noise)
+        return;
+    const double steps = noise_band_change(bg_waterfall_scale().step(*noise), WATERFALL_NOISE_BAND);
+    if (steps == 0 || !std::isfinite(steps)) // a typed zero may be no number at all
+        return;
+    bg.waterfall_zero = std::round(bg.waterfall_zero - steps / bg.waterfall_gain);
+    repaint_bg_waterfall();
 }
 
 void lay_out_waterfall() {
@@ -174,6 +200,8 @@ Window window;
 
 void init_bg() {
     load_bg();
+    bg_spectrum_follows = bg_waterfall_follows = true;
+    output_muted = false;
     bg_notches.clear();
     bg_notch_select = 0;
     baseband_state = BASEBAND_IDLE;
@@ -201,7 +229,8 @@ void restart_bg_waterfall() {
 }
 
 void draw_bg_waterfall_lines() {
-    waterfall.draw_new_lines();
+    if (waterfall.draw_new_lines())
+        follow_waterfall_noise();
 }
 
 void repaint_bg_waterfall() {

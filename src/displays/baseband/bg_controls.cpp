@@ -7,6 +7,7 @@
 #include "displays/baseband/bg_file.h"
 #include "displays/baseband/bg_help.h"
 #include "displays/baseband/bg_layout.h"
+#include "displays/baseband/bg_levels.h"
 #include "displays/baseband/button_row.h"
 #include "narrowband/baseband/filter.h"
 #include "narrowband/baseband/levels.h"
@@ -79,13 +80,25 @@ void add_zoom_buttons(Buttons& buttons) {
     const auto at_right_edge = [&](int y) {
         return ButtonRow(buttons, bg_last_x + 1, y, ButtonRow::RIGHTWARDS);
     };
-    at_right_edge(middle - ButtonRow::height() - 1)
-        .letter(GLYPH_UP, HELP_BG_RAISE, multiplies(bg.yzero, 1 / SCALE_STEP));
-    at_right_edge(middle + 1).letter(GLYPH_DOWN, HELP_BG_LOWER, multiplies(bg.yzero, SCALE_STEP));
+    // The operator's level holds until a right click hands the level back to the noise floor.
+    const auto moves_foot = [](float factor) {
+        return [factor] {
+            bg_spectrum_follows = false;
+            multiplies(bg.yzero, factor)();
+        };
+    };
+    const auto follow = [] { bg_spectrum_follows = true; };
+    ButtonRow up = at_right_edge(middle - ButtonRow::height() - 1);
+    up.letter(GLYPH_UP, HELP_BG_RAISE, moves_foot(1 / SCALE_STEP));
+    up.on_right_click(follow);
+    ButtonRow down = at_right_edge(middle + 1);
+    down.letter(GLYPH_DOWN, HELP_BG_LOWER, moves_foot(SCALE_STEP));
+    down.on_right_click(follow);
 }
 
 void add_waterfall_buttons(Buttons& buttons) {
     const auto recolour = [] {
+        bg_waterfall_follows = false;
         save_bg();
         request_redraw(redraw_bg_waterfall);
     };
@@ -102,8 +115,10 @@ void add_waterfall_buttons(Buttons& buttons) {
                  }));
     ButtonRow lower_right = from_right(buttons, lower_y);
     lower_right.decimal(5, HELP_BG_WATERFALL_ZERO, bg.waterfall_zero, recolour);
-    // Above the zero when that leaves the two digits of the wheel step clear, else beside it.
-    if (!bg_wheel_step_shown() || upper_y > bg_wheel_step_bottom())
+    lower_right.on_right_click([] { bg_waterfall_follows = true; });
+    // Above the zero when there is room and that leaves the two digits of the wheel step clear, else beside
+    // it.
+    if (upper_y >= highest_y && (!bg_wheel_step_shown() || upper_y > bg_wheel_step_bottom()))
         from_right(buttons, upper_y).decimal(4, HELP_BG_WATERFALL_GAIN, bg.waterfall_gain, recolour);
     else
         lower_right.decimal(4, HELP_BG_WATERFALL_GAIN, bg.waterfall_gain, recolour);

@@ -137,6 +137,10 @@ bool fits_the_screen() {
 
 } // namespace
 
+float default_output_gain() {
+    return mode_defaults().output_gain;
+}
+
 int max_fm_factor() {
     return genparm[GP_OUTPUT_SAMPLING_SPEED] / 2000;
 }

@@ -42,17 +42,17 @@ void move_mark(Mark mark, int x) {
     make_bg_filter();
 }
 
-/// Below its foot the bar mutes, and the stored gain stays as it was.
-void move_gain_bar(int y) {
+/// Below its foot the bar mutes, and the gain goes back to what it was before the drag, to be kept in the
+/// file and to come back at the next click in the bar.
+void move_gain_bar(int y, float gain_before) {
     const bool muted = y > bg_spectrum_bottom;
-    if (muted) {
-        da_output_gain = 0;
-    } else {
-        bg.output_gain = output_gain_at_row(y);
-        set_output_gain();
-    }
+    bg.output_gain = muted ? gain_before : output_gain_at_row(y);
+    const bool was_muted = output_muted.exchange(muted);
+    set_output_gain();
     const ScreenPause pause;
-    show_output_gain_bar(muted);
+    if (was_muted != muted)
+        paint_bg_plot(); // says "MUTED"
+    show_output_gain_bar();
 }
 
 /// Calls `move` with each new value of a pointer coordinate, and saves at the end.
@@ -74,7 +74,7 @@ MouseAction mouse_on_bg(MousePress press) {
     if (press.y <= bg_spectrum_top || press.y >= bg_spectrum_bottom)
         return {};
     if (press.x < bg_first_x)
-        return drag(&MousePoint::y, -1, move_gain_bar);
+        return drag(&MousePoint::y, -1, [gain = bg.output_gain.load()](int y) { move_gain_bar(y, gain); });
     if (const std::optional<Mark> mark = mark_at(press.x, press.y))
         return drag(&MousePoint::x, press.x, [mark](int x) { move_mark(*mark, x); });
     return {};

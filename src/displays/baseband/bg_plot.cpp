@@ -7,7 +7,10 @@
 #include "core/screen/redraw.h"
 #include "core/screen/scale_step.h"
 #include "core/threads/slots.h"
+#include "displays/baseband/bg_file.h"
 #include "displays/baseband/bg_layout.h"
+#include "displays/baseband/bg_levels.h"
+#include "displays/baseband/gain_bar_scale.h"
 #include "displays/common/dot_trace.h"
 #include "displays/common/plot_height.h"
 #include "displays/common/waterfall_colours.h"
@@ -20,12 +23,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace nivora {
 namespace {
 
-constexpr double GAIN_BAR_DECADES = 10;
 constexpr int KEYING_STRIP_ROWS = 3;
 constexpr int LEVEL_MARKER_ROWS = 3;
 
@@ -56,7 +59,7 @@ Button gain_bar_area() {
 }
 
 int gain_bar_top() {
-    const double height = 0.5 + std::log10(bg.output_gain) / GAIN_BAR_DECADES;
+    const double height = gain_bar_height(20 * std::log10(bg.output_gain / default_output_gain()));
     return plot_row(height * (plot_rows() - 1) + 0.5, bg_spectrum_top, bg_spectrum_bottom);
 }
 
@@ -100,6 +103,38 @@ std::vector<int> curve_rows(int channel) {
     return rows;
 }
 
+/// Moves the foot of the spectrum, in whole dB, when the noise has left the lower part of its height.
+void follow_spectrum_noise() {
+    constexpr int FEWEST_AVERAGED = 4;
+    const int averaged = fft3_avg_count;
+    if (!bg_spectrum_follows || averaged < std::min<int>(bg.fft3_avgnum, FEWEST_AVERAGED))
+        return;
+    std::vector<float> power(bg_points);
+    for (int point = 0; point < bg_points; ++point)
+        power[point] = load_relaxed(fft3_power_avg[point * ui.rx_rf_channels]);
+    const std::optional<float> floor = spectrum_noise_floor(power);
+    if (!floor)
+        return;
+    const double range_db = plot_rows() * bg.db_per_pixel;
+    const double noise_db = 10 * std::log10(double{bg.yfac_power} * *floor / averaged);
+    const double change = noise_band_change(noise_db / range_db, SPECTRUM_NOISE_BAND);
+    if (change == 0 || !std::isfinite(change))
+        return;
+    // The limits of the arrows.
+    constexpr double LOWEST_FOOT_DB = -180;
+    constexpr double HIGHEST_FOOT_DB = 180;
+    const double old_zero = bg.yzero;
+    const double foot_db = std::clamp(std::round(20 * std::log10(old_zero) - change * range_db),
+                                      LOWEST_FOOT_DB, HIGHEST_FOOT_DB);
+    if (!std::isfinite(foot_db) || foot_db == 20 * std::log10(old_zero))
+        return;
+    bg.yzero = static_cast<float>(std::pow(10.0, foot_db / 20));
+    bg.yfac_power = static_cast<float>(bg.yfac_power * (old_zero / bg.yzero) * (old_zero / bg.yzero));
+    lay_out_bg_plot();
+    paint_bg_plot();
+    show_output_gain_bar();
+}
+
 } // namespace
 
 void lay_out_bg_plot() {
@@ -131,6 +166,8 @@ void paint_bg_plot() {
     paint_curve(baseband_filter().seen_carrier, PINK);
     paint_curve(baseband_filter().seen_response, YELLOW);
     paint_marks();
+    if (output_muted)
+        text_at_pixel(bg_first_x + 2, bg_spectrum_top + KEYING_STRIP_ROWS + 1, "MUTED", LIGHT_RED);
 
     background.resize(bg_xpixels() * plot_rows());
     nvr_get_box(bg_first_x, bg_spectrum_top, bg_xpixels(), plot_rows(), background);
@@ -153,7 +190,7 @@ void show_bg_bfo() {
     paint_bg_plot();
 }
 
-void show_output_gain_bar(bool muted) {
+void show_output_gain_bar() {
     const Button bar = gain_bar_area();
     const int width = bar.x2 - bar.x1 + 1;
     nvr_fill_box(bar.x1, bar.y1, width, plot_rows(), BLACK);
@@ -162,7 +199,7 @@ void show_output_gain_bar(bool muted) {
             text_at_pixel(bg_left + text_width / 2 + 2, line.y - text_height / 2 + 2, format("%3d", line.db),
                           GREY);
     squelch_open = SQUELCH_UNKNOWN; // its indicator lies on the bar
-    if (muted)
+    if (output_muted)
         return;
 
     // The bar goes behind the figures.
@@ -175,7 +212,7 @@ void show_output_gain_bar(bool muted) {
 
 float output_gain_at_row(int y) {
     const double height = std::clamp((bg_spectrum_bottom - y) / (plot_rows() - 1.0), 0.0, 1.0);
-    return static_cast<float>(std::pow(10.0, GAIN_BAR_DECADES * (height - 0.5)));
+    return static_cast<float>(default_output_gain() * std::pow(10.0, gain_bar_db(height) / 20));
 }
 
 bool on_output_gain_bar(int x, int y) {
@@ -185,6 +222,7 @@ bool on_output_gain_bar(int x, int y) {
 void draw_bg_spectrum() {
     if (fft3_avg_count == 0)
         return;
+    follow_spectrum_noise();
     const std::vector<int> first = curve_rows(0);
     const std::vector<int> second = ui.rx_rf_channels == 2 ? curve_rows(1) : std::vector<int>{};
     for (int column = 0; column < std::ssize(first); ++column) {

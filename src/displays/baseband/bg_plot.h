@@ -10,10 +10,11 @@ void lay_out_bg_plot();
 /// Draws grid, filter and marks afresh, with their read-outs.
 void paint_bg_plot();
 
-/// Draws the bar for bg.output_gain and the dB figures on it. `muted` shows it empty.
-void show_output_gain_bar(bool muted = false);
+/// Draws the bar for bg.output_gain and the dB figures on it; empty while the output is muted.
+void show_output_gain_bar();
 
-/// The gain for which the bar reaches up to row `y`: 1e-5 at its foot and 1e5 at its top.
+/// The gain for which the bar reaches up to row `y`: the mode's default in the middle, 60 dB less at the foot
+/// and 60 dB more at the top.
 float output_gain_at_row(int y);
 bool on_output_gain_bar(int x, int y);
 

@@ -21,6 +21,11 @@ public:
     void integer(int characters, int digits, int help, LabelSource label, std::function<void(int)> entered);
     void decimal(int characters, int help, Shared<float>& value, std::function<void()> changed);
 
+    /// Gives the button added last an action for the right button.
+    void on_right_click(std::function<void()> action) {
+        buttons_.back().control.right_action = std::move(action);
+    }
+
     /// Where the next button would begin.
     int x() const { return x_; }
 

@@ -74,6 +74,13 @@ std::vector<std::int16_t> WaterfallPicture::shown_levels() {
     return levels;
 }
 
+std::vector<std::int16_t> WaterfallPicture::newest_levels(int lines) {
+    std::vector<std::int16_t> levels;
+    for (int n = 1; n <= lines && fetch_line(next_line_ - n); ++n)
+        levels.insert(levels.end(), line_.begin(), line_.end());
+    return levels;
+}
+
 bool WaterfallPicture::fetch_next_line() {
     const auto held = store_.lock();
     if (next_line_ >= store_.lines_made() || line_.empty())

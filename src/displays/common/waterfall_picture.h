@@ -45,6 +45,8 @@ public:
 
     /// The levels of all lines on the screen.
     std::vector<std::int16_t> shown_levels();
+    /// The levels of the newest `lines` lines drawn, or of as many as there are.
+    std::vector<std::int16_t> newest_levels(int lines);
 
 private:
     struct TimeStamp {

@@ -39,7 +39,7 @@ double inverse_fft1_gain() {
 
 void set_output_gain() {
     const bool discriminated = rx_mode == RX_MODE_FM && baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER;
-    const double gain = bg.output_gain * (discriminated ? FM_GAIN : inverse_chain_gain());
+    const double gain = output_muted ? 0 : bg.output_gain * (discriminated ? FM_GAIN : inverse_chain_gain());
     da_output_gain = static_cast<float>(rx_da_bytes == 2 ? 256 * gain : gain);
 }
 

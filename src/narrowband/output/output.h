@@ -27,6 +27,9 @@ inline Shared<bool> baseb_xy_output;     ///< one polarization on each channel
 inline Shared<int> baseb_out_pairs = 1;  ///< complex signals in baseb_out: 1 or 2
 inline Shared<int> da_limiter_mode;      ///< LimiterMode
 inline Shared<float> da_output_gain;
+/// The operator has muted the output below the foot of the gain bar; bg.output_gain is the gain to come back
+/// to.
+inline Shared<bool> output_muted;
 inline Shared<float> da_lowpass_hz;               ///< follows the width of the baseband filter
 inline Shared<float> da_max_amplitude = 32000.0F; ///< where the output clips
 
@@ -38,7 +41,7 @@ inline constexpr int SQUELCH_UNKNOWN = -2;
 /// The inverse of the first FFT's power gain.
 double inverse_fft1_gain();
 
-/// Sets da_output_gain from bg.output_gain and the gain of the chain.
+/// Sets da_output_gain from bg.output_gain and the gain of the chain, or to 0 while muted.
 void set_output_gain();
 
 /// The size that daout_buf will have for the present format and block time.
