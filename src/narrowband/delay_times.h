@@ -14,7 +14,7 @@ struct DelayTimes {
     float timf3 = 0;
     float fft3 = 0;
     float baseb = 0;
-    float db = 0; ///< daout_buf
+    float db = 0; ///< daout
     float da = 0; ///< the output device
 
     float total() const { return ad + fft1 + timf2 + fft2 + timf3 + fft3 + baseb + db + da; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 
 #include <cstdint>
 #include <span>
@@ -16,16 +16,26 @@ constexpr std::uint8_t silence_byte(int sample_bytes) {
     return sample_bytes == 1 ? 0x80 : 0;
 }
 
-/// A ring of frames in the device's format. It is replaced only while the device is closed. A callback
-/// may take blocks only while the RX output thread's status is THREAD_STATUS_RUNNING.
-inline std::span<std::uint8_t> daout_buf;
-inline Shared<int> daout_size = 1; ///< bytes, a power of two and at least eight device blocks
-inline Shared<int> daout_mask;
-inline RingPos daout_write_index; ///< bytes; the RX output thread
-inline RingPos daout_read_index;  ///< bytes, in whole blocks; whoever hands them to the device
+/// Who reads daout.
+enum DaoutReader : int {
+    DAOUT_DEVICE,   ///< holds: whoever hands whole blocks to the device
+    DAOUT_RECORDER, ///< peeks: the WAV recorder, behind the device, on the writer's thread
+};
 
+/// A ring of bytes, the frames in the device's format, a power of two and at least eight device blocks. Its
+/// writer is the RX output thread, which keeps it at most half full, and it is replaced only while the device
+/// is closed. A callback may take blocks only while the RX output thread's status is THREAD_STATUS_RUNNING.
+inline Ring<std::uint8_t, 2> daout{"daout", {"device", "WAV recorder"}};
+
+/// Bytes that wait for the device.
 inline int daout_fill() {
-    return ring_waiting(daout_write_index, daout_read_index, daout_mask);
+    return int(daout.waiting(DAOUT_DEVICE));
+}
+
+/// Sets the readers' roles for a run.
+inline void daout_set_roles() {
+    daout.set_role(DAOUT_DEVICE, ReaderRole::HOLDS);
+    daout.set_role(DAOUT_RECORDER, ReaderRole::PEEKS);
 }
 
 /// The fewest bytes that a transfer to the device has left in the ring since the last reset.

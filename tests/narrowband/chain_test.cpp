@@ -108,10 +108,9 @@ protected:
         da_output_gain = static_cast<float>(loudness / (1.633 * size));
 
         daout_memory_.assign(1 << 15, 0);
-        daout_buf = daout_memory_;
-        daout_size = std::ssize(daout_memory_);
-        daout_mask = daout_size - 1;
-        daout_write_index = daout_read_index = 0;
+        daout.attach(daout_memory_, static_cast<int>(daout_memory_.size()));
+        daout.rewind();
+        daout_set_roles();
         restart_output();
     }
 
@@ -172,9 +171,9 @@ private:
         if (++steps_ % output_interval_ != 0)
             return;
         for (output_->make_da_output(); daout_fill() > 0; output_->make_da_output()) {
-            for (; daout_fill() > 0; ring_advance(daout_read_index, 4, daout_mask)) {
+            for (; daout_fill() > 0; daout.advance(DAOUT_DEVICE, 4)) {
                 std::int16_t frame[2];
-                std::memcpy(frame, &daout_buf[daout_read_index], sizeof frame);
+                std::memcpy(frame, &daout.storage()[daout.index(daout.position(DAOUT_DEVICE))], sizeof frame);
                 heard.left.push_back(frame[0]);
                 heard.right.push_back(frame[1]);
             }

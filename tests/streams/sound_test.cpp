@@ -65,9 +65,9 @@ protected:
 
     void fill_output_ring(int bytes) {
         ring = counting_bytes(bytes, 7);
-        daout_buf = ring;
-        daout_mask = bytes - 1;
-        daout_read_index = 0;
+        daout.attach(ring, bytes);
+        daout.rewind();
+        daout_set_roles();
     }
 
     TempFolder folder;
@@ -136,7 +136,7 @@ TEST_F(Sound, PlayedBytesAreThoseOfTheRing) {
         expected.insert(expected.end(), ring.begin(), ring.begin() + block_bytes);
         expected.resize(6 * block_bytes, bytes == 1 ? 0x80 : 0);
         EXPECT_EQ(read_binary_file("second.out"), expected);
-        EXPECT_EQ(daout_read_index, block_bytes);
+        EXPECT_EQ(daout.position(DAOUT_DEVICE), 5 * block_bytes);
     }
 }
 
@@ -151,18 +151,17 @@ TEST_F(Sound, WaitingBlocksGoOutTogetherAsFarAsTheDeviceHasRoomAndTheRingRuns) {
         ASSERT_EQ(rxda_open_state, OUTPUT_WAVE);
         const int block_bytes = snd[RXDA].block_bytes;
         fill_output_ring(8 * block_bytes);
-        daout_size = 8 * block_bytes;
-        daout_read_index = first * block_bytes;
-        daout_write_index = ((first + waiting) % 8) * block_bytes;
+        daout.move_to(DAOUT_DEVICE, first * block_bytes);
+        daout.publish((first + waiting) * block_bytes);
         snd[RXDA].free_frames = room * snd[RXDA].block_frames;
         write_rxda();
         close_rxda();
 
         const auto from = ring.begin() + first * block_bytes;
         EXPECT_EQ(read_binary_file("second.out"), Bytes(from, from + taken * block_bytes)) << waiting << room;
-        EXPECT_EQ(daout_read_index, ((first + taken) % 8) * block_bytes) << waiting << room;
+        EXPECT_EQ(daout.position(DAOUT_DEVICE), (first + taken) * block_bytes) << waiting << room;
     }
-    daout_write_index = 0;
+    daout.rewind();
 }
 
 TEST_F(Sound, BlocksFitTheDmaRates) {
@@ -262,7 +261,7 @@ TEST_F(Sound, TheOutputCallbackPlaysSilenceWhenTheRingRunsLow) {
     set_block_frames(RXDA, BLOCK_FRAMES, 48000);
     snd[RXDA].open_flag = SND_OPEN_RUN;
     fill_output_ring(8 * BLOCK_FRAMES);
-    daout_write_index = 2 * BLOCK_FRAMES;
+    daout.publish(2 * BLOCK_FRAMES);
     PaFrameLayout layout{1, 0x80};
     Bytes played(BLOCK_FRAMES);
 
@@ -270,7 +269,7 @@ TEST_F(Sound, TheOutputCallbackPlaysSilenceWhenTheRingRunsLow) {
     EXPECT_EQ(played, Bytes(ring.begin(), ring.begin() + BLOCK_FRAMES));
     pa_rxda_callback(nullptr, played.data(), BLOCK_FRAMES, nullptr, 0, &layout);
     EXPECT_EQ(played, Bytes(BLOCK_FRAMES, 0x80));
-    EXPECT_EQ(daout_read_index, BLOCK_FRAMES);
+    EXPECT_EQ(daout.position(DAOUT_DEVICE), BLOCK_FRAMES);
 }
 
 } // namespace

@@ -138,7 +138,7 @@ void test_rxad(SoundTest& test) {
 /// One block of sidetone while the key is down, else of silence.
 void write_sidetone_block(Sidetone& sidetone) {
     sidetone.follow_settings(genparm[GP_OUTPUT_SAMPLING_SPEED]);
-    const auto block = daout_buf.subspan(daout_write_index, snd[RXDA].block_bytes);
+    const auto block = daout.storage().subspan(daout.index(daout.written()), snd[RXDA].block_bytes);
     const int channels = rx_da_channels;
     for (int frame = 0; frame < snd[RXDA].block_frames; ++frame) {
         const double per_mille = cw_key_down ? sidetone.next() : 0;
@@ -148,7 +148,7 @@ void write_sidetone_block(Sidetone& sidetone) {
             std::fill_n(&as_samples<std::int16_t>(block)[frame * channels], channels,
                         saturate<std::int16_t>(32.766 * per_mille));
     }
-    ring_advance(daout_write_index, snd[RXDA].block_bytes, daout_mask);
+    daout.publish(snd[RXDA].block_bytes);
 }
 
 void test_rxda(SoundTest& test) {
@@ -161,10 +161,9 @@ void test_rxda(SoundTest& test) {
 
     const SoundStream& stream = snd[RXDA];
     std::vector<std::uint8_t> ring(16 * stream.block_bytes, silence_byte(rx_da_bytes));
-    daout_buf = ring;
-    daout_size = static_cast<int>(ring.size());
-    daout_mask = daout_size - 1;
-    daout_write_index = daout_read_index = 0;
+    daout.attach(ring, static_cast<int>(ring.size()));
+    daout.rewind();
+    daout_set_roles();
     if (rxda_open_state != OUTPUT_CLOSED)
         test.stream_is_open();
     snd[RXDA].open_flag = SND_OPEN_RUN;
@@ -180,7 +179,7 @@ void test_rxda(SoundTest& test) {
         test.count_block();
     }
     close_rxda();
-    daout_buf = {};
+    daout.shape(1);
 }
 
 /// Keeps the PortAudio callback supplied with silence and counts the blocks that it has taken.

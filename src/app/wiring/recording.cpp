@@ -57,8 +57,8 @@ auto chain_positions() {
                       int(timf3.written()),
                       int{fft3_write},
                       int(baseband.written()),
-                      int{daout_write_index},
-                      int{daout_read_index}};
+                      int(daout.written()),
+                      int(daout.position(DAOUT_DEVICE))};
 }
 
 bool chain_at_rest() {

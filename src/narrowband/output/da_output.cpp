@@ -131,12 +131,13 @@ void DaOutput::make_da_output() {
     const int baseband_mask = baseband.mask();
     const int point_bytes = layout_.point_bytes();
 
-    int position = daout_write_index;
-    // As many points as fit in half the buffer, and one more.
-    const int room = daout_size / 2 - daout_fill();
+    Ring<std::uint8_t, 2>::Position position = daout.written();
+    // As many points as fit in half the ring, and one more.
+    const int room = daout.size() / 2 - daout_fill();
     for (int wanted = room >= 0 ? room / point_bytes + 1 : 0; wanted > 0;) {
-        // A block ends at the end of daout_buf, and where the key goes up or down.
-        const int most = std::min({wanted, std::max((daout_size - position) / point_bytes, 1), BLOCK_POINTS});
+        // A block ends at the end of the ring, and where the key goes up or down.
+        const int most = std::min(
+            {wanted, std::max((daout.size() - daout.index(position)) / point_bytes, 1), BLOCK_POINTS});
         const bool key_down = cw_key_down;
         int count = 0;
         bool starved = false;
@@ -153,7 +154,8 @@ void DaOutput::make_da_output() {
         }
         resampler_ = resampler;
         const std::span<AudioPoint> points = std::span(points_).first(count);
-        const std::span<std::uint8_t> frames = daout_buf.subspan(position, std::size_t(count) * point_bytes);
+        const std::span<std::uint8_t> frames =
+            daout.storage().subspan(daout.index(position), std::size_t(count) * point_bytes);
         // The network takes the points after the low-pass, and the sidetone leaves the points unheard; the
         // low-pass follows them all the same.
         const bool filtered = to_network || key_down;
@@ -167,14 +169,14 @@ void DaOutput::make_da_output() {
                 stage_.make_sidetone(sidetone_, frames.subspan(std::size_t(n) * point_bytes, point_bytes));
         else
             stage_.make_block_frames(points, limiter_ ? &*limiter_ : nullptr, filtered, frames);
-        position = (position + count * point_bytes) & daout_mask;
+        position += count * point_bytes;
         wanted -= count;
         if (starved)
             break;
     }
     if (squelch_by_sample_)
         squelch_open = baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
-    daout_write_index = position;
+    daout.publish(int(position - daout.written()));
     const int played = baseband.index(baseband.position(BASEB_OUTPUT));
     baseband.advance(BASEB_OUTPUT, ring_waiting(resampler_.read_index(), played, baseband_mask));
 

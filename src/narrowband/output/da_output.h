@@ -9,14 +9,14 @@
 
 namespace nivora {
 
-/// Turns baseb_out into frames in daout_buf. It lives on the RX output thread, from a start of the
+/// Turns baseb_out into frames in daout. It lives on the RX output thread, from a start of the
 /// output to the next pause, and reads whatever may change meanwhile anew at each call.
 class DaOutput {
 public:
     /// Starts at the output's place in the baseband.
     explicit DaOutput(const AudioFormat& format);
 
-    /// Makes frames until the baseband samples are used up or daout_buf is half full.
+    /// Makes frames until the baseband samples are used up or daout is half full.
     void make_da_output();
 
     /// Lengthens the output by this factor from now on.

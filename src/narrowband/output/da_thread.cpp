@@ -52,7 +52,7 @@ public:
     void discard_audio() {
         if (rxda_open_state != OUTPUT_CLOSED)
             reset_rxda();
-        daout_write_index = daout_read_index = 0;
+        daout.rewind();
     }
 
 private:
@@ -65,10 +65,9 @@ private:
     void open() {
         format_ = wanted_format();
         block_time_ = baseband_block_time;
-        daout_write_index = daout_read_index = 0;
-        daout_size = daout_bytes_needed();
-        daout_mask = daout_size - 1;
-        memory_.add_memalloc(10, daout_buf, daout_size);
+        daout.rewind();
+        daout.reserve(memory_, 10, daout_bytes_needed());
+        daout_set_roles();
         if (!memory_.memalloc()) {
             mode_result = RESULT_OUT_OF_MEMORY;
             return;

@@ -1,4 +1,4 @@
-// Feeds a wave device from daout_buf, and with silence when that runs dry. A device that PortAudio drives
+// Feeds a wave device from daout, and with silence when that runs dry. A device that PortAudio drives
 // takes its blocks by itself.
 
 #include "core/base/scope_exit.h"

@@ -44,7 +44,7 @@ double inverse_fft1_gain();
 /// Sets da_output_gain from bg.output_gain and the gain of the chain, or to 0 while muted.
 void set_output_gain();
 
-/// The size that daout_buf will have for the present format and block time.
+/// The size that daout will have for the present format and block time.
 int daout_bytes_needed();
 
 /// Parks the RX output thread. If it was playing, the chain is asked to restart, which lets it go again.

@@ -31,7 +31,7 @@ double sync_interval() {
 
 void reset_low_water_marks() {
     snd[RXDA].min_used_frames = snd[RXDA].tot_frames;
-    daout_min_fill = daout_size;
+    daout_min_fill = daout.size();
 }
 
 } // namespace

@@ -89,6 +89,7 @@ public:
     Player(const AudioFormat& format, DelayRegulator& regulator)
         : format_(format), output_(format), clock_(regulator) {
         baseband.move_to(BASEB_NETWORK, baseband.position(BASEB_OUTPUT));
+        daout.move_to(DAOUT_RECORDER, daout.position(DAOUT_DEVICE));
     }
 
     void step() {
@@ -97,7 +98,7 @@ public:
             send_raw_baseband();
         follow_fast_mode();
         if (discarding_)
-            ring_advance(daout_read_index, daout_fill() / block_bytes_ * block_bytes_, daout_mask);
+            daout.advance(DAOUT_DEVICE, daout_fill() / block_bytes_ * block_bytes_);
         else if (rxda_open_state == OUTPUT_WAVE && da_writer_awaits_audio)
             nvr_set_event(EV_RXDB_WAKE);
         record_played_blocks();
@@ -126,16 +127,19 @@ private:
     }
 
     void record_played_blocks() {
-        for (; recorded_ != daout_read_index; recorded_ = (recorded_ + block_bytes_) & daout_mask) {
-            wav_record_block(daout_buf.subspan(recorded_, block_bytes_), format_, squelch_open != 0);
+        for (auto at = daout.position(DAOUT_RECORDER); at < daout.position(DAOUT_DEVICE);
+             at += block_bytes_) {
+            wav_record_block(daout.storage().subspan(daout.index(at), block_bytes_), format_,
+                             squelch_open != 0);
             bytes_taken_ += block_bytes_;
+            daout.move_to(DAOUT_RECORDER, at + block_bytes_);
         }
     }
 
     void wait_for_work() const {
         if (playable_baseband() <= da_baseb_block)
             nvr_await_event(EV_RXDA_WAKE);
-        else if (!discarding_) // daout_buf is full
+        else if (!discarding_) // daout is half full
             nvr_await_event(EV_RXDA_WAKE, std::clamp(1.0 / snd[RXDA].interrupt_rate, 0.001, 0.1));
     }
 
@@ -144,9 +148,8 @@ private:
     OutputClock clock_;
     int block_bytes_ = snd[RXDA].block_bytes;
     bool fast_ = false;
-    /// Nobody else takes the blocks out of daout_buf.
+    /// Nobody else takes the blocks out of daout.
     bool discarding_ = rxda_open_state == OUTPUT_CLOSED;
-    int recorded_ = daout_read_index;
     std::int64_t bytes_taken_ = 0;
 };
 

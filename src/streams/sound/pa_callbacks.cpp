@@ -19,7 +19,7 @@
 namespace nivora {
 namespace {
 
-/// Held by the output callback while it reads daout_buf. The callback only ever tries it.
+/// Held by the output callback while it reads daout. The callback only ever tries it.
 std::mutex daout_in_use;
 
 enum class Turn { MOVE_DATA, IDLE, ABORT };
@@ -53,7 +53,7 @@ bool play_daout(std::span<std::uint8_t> block, PaStreamCallbackFlags flags) {
     if (!guard || rx_output_is_parked() || fast_mode_flag)
         return false;
     if (statistics_reset.take())
-        daout_min_fill = daout_size;
+        daout_min_fill = daout.size();
     if ((flags & paOutputUnderflow) != 0 && underrun_report)
         post_lost_samples(RXDA);
     if (daout_fill() <= std::ssize(block)) {

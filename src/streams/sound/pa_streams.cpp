@@ -141,7 +141,7 @@ bool pa_open_rxda() {
     rxda_open_error = open_stream({RXDA, ui.rx_da_device_no, rx_da_channels, rx_da_bytes,
                                    genparm[GP_OUTPUT_SAMPLING_SPEED], ui.rx_da_latency, pa_rxda_callback},
                                   ERR_RX_OUTPUT_WITHOUT_PORTAUDIO);
-    take_length_from_ring(RXDA, daout_size);
+    take_length_from_ring(RXDA, daout.size());
     return rxda_open_error == OPEN_OK;
 }
 

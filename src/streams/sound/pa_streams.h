@@ -15,7 +15,7 @@ bool pa_open_txda();
 /// Does nothing unless the stream is open through PortAudio.
 void pa_close_stream(SoundRole role);
 
-/// Returns when no callback that began earlier is still reading daout_buf.
+/// Returns when no callback that began earlier is still reading daout.
 void await_rxda_callback();
 
 } // namespace nivora

@@ -40,16 +40,16 @@ void open_wave_output(int rate) {
     rxda_open_state = OUTPUT_WAVE;
 }
 
-/// The blocks that wait in daout_buf go to the device in one transfer, as far as the device had room for them
+/// The blocks that wait in daout go to the device in one transfer, as far as the device had room for them
 /// when it was last looked at and as far as the ring runs before it wraps: each transfer is a call into the
 /// sound system, which may wake its own thread. At least one block, which may wait for room.
 int blocks_for_one_write() {
     const SoundStream& stream = snd[RXDA];
-    if (std::ssize(daout_buf) < stream.block_bytes || stream.block_frames <= 0)
+    if (std::ssize(daout.storage()) < stream.block_bytes || stream.block_frames <= 0)
         return 1;
-    const int start = daout_read_index & daout_mask;
+    const int start = daout.index(daout.position(DAOUT_DEVICE));
     const int waiting = daout_fill() / stream.block_bytes;
-    const int before_wrap = (daout_size - start) / stream.block_bytes;
+    const int before_wrap = (daout.size() - start) / stream.block_bytes;
     const int room = stream.free_frames / stream.block_frames;
     return std::max(std::min({waiting, before_wrap, room}), 1);
 }
@@ -111,15 +111,16 @@ void reset_rxda() {
 }
 
 void take_daout_block(std::span<std::uint8_t> block) {
-    if (daout_buf.size() < block.size()) { // the device is primed before the baseband is set up
+    const std::span<const std::uint8_t> ring = daout.storage();
+    if (ring.size() < block.size()) { // the device is primed before the baseband is set up
         std::ranges::fill(block, silence_byte(rx_da_bytes));
         return;
     }
-    const auto from = daout_buf.subspan(daout_read_index & daout_mask);
-    const std::size_t before_wrap = std::min(block.size(), from.size());
-    std::copy_n(from.begin(), before_wrap, block.begin());
-    std::copy_n(daout_buf.begin(), block.size() - before_wrap, block.begin() + before_wrap);
-    ring_advance(daout_read_index, static_cast<int>(block.size()), daout_mask);
+    const int bytes = static_cast<int>(block.size());
+    daout.for_each_run(daout.position(DAOUT_DEVICE), bytes, [&](int at, int done, int length) {
+        std::copy_n(ring.begin() + at, length, block.begin() + done);
+    });
+    daout.advance(DAOUT_DEVICE, bytes);
 }
 
 void write_rxda() {
@@ -135,8 +136,9 @@ void write_rxda() {
         lost = writer.write(std::as_bytes(std::span(outgoing_block)));
     } else {
         const int bytes = blocks * stream.block_bytes;
-        lost = writer.write(std::as_bytes(daout_buf.subspan(daout_read_index & daout_mask, bytes)));
-        ring_advance(daout_read_index, bytes, daout_mask);
+        lost = writer.write(
+            std::as_bytes(daout.storage().subspan(daout.index(daout.position(DAOUT_DEVICE)), bytes)));
+        daout.advance(DAOUT_DEVICE, bytes);
     }
     if (lost && underrun_report && !foreseen)
         report_lost_samples(RXDA);

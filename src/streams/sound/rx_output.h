@@ -3,7 +3,7 @@
 #include "streams/daout.h"
 #include "streams/sound/snd.h"
 
-// The device that plays daout_buf.
+// The device that plays daout.
 namespace nivora {
 
 inline Shared<OutputState> rxda_open_state = OUTPUT_CLOSED;
@@ -15,15 +15,15 @@ int rxda_period_frames(int rate);
 /// Sizes snd[RXDA] and, unless the output is disabled, opens the device.
 void open_rxda();
 void close_rxda();
-/// Drops whatever is queued in a wave device, or waits until a PortAudio callback has left daout_buf.
+/// Drops whatever is queued in a wave device, or waits until a PortAudio callback has left daout.
 void reset_rxda();
-/// Queues the block at daout_read_index on a wave device, with the whole blocks behind it that the device
-/// had room for at the last update_snd_fill, and advances the index. Waits for room, but never long: a dead
-/// card is reported and its blocks are dropped.
+/// Queues the block at the device's position in daout on a wave device, with the whole blocks behind it that
+/// the device had room for at the last update_snd_fill, and moves the position on. Waits for room, but never
+/// long: a dead card is reported and its blocks are dropped.
 void write_rxda();
-/// Queues one block of silence and leaves daout_buf alone.
+/// Queues one block of silence and leaves daout alone.
 void write_rxda_silence();
-/// Copies the block at daout_read_index and advances the index.
+/// Copies the block at the device's position in daout and moves the position on.
 void take_daout_block(std::span<std::uint8_t> block);
 /// Frames that a wave device has yet to play.
 int rxda_device_frames();

@@ -10,7 +10,7 @@ namespace nivora {
 
 enum SoundRole {
     RXAD, ///< the receiver's A/D converter, into timf1
-    RXDA, ///< the loudspeaker, from daout_buf
+    RXDA, ///< the loudspeaker, from daout
     TXDA, ///< the transmitter's D/A converter
     TXAD, ///< the microphone
     SOUND_ROLES
