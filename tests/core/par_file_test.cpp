@@ -472,6 +472,18 @@ TEST_F(ParFile, ADamagedWindowFileGivesOnlyItsBadLinesTheirDefaults) {
                   std::tie(read.ytop, agc.xleft, read.attack, read.gain));
     }
 
+    // Every line right, but not in their order: the values are taken as read.
+    ASSERT_TRUE(replace_file(name, "ybottom [2]\nytop [1]\nxleft [3]\nxright [4]\nattack [7]\ngain [0.5]\n"));
+    take_file_faults();
+    Agc shuffled{{9, 9, 9, 9}, 9, 9};
+    EXPECT_TRUE(
+        read_graph_file(GRAPH_AG, shuffled, std::span(agc_fields), [&shuffled] { shuffled = Agc{}; }));
+    EXPECT_EQ(std::tie(shuffled.ytop, shuffled.ybottom, shuffled.attack), std::tuple(1, 2, 7));
+    EXPECT_EQ(shuffled.gain, 0.5F);
+    const auto faults = take_file_faults();
+    ASSERT_EQ(faults.size(), 1);
+    EXPECT_TRUE(faults[0].ends_with("its values as read, until you change it")) << faults[0];
+
     // A file with a wrong format number is another's: nothing of it is taken.
     constexpr Field<Agc> checked_fields[] = {{"attack", &Agc::attack, {.exactly = 7}}, {"gain", &Agc::gain}};
     ASSERT_TRUE(replace_file(name, "ytop [1]\nybottom [2]\nxleft [3]\nxright [4]\nattack [6]\ngain [0.5]\n"));

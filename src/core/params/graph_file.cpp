@@ -72,7 +72,9 @@ namespace {
 
 /// The lines of a damaged file that can be trusted, over the window's defaults. Nothing is taken from a file
 /// whose format number is wrong, since its other lines may mean something else. False when nothing was taken.
-bool salvage(const std::string& name, Parameters parameters, const std::function<void()>& defaults) {
+/// `damage` says what is wrong with the file as a whole.
+bool salvage(const std::string& name, Parameters parameters, const std::function<void()>& defaults,
+             const std::string& damage) {
     const std::optional<std::string> text = read_text_file(name, PAR_FILE_MAX_BYTES + 1);
     if (!defaults || !text || text->size() > PAR_FILE_MAX_BYTES)
         return false;
@@ -84,6 +86,11 @@ bool salvage(const std::string& name, Parameters parameters, const std::function
     if (faults.size() == parameters.size() || std::ranges::any_of(faults, is_format_number)) {
         defaults();
         return false;
+    }
+    if (faults.empty()) { // every line is right, but not the file as a whole: out of order, or more than it
+                          // holds
+        note_file_fault(damage + "; its values as read, until you change it");
+        return true;
     }
     const LineFault& first = faults.front();
     const char* what = first.kind == LineFault::MISSING ? "is missing"
@@ -112,9 +119,10 @@ bool read_graph_file(GraphKind kind, WindowRect& rect, Parameters others,
         note_file_fault(par_file_fault(name, result, parameters) + "; defaults used, file left alone");
         return false;
     }
-    const bool salvaged = salvage(name, parameters, defaults);
+    const std::string damage = par_file_fault(name, result, parameters);
+    const bool salvaged = salvage(name, parameters, defaults, damage);
     if (!salvaged)
-        note_file_fault(par_file_fault(name, result, parameters) + "; defaults used until you change it");
+        note_file_fault(damage + "; defaults used until you change it");
     const std::scoped_lock lock(damaged_lock);
     damaged_files.try_emplace(name);
     return salvaged;
