@@ -41,15 +41,20 @@ def seconds_to_end(station):
     return seconds
 
 
-def test_a_display_killed_on_the_main_menu_ends_the_program_with_its_status(station):
-    station.start("N\nY\n1024\n768\n")  # a fresh folder: the answers are not saved yet
-    station.wait_for("PARAMETERS NOT SAVED")
-    station.display.kill()
+def ends_for_the_lost_display(station):
+    """By itself, soon, with the status and the one line of a lost display."""
     seconds = seconds_to_end(station)
     print(f"ended {seconds:.2f} s after the display")
     assert station.process.returncode == DISPLAY_LOST % 256, station.console
     assert seconds < 5
     assert LOST_LINE in station.console.splitlines()
+
+
+def test_a_display_killed_on_the_main_menu_ends_the_program_with_its_status(station):
+    station.start("N\nY\n1024\n768\n")  # a fresh folder: the answers are not saved yet
+    station.wait_for("PARAMETERS NOT SAVED")
+    station.display.kill()
+    ends_for_the_lost_display(station)
     assert "X connection" not in station.console
     assert sorted(path.name for path in station.folder.iterdir()) == []
 
@@ -58,11 +63,7 @@ def test_a_display_killed_on_the_main_menu_ends_the_program_with_its_status(stat
 def test_a_display_killed_during_a_recording_leaves_a_whole_wav(station, band):
     path = record_audio(station, band)
     station.display.kill()
-    seconds = seconds_to_end(station)
-    print(f"ended {seconds:.2f} s after the display")
-    assert station.process.returncode == DISPLAY_LOST % 256, station.console
-    assert seconds < 5
-    assert LOST_LINE in station.console.splitlines()
+    ends_for_the_lost_display(station)
     assert_whole_wav(path)
 
 
