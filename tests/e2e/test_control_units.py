@@ -115,13 +115,20 @@ def plot_after_a_sweep(station):
     return boxes(station, LIGHT_GREEN), boxes(station, LIGHT_MAGENTA)
 
 
+def mean_plot(station, sweeps=4):
+    """The points of each polarization averaged over several sweeps: a sweep measures noise, and at 100
+    pixels a dB a single one wanders by a few tenths of a dB."""
+    plots = [plot_after_a_sweep(station) for _ in range(sweeps)]
+    return tuple(np.mean([plot[polarization] for plot in plots], axis=0) for polarization in (0, 1))
+
+
 def test_a_unit_is_aligned_channel_by_channel_on_a_level_plot(station, soundcards):
     tune_station(station, soundcards, 0.002)
     station.keys("a")
     station.wait_for("Connect pulse generator to RXQB")
     station.keys(*["minus"] * 15)  # the generator is strong: the plot goes 15 dB lower
     station.wait_for("52.0 dB")
-    green, magenta = plot_after_a_sweep(station)
+    green, magenta = mean_plot(station)
     station.screen().save(station.folder.parent / "tune_plot.png")
     assert len(green) == len(magenta) == 14  # overlapping parts of four channels
     assert all(30 < row < station.size[1] - 9 for row in [*green, *magenta])
@@ -130,14 +137,15 @@ def test_a_unit_is_aligned_channel_by_channel_on_a_level_plot(station, soundcard
     soundcards.feed("antenna", signals.to_pcm(signals.noise(RATE, 2, 0.002 * 10 ** 0.1, 1)))
     plot_after_a_sweep(station)  # while the card's buffers still hold the old level
     plot_after_a_sweep(station)
-    louder, same = plot_after_a_sweep(station)
+    louder, same = mean_plot(station)
     print("2 dB:", np.median(green - louder), np.median(magenta - same), "pixels")
     assert np.median(green - louder) == pytest.approx(200, abs=30)
     assert np.median(magenta - same) == pytest.approx(0, abs=30)
 
     station.keys("plus")
     station.wait_for("51.0 dB")
-    lifted, _ = plot_after_a_sweep(station)
+    lifted, _ = mean_plot(station)
+    print("1 dB:", np.median(louder - lifted), "pixels")
     assert np.median(louder - lifted) == pytest.approx(100, abs=30)
 
     # Three zeros clear the register, then a single 1 walks through its four places; the PTT never keys.
