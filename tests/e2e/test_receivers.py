@@ -1,5 +1,7 @@
 """Every receiver from its set-up to a carrier on the waterfall, with stand-ins for the hardware."""
 import re
+import resource
+import socket
 import subprocess
 import sys
 from dataclasses import dataclass, field
@@ -207,6 +209,41 @@ def test_a_fault_that_the_operator_can_mend_ends_only_the_run(station, name, spo
     else:
         station.keys("Escape")
         assert station.exit_status() == 0
+
+
+@pytest.mark.parametrize("fault", ["port held by another program", "no descriptors left"])
+def test_a_network_receiver_without_its_sockets_ends_only_the_run(network_unit, station, fault):
+    set_up(station, RECEIVERS["sdrip"], network_unit.port)
+    pid = station.process.pid
+    limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    with socket.socket(type=socket.SOCK_DGRAM) as holder:
+        if fault == "port held by another program":
+            holder.bind(("127.0.0.1", network_unit.port))  # without SO_REUSEADDR, which would let the program share it
+            station.keys("d")
+            station.wait_for("The UDP port of the network receiver is in use")
+        else:
+            (station.folder / "radio_absent").touch()
+            assert network_unit.refusing.wait(10)
+            station.keys("d")
+            station.wait_for("Trying to connect")
+            resource.prlimit(pid, resource.RLIMIT_NOFILE, (3, limits[1]))  # no file may be opened any more
+            station.wait_for("Error[1249] No info available in errors.nvr")  # which cannot be opened either
+            resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+            (station.folder / "radio_absent").unlink()
+    station.keys("space")
+    station.wait_for(MAIN_MENU)
+    station.keys("d")
+    station.wait_for_receiver()
+    enter_in_frequency_window(station, "frequency", 7.05)
+    wait_for_carrier_at(station, 7.06)
+    station.keys("x")
+    station.wait_for(POST_RUN_MENU)
+    station.keys("b")  # the settings and the unit are as they were
+    station.wait_for_receiver()
+    station.keys("x")
+    station.wait_for(POST_RUN_MENU)
+    station.keys("x", "Escape")
+    assert station.exit_status() == 0
 
 
 def test_quitting_at_the_last_question_keeps_the_old_settings(station):

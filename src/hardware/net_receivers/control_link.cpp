@@ -4,6 +4,7 @@
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/text.h"
+#include "hardware/receivers/failure.h"
 #include "hardware/receivers/input_loop.h"
 #include "network/tcp_io.h"
 
@@ -30,7 +31,9 @@ ControlLink::Reply read_reply(Socket& socket) {
 bool ControlLink::try_to_connect(Endpoint unit) {
     constexpr int NOTICE_WIDTH = 40;
     Socket socket = Socket::tcp();
-    require(socket.is_open(), ERR_NET_RECEIVER_TCP_SOCKET);
+    if (!socket
+             .is_open()) // too many files open, or no networking for this program: the operator can see to it
+        throw_error_text(ERR_NET_RECEIVER_TCP_SOCKET);
     const bool connected = socket.connect(unit, CONNECT_TIMEOUT_S);
     if (failures_ >= QUIET_FAILURES) {
         const std::string notice =

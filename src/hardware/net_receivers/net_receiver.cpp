@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "hardware/dispatch.h"
 #include "hardware/net_receivers/control_link.h"
+#include "hardware/receivers/failure.h"
 #include "hardware/receivers/input_loop.h"
 #include "hardware/receivers/sys_errand.h"
 #include "streams/sound/snd.h"
@@ -57,9 +58,12 @@ class DataPort {
 public:
     DataPort(Endpoint unit, const NetReceiverPlan& plan, RingPos& position, Lane lane)
         : address_(unit.address), position_(&position), stream_(plan.format, {timf1, position, lane}) {
-        require(socket_.is_open(), ERR_NET_RECEIVER_UDP_SOCKET);
+        // Without its socket or port the run cannot go on, but the operator can close whatever holds them.
+        if (!socket_.is_open())
+            throw_error_text(ERR_NET_RECEIVER_UDP_SOCKET);
         require(socket_.reuse_address() && socket_.set_buffer_sizes(131072, 8192), plan.option_error);
-        require(socket_.bind({.port = unit.port}), ERR_NET_RECEIVER_BIND);
+        if (!socket_.bind({.port = unit.port}))
+            throw_error_text(ERR_NET_RECEIVER_BIND);
     }
 
     int waiting() const { return bytes_waiting(*position_); }
