@@ -63,7 +63,8 @@ void set_control_connection(Socket socket) {
 }
 
 bool ask_sender(NetMessage request) {
-    return net_tcp_send(connection, wire_words({request, -1}));
+    const int fault = net_tcp_send(connection, wire_words({request, -1}));
+    return fault > 0 ? refuse_run(fault) : fault == 0;
 }
 
 std::optional<Bytes> net_tcp_recv(std::size_t count) {

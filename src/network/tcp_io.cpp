@@ -10,7 +10,7 @@ constexpr int ERR_TCP_PEER_TAKES_NOTHING = 1264;
 
 } // namespace
 
-bool net_tcp_send(Socket& socket, ByteView bytes) {
+int net_tcp_send(Socket& socket, ByteView bytes) {
     constexpr double WAIT_S = 0.01;
     constexpr int MAX_WAITS = 500;
     // The first attempt is made even while the program is ending: it may be what stops a receiver.
@@ -18,13 +18,13 @@ bool net_tcp_send(Socket& socket, ByteView bytes) {
         const IoResult result = socket.send(bytes, WAIT_S);
         bytes = bytes.subspan(result.bytes);
         if (result.status == IoStatus::FAILED)
-            nvrerr(ERR_TCP_SEND_FAILED);
-        else if (result.bytes == 0 && ++waits > MAX_WAITS)
-            nvrerr(ERR_TCP_PEER_TAKES_NOTHING);
+            return ERR_TCP_SEND_FAILED;
+        if (result.bytes == 0 && ++waits > MAX_WAITS)
+            return ERR_TCP_PEER_TAKES_NOTHING;
         if (kill_all_flag)
-            return false;
+            return -1;
     }
-    return true;
+    return 0;
 }
 
 } // namespace nivora

@@ -4,8 +4,9 @@
 
 namespace nivora {
 
-/// Sends all of `bytes` on a connected socket. A broken or stalled connection is a fatal error.
-/// False after such an error, and when the program is ending.
-bool net_tcp_send(Socket& socket, ByteView bytes);
+/// Sends all of `bytes` on a connected socket. 0 once all of it is sent, -1 when the program is ending, or
+/// the number of the fault that the operator can mend: a broken connection, or a peer that has taken nothing
+/// for five seconds. The caller ends what needs the connection (the run, or a set-up) with that text.
+int net_tcp_send(Socket& socket, ByteView bytes);
 
 } // namespace nivora

@@ -64,6 +64,9 @@ class NetworkUnit:
                     if len(header := link.recv(2, socket.MSG_WAITALL)) < 2:
                         return
                     message = header + link.recv(header[0] - 2, socket.MSG_WAITALL)
+                    if (self._folder / "radio_resets").exists():  # a unit that fails: the link ends with a reset
+                        link.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                        return
                     if not self._silent():
                         link.sendall(self._answer(message))
                 while self._due and self._due < time.monotonic():

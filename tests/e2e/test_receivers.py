@@ -211,7 +211,7 @@ def test_a_fault_that_the_operator_can_mend_ends_only_the_run(station, name, spo
         assert station.exit_status() == 0
 
 
-@pytest.mark.parametrize("fault", ["port held by another program", "no descriptors left"])
+@pytest.mark.parametrize("fault", ["port held by another program", "no descriptors left", "link reset"])
 def test_a_network_receiver_without_its_sockets_ends_only_the_run(network_unit, station, fault):
     set_up(station, RECEIVERS["sdrip"], network_unit.port)
     pid = station.process.pid
@@ -221,6 +221,11 @@ def test_a_network_receiver_without_its_sockets_ends_only_the_run(network_unit, 
             holder.bind(("127.0.0.1", network_unit.port))  # without SO_REUSEADDR, which would let the program share it
             station.keys("d")
             station.wait_for("The UDP port of the network receiver is in use")
+        elif fault == "link reset":
+            (station.folder / "radio_resets").touch()
+            station.keys("d")
+            station.wait_for("A TCP connection to a receiver or a sending station broke.")
+            (station.folder / "radio_resets").unlink()
         else:
             (station.folder / "radio_absent").touch()
             assert network_unit.refusing.wait(10)

@@ -54,9 +54,15 @@ ControlLink::Reply ControlLink::exchange(ByteView message) {
 }
 
 void ControlLink::send(ByteView message) {
-    for (Socket& socket : sockets_)
-        if (input_stopping() || !net_tcp_send(socket, message))
+    for (Socket& socket : sockets_) {
+        if (input_stopping())
             throw Abandoned{};
+        if (const int fault = net_tcp_send(socket, message); fault > 0)
+            throw_error_text(
+                fault); // the unit went away or hangs: its run or set-up ends, and the program goes on
+        else if (fault < 0)
+            throw Abandoned{};
+    }
 }
 
 void ControlLink::let_units_act() {
