@@ -181,6 +181,17 @@ def test_a_damaged_list_costs_neither_the_database_nor_the_position(station):
     assert not (station.eme / "nivora_dxdata").exists()
 
 
+def test_a_position_file_that_cannot_be_read_is_named_and_not_taken_for_a_missing_one(station):
+    (station.eme / "own_info").mkdir()
+    station.start(first_text="Could not read file")
+    assert "Is a directory" in station.screen()
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    station.keys("Escape")
+    assert station.exit_status() == 0
+    assert (station.eme / "own_info").is_dir()
+
+
 def test_a_damaged_database_is_named_and_the_receive_modes_run_without_it(station):
     (station.eme / "own_info").write_text(OWN_INFO)
     (station.eme / "nivora_dxdata").write_text("10001\n")  # more calls than a database holds

@@ -11,6 +11,8 @@
 #include "core/threads/kill.h"
 #include "displays/eme/eme_files.h"
 
+#include <cerrno>
+
 namespace nivora {
 namespace {
 
@@ -111,16 +113,22 @@ bool edit_own_station() {
 void read_own_info() {
     const bool at_start = eme_state == EME_NO_DATA;
     eme_state = EME_NO_DATA;
-    const auto text = read_text_file(own_info_path());
-    if (!text)
+    int error = 0;
+    const auto text = read_text_file(own_info_path(), 1 << 26, &error);
+    if (!text && error == ENOENT)
         return;
-    if (const auto station = parse_own_info(*text, at_start)) {
+    const std::optional<OwnStation> station = text ? parse_own_info(*text, at_start) : std::nullopt;
+    if (station) {
         own_station = *station;
         eme_state = at_start && station->auto_init == 0 ? EME_NOT_STARTED : EME_READY;
         return;
     }
+    // A file that is there but cannot be read is not taken for a missing one without a word.
     nvr_clear_screen();
-    text_at_cell(5, 5, format("Data error in file %s", own_info_path().c_str()));
+    text_at_cell(5, 5,
+                 format(text ? "Data error in file %s" : "Could not read file %s", own_info_path().c_str()));
+    if (!text)
+        text_at_cell(5, 6, error_text(error));
     text_at_cell(8, 8, "PRESS ANY KEY");
     await_fresh_key();
 }
