@@ -17,6 +17,9 @@
 namespace nivora {
 namespace {
 
+/// How many points ahead the resampler's weights are asked for.
+constexpr int PREFETCH_POINTS = 2;
+
 AudioRouting routing() {
     if (baseb_out_pairs == 2)
         return AudioRouting::TWO_SIGNALS;
@@ -102,9 +105,9 @@ AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& held) con
     if (const int index = resampler.index(); index != held.index)
         find_gains<Pairs>(index, held);
     AudioPoint point;
-    const Resampler::Stencil stencil = resampler.stencil();
+    const std::array<std::complex<double>, Pairs> values = resampler.values<Pairs>(baseb_out);
     for (int pair = 0; pair < Pairs; ++pair)
-        point[pair] = held.gains[pair] * resampler.value(stencil, baseb_out, Pairs, pair);
+        point[pair] = held.gains[pair] * values[pair];
     return point;
 }
 
@@ -149,6 +152,7 @@ void DaOutput::make_da_output() {
                 starved = true;
                 break;
             }
+            resampler.prefetch_ahead(PREFETCH_POINTS * step);
             points_[count] = pairs_ == 1 ? next_point<1>(resampler, held) : next_point<2>(resampler, held);
             resampler.advance(step);
         }
