@@ -59,7 +59,8 @@ public:
 
     /// Each of `Signals` interleaved signals at the present position: the weights of plain_stencil() and the
     /// sums of plain_value(), four at a time, each sum kept in its own lane and added in the same order.
-    template <int Signals>
+    /// `Wide` takes eight lanes, for a caller built for AVX2; the sums stay in the same lanes as with four.
+    template <int Signals, bool Wide = false>
     [[gnu::always_inline]] std::array<std::complex<double>, Signals>
     values(std::span<const std::complex<float>> ring) const {
         static_assert(Signals == 1 || Signals == 2);
@@ -76,6 +77,48 @@ public:
         const float* const after = kernel_table()[row.row + 1].data();
         const Floats beyond = {row.beyond, row.beyond, row.beyond, row.beyond};
         const float* const samples = reinterpret_cast<const float*>(ring.data()) + 2 * Signals * first;
+        if constexpr (Wide) {
+            const Floats8 beyond8 = {row.beyond, row.beyond, row.beyond, row.beyond,
+                                     row.beyond, row.beyond, row.beyond, row.beyond};
+            if constexpr (Signals == 1) {
+                // The sums of taps 0, 1, 2 and 3 modulo 4 as re, im, re, im, ...
+                Floats8 sums{};
+                for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
+                    const Floats8 start = load8(before + tap);
+                    const Floats8 weights = start + beyond8 * (load8(after + tap) - start);
+                    sums += __builtin_shufflevector(weights, weights, 0, 0, 1, 1, 2, 2, 3, 3) *
+                            load8(samples + 2 * tap);
+                    sums += __builtin_shufflevector(weights, weights, 4, 4, 5, 5, 6, 6, 7, 7) *
+                            load8(samples + 2 * tap + WIDE_LANES);
+                }
+                const Floats low = __builtin_shufflevector(sums, sums, 0, 1, 2, 3);
+                const Floats high = __builtin_shufflevector(sums, sums, 4, 5, 6, 7);
+                const Floats low_pairs = low + __builtin_shufflevector(low, low, 2, 3, 0, 1);
+                const Floats high_pairs = high + __builtin_shufflevector(high, high, 2, 3, 0, 1);
+                const Floats total = low_pairs + high_pairs;
+                result[0] = {total[0], total[1]};
+            } else {
+                // The sums of both signals for taps 0 and 1 modulo 4, and for taps 2 and 3.
+                Floats8 low{}, high{};
+                for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
+                    const Floats8 start = load8(before + tap);
+                    const Floats8 weights = start + beyond8 * (load8(after + tap) - start);
+                    const float* const at = samples + 4 * tap;
+                    low += __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1) * load8(at);
+                    high += __builtin_shufflevector(weights, weights, 2, 2, 2, 2, 3, 3, 3, 3) * load8(at + 8);
+                    low += __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5) * load8(at + 16);
+                    high +=
+                        __builtin_shufflevector(weights, weights, 6, 6, 6, 6, 7, 7, 7, 7) * load8(at + 24);
+                }
+                const Floats both = (__builtin_shufflevector(low, low, 0, 1, 2, 3) +
+                                     __builtin_shufflevector(low, low, 4, 5, 6, 7)) +
+                                    (__builtin_shufflevector(high, high, 0, 1, 2, 3) +
+                                     __builtin_shufflevector(high, high, 4, 5, 6, 7));
+                result[0] = {both[0], both[1]};
+                result[1] = {both[2], both[3]};
+            }
+            return result;
+        }
         if constexpr (Signals == 1) {
             // The sums of taps 0 and 1 modulo 4 as re, im, re, im, and those of taps 2 and 3.
             Floats low{}, high{};
@@ -127,8 +170,16 @@ private:
     using Floats = float __attribute__((vector_size(16)));
     static constexpr int LANES = 4;
     static_assert(TAPS % LANES == 0);
-    static Floats load(const float* from) {
+    [[gnu::always_inline]] static Floats load(const float* from) {
         Floats floats;
+        std::memcpy(&floats, from, sizeof floats);
+        return floats;
+    }
+    using Floats8 = float __attribute__((vector_size(32)));
+    static constexpr int WIDE_LANES = 8;
+    static_assert(TAPS % WIDE_LANES == 0);
+    [[gnu::always_inline]] static Floats8 load8(const float* from) {
+        Floats8 floats;
         std::memcpy(&floats, from, sizeof floats);
         return floats;
     }
