@@ -24,10 +24,18 @@ constexpr int PREFETCH_POINTS = 2;
 // so the sums are those of four lanes to the bit.
 #if defined(__x86_64__)
 #define NIVORA_WIDE_POINTS 1
-const bool WIDE_POINTS = __builtin_cpu_supports("avx2");
+bool wide_points() {
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
 #else
 #define NIVORA_WIDE_POINTS 0
-const bool WIDE_POINTS = false;
+bool wide_points() {
+    return false;
+}
 #endif
 
 AudioRouting routing() {
@@ -188,7 +196,7 @@ void DaOutput::make_da_output() {
             {wanted, std::max((daout.size() - daout.index(position)) / point_bytes, 1), BLOCK_POINTS});
         const bool key_down = cw_key_down;
         const PointRun run{most, key_down, baseband_end, da_min_new_points, step};
-        const auto [count, starved] = WIDE_POINTS ? make_points_wide(run) : make_points_narrow(run);
+        const auto [count, starved] = wide_points() ? make_points_wide(run) : make_points_narrow(run);
         const std::span<AudioPoint> points = std::span(points_).first(count);
         const std::span<std::uint8_t> frames =
             daout.storage().subspan(daout.index(position), std::size_t(count) * point_bytes);
