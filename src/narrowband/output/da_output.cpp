@@ -17,6 +17,27 @@
 namespace nivora {
 namespace {
 
+/// How many points ahead the resampler's weights are asked for.
+constexpr int PREFETCH_POINTS = 2;
+
+// The resampler's sums with eight lanes where the processor has them. AVX2 alone brings no fused products,
+// so the sums are those of four lanes to the bit.
+#if defined(__x86_64__)
+#define NIVORA_WIDE_POINTS 1
+bool wide_points() {
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+#else
+#define NIVORA_WIDE_POINTS 0
+bool wide_points() {
+    return false;
+}
+#endif
+
 AudioRouting routing() {
     if (baseb_out_pairs == 2)
         return AudioRouting::TWO_SIGNALS;
@@ -96,17 +117,52 @@ void DaOutput::find_gains(int index, HeldGains& held) const {
     }
 }
 
-template <int Pairs>
-AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& held) const {
+template <int Pairs, bool Wide>
+inline AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& held) const {
     // A narrow signal gives several points for each baseband sample, and they share its gains.
     if (const int index = resampler.index(); index != held.index)
         find_gains<Pairs>(index, held);
     AudioPoint point;
-    const Resampler::Stencil stencil = resampler.stencil();
+    const std::array<std::complex<double>, Pairs> values = resampler.values<Pairs, Wide>(baseb_out);
     for (int pair = 0; pair < Pairs; ++pair)
-        point[pair] = held.gains[pair] * resampler.value(stencil, baseb_out, Pairs, pair);
+        point[pair] = held.gains[pair] * values[pair];
     return point;
 }
+
+template <bool Wide>
+[[gnu::always_inline]] inline DaOutput::PointsMade DaOutput::make_points(const PointRun& run) {
+    const int baseband_mask = baseband.mask();
+    // A copy, so that its position stays in a register.
+    Resampler resampler = resampler_;
+    HeldGains held;
+    PointsMade made{};
+    for (int& count = made.count; count < run.most && cw_key_down == run.key_down; ++count) {
+        if (ring_waiting(run.baseband_end, resampler.read_index(), baseband_mask) < run.min_new_samples) {
+            made.starved = true;
+            break;
+        }
+        resampler.prefetch_ahead(PREFETCH_POINTS * run.step);
+        points_[made.count] =
+            pairs_ == 1 ? next_point<1, Wide>(resampler, held) : next_point<2, Wide>(resampler, held);
+        resampler.advance(run.step);
+    }
+    resampler_ = resampler;
+    return made;
+}
+
+DaOutput::PointsMade DaOutput::make_points_narrow(const PointRun& run) {
+    return make_points<false>(run);
+}
+
+#if NIVORA_WIDE_POINTS
+[[gnu::target("avx2")]] DaOutput::PointsMade DaOutput::make_points_wide(const PointRun& run) {
+    return make_points<true>(run);
+}
+#else
+DaOutput::PointsMade DaOutput::make_points_wide(const PointRun& run) {
+    return make_points<false>(run);
+}
+#endif
 
 /// The parts go in reverse order, which undoes the conjugation of the baseband.
 void DaOutput::send_to_network(const AudioPoint& point) {
@@ -139,20 +195,8 @@ void DaOutput::make_da_output() {
         const int most = std::min(
             {wanted, std::max((daout.size() - daout.index(position)) / point_bytes, 1), BLOCK_POINTS});
         const bool key_down = cw_key_down;
-        int count = 0;
-        bool starved = false;
-        // A copy, so that its position stays in a register.
-        Resampler resampler = resampler_;
-        HeldGains held;
-        for (; count < most && cw_key_down == key_down; ++count) {
-            if (ring_waiting(baseband_end, resampler.read_index(), baseband_mask) < da_min_new_points) {
-                starved = true;
-                break;
-            }
-            points_[count] = pairs_ == 1 ? next_point<1>(resampler, held) : next_point<2>(resampler, held);
-            resampler.advance(step);
-        }
-        resampler_ = resampler;
+        const PointRun run{most, key_down, baseband_end, da_min_new_points, step};
+        const auto [count, starved] = wide_points() ? make_points_wide(run) : make_points_narrow(run);
         const std::span<AudioPoint> points = std::span(points_).first(count);
         const std::span<std::uint8_t> frames =
             daout.storage().subspan(daout.index(position), std::size_t(count) * point_bytes);

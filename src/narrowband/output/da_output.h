@@ -31,8 +31,24 @@ private:
     };
     template <int Pairs>
     void find_gains(int index, HeldGains& held) const;
-    template <int Pairs>
-    AudioPoint next_point(const Resampler& resampler, HeldGains& held) const;
+    template <int Pairs, bool Wide>
+    [[gnu::always_inline]] AudioPoint next_point(const Resampler& resampler, HeldGains& held) const;
+    /// A block's points, up to `most`, while the key stays as it was and the baseband has samples enough.
+    struct PointRun {
+        int most;
+        bool key_down;
+        int baseband_end;
+        int min_new_samples;
+        double step;
+    };
+    struct PointsMade {
+        int count = 0;
+        bool starved = false; ///< the baseband ran out before the block was full
+    };
+    template <bool Wide>
+    PointsMade make_points(const PointRun& run);
+    PointsMade make_points_narrow(const PointRun& run);
+    PointsMade make_points_wide(const PointRun& run);
     void send_to_network(const AudioPoint& point);
 
     AudioLayout layout_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <span>
 
@@ -22,7 +23,7 @@ public:
 
     /// The sample at or just before the position.
     int index() const { return static_cast<int>(position_); }
-    /// The newest sample that value() needs.
+    /// The newest sample that values() needs.
     int read_index() const { return (index() + LOOK_AHEAD) & mask_; }
 
     /// The weights for the present position, oldest sample first.
@@ -30,42 +31,133 @@ public:
         int first; ///< ring index of the oldest sample, before masking
         std::array<float, TAPS> weights;
     };
-    [[gnu::always_inline]] Stencil stencil() const {
-        const int base = index();
-        const double phase = (position_ - base) * PHASES;
-        const int row = std::min(static_cast<int>(phase), PHASES - 1);
-        const auto beyond = static_cast<float>(phase - row);
-        const KernelTable& table = kernel_table();
-        Stencil stencil{.first = base - LOOK_AHEAD + 1, .weights = {}};
-        const std::array<float, TAPS>& before = table[row];
-        const std::array<float, TAPS>& after = table[row + 1];
+    /// The weights one at a time, between two stored rows.
+    Stencil plain_stencil() const {
+        const Row row = row_at();
+        const std::array<float, TAPS>& before = kernel_table()[row.row];
+        const std::array<float, TAPS>& after = kernel_table()[row.row + 1];
+        Stencil stencil{.first = row.first, .weights = {}};
         for (int tap = 0; tap < TAPS; ++tap)
-            stencil.weights[tap] = before[tap] + beyond * (after[tap] - before[tap]);
+            stencil.weights[tap] = before[tap] + row.beyond * (after[tap] - before[tap]);
         return stencil;
     }
 
-    /// One of `signals` interleaved signals at the position that `stencil` was made for.
-    [[gnu::always_inline]] std::complex<double>
-    value(const Stencil& stencil, std::span<const std::complex<float>> ring, int signals, int signal) const {
+    /// One of `signals` interleaved signals at the position that `stencil` was made for, a tap at a time.
+    std::complex<double> plain_value(const Stencil& stencil, std::span<const std::complex<float>> ring,
+                                     int signals, int signal) const {
         // Four sums side by side, so that the additions need not wait for one another. Floats hold the sums
         // to a tenth of the last bit of a 16-bit sample.
         std::array<float, 4> re{}, im{};
         const int first = stencil.first & mask_;
-        if (first + TAPS <= mask_ + 1) {
-            const float* const samples = reinterpret_cast<const float*>(ring.data()) + 2 * signal;
-            for (int tap = 0; tap < TAPS; ++tap) {
-                const float* const sample = samples + 2 * (first + tap) * signals;
-                re[tap % 4] += stencil.weights[tap] * sample[0];
-                im[tap % 4] += stencil.weights[tap] * sample[1];
-            }
-        } else {
-            for (int tap = 0; tap < TAPS; ++tap) {
-                const std::complex<float> sample = ring[((first + tap) & mask_) * signals + signal];
-                re[tap % 4] += stencil.weights[tap] * sample.real();
-                im[tap % 4] += stencil.weights[tap] * sample.imag();
-            }
+        for (int tap = 0; tap < TAPS; ++tap) {
+            const std::complex<float> sample = ring[((first + tap) & mask_) * signals + signal];
+            re[tap % 4] += stencil.weights[tap] * sample.real();
+            im[tap % 4] += stencil.weights[tap] * sample.imag();
         }
         return {(re[0] + re[1]) + (re[2] + re[3]), (im[0] + im[1]) + (im[2] + im[3])};
+    }
+
+    /// Each of `Signals` interleaved signals at the present position: the weights of plain_stencil() and the
+    /// sums of plain_value(), four at a time, each sum kept in its own lane and added in the same order.
+    /// `Wide` takes eight lanes, for a caller built for AVX2; the sums stay in the same lanes as with four.
+    template <int Signals, bool Wide = false>
+    [[gnu::always_inline]] std::array<std::complex<double>, Signals>
+    values(std::span<const std::complex<float>> ring) const {
+        static_assert(Signals == 1 || Signals == 2);
+        const Row row = row_at();
+        std::array<std::complex<double>, Signals> result;
+        const int first = row.first & mask_;
+        if (first + TAPS > mask_ + 1) {
+            const Stencil stencil = plain_stencil();
+            for (int signal = 0; signal < Signals; ++signal)
+                result[signal] = plain_value(stencil, ring, Signals, signal);
+            return result;
+        }
+        const float* const before = kernel_table()[row.row].data();
+        const float* const after = kernel_table()[row.row + 1].data();
+        const Floats beyond = {row.beyond, row.beyond, row.beyond, row.beyond};
+        const float* const samples = reinterpret_cast<const float*>(ring.data()) + 2 * Signals * first;
+        if constexpr (Wide) {
+            const Floats8 beyond8 = {row.beyond, row.beyond, row.beyond, row.beyond,
+                                     row.beyond, row.beyond, row.beyond, row.beyond};
+            if constexpr (Signals == 1) {
+                // The sums of taps 0, 1, 2 and 3 modulo 4 as re, im, re, im, ...
+                Floats8 sums{};
+                for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
+                    const Floats8 start = load8(before + tap);
+                    const Floats8 weights = start + beyond8 * (load8(after + tap) - start);
+                    sums += __builtin_shufflevector(weights, weights, 0, 0, 1, 1, 2, 2, 3, 3) *
+                            load8(samples + 2 * tap);
+                    sums += __builtin_shufflevector(weights, weights, 4, 4, 5, 5, 6, 6, 7, 7) *
+                            load8(samples + 2 * tap + WIDE_LANES);
+                }
+                const Floats low = __builtin_shufflevector(sums, sums, 0, 1, 2, 3);
+                const Floats high = __builtin_shufflevector(sums, sums, 4, 5, 6, 7);
+                const Floats low_pairs = low + __builtin_shufflevector(low, low, 2, 3, 0, 1);
+                const Floats high_pairs = high + __builtin_shufflevector(high, high, 2, 3, 0, 1);
+                const Floats total = low_pairs + high_pairs;
+                result[0] = {total[0], total[1]};
+            } else {
+                // The sums of both signals for taps 0 and 1 modulo 4, and for taps 2 and 3.
+                Floats8 low{}, high{};
+                for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
+                    const Floats8 start = load8(before + tap);
+                    const Floats8 weights = start + beyond8 * (load8(after + tap) - start);
+                    const float* const at = samples + 4 * tap;
+                    low += __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1) * load8(at);
+                    high += __builtin_shufflevector(weights, weights, 2, 2, 2, 2, 3, 3, 3, 3) * load8(at + 8);
+                    low += __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5) * load8(at + 16);
+                    high +=
+                        __builtin_shufflevector(weights, weights, 6, 6, 6, 6, 7, 7, 7, 7) * load8(at + 24);
+                }
+                const Floats both = (__builtin_shufflevector(low, low, 0, 1, 2, 3) +
+                                     __builtin_shufflevector(low, low, 4, 5, 6, 7)) +
+                                    (__builtin_shufflevector(high, high, 0, 1, 2, 3) +
+                                     __builtin_shufflevector(high, high, 4, 5, 6, 7));
+                result[0] = {both[0], both[1]};
+                result[1] = {both[2], both[3]};
+            }
+            return result;
+        }
+        if constexpr (Signals == 1) {
+            // The sums of taps 0 and 1 modulo 4 as re, im, re, im, and those of taps 2 and 3.
+            Floats low{}, high{};
+            for (int tap = 0; tap < TAPS; tap += LANES) {
+                const Floats start = load(before + tap);
+                const Floats weights = start + beyond * (load(after + tap) - start);
+                low += __builtin_shufflevector(weights, weights, 0, 0, 1, 1) * load(samples + 2 * tap);
+                high += __builtin_shufflevector(weights, weights, 2, 2, 3, 3) * load(samples + 2 * tap + 4);
+            }
+            const Floats low_pairs = low + __builtin_shufflevector(low, low, 2, 3, 0, 1);
+            const Floats high_pairs = high + __builtin_shufflevector(high, high, 2, 3, 0, 1);
+            const Floats sums = low_pairs + high_pairs;
+            result[0] = {sums[0], sums[1]};
+        } else {
+            // For each tap modulo 4, the sums of both signals as re, im, re, im.
+            std::array<Floats, LANES> sums{};
+            for (int tap = 0; tap < TAPS; tap += LANES) {
+                const Floats start = load(before + tap);
+                const Floats weights = start + beyond * (load(after + tap) - start);
+                for (int lane = 0; lane < LANES; ++lane) {
+                    const float weight = weights[lane];
+                    sums[lane] += Floats{weight, weight, weight, weight} * load(samples + 4 * (tap + lane));
+                }
+            }
+            const Floats both = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            result[0] = {both[0], both[1]};
+            result[1] = {both[2], both[3]};
+        }
+        return result;
+    }
+
+    /// Asks for the rows of weights that the position `samples` ahead will read. Between the blocks of
+    /// output the other stages take the caches, and a row read from memory costs more than its sums.
+    void prefetch_ahead(double samples) const {
+        const double ahead = position_ + samples;
+        const int row = std::min(static_cast<int>((ahead - static_cast<int>(ahead)) * PHASES), PHASES - 1);
+        const char* const start = reinterpret_cast<const char*>(kernel_table()[row].data());
+        for (int line = 0; line < ROWS_LINES; ++line)
+            __builtin_prefetch(start + CACHE_LINE * line);
     }
 
     void advance(double samples) {
@@ -75,12 +167,45 @@ public:
     }
 
 private:
+    using Floats = float __attribute__((vector_size(16)));
+    static constexpr int LANES = 4;
+    static_assert(TAPS % LANES == 0);
+    [[gnu::always_inline]] static Floats load(const float* from) {
+        Floats floats;
+        std::memcpy(&floats, from, sizeof floats);
+        return floats;
+    }
+    using Floats8 = float __attribute__((vector_size(32)));
+    static constexpr int WIDE_LANES = 8;
+    static_assert(TAPS % WIDE_LANES == 0);
+    [[gnu::always_inline]] static Floats8 load8(const float* from) {
+        Floats8 floats;
+        std::memcpy(&floats, from, sizeof floats);
+        return floats;
+    }
+
+    /// The two rows of weights around the position, and how far it lies between them.
+    struct Row {
+        int first;
+        int row;
+        float beyond;
+    };
+    [[gnu::always_inline]] Row row_at() const {
+        const int base = index();
+        const double phase = (position_ - base) * PHASES;
+        const int row = std::min(static_cast<int>(phase), PHASES - 1);
+        return {base - LOOK_AHEAD + 1, row, static_cast<float>(phase - row)};
+    }
+
     static constexpr int LOOK_AHEAD = TAPS / 2;
     /// Rows of weights from one sample to the next; between rows the weights are taken as straight.
     static constexpr int PHASES = 256;
     static constexpr double KAISER_BETA = 6;
 
-    using KernelTable = std::array<std::array<float, TAPS>, PHASES + 1>;
+    struct alignas(64) KernelTable : std::array<std::array<float, TAPS>, PHASES + 1> {};
+    static constexpr int CACHE_LINE = 64;
+    /// The lines of two rows side by side.
+    static constexpr int ROWS_LINES = 2 * TAPS * int(sizeof(float)) / CACHE_LINE;
 
     /// Row r holds the weights for a position r / PHASES of a sample past `index`.
     static const KernelTable& kernel_table() {
