@@ -64,7 +64,7 @@ double least_delay() {
 
 /// The transform at which the first mixer starts: far enough back for the delay that the output needs.
 int first_mixer_start(ChainRestart restart) {
-    const int stored = second_fft_enabled() ? fft2_valid_blocks() : int{fft1_filled_blocks};
+    const int stored = second_fft_enabled() ? fft2_valid_blocks() : fft1_valid_blocks();
     const int kept = afc_fft_blocks - WRITER_CLEARANCE;
     // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
     // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.

@@ -25,7 +25,7 @@ float seconds(double items, double items_per_second) {
 }
 
 float fft1_delay_time() {
-    return static_cast<float>(ring_waiting(fft1_write_block, fft1_read_block, fft1_block_mask)) *
+    return static_cast<float>(std::min<RingPositions<2>::Position>(fft1.waiting(FFT1_READ), fft1.mask())) *
            fft1_interval;
 }
 

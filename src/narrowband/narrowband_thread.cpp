@@ -76,7 +76,7 @@ bool transform_waits_for_mixer() {
     if (!afc_configured())
         return afc_fft_read_block() != afc_fft_write_block();
     return ring_waiting(afc_last_block, afc_fft_read_block(), afc_fft_block_mask) > afc_delay &&
-           (second_fft_enabled() || fft1_filled_blocks >= afc_latency);
+           (second_fft_enabled() || fft1_valid_blocks() >= afc_latency);
 }
 
 /// In fast playback the output thread is woken for several of its blocks at a time, and whenever this thread
@@ -95,10 +95,8 @@ bool step_first_mixer() {
         return false;
     if (second_fft_enabled())
         afc_configured() ? mix1_from_fft2_afc() : mix1_from_fft2();
-    else {
+    else
         afc_configured() ? mix1_from_fft1_afc() : mix1_from_fft1();
-        fft1_transform_read();
-    }
     return true;
 }
 

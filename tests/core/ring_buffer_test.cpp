@@ -89,6 +89,56 @@ TEST(RingBuffer, OnlyReadersThatHoldTheWriterLimitItsRoom) {
     }
 }
 
+TEST(RingBuffer, AHoldingReaderMayKeepTheWriterNearerThanARing) {
+    // The recorder lets the writer run 3 ahead of it, the display a whole ring of 8.
+    // Written, the recorder's and the display's positions -> room
+    const struct {
+        int written, recorder, display, room;
+    } cases[] = {
+        {5, 4, 0, 2}, {5, 5, 0, 3}, {5, 5, 1, 3}, {10, 9, 2, 0}, {10, 9, 9, 2}, {10, 10, 4, 2},
+    };
+    for (const auto& c : cases) {
+        TestRing t(8);
+        t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+        t.ring.set_role(DISPLAY, ReaderRole::HOLDS);
+        t.ring.hold_within(RECORDER, 3);
+        t.ring.publish(c.written);
+        t.ring.move_to(RECORDER, c.recorder);
+        t.ring.move_to(DISPLAY, c.display);
+        EXPECT_EQ(t.ring.room(), c.room) << c.written << " " << c.recorder << " " << c.display;
+    }
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.hold_within(RECORDER, 20); // no further than a ring
+    EXPECT_EQ(t.ring.room(), 8);
+    t.ring.hold_within(RECORDER, 3);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS); // a new run lets it go a ring ahead again
+    EXPECT_EQ(t.ring.room(), 8);
+}
+
+TEST(RingBuffer, AWriterHeldByTwoReadersIsWokenOnceBothHaveMadeItsRoom) {
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.set_role(DISPLAY, ReaderRole::HOLDS);
+    t.ring.hold_within(RECORDER, 3);
+    t.ring.publish(5);
+    t.ring.move_to(RECORDER, 4); // room 2: the recorder lets it write up to 7, the display up to 8
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        EXPECT_TRUE(t.ring.await_room(3, NEVER));
+        EXPECT_GE(t.ring.position(RECORDER), 5);
+        EXPECT_GE(t.ring.position(DISPLAY), 1);
+        t.ring.publish(3);
+        written = true;
+    });
+    t.ring.advance(DISPLAY, 4); // enough for the display, not for the recorder
+    EXPECT_EQ(t.ring.room(), 2);
+    t.ring.advance(RECORDER, 1);
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(t.ring.written(), 8);
+}
+
 TEST(RingBuffer, APeekingReaderKnowsWhenItHasBeenLapped) {
     TestRing t(8);
     t.ring.set_role(DISPLAY, ReaderRole::PEEKS);

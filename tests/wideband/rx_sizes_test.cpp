@@ -122,7 +122,7 @@ void expect_sound_chain() {
     EXPECT_GE(timf1_bytes, 2 * timf1_wake_bytes);
     EXPECT_LE(8 * fft2_size, timf2_points);
     EXPECT_LE(mix1.size, 32768);
-    run_fft1(0, fft1_block_mask, std::max(fft1_b_threads - 1, 0));
+    run_fft1(0, fft1.mask(), std::max(fft1_b_threads - 1, 0));
     fft1_postprocess();
 }
 
@@ -159,7 +159,7 @@ TEST_F(RxSizes, TheWriterGoesRoundTheWholeRingOnlyWhenAReaderLooksFurtherBackTha
         EXPECT_GE(fft1_blocks * fft1_interval, 20);
         EXPECT_EQ(fft1_bytes, fft1_blocks * fft1_blockbytes);
         EXPECT_EQ(std::ssize(fft1_float), std::ptrdiff_t{fft1_blocks} * fft1_block);
-        EXPECT_EQ(fft1_block_mask, fft1_cycled_blocks - 1);
+        EXPECT_EQ(fft1.size(), fft1_cycled_blocks);
         EXPECT_EQ(afc_fft_blocks, fft1_cycled_blocks);
         if (whole) {
             EXPECT_EQ(fft1_cycled_blocks, fft1_blocks);

@@ -47,9 +47,9 @@ void await_idle_processing() {
 /// Where each stage of the chain stands: they all stand still once it has nothing left that it can do.
 auto chain_positions() {
     return std::array{int{timf1_read_pos},
-                      int{fft1_write_block},
-                      int{fft1_post_block},
-                      int{fft1_read_block},
+                      int(fft1.written()),
+                      int(fft1.position(FFT1_POST)),
+                      int(fft1.position(FFT1_READ)),
                       int(timf2.begun()),
                       int(timf2.written()),
                       int(timf2.position(TIMF2_FFT2)),

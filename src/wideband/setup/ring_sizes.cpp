@@ -151,7 +151,7 @@ void size_fft1_ring() {
         fft1_readers_look_back()
             ? fft1_blocks
             : std::min(std::max({MIN_FFT1_BLOCKS, for_rewind, for_workers, for_bursts}), fft1_blocks);
-    fft1_block_mask = fft1_cycled_blocks - 1;
+    fft1.shape(fft1_cycled_blocks);
     fft1_bytes = fft1_blocks * fft1_blockbytes;
 }
 
