@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -230,6 +231,40 @@ TEST(RingBuffer, EveryWaitEndsOnAStop) {
     EXPECT_FALSE(reader_result);
     // A wait that is asked after the stop does not sleep at all.
     EXPECT_FALSE(t.ring.await_room(1, stopped));
+}
+
+TEST(RingBuffer, AWaitWithADeadlineIsWokenByAPublishAndOtherwiseGivesUpAtItsDeadline) {
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.publish(3);
+    t.ring.move_to(RECORDER, 3);
+    // Nothing comes: the wait ends at its deadline, not before, and says that the data is not there.
+    const auto start = RingClock::now();
+    EXPECT_FALSE(t.ring.await_data(RECORDER, 2, NEVER, start + std::chrono::milliseconds(20)));
+    EXPECT_GE(RingClock::now() - start, std::chrono::milliseconds(20));
+    // A deadline that has passed: what is there is enough, or the wait does not sleep.
+    EXPECT_FALSE(t.ring.await_data(RECORDER, 1, NEVER, start));
+    t.ring.publish(1);
+    EXPECT_TRUE(t.ring.await_data(RECORDER, 1, NEVER, start));
+    // A publish across the end wakes it long before its deadline.
+    bool result = false;
+    std::thread reader(
+        [&] { result = t.ring.await_data(RECORDER, 6, NEVER, RingClock::now() + std::chrono::hours(1)); });
+    t.ring.publish(2);
+    t.ring.publish(4);
+    reader.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(t.ring.written(), 10);
+    // And a stop ends it as well.
+    std::atomic<bool> stop{false};
+    std::thread stopped([&] {
+        result = t.ring.await_data(
+            RECORDER, 20, [&] { return stop.load(); }, RingClock::now() + std::chrono::hours(1));
+    });
+    stop = true;
+    RingWaitPoint::wake_everyone();
+    stopped.join();
+    EXPECT_FALSE(result);
 }
 
 TEST(RingBuffer, AWriterAndAHoldingReaderPassEveryItemInOrderThroughASmallRing) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 // A ring between two stages: one writer and a small fixed set of named readers.
 //
@@ -41,8 +42,15 @@ class Ring {
 public:
     using Position = std::int64_t;
 
-    Ring(const char* name, std::initializer_list<const char*> readers)
-        : name_(name), wait_point_(this, [](void* ring) { static_cast<Ring*>(ring)->wake_all(); }) {
+    /// A ring of `group` is rewound with the others of its group (RingWaitPoint::rewind_group).
+    Ring(const char* name, std::initializer_list<const char*> readers, RingGroup group = RingGroup::OWN)
+        : name_(name), wait_point_(
+                           this, [](void* ring) { static_cast<Ring*>(ring)->wake_all(); },
+                           [](void* ring) { static_cast<Ring*>(ring)->rewind(); },
+                           [](const void* ring, std::vector<Position>& into) {
+                               static_cast<const Ring*>(ring)->list_positions(into);
+                           },
+                           group) {
         assert(readers.size() <= MAX_READERS);
         int n = 0;
         for (const char* reader : readers)
@@ -178,6 +186,14 @@ public:
             mark, sleepers_, [&] { return written() >= mark; }, stop);
     }
 
+    /// The same, but gives up at `deadline`: for a reader that must do something of its own by then.
+    template <class Stop>
+    bool await_data(int reader, int count, Stop stop, RingClock::time_point deadline) {
+        const Position mark = position(reader) + count;
+        return readers_[reader].sleeper.sleep_until(
+            mark, sleepers_, [&] { return written() >= mark; }, stop, deadline);
+    }
+
     /// A peeking reader that has fallen more than a ring behind has lost what lay between.
     bool lapped(int reader) const { return written() - position(reader) > size_; }
 
@@ -204,6 +220,14 @@ public:
         writer_.begun.store(0, std::memory_order_relaxed);
         for (Reader& reader : readers_)
             reader.position.store(0, std::memory_order_relaxed);
+    }
+
+    /// Appends the writer's positions and every reader's.
+    void list_positions(std::vector<Position>& into) const {
+        into.push_back(written());
+        into.push_back(begun());
+        for (int n = 0; n < reader_count_; ++n)
+            into.push_back(position(n));
     }
 
     /// Wakes everyone asleep on the ring to look at their stop condition.

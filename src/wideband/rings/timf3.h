@@ -29,7 +29,7 @@ enum Timf3Reader : int {
 
 /// The first mixer's output, one ring of floats for each mixer channel, all moved by one position. Its
 /// writer is the first mixer.
-inline Ring<float, 3> timf3{"timf3", {"third FFT", "second mixer", "oscilloscope"}};
+inline Ring<float, 3> timf3{"timf3", {"third FFT", "second mixer", "oscilloscope"}, RingGroup::WIDEBAND};
 
 inline std::span<float> timf3_channel(int mixer_channel) {
     return timf3.channel(mixer_channel);

@@ -147,15 +147,15 @@ bool set_up_spur_removal() {
 }
 
 void rewind_rings() {
-    for (Shared<int>* position :
-         {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos, &fft1_sumsq_pos, &fft1_sumsq_count,
-          &fft1_xlong_count, &fft1_mask_counter, &wg_power_read, &wg_waterfall_sum_count, &timf2_power_pos,
-          &timf2_power_index, &timf2_power_step})
+    RingWaitPoint::rewind_group(RingGroup::WIDEBAND);
+    // BRIDGE: the first FFT's input on plain positions, until it is a ring of the group.
+    for (Shared<int>* position : {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos})
         *position = 0;
-    timf2.rewind();
-    fft2.rewind();
-    timf3.rewind();
-    fft1.rewind();
+    // What the wideband stages count for themselves: sums, averages and the strong-signal mask.
+    for (Shared<int>* count :
+         {&fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count, &fft1_mask_counter, &wg_power_read,
+          &wg_waterfall_sum_count, &timf2_power_pos, &timf2_power_index, &timf2_power_step})
+        *count = 0;
     redraw_request.fill(0);
 }
 
