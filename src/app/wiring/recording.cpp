@@ -55,7 +55,7 @@ auto chain_positions() {
                       int(timf2.position(TIMF2_FFT2)),
                       int(fft2.written()),
                       int(timf3.written()),
-                      int{fft3_write},
+                      int(fft3.written()),
                       int(baseband.written()),
                       int(daout.written()),
                       int(daout.position(DAOUT_DEVICE))};
