@@ -22,14 +22,15 @@ inline int baseb_fill_limit = 0;        ///< the farthest a reader may fall behi
 inline float baseb_response_points = 1; ///< the filter's response time in samples
 
 enum BasebandReader : std::uint8_t {
-    BASEB_OUTPUT,  ///< the RX output thread; the narrowband thread waits for it
-    BASEB_NETWORK, ///< the raw baseband stream to the network; peeks, and jumps on when lapped
+    BASEB_OUTPUT,       ///< the RX output thread; the narrowband thread waits for it
+    BASEB_NETWORK,      ///< the raw baseband stream to the network; peeks, and jumps on when lapped
+    BASEB_OSCILLOSCOPE, ///< the coherent window's oscilloscope, at the step it shows next; peeks
 };
 
 /// The positions of all the rings below, counted since they were set up. The narrowband thread publishes a
-/// step of the second mixer at a time. The S-meter, the coherent and baseband windows and the Morse decoder
-/// keep ring indices of their own and look at the write position.
-inline RingPositions<2> baseband{"baseband", {"output", "network"}};
+/// step of the second mixer at a time. The S-meter, the baseband window and the Morse decoder keep ring
+/// indices of their own and look at the write position.
+inline RingPositions<3> baseband{"baseband", {"output", "network", "oscilloscope"}};
 
 /// The ring index that the narrowband thread writes next.
 inline int baseband_write_index() {
