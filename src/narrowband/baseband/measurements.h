@@ -35,8 +35,9 @@ inline std::span<float> meter_peak;
 inline int meter_size = 1;
 inline int meter_mask = 0;
 inline RingPos meter_write_pos;
-inline RingPos smeter_read_index;    ///< the baseband sample at which the next point begins
-inline Shared<int> smeter_timf2_pos; ///< the same in timf2's block powers; -1, from any thread, starts afresh
+/// Where in timf2's block powers the next point begins; -1, from any thread, starts afresh. In the baseband
+/// it begins at the S-meter's position in the ring.
+inline Shared<int> smeter_timf2_pos;
 inline Shared<bool> smeter_full_redraw; ///< the filter has changed; the window clears this
 
 // The averaged power spectrum of the keying: bin k is k cycles in mix2_size samples.

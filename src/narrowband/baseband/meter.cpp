@@ -110,11 +110,14 @@ void init_meter() {
     smeter_timf2_pos = -1;
 }
 
-void make_meter_points(int end) {
+void make_meter_points(std::int64_t end) {
     const int length = mg.avgnum;
     if (length <= 0 || baseband_state != BASEBAND_RUNNING)
         return;
-    const int points = ring_waiting(end, smeter_read_index, baseband.mask()) / length;
+    // A meter that has not kept up for a whole ring goes on from the newest samples.
+    if (end - baseband.position(BASEB_METER) > baseband.size())
+        baseband.move_to(BASEB_METER, end);
+    const int points = int(end - baseband.position(BASEB_METER)) / length;
     if (points == 0)
         return;
 
@@ -123,8 +126,9 @@ void make_meter_points(int end) {
     if (against_noise)
         align_noise_readings(points * length);
     for (int n = 0; n < points; ++n) {
-        make_point({smeter_read_index, length, baseband.mask()}, scale, against_noise);
-        ring_advance(smeter_read_index, length, baseband.mask());
+        make_point({baseband.index(baseband.position(BASEB_METER)), length, baseband.mask()}, scale,
+                   against_noise);
+        baseband.advance(BASEB_METER, length);
         if (against_noise)
             ring_advance(smeter_timf2_pos, length, timf2_power_mask);
     }

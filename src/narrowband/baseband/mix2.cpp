@@ -196,7 +196,7 @@ void mix2() {
     release_fft3_transform();
 
     measure_baseband(block);
-    make_meter_points(block.end());
+    make_meter_points(baseband.written() + block.count);
     update_levels(block);
     demodulate(block);
 

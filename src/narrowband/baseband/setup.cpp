@@ -101,6 +101,7 @@ void init_baseband(int size) {
     baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
     baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
     baseband.set_role(BASEB_OSCILLOSCOPE, ReaderRole::PEEKS);
+    baseband.set_role(BASEB_METER, ReaderRole::PEEKS);
     baseb_settled_index = 0;
     cg_oscill_delay = std::min(oscilloscope_lag(), baseb_size / 4);
     cg_oscill_inc = cg_oscill_delay / 2;
@@ -161,7 +162,7 @@ void reset_baseband_pointers() {
     const ScreenPause pause;
     clear_around_write_index();
     drop_unplayed_baseband();
-    smeter_read_index = baseband_write_index();
+    baseband.move_to(BASEB_METER, baseband.written());
     clear_measurements();
     reset_coherent_display();
     restart_polarization_tracking();
