@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 #include "narrowband/baseband/sample_block.h"
 
 #include <span>
@@ -29,12 +29,14 @@ inline RingPos cg_power_pos; ///< the entry written next
 inline int cg_power_mask = 0;
 inline int cg_power_avgnum = 3; ///< entries that the read-outs average: about five seconds
 
-// The points of the S-meter graph in bels; with two RF channels, two floats for each point.
-inline std::span<float> meter_avg;
-inline std::span<float> meter_peak;
-inline int meter_size = 1;
-inline int meter_mask = 0;
-inline RingPos meter_write_pos;
+enum MeterTrack : int { METER_MEAN, METER_PEAK };
+enum MeterPointsReader : int {
+    METER_CHART, ///< the S-meter window, on the screen thread; peeks
+};
+
+/// The points of the S-meter graph in bels, the mean and the peak as two channels; with two RF channels, two
+/// floats for each point. The narrowband thread writes them as the meter makes them.
+inline Ring<float, 1> meter_points{"S-meter", {"chart"}};
 /// Where in timf2's block powers the next point begins; -1, from any thread, starts afresh. In the baseband
 /// it begins at the S-meter's position in the ring.
 inline Shared<int> smeter_timf2_pos;
