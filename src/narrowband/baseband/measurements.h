@@ -22,11 +22,11 @@ float strong_signal_power_correction();
 inline std::span<float> cg_matrix;
 inline int cg_size = 0; ///< cells on a side
 
-// Mean and peak power, one entry for each step of the second mixer.
-inline std::span<float> cg_power_ring;
-inline std::span<float> cg_peak_ring;
-inline RingPos cg_power_pos; ///< the entry written next
-inline int cg_power_mask = 0;
+enum CoherentPower : int { CG_MEAN_POWER, CG_PEAK_POWER };
+
+/// Mean and peak power, an item for each step of the second mixer, as a ring's two channels. The coherent
+/// window's read-outs look back from the newest.
+inline Ring<float, 1> cg_power{"coherent power", {}};
 inline int cg_power_avgnum = 3; ///< entries that the read-outs average: about five seconds
 
 enum MeterTrack : int { METER_MEAN, METER_PEAK };
