@@ -201,8 +201,7 @@ void mix2() {
     demodulate(block);
 
     baseband.publish(block.count);
-    baseb_settled_index =
-        block.at(block.count - static_cast<int>(SETTLING_RESPONSES * baseb_response_points));
+    baseb_settled_index = baseband.written() - static_cast<int>(SETTLING_RESPONSES * baseb_response_points);
 }
 
 } // namespace nivora

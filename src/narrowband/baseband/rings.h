@@ -38,7 +38,9 @@ inline int baseband_write_index() {
     return baseband.index(baseband.written());
 }
 
-inline RingPos baseb_settled_index; ///< baseb_agc_input is final up to here
+/// The second position that the narrowband thread publishes, behind the write position: baseb_agc_input and
+/// the levels made of it are final up to here, a position in the ring as the write position is.
+inline Shared<std::int64_t> baseb_settled_index;
 
 inline ComplexRing baseb_raw;      ///< filtered, main polarization
 inline ComplexRing baseb_raw2;     ///< filtered, orthogonal polarization

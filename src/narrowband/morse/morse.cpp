@@ -113,8 +113,7 @@ void cw_decode() {
     if (!decoder)
         return;
     written += (baseband_write_index() - written) & baseband.mask();
-    const SamplePos settled =
-        written - ring_waiting(baseband_write_index(), baseb_settled_index, baseband.mask());
+    const SamplePos settled = written - (baseband.written() - baseb_settled_index);
     const bool spectrum_is_new = cw_spectrum_count >= cw_spectrum_wait;
     if (spectrum_is_new)
         cw_spectrum_count = 0;
