@@ -83,7 +83,9 @@ void count_phase_hits(SampleBlock block) {
 void add_keying_spectrum(SampleBlock block) {
     const int size = keying_fft.size();
     const SampleBlock newest{block.at(block.count - size - 1), size, block.mask};
-    if (ring_waiting(newest.first, cw_decode_start, block.mask) >= baseb_fill_limit)
+    // Not over samples from before the decoder's start, nor once it has fallen too far behind.
+    const std::int64_t behind = baseband.written() + block.count - size - 1 - baseband.position(BASEB_MORSE);
+    if (behind < 0 || behind >= baseb_fill_limit)
         return;
     for (int n = 0; n < size; ++n) {
         const int index = newest.at(n);

@@ -26,12 +26,13 @@ enum BasebandReader : std::uint8_t {
     BASEB_NETWORK,      ///< the raw baseband stream to the network; peeks, and jumps on when lapped
     BASEB_OSCILLOSCOPE, ///< the coherent window's oscilloscope, at the step it shows next; peeks
     BASEB_METER,        ///< the S-meter, at the sample where its next point begins; peeks
+    BASEB_MORSE,        ///< the Morse decoder, at the oldest sample it still looks at; peeks
 };
 
 /// The positions of all the rings below, counted since they were set up. The narrowband thread publishes a
-/// step of the second mixer at a time. The baseband window and the Morse decoder keep ring indices of their
-/// own and look at the write position.
-inline RingPositions<4> baseband{"baseband", {"output", "network", "oscilloscope", "S-meter"}};
+/// step of the second mixer at a time.
+inline RingPositions<5> baseband{"baseband",
+                                 {"output", "network", "oscilloscope", "S-meter", "Morse decoder"}};
 
 /// The ring index that the narrowband thread writes next.
 inline int baseband_write_index() {

@@ -102,6 +102,7 @@ void init_baseband(int size) {
     baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
     baseband.set_role(BASEB_OSCILLOSCOPE, ReaderRole::PEEKS);
     baseband.set_role(BASEB_METER, ReaderRole::PEEKS);
+    baseband.set_role(BASEB_MORSE, morse_decoding() ? ReaderRole::PEEKS : ReaderRole::OFF);
     baseb_settled_index = 0;
     cg_oscill_delay = std::min(oscilloscope_lag(), baseb_size / 4);
     cg_oscill_inc = cg_oscill_delay / 2;
