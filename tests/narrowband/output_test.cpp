@@ -205,6 +205,7 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
     baseb_raw2 = other;
     baseband.shape(RING);
     baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
+    mix2_size = 0; // whatever the chain's tests left
     const auto sent_up_to = [] { return baseband.position(BASEB_NETWORK); };
     for (const int channels : {1, 2}) {
         ui.rx_rf_channels = channels;

@@ -154,7 +154,7 @@ void free_fft3() {
 
 bool fft3_can_run() {
     return timf3.waiting(TIMF3_FFT3) >= twice_rf_channels * fft3_size &&
-           fft3.room() > 1; // one transform stays free, which the delay and the backlog reckon with
+           fft3.room() > 1; // one transform of the ring stays free
 }
 
 void run_fft3() {
