@@ -126,7 +126,7 @@ void drop_narrowband_data() {
     place_first_mixer(afc_last_block);
     timf3.move_to(TIMF3_FFT3, timf3.written());
     timf3.move_to(TIMF3_MIX2, timf3.written());
-    fft3_read = fft3_write;
+    fft3.move_to(FFT3_MIX2, fft3.written());
     drop_unplayed_baseband();
 }
 

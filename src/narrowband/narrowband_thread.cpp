@@ -88,10 +88,9 @@ int output_wake_samples() {
 }
 
 bool step_first_mixer() {
-    // Fast playback waits for the mixer, so the mixer can wait for the output. That keeps the past that
-    // the FIR filters need in timf3.
-    if (!transform_waits_for_mixer() || !timf3_has_room() ||
-        (fast_mode_flag && fft3_transforms_waiting() > 0))
+    // From a recording the second mixer holds timf3 too, so that the past that its FIR filters need stays
+    // there while it waits for the output.
+    if (!transform_waits_for_mixer() || !timf3_has_room())
         return false;
     if (second_fft_enabled())
         afc_configured() ? mix1_from_fft2_afc() : mix1_from_fft2();

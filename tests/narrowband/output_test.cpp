@@ -205,6 +205,7 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
     baseb_raw2 = other;
     baseband.shape(RING);
     baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
+    mix2_size = 0; // whatever the chain's tests left
     const auto sent_up_to = [] { return baseband.position(BASEB_NETWORK); };
     for (const int channels : {1, 2}) {
         ui.rx_rf_channels = channels;
@@ -353,14 +354,14 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
     fast_mode_flag = true;
     struct Case {
-        int written, settled, played, end; ///< written and played count samples, settled is a ring index
+        int written, settled, played, end; ///< positions in the ring, and the index where playing stops
     };
     for (const auto [written, settled, played, end] : {
-             Case{500, 400, 300, 400}, // the levels are final up to the settled index
+             Case{500, 400, 300, 400}, // the levels are final up to the settled position
              Case{500, 400, 450,
-                  450}, // a restart left the settled index behind what was played: nothing more
-             Case{1044, 1000, 900, 1000}, // across the end of the ring
-             Case{20, 1000, 10, 10},
+                  450}, // a restart left the settled position behind what was played: nothing more
+             Case{1044, 1030, 900, 6}, // across the end of the ring
+             Case{20, -24, 10, 10},    // nothing settled yet
          }) {
         baseband.rewind();
         baseband.publish(written);

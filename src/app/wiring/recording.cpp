@@ -55,9 +55,7 @@ void await_idle_processing() {
 /// nothing left that it can do.
 std::vector<std::int64_t> chain_positions() {
     std::vector<std::int64_t> positions = RingWaitPoint::all_positions();
-    // BRIDGE: the rings that are still plain positions.
-    for (const int position : {int{timf1_read_pos}, int{fft3_write}, int{fft3_read}})
-        positions.push_back(position);
+    positions.push_back(timf1_read_pos); // BRIDGE: the input ring is still plain positions
     return positions;
 }
 

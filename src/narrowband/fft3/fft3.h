@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 #include "dsp/complex.h"
 
 #include <cstddef>
@@ -15,12 +15,13 @@ inline Shared<int> fft3_size = 1;   ///< points; the listening frequency is poin
 inline Shared<int> fft3_n;          ///< log2 of fft3_size
 inline Shared<int> fft3_new_points; ///< timf3 points between two transforms
 
-// The ring of transforms, counted in floats.
-inline Shared<int> fft3_block = 1; ///< one step: a transform of every mixer channel
-inline Shared<int> fft3_total = 1;
-inline Shared<int> fft3_mask;
-inline RingPos fft3_write;
-inline RingPos fft3_read;
+enum Fft3Reader : int {
+    FFT3_MIX2, ///< the second mixer, on the same thread; holds the third FFT
+};
+
+/// The ring of transforms. An item is one step: a transform of every mixer channel, each with
+/// twice_rf_channels floats for a point. Its writer is the third FFT.
+inline Ring<float, 1> fft3{"fft3", {"second mixer"}};
 
 /// Bytes in the memory block "fft3".
 inline Shared<std::size_t> memory_fft3;
@@ -38,13 +39,14 @@ bool fft3_can_run();
 void run_fft3();
 
 inline int fft3_transforms_waiting() {
-    return ring_waiting(fft3_write, fft3_read, fft3_mask) / fft3_block;
+    return int(fft3.waiting(FFT3_MIX2));
 }
 
-/// The main channel's transform at fft3_read; with two RF channels, two values for each point.
+/// The main channel's transform that the second mixer reads next; with two RF channels, two values for each
+/// point.
 std::span<const Complex> oldest_fft3_transform();
-/// Moves fft3_read past it, and the second mixer's place in timf3, where the FIR filters work from, to where
-/// the next one began.
+/// Moves the second mixer past it, and the second mixer's place in timf3, where the FIR filters work from, to
+/// where the next one began.
 void release_fft3_transform();
 
 struct Fft3Shape;

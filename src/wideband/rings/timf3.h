@@ -23,7 +23,7 @@ inline int timf3_block_floats = 0;     ///< that one mixer transform adds
 /// sizes keep that within the ring.
 enum Timf3Reader : int {
     TIMF3_FFT3,         ///< holds the first mixer
-    TIMF3_MIX2,         ///< peeks
+    TIMF3_MIX2,         ///< holds in a run from a recording, else peeks
     TIMF3_OSCILLOSCOPE, ///< peeks, on the screen thread
 };
 

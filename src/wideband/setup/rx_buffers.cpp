@@ -119,7 +119,7 @@ bool allocate() {
         reserve_second_fft();
     timf3.reserve(block, 20, timf3_size, 1, std::max(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], 1));
     timf3.set_role(TIMF3_FFT3, ReaderRole::HOLDS);
-    timf3.set_role(TIMF3_MIX2, ReaderRole::PEEKS);
+    timf3.set_role(TIMF3_MIX2, input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
     timf3.set_role(TIMF3_OSCILLOSCOPE, ReaderRole::PEEKS);
     for (const RxStage& stage : stages)
         if (stage.reserve)
