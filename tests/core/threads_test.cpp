@@ -1,3 +1,4 @@
+#include "core/base/ring_buffer.h"
 #include "core/threads/slots.h"
 #include "core/threads/sys_command.h"
 #include "support/wait_until.h"
@@ -67,6 +68,27 @@ TEST(Slots, APauseExcludesTheThreadAndOtherControllers) {
     }
     EXPECT_TRUE(wait_until([before = passes.load()] { return passes != before; }));
     stop_thread(THREAD_SCRE);
+}
+
+TEST(Slots, APauseReachesAThreadAsleepOnARing) {
+    static RingPositions<1> ring{"input", {"reader"}};
+    ring.shape(16);
+    thread_entry[THREAD_FFT2].connect([] {
+        while (keep_running(THREAD_FFT2))
+            ring.await_data(0, 1, [] { return this_thread_must_stop() || pause_requested(THREAD_FFT2); });
+    });
+    nvr_start_thread(THREAD_FFT2);
+    ASSERT_TRUE(wait_until([] { return ring.has_sleepers(); }));
+    Shared<bool> paused = false;
+    std::jthread controller([&] {
+        const ThreadPause pause(THREAD_FFT2);
+        paused = true;
+    });
+    const bool reached = wait_until([&] { return paused.load(); });
+    ring.publish(1); // lets a thread that never heard of the pause come round to it, so that the test can end
+    controller.join();
+    EXPECT_TRUE(reached);
+    stop_thread(THREAD_FFT2);
 }
 
 TEST(Events, CountedWorkLastsFromASignalUntilItsThreadWaitsAgain) {

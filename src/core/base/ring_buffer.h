@@ -230,6 +230,9 @@ public:
             into.push_back(position(n));
     }
 
+    /// Whether anyone is asleep on the ring, or about to be.
+    bool has_sleepers() const { return sleepers_.load() != 0; }
+
     /// Wakes everyone asleep on the ring to look at their stop condition.
     void wake_all() {
         writer_.sleeper.wake();

@@ -153,6 +153,19 @@ bool thread_alive(ThreadSlot n) {
            status != THREAD_STATUS_RETURNED;
 }
 
+namespace {
+
+/// Tells the thread of a pause: through its wake-up event, and to whatever sleeps on a ring, since the thread
+/// may be asleep on one with a wait that ends on a pause request.
+void ask_to_pause(ThreadSlot n, std::unique_lock<std::mutex>& lock) {
+    lock.unlock(); // waking every waiter takes every slot's mutex
+    wake(n);
+    wake_all_waiters();
+    lock.lock();
+}
+
+} // namespace
+
 void pause_thread(ThreadSlot n) {
     // Another controller's pause is resumed or the thread ends; one that is never resumed is a fault, which
     // the time limit reports.
@@ -167,7 +180,7 @@ void pause_thread(ThreadSlot n) {
     if (const int command = thread_command_flag[n]; command > THREAD_CMD_NONE && !gone())
         thread_command_flag[n].replace(command, THREAD_CMD_PAUSE);
     for (; !gone() && thread_status_flag[n] != THREAD_STATUS_PAUSED; slots[n].doze_and_ask_again(lock))
-        wake(n);
+        ask_to_pause(n, lock);
 }
 
 void resume_thread(ThreadSlot n) {
@@ -192,7 +205,7 @@ ThreadPause::ThreadPause(ThreadSlot n) : slot_(n) {
     slot.holder = self;
     ++slot.hold_depth;
     for (; slot.at_work; slot.doze_and_ask_again(lock))
-        wake(n);
+        ask_to_pause(n, lock);
     holds_ = true;
 }
 

@@ -53,7 +53,8 @@ enum Fft1Reader : int {
 /// Its writer is the wideband thread, or the network receiver when the transforms come from another
 /// station; either begin()s the transforms it fills, so that a peeking reader can tell that its copy was
 /// overwritten.
-inline RingPositions<2> fft1{"fft1", {"post-processing", "back-transform or first mixer"}, RingGroup::WIDEBAND};
+inline RingPositions<2> fft1{
+    "fft1", {"post-processing", "back-transform or first mixer"}, RingGroup::WIDEBAND};
 
 inline std::span<Complex> fft1_transform(RingPositions<2>::Position position) {
     return as_complex(fft1_float.subspan(std::size_t(fft1.index(position)) * fft1_block, fft1_block));
