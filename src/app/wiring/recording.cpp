@@ -46,19 +46,10 @@ void await_idle_processing() {
 
 /// Where each stage of the chain stands: they all stand still once it has nothing left that it can do.
 auto chain_positions() {
-    return std::array{int{timf1_read_pos},
-                      int{fft1_write_block},
-                      int{fft1_post_block},
-                      int{fft1_read_block},
-                      int(timf2.begun()),
-                      int(timf2.written()),
-                      int(timf2.position(TIMF2_FFT2)),
-                      int(fft2.written()),
-                      int(timf3.written()),
-                      int{fft3_write},
-                      int(baseband.written()),
-                      int(daout.written()),
-                      int(daout.position(DAOUT_DEVICE))};
+    return std::array{int{fft1_write_block},   int{fft1_post_block}, int{fft1_read_block},
+                      int(timf2.begun()),      int(timf2.written()), int(timf2.position(TIMF2_FFT2)),
+                      int(fft2.written()),     int(timf3.written()), int{fft3_write},
+                      int(baseband.written()), int(daout.written()), int(daout.position(DAOUT_DEVICE))};
 }
 
 bool chain_at_rest() {

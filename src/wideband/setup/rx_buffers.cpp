@@ -50,7 +50,8 @@ bool one_rf_channel() {
 
 void reserve_first_fft() {
     const int values = fft1_size * ui.rx_rf_channels;
-    block.add_memalloc(2, timf1, timf1_bytes);
+    timf1.reserve(block, 2, timf1.size());
+    timf1_set_roles(input_is_file());
     block.add_memalloc(7, fft1_filtercorr, values);
     block.add_memalloc(8, fft1_float, std::int64_t{fft1_blocks} * fft1_block);
     block.add_memalloc(16, fft1_desired, fft1_size);
@@ -137,11 +138,11 @@ bool set_up_spur_removal() {
 
 void rewind_rings() {
     for (Shared<int>* position :
-         {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos, &fft1_write_block, &fft1_post_block,
-          &fft1_read_block, &fft1_filled_blocks, &fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count,
-          &fft1_mask_counter, &wg_power_read, &wg_waterfall_sum_count, &timf2_power_pos, &timf2_power_index,
-          &timf2_power_step})
+         {&fft1_write_block, &fft1_post_block, &fft1_read_block, &fft1_filled_blocks, &fft1_sumsq_pos,
+          &fft1_sumsq_count, &fft1_xlong_count, &fft1_mask_counter, &wg_power_read, &wg_waterfall_sum_count,
+          &timf2_power_pos, &timf2_power_index, &timf2_power_step})
         *position = 0;
+    timf1_rewind();
     timf2.rewind();
     fft2.rewind();
     timf3.rewind();
