@@ -107,7 +107,9 @@ RingFeed ring_feed() {
 }
 
 int bytes_waiting(const InputArrivals& arrivals) {
-    return int(arrivals.written() - timf1.written());
+    // A callback that does not wait may come round the ring while the input thread stalls: what lay between
+    // is lost, and the input goes on from the same place in the ring.
+    return int((arrivals.written() - timf1.written()) & timf1.mask());
 }
 
 void announce_samples() {
