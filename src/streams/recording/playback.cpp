@@ -133,13 +133,13 @@ private:
     /// transforms under way still read: the first FFT holds the file back, and keeps a quarter of the ring
     /// behind it. At the start of a run the wideband thread may come later than the first blocks, and in
     /// fast mode it sets the pace. The wideband thread is woken only for a batch of input in fast mode, so it
-    /// is woken before this thread sleeps, until a quarter of what may wait has been taken.
+    /// is woken before this thread sleeps, until it has taken all that it can: the two never keep waking
+    /// each other for a little.
     static void await_room() {
-        const int limit = most_waiting();
-        if (timf1.waiting(TIMF1_WIDEBAND) <= limit)
+        if (timf1.waiting(TIMF1_WIDEBAND) <= most_waiting())
             return;
         nvr_set_event(EV_WDSP_WAKE);
-        timf1.await_room(timf1.size() - limit + limit / 4, [] { return stop_requested(THREAD_RXFI); });
+        timf1.await_room(timf1.size() - (timf1_blockbytes - 1), [] { return stop_requested(THREAD_RXFI); });
     }
 
     void rest_now_and_then() {
