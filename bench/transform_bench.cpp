@@ -70,7 +70,7 @@ void first_fft(benchmark::State& state, int slot, int transforms_per_call) {
     interleave_points = fft1_size / 2;
     auto input = noise<std::int16_t>(4 * fft1_size);
     AlignedVector<float> ring(transforms_per_call * fft1_block);
-    timf1 = {reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()};
+    timf1.attach({reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()}, int(2 * input.size()));
     fft1_float = ring;
     init_first_fft();
 
@@ -95,12 +95,12 @@ void first_fft_in_rings(benchmark::State& state) {
     interleave_points = fft1_size / 2;
     auto input = noise<std::int16_t>(INPUT_RING_SAMPLES);
     AlignedVector<float> ring(std::size_t(fft1.size()) * fft1_block);
-    timf1 = {reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()};
+    timf1.attach({reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()}, int(2 * input.size()));
     fft1_float = ring;
     init_first_fft();
 
     const int call_bytes = TRANSFORMS_PER_CALL * (fft1_size - interleave_points) * 4;
-    const int input_mask = static_cast<int>(timf1.size()) - 1;
+    const int input_mask = timf1.mask();
     int position = 0;
     int block = 0;
     while (state.KeepRunningBatch(TRANSFORMS_PER_CALL)) {

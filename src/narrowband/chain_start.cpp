@@ -139,7 +139,7 @@ void OutputStart::advance() {
     if (baseband_state == BASEBAND_TRIMMING && !fast_mode_flag)
         trim(excess);
     // Starting just after an input block makes the delay the same every time.
-    const bool input_came = net_receives(NET_RECEIVE_FFT1) || timf1_announced_pos != input_position_;
+    const bool input_came = net_receives(NET_RECEIVE_FFT1) || timf1.written() != input_position_;
     if (fast_mode_flag || (baseband_state == BASEBAND_AWAITS_INPUT && input_came))
         start_output();
 }
@@ -148,7 +148,7 @@ void OutputStart::trim(double excess) {
     const int samples = saturate(excess * baseband_sampling_speed);
     if (samples <= TOLERATED_SAMPLES || skip_baseband(samples) == samples) {
         baseband_state = BASEBAND_AWAITS_INPUT;
-        input_position_ = timf1_announced_pos;
+        input_position_ = timf1.written();
     } else if (nvr_current_time() > trim_deadline_) {
         end_run_for(ERR_CHAIN_DID_NOT_START); // the computer is too busy for these settings
     }

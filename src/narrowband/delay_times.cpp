@@ -53,8 +53,7 @@ void add_narrowband_delays(DelayTimes& delay) {
 } // namespace
 
 int timf1_waiting_frames() {
-    return input_is_file() ? 0
-                           : ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) / snd[RXAD].framesize;
+    return input_is_file() ? 0 : int(timf1.waiting(TIMF1_WIDEBAND) / snd[RXAD].framesize);
 }
 
 float timf1_delay_time() {

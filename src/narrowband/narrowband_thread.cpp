@@ -158,10 +158,10 @@ private:
         narrowband_hooks.remake_baseband();
         if (!baseband_ready())
             return;
-        const bool moved_on = fast_start_input_ && *fast_start_input_ != timf1_announced_pos;
+        const bool moved_on = fast_start_input_ && *fast_start_input_ != timf1.written();
         restart_narrowband_chain(moved_on ? ChainRestart::GOING_ON : ChainRestart::AT_THE_START);
         if (fast_mode_flag && !fast_start_input_)
-            fast_start_input_ = timf1_announced_pos.load(); // the input has been drained meanwhile
+            fast_start_input_ = timf1.written(); // the input has been drained meanwhile
         baseband_state = BASEBAND_REFILLING;
     }
 
@@ -217,7 +217,7 @@ private:
     RequestWatch filter_changes_{bg_change_count};
     OutputStart output_start_;
     /// Where the input stood when the chain first started in fast playback.
-    std::optional<int> fast_start_input_;
+    std::optional<std::int64_t> fast_start_input_;
     double upkeep_time_ = 0;
     double mouse_time_ = 0;
     int backlog_passes_ = 0;

@@ -272,9 +272,9 @@ TEST(OutputStart, AChainThatCannotShedItsExcessDelayEndsTheRunWithTheCure) {
     ui.rx_ad_speed = 48000;
     snd[RXAD].framesize = 4;
     Bytes ring(1 << 16);
-    timf1_mask = static_cast<int>(ring.size()) - 1;
-    timf1_read_pos = 0;
-    timf1_block_pos = 4 * 4800;
+    timf1.attach(ring, static_cast<int>(ring.size()));
+    timf1_rewind();
+    timf1.publish(4 * 4800);
     mix1_freq[0] = -1;
     baseband_sampling_speed = 8000;
     chain_min_delay = 0;
@@ -297,8 +297,8 @@ TEST(OutputStart, AChainThatCannotShedItsExcessDelayEndsTheRunWithTheCure) {
     EXPECT_EQ(run_fault_code, 0);
     EXPECT_EQ(mode_result, RESULT_MAIN_MENU);
     mode_result = RESULT_NONE;
-    timf1_mask = 0;
-    timf1_block_pos = 0;
+    timf1.shape(1);
+    timf1_rewind();
 }
 
 TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {

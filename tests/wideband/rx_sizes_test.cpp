@@ -115,11 +115,11 @@ TEST_F(RxSizes, WhatCannotRunIsRefused) {
 
 void expect_sound_chain() {
     for (const int size :
-         {fft1_size, fft1_blocks, fft1_cycled_blocks, timf1_bytes, timf3_size, fft1_sumsq_size, mix1.size})
+         {fft1_size, fft1_blocks, fft1_cycled_blocks, timf1.size(), timf3_size, fft1_sumsq_size, mix1.size})
         EXPECT_TRUE(std::has_single_bit(unsigned(size))) << size;
     EXPECT_EQ(max_fft1_sumsq + 1, fft1_sumsq_size / fft1_size);
     EXPECT_GE(fft1_cycled_blocks, 2 * fft1_b_threads * fft1_transforms_per_call);
-    EXPECT_GE(timf1_bytes, 2 * timf1_wake_bytes);
+    EXPECT_GE(timf1.size(), 2 * timf1_wake_bytes);
     EXPECT_LE(8 * fft2_size, timf2_points);
     EXPECT_LE(mix1.size, 32768);
     run_fft1(0, fft1.mask(), std::max(fft1_b_threads - 1, 0));

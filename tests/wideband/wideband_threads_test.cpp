@@ -56,22 +56,24 @@ protected:
         const int block = snd[RXAD].block_bytes;
         announce(3 * ((timf1_wake_bytes + block - 1) / block) * block);
         nvr_start_thread(THREAD_WDSP);
-        ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+        ASSERT_TRUE(wait_until(all_taken));
     }
 
     static Position post() { return fft1.position(FFT1_POST); }
 
     static void announce(int bytes) {
-        ring_advance(timf1_announced_pos, bytes, timf1_mask);
+        timf1.publish(bytes);
         nvr_set_event(EV_WDSP_WAKE);
     }
 
-    /// Serves the wake-ups that are discarded, with single frames, until one is kept.
+    static bool all_taken() { return timf1.waiting(TIMF1_WIDEBAND) == 0; }
+
+    /// Serves the wake-ups that are discarded, each with as much as wakes the thread, until one is kept.
     static void lead_in() {
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
-            announce(4);
-            ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+            announce(timf1_wake_bytes);
+            ASSERT_TRUE(wait_until(all_taken));
         }
     }
 };
@@ -89,7 +91,7 @@ TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
                 left -= burst;
             }
             // The last slices may still be out when the pause begins.
-            ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+            ASSERT_TRUE(wait_until(all_taken));
             if (half == 1) {
                 pause_thread(THREAD_WDSP);
                 announce(5000 * 4);
@@ -103,7 +105,7 @@ TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
         if (first_result.empty())
             first_result.assign(fft1_float.begin(), fft1_float.end());
         EXPECT_TRUE(std::ranges::equal(fft1_float, first_result)) << workers << " workers";
-        const int last_call = timf1_read_pos - timf1_blockbytes;
+        const int last_call = timf1.index(timf1.position(TIMF1_WIDEBAND) - timf1_blockbytes);
         run_fft1(last_call, 4 * CALLS);
         EXPECT_EQ(fft1_transform(4 * CALLS - 1)[99], fft1_transform(4 * CALLS + 1)[99] * fft1_filtercorr[99]);
     }
@@ -119,7 +121,7 @@ TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     // batch; a slice that comes back while the writer waits is entered, so that its transforms are finished.
     constexpr int LEAD = 32 * 2 + 18 + 2;
     constexpr int CALLS = 3 * LEAD / 2 + 6;
-    ASSERT_LT(CALLS * timf1_blockbytes, timf1_mask);
+    ASSERT_LT(CALLS * timf1_blockbytes, timf1.size());
     announce(CALLS * timf1_blockbytes);
     for (const Position read : {0, LEAD / 2, LEAD}) {
         fft1.move_to(FFT1_READ, read);
@@ -160,7 +162,7 @@ TEST_F(WidebandThreads, ARecordingSkipsTheSameLeadInHoweverLateTheThreadComesToI
             ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
             announce(timf1_blockbytes);
         }
-        ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos && post() != 0; }));
+        ASSERT_TRUE(wait_until([] { return all_taken() && post() != 0; }));
         ASSERT_TRUE(wait_until([] { return post() == fft1.written(); }));
         stop_thread(THREAD_WDSP);
         if (first_result.empty()) {
@@ -198,7 +200,7 @@ TEST_F(WidebandThreads, WhilePausedTheInputIsDropped) {
     start(8, 0);
     fft1_paused = true;
     announce(9 * timf1_blockbytes);
-    ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+    ASSERT_TRUE(wait_until(all_taken));
     EXPECT_EQ(fft1.written(), 0);
 }
 

@@ -54,9 +54,7 @@ void await_idle_processing() {
 /// Where every ring of the chain stands, its writer and its readers: they all stand still once it has
 /// nothing left that it can do.
 std::vector<std::int64_t> chain_positions() {
-    std::vector<std::int64_t> positions = RingWaitPoint::all_positions();
-    positions.push_back(timf1_read_pos); // BRIDGE: the input ring is still plain positions
-    return positions;
+    return RingWaitPoint::all_positions();
 }
 
 /// Every stage is woken and left to do what it can, until a round in which none of them has moved: then

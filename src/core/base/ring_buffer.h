@@ -214,12 +214,12 @@ public:
         return least == NOBODY || least == written();
     }
 
-    /// Back to the start; only while no thread uses the ring.
-    void rewind() {
-        writer_.written.store(0, std::memory_order_relaxed);
-        writer_.begun.store(0, std::memory_order_relaxed);
+    /// Back to the start, or with everyone at `to`: empty there; only while no thread uses the ring.
+    void rewind(Position to = 0) {
+        writer_.written.store(to, std::memory_order_relaxed);
+        writer_.begun.store(to, std::memory_order_relaxed);
         for (Reader& reader : readers_)
-            reader.position.store(0, std::memory_order_relaxed);
+            reader.position.store(to, std::memory_order_relaxed);
     }
 
     /// Appends the writer's positions and every reader's.

@@ -19,8 +19,7 @@ enum EventNumber {
     EV_SCREEN_WAKE,
     EV_PERSEUS_WAKE,
     EV_F1C1_WAKE,
-    EV_F1B_WAKE,                    ///< the first of six, one for each worker
-    EV_FILE_ROOM = EV_F1B_WAKE + 6, ///< to a recording's input thread in fast playback: its input was taken
+    EV_F1B_WAKE, ///< the first of six, one for each worker
     EV_SEND_WAKE = 16,
     EV_RXDB_WAKE,
     EV_PA_RX_INPUT,

@@ -73,9 +73,9 @@ public:
 private:
     void transform_channel(int first_frame, int channel, std::span<Complex> block) {
         if (format_.iq && format_.rf_channels == 1)
-            return transform_(timf1, first_frame, channel, block);
+            return transform_(timf1.storage(), first_frame, channel, block);
 
-        transform_(timf1, first_frame, channel, spectrum_);
+        transform_(timf1.storage(), first_frame, channel, spectrum_);
         const auto store = [&](auto value_of) {
             for (int bin = 0; bin < fft1_size; ++bin)
                 block[bin * format_.rf_channels + channel] = value_of(bin);

@@ -60,7 +60,8 @@ void set_fft1_roles() {
 
 void reserve_first_fft() {
     const int values = fft1_size * ui.rx_rf_channels;
-    block.add_memalloc(2, timf1, timf1_bytes);
+    timf1.reserve(block, 2, timf1.size());
+    timf1_set_roles(input_is_file());
     block.add_memalloc(7, fft1_filtercorr, values);
     block.add_memalloc(8, fft1_float, std::int64_t{fft1_blocks} * fft1_block);
     set_fft1_roles();
@@ -148,9 +149,7 @@ bool set_up_spur_removal() {
 
 void rewind_rings() {
     RingWaitPoint::rewind_group(RingGroup::WIDEBAND);
-    // BRIDGE: the first FFT's input on plain positions, until it is a ring of the group.
-    for (Shared<int>* position : {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos})
-        *position = 0;
+    timf1_rewind(); // with the devices' arrivals, which start where the input thread stands
     // What the wideband stages count for themselves: sums, averages and the strong-signal mask.
     for (Shared<int>* count :
          {&fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count, &fft1_mask_counter, &wg_power_read,

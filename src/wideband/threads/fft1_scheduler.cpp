@@ -40,12 +40,20 @@ int slice_count() {
     return SLICES_PER_WORKER * fft1_b_threads;
 }
 
+/// Live input that has been lapped goes on from the same place in the ring, whole rounds later: what came
+/// between is lost.
 bool input_waits() {
-    return ring_waiting(timf1_announced_pos, timf1_read_pos, timf1_mask) >= timf1_blockbytes;
+    if (timf1.lapped(TIMF1_WIDEBAND))
+        timf1.advance(TIMF1_WIDEBAND, int(timf1.waiting(TIMF1_WIDEBAND) / timf1.size() * timf1.size()));
+    return timf1.waiting(TIMF1_WIDEBAND) >= timf1_blockbytes;
+}
+
+int input_index() {
+    return timf1.index(timf1.position(TIMF1_WIDEBAND));
 }
 
 void consume_input() {
-    ring_advance(timf1_read_pos, timf1_blockbytes, timf1_mask);
+    timf1.advance(TIMF1_WIDEBAND, timf1_blockbytes);
 }
 
 void enter_transforms() {
@@ -123,7 +131,7 @@ bool Fft1Scheduler::step() {
         return false;
     const int block = fft1.index(fft1.written());
     fft1.begin(fft1_transforms_per_call);
-    run_fft1(timf1_read_pos, block);
+    run_fft1(input_index(), block);
     consume_input();
     enter_transforms();
     give_way(fft1_yield);
@@ -160,7 +168,7 @@ bool Fft1Scheduler::may_start_slice() const {
 
 void Fft1Scheduler::hand_out() {
     Slice& slice = slices[(oldest_slice_ + slices_out_) % slice_count()];
-    slice.timf1_pos = timf1_read_pos;
+    slice.timf1_pos = input_index();
     slice.first_block = next_free_block();
     fft1.begin(fft1_transforms_per_call);
     slice.busy = true;

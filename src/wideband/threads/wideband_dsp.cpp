@@ -92,7 +92,7 @@ private:
     static int backlog() {
         const bool two_sound_cards = ui.rx_ad_device_no >= 256 && is_soundcard_number(ui.rx_ad_device_no);
         const int unit = snd[RXAD].block_bytes * (two_sound_cards ? 2 : 1) + timf1_blockbytes;
-        return ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) / unit;
+        return int(timf1.waiting(TIMF1_WIDEBAND) / unit);
     }
 
     unsigned checked_block_ = 0;
@@ -121,12 +121,12 @@ private:
         if (std::exchange(starting_, false) && input_is_file())
             return skip_lead_in();
         for (int i = 0; i < DISCARDED_WAKE_UPS && !transforms_come_from_network(); ++i) {
-            timf1_read_pos = timf1_announced_pos;
-            while (timf1_read_pos == timf1_announced_pos)
+            timf1.move_to(TIMF1_WIDEBAND, timf1.written());
+            while (timf1.waiting(TIMF1_WIDEBAND) < timf1_wake_bytes)
                 if (!await_wake(THREAD_WDSP))
                     return false;
         }
-        timf1_read_pos = timf1_announced_pos;
+        timf1.move_to(TIMF1_WIDEBAND, timf1.written());
         return true;
     }
 
@@ -137,11 +137,10 @@ private:
         const int block_bytes = snd[RXAD].block_bytes;
         const int lead_in =
             DISCARDED_WAKE_UPS * ((timf1_wake_bytes + block_bytes - 1) / block_bytes) * block_bytes;
-        const int start = timf1_read_pos;
-        while (ring_waiting(timf1_announced_pos, start, timf1_mask) < lead_in)
+        while (timf1.waiting(TIMF1_WIDEBAND) < lead_in)
             if (!await_wake(THREAD_WDSP))
                 return false;
-        timf1_read_pos = (start + lead_in) & timf1_mask;
+        timf1.advance(TIMF1_WIDEBAND, lead_in);
         return true;
     }
 
@@ -200,13 +199,8 @@ private:
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_RUNNING;
     }
 
-    /// A recording played in fast mode is read as fast as it is taken. The file is told only when this
-    /// thread has taken some of it, so that the two never keep waking each other for nothing.
-    void await_input() const {
-        if (fast_mode_flag && std::exchange(taken_to_, timf1_read_pos) != timf1_read_pos)
-            nvr_set_event(EV_FILE_ROOM);
-        nvr_await_event(EV_WDSP_WAKE);
-    }
+    /// A recording waits for room on the ring itself, and is woken as this thread takes its input.
+    static void await_input() { nvr_await_event(EV_WDSP_WAKE); }
 
     /// The readers that hold the ring wake this thread when they have made the room.
     void await_room() const {
@@ -221,7 +215,6 @@ private:
     MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
     /// The transforms written when the companion was last woken.
     RingPositions<2>::Position announced_ = -1;
-    mutable int taken_to_ = -1; // where the input stood when the file was last told of room
     double mouse_poll_time_ = 0;
     bool starting_ = true;
 };
