@@ -26,6 +26,7 @@
 #include "wideband/listening.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/rings/timf3.h"
 #include "wideband/setup/rx_buffers.h"
 #include "wideband/threads/stages.h"
 
@@ -173,8 +174,9 @@ private:
         }
         bool worked = step_afc();
         worked |= step_first_mixer();
-        if (fft3_can_run()) {
-            run_fft3();
+        const Fft3Settings fft3_run = fft3_settings();
+        if (fft3_can_run(timf3, TIMF3_FFT3, fft3, fft3_run)) {
+            run_fft3(timf3, TIMF3_FFT3, fft3, fft3_run);
             watch_backlog();
             worked = true;
         }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 namespace nivora {
 namespace {
@@ -87,17 +88,24 @@ bool allocate() {
     return memory.allocated();
 }
 
-std::span<Complex> transform_at(Ring<float, 1>::Position position, int row) {
-    const std::size_t floats = std::size_t(twice_rf_channels) * fft3_size;
-    return as_complex(fft3.item(position).subspan(row * floats, floats));
+std::span<Complex> transform_at(const Ring<float, 1>& ring, Ring<float, 1>::Position position, int row,
+                                int twice_rf_channels, int size) {
+    const std::size_t floats = std::size_t(twice_rf_channels) * size;
+    return as_complex(ring.item(position).subspan(row * floats, floats));
 }
 
-void transform_channel(int row) {
-    const std::span<const Complex> ring = as_complex(timf3_channel(row));
-    const std::span<Complex> points = transform_at(fft3.written(), row);
-    const int channels = ui.rx_rf_channels;
+std::span<Complex> transform_at(Ring<float, 1>::Position position, int row) {
+    return transform_at(fft3, position, row, twice_rf_channels, fft3_size);
+}
+
+void transform_channel(const Ring<float, 3>& timf3, int reader, const Ring<float, 1>& fft3,
+                       const Fft3Settings& settings, int row) {
+    const std::span<const Complex> ring = as_complex(timf3.channel(row));
+    const std::span<Complex> points =
+        transform_at(fft3, fft3.written(), row, settings.twice_rf_channels, settings.size);
+    const int channels = settings.rf_channels;
     // In the one or two runs up to and from the ring's end, so that the loops need no mask.
-    const std::size_t start = timf3.index(timf3.position(TIMF3_FFT3)) / 2;
+    const std::size_t start = timf3.index(timf3.position(reader)) / 2;
     const std::size_t head = std::min(points.size(), ring.size() - start);
     const auto weigh = [&](std::size_t first, const Complex* values, std::size_t count) {
         const float* const window = shape.window.data();
@@ -152,17 +160,29 @@ void free_fft3() {
     memory_fft3 = 0;
 }
 
-bool fft3_can_run() {
-    return timf3.waiting(TIMF3_FFT3) >= twice_rf_channels * fft3_size &&
+Fft3Settings fft3_settings() {
+    return {.size = fft3_size,
+            .new_points = fft3_new_points,
+            .rf_channels = ui.rx_rf_channels,
+            .twice_rf_channels = twice_rf_channels,
+            .mixer_channels = genparm[GP_FIRST_MIXER_NO_OF_CHANNELS],
+            .mixer_freq = mix1_freq};
+}
+
+bool fft3_can_run(const Ring<float, 3>& timf3, int reader, const Ring<float, 1>& fft3,
+                  const Fft3Settings& settings) {
+    return timf3.waiting(reader) >= settings.twice_rf_channels * settings.size &&
            fft3.room() > 1; // one transform of the ring stays free
 }
 
-void run_fft3() {
-    for (int row = 0; row < genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]; ++row)
-        if (row == 0 || mix1_freq[row] >= 0)
-            transform_channel(row);
-    add_to_shown_spectrum(transform_at(fft3.written(), 0), shape.edge_taper);
-    timf3.advance(TIMF3_FFT3, twice_rf_channels * fft3_new_points);
+void run_fft3(Ring<float, 3>& timf3, int reader, Ring<float, 1>& fft3, const Fft3Settings& settings) {
+    assert(settings.size == plan.size());
+    for (int row = 0; row < settings.mixer_channels; ++row)
+        if (row == 0 || settings.mixer_freq[row] >= 0)
+            transform_channel(timf3, reader, fft3, settings, row);
+    add_to_shown_spectrum(transform_at(fft3, fft3.written(), 0, settings.twice_rf_channels, settings.size),
+                          shape.edge_taper);
+    timf3.advance(reader, settings.twice_rf_channels * settings.new_points);
     fft3.publish(1);
 }
 

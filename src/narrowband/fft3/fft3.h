@@ -32,11 +32,29 @@ std::vector<const char*> init_fft3(int shown_points);
 void check_fft3_memory();
 void free_fft3();
 
-/// Whether timf3 holds a whole transform and the ring has room for it.
-bool fft3_can_run();
+/// What the third FFT works with, taken from the settings of the run by its caller.
+struct Fft3Settings {
+    int size = 1;              ///< points in a transform; init_fft3 has made the plan and window for it
+    int new_points = 0;        ///< timf3 points between two transforms
+    int rf_channels = 1;       ///< RF channels, side by side in timf3 and in a transform
+    int twice_rf_channels = 2; ///< floats of a point
+    int mixer_channels = 1;    ///< mixer channels in timf3 and in a step of the fft3 ring
+    /// The mixer channels' frequencies; a channel other than the main one is transformed only while it has
+    /// one (not negative).
+    std::span<const Shared<double>> mixer_freq;
+};
 
-/// Makes one transform of every active channel, and the main channel's averages, squelch and waterfall.
-void run_fft3();
+/// The settings of the current run.
+Fft3Settings fft3_settings();
+
+/// Whether `timf3` holds a whole transform for `reader` and `fft3` has room for it.
+bool fft3_can_run(const Ring<float, 3>& timf3, int reader, const Ring<float, 1>& fft3,
+                  const Fft3Settings& settings);
+
+/// Makes one transform of every active channel from where `reader` stands in `timf3` into the next step of
+/// `fft3`, adds the main channel's to the shown spectrum, and moves the reader on by one transform's new
+/// points.
+void run_fft3(Ring<float, 3>& timf3, int reader, Ring<float, 1>& fft3, const Fft3Settings& settings);
 
 inline int fft3_transforms_waiting() {
     return int(fft3.waiting(FFT3_MIX2));
