@@ -25,7 +25,8 @@ constexpr float RATE = 6000;
 constexpr int MIXER_CHANNELS = 2;
 constexpr float UNTOUCHED = 7.0F;
 constexpr int MIX2 = 0;
-constexpr int READER = 1; ///< not the first, as in the chain, so that a stage that took the chain's reader shows
+constexpr int READER =
+    1; ///< not the first, as in the chain, so that a stage that took the chain's reader shows
 
 class Fft3Test : public ::testing::TestWithParam<int> {
 protected:
@@ -93,7 +94,8 @@ protected:
     /// The point of the largest magnitude in a transform of mixer channel `c` and RF channel `r`.
     int peak(const std::vector<float>& step, int c, int r) const {
         const std::size_t floats = std::size_t(twice_rf_channels) * SIZE;
-        const std::span<const Complex> points = as_complex(std::span<const float>(step).subspan(c * floats, floats));
+        const std::span<const Complex> points =
+            as_complex(std::span<const float>(step).subspan(c * floats, floats));
         int best = 0;
         for (int n = 0; n < SIZE; ++n)
             if (std::abs(points[n * ui.rx_rf_channels + r]) > std::abs(points[best * ui.rx_rf_channels + r]))
@@ -109,14 +111,15 @@ protected:
     std::vector<float> fft3_memory_;
 };
 
-// A transform taken across timf3's end is the one taken from its start, to the bit; the tone lies on its point
-// in every RF channel; a mixer channel without a frequency is left alone.
+// A transform taken across timf3's end is the one taken from its start, to the bit; the tone lies on its
+// point in every RF channel; a mixer channel without a frequency is left alone.
 TEST_P(Fft3Test, TransformsWhatTheReaderHasAndMovesItOn) {
     constexpr int BIN = 20;
     const int end = timf3_.size();
     std::vector<float> from_start;
-    for (const auto from : {Ring<float, 3>::Position{0}, Ring<float, 3>::Position{end - 6 * twice_rf_channels},
-                            Ring<float, 3>::Position{3 * end - SIZE * twice_rf_channels / 2}}) {
+    for (const auto from :
+         {Ring<float, 3>::Position{0}, Ring<float, 3>::Position{end - 6 * twice_rf_channels},
+          Ring<float, 3>::Position{3 * end - SIZE * twice_rf_channels / 2}}) {
         SCOPED_TRACE(from);
         fill_from(from, BIN);
         ASSERT_TRUE(fft3_can_run(timf3_, READER, fft3_, settings_));
@@ -156,7 +159,9 @@ TEST_P(Fft3Test, RunsOnlyWithAWholeTransformAndRoomToSpare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RfChannels, Fft3Test, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& param) { return std::to_string(param.param) + "_rf_channels"; });
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::to_string(param.param) + "_rf_channels";
+                         });
 
 } // namespace
 } // namespace nivora
