@@ -155,11 +155,14 @@ bool thread_alive(ThreadSlot n) {
 
 namespace {
 
-/// Tells the thread of a pause: through its wake-up event, and to whatever sleeps on a ring, since the thread
-/// may be asleep on one with a wait that ends on a pause request.
-void ask_to_pause(ThreadSlot n, std::unique_lock<std::mutex>& lock) {
-    lock.unlock(); // waking every waiter takes every slot's mutex
+/// Tells the thread of a pause through its wake-up event; the first time also to whatever sleeps on a ring,
+/// since the thread may be asleep on one with a wait that ends on a pause request. The request is set before,
+/// so one look suffices there, and waking every ring's sleepers at each ask would cost every other thread.
+void ask_to_pause(ThreadSlot n, std::unique_lock<std::mutex>& lock, bool first) {
     wake(n);
+    if (!first)
+        return;
+    lock.unlock(); // waking every waiter takes every slot's mutex
     wake_all_waiters();
     lock.lock();
 }
@@ -179,8 +182,9 @@ void pause_thread(ThreadSlot n) {
     }
     if (const int command = thread_command_flag[n]; command > THREAD_CMD_NONE && !gone())
         thread_command_flag[n].replace(command, THREAD_CMD_PAUSE);
-    for (; !gone() && thread_status_flag[n] != THREAD_STATUS_PAUSED; slots[n].doze_and_ask_again(lock))
-        ask_to_pause(n, lock);
+    for (bool first = true; !gone() && thread_status_flag[n] != THREAD_STATUS_PAUSED;
+         slots[n].doze_and_ask_again(lock), first = false)
+        ask_to_pause(n, lock, first);
 }
 
 void resume_thread(ThreadSlot n) {
@@ -204,8 +208,8 @@ ThreadPause::ThreadPause(ThreadSlot n) : slot_(n) {
         slot.await_change(lock);
     slot.holder = self;
     ++slot.hold_depth;
-    for (; slot.at_work; slot.doze_and_ask_again(lock))
-        ask_to_pause(n, lock);
+    for (bool first = true; slot.at_work; slot.doze_and_ask_again(lock), first = false)
+        ask_to_pause(n, lock, first);
     holds_ = true;
 }
 
