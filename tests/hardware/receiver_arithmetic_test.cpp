@@ -17,13 +17,11 @@ template <class Sample>
 std::vector<Sample> stored(const std::function<void(RingFeed)>& store) {
     constexpr int SIZE = 64, START = SIZE - 8;
     Bytes ring(SIZE);
-    RingPositions<1> arrivals{"arrivals", {"reader"}};
-    arrivals.shape(SIZE);
-    arrivals.rewind(START);
-    store({ring, arrivals});
+    RingPos position = START;
+    store({ring, position});
     std::vector<Sample> samples;
-    for (auto at = arrivals.position(0); at != arrivals.written(); at += sizeof(Sample))
-        samples.push_back(get_le<Sample>(ring, arrivals.index(at)));
+    for (int at = START; at != position; at = (at + sizeof(Sample)) % SIZE)
+        samples.push_back(get_le<Sample>(ring, at));
     return samples;
 }
 

@@ -32,6 +32,9 @@ constexpr int ERR_TIMF2_WITHOUT_NETWORK = 1319;
 /// Input that arrives while a device starts, or that has waited through a pause, is thrown away.
 constexpr int DISCARDED_WAKE_UPS = 3;
 
+/// A reader of the fft1 ring need not say that it has moved on, so a wait for it looks again this often (s).
+constexpr double READER_POLL_INTERVAL = 0.005;
+
 /// A live input up to this rate (samples a second) gives a few short transforms at a time: finishing them
 /// here costs less than waking another thread for them, which would then wake the narrowband thread.
 constexpr int FINISHED_HERE_RATE = 192'000;
@@ -40,19 +43,19 @@ bool transforms_come_from_network() {
     return net_receives(NET_RECEIVE_FFT1);
 }
 
-/// Whether this thread finishes its transforms itself. Fixed while it runs.
+/// Whether this thread finishes its transforms itself. Fixed while it runs, and told before the thread
+/// that does it otherwise starts, so that the two never share the work.
 bool finish_transforms_here() {
-    return no_of_processors <= 1 || (!input_is_file() && !transforms_come_from_network() &&
-                                     !second_fft_enabled() && ui.rx_ad_speed <= FINISHED_HERE_RATE);
+    wideband_finishes_transforms =
+        no_of_processors <= 1 || (!input_is_file() && !transforms_come_from_network() &&
+                                  !second_fft_enabled() && ui.rx_ad_speed <= FINISHED_HERE_RATE);
+    return wideband_finishes_transforms;
 }
 
-/// The threads behind the first FFT, for as long as the wideband thread runs, and whether that thread
-/// finishes its transforms itself instead. The thread that would do it is told before it starts, so that
-/// the two never share the work.
+/// The threads behind the first FFT, for as long as the wideband thread runs.
 class Companions {
 public:
     Companions() {
-        wideband_finishes_transforms = finishes_here_;
         if (second_fft_enabled())
             slots_.push_back(THREAD_FFT2);
         if (no_of_processors > 1)
@@ -67,10 +70,7 @@ public:
     Companions(const Companions&) = delete;
     Companions& operator=(const Companions&) = delete;
 
-    bool finishes_here() const { return finishes_here_; }
-
 private:
-    const bool finishes_here_ = finish_transforms_here();
     std::vector<ThreadSlot> slots_;
 };
 
@@ -92,7 +92,7 @@ private:
     static int backlog() {
         const bool two_sound_cards = ui.rx_ad_device_no >= 256 && is_soundcard_number(ui.rx_ad_device_no);
         const int unit = snd[RXAD].block_bytes * (two_sound_cards ? 2 : 1) + timf1_blockbytes;
-        return int(timf1.waiting(TIMF1_WIDEBAND) / unit);
+        return ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) / unit;
     }
 
     unsigned checked_block_ = 0;
@@ -121,12 +121,12 @@ private:
         if (std::exchange(starting_, false) && input_is_file())
             return skip_lead_in();
         for (int i = 0; i < DISCARDED_WAKE_UPS && !transforms_come_from_network(); ++i) {
-            timf1.move_to(TIMF1_WIDEBAND, timf1.written());
-            while (timf1.waiting(TIMF1_WIDEBAND) < timf1_wake_bytes)
+            timf1_read_pos = timf1_announced_pos;
+            while (timf1_read_pos == timf1_announced_pos)
                 if (!await_wake(THREAD_WDSP))
                     return false;
         }
-        timf1.move_to(TIMF1_WIDEBAND, timf1.written());
+        timf1_read_pos = timf1_announced_pos;
         return true;
     }
 
@@ -137,10 +137,11 @@ private:
         const int block_bytes = snd[RXAD].block_bytes;
         const int lead_in =
             DISCARDED_WAKE_UPS * ((timf1_wake_bytes + block_bytes - 1) / block_bytes) * block_bytes;
-        while (timf1.waiting(TIMF1_WIDEBAND) < lead_in)
+        const int start = timf1_read_pos;
+        while (ring_waiting(timf1_announced_pos, start, timf1_mask) < lead_in)
             if (!await_wake(THREAD_WDSP))
                 return false;
-        timf1.advance(TIMF1_WIDEBAND, lead_in);
+        timf1_read_pos = (start + lead_in) & timf1_mask;
         return true;
     }
 
@@ -164,17 +165,17 @@ private:
 
     /// Tells whether this thread has itself made room in the ring.
     bool pass_on_transforms() {
-        if (!companions_.finishes_here()) {
-            if (const auto written = fft1.written(); std::exchange(announced_, written) != written)
+        if (!finishes_here_) {
+            if (const int written = fft1_write_block; std::exchange(announced_block_, written) != written)
                 nvr_set_event(second_fft_enabled() ? EV_TF2_WAKE : EV_F1C1_WAKE);
             return false;
         }
-        const auto before = fft1.position(FFT1_POST);
+        const int before = fft1_post_block;
         if (second_fft_enabled())
             feed_timf2(mask_sources_);
         else
             finish_fft1_transforms();
-        return fft1.position(FFT1_POST) != before;
+        return fft1_post_block != before;
     }
 
     /// Clicks are carried out here so that no setting changes in the middle of a transform.
@@ -199,22 +200,31 @@ private:
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_RUNNING;
     }
 
-    /// A recording waits for room on the ring itself, and is woken as this thread takes its input.
-    static void await_input() { nvr_await_event(EV_WDSP_WAKE); }
-
-    /// The readers that hold the ring wake this thread when they have made the room.
-    void await_room() const {
-        scheduler_.await_room(
-            [] { return kill_all_flag || stop_requested(THREAD_WDSP) || pause_requested(THREAD_WDSP); });
+    /// A recording played in fast mode is read as fast as it is taken. The file is told only when this
+    /// thread has taken some of it, so that the two never keep waking each other for nothing.
+    void await_input() const {
+        if (fast_mode_flag && std::exchange(taken_to_, timf1_read_pos) != timf1_read_pos)
+            nvr_set_event(EV_FILE_ROOM);
+        nvr_await_event(EV_WDSP_WAKE);
     }
 
+    /// The flag is raised before the last look, so that a reader that moves on meanwhile sees it.
+    void await_room() const {
+        wideband_room_block = scheduler_.room_block();
+        wideband_awaits_room.exchange(true);
+        if (scheduler_.held_back())
+            nvr_await_event(EV_WDSP_WAKE, READER_POLL_INTERVAL);
+        wideband_awaits_room = false;
+    }
+
+    const bool finishes_here_ = finish_transforms_here(); // before the companions start
     Companions companions_;
     Fft1Scheduler scheduler_;
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
     MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
-    /// The transforms written when the companion was last woken.
-    RingPositions<2>::Position announced_ = -1;
+    int announced_block_ = -1;
+    mutable int taken_to_ = -1; // where the input stood when the file was last told of room
     double mouse_poll_time_ = 0;
     bool starting_ = true;
 };
