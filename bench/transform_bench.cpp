@@ -65,12 +65,12 @@ void first_fft(benchmark::State& state, int slot, int transforms_per_call) {
     genparm[GP_FIRST_FORWARD_FFT_VERSION] = slot;
     fft1_size = size_of(state);
     fft1_block = 2 * fft1_size;
-    fft1_block_mask = transforms_per_call - 1;
+    fft1.shape(transforms_per_call);
     fft1_transforms_per_call = transforms_per_call;
     interleave_points = fft1_size / 2;
     auto input = noise<std::int16_t>(4 * fft1_size);
     AlignedVector<float> ring(transforms_per_call * fft1_block);
-    timf1 = {reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()};
+    timf1.attach({reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()}, int(2 * input.size()));
     fft1_float = ring;
     init_first_fft();
 
@@ -90,23 +90,23 @@ void first_fft_in_rings(benchmark::State& state) {
     genparm[GP_FIRST_FORWARD_FFT_VERSION] = SIMD_SLOT;
     fft1_size = size_of(state);
     fft1_block = 2 * fft1_size;
-    fft1_block_mask = TRANSFORM_RING_BYTES / (fft1_block * int{sizeof(float)}) - 1;
+    fft1.shape(TRANSFORM_RING_BYTES / (fft1_block * int{sizeof(float)}));
     fft1_transforms_per_call = TRANSFORMS_PER_CALL;
     interleave_points = fft1_size / 2;
     auto input = noise<std::int16_t>(INPUT_RING_SAMPLES);
-    AlignedVector<float> ring(std::size_t(fft1_block_mask + 1) * fft1_block);
-    timf1 = {reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()};
+    AlignedVector<float> ring(std::size_t(fft1.size()) * fft1_block);
+    timf1.attach({reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()}, int(2 * input.size()));
     fft1_float = ring;
     init_first_fft();
 
     const int call_bytes = TRANSFORMS_PER_CALL * (fft1_size - interleave_points) * 4;
-    const int input_mask = static_cast<int>(timf1.size()) - 1;
+    const int input_mask = timf1.mask();
     int position = 0;
     int block = 0;
     while (state.KeepRunningBatch(TRANSFORMS_PER_CALL)) {
         run_fft1(position, block);
         position = (position + call_bytes) & input_mask;
-        block = (block + TRANSFORMS_PER_CALL) & fft1_block_mask;
+        block = (block + TRANSFORMS_PER_CALL) & fft1.mask();
     }
 }
 

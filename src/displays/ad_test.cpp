@@ -78,11 +78,11 @@ public:
     /// Takes the newest frames of the input, as many as there are columns.
     void take_sweep() {
         const int framesize = snd[RXAD].framesize;
-        const int frames = std::min(screen_width, timf1_bytes / framesize / 2);
+        const int frames = std::min(screen_width, timf1.size() / framesize / 2);
         const int first_word = adtest_channel * static_cast<int>(components_.size());
-        const int start = timf1_block_pos - frames * framesize;
+        const auto start = timf1.written() - frames * framesize;
         for (int x = 0; x < frames; ++x) {
-            const auto frame = timf1.subspan((start + x * framesize) & timf1_mask, framesize);
+            const auto frame = timf1.storage().subspan(timf1.index(start + x * framesize), framesize);
             for (int n = 0; Component & component : components_)
                 store(component, x, frame, first_word + n++);
         }
@@ -90,14 +90,14 @@ public:
     }
 
     /// Every new frame counts, not only those on show, or a short peak would mostly be missed.
-    void measure(int from, int to) {
+    void measure(std::int64_t from, std::int64_t to) {
         const int framesize = snd[RXAD].framesize;
         const int first_word = adtest_channel * static_cast<int>(components_.size());
         // After a stall the ring holds only its newest half for certain.
-        const int bytes = std::min((to - from) & timf1_mask, timf1_bytes / 2) / framesize * framesize;
+        const int bytes = int(std::min<std::int64_t>(to - from, timf1.size() / 2)) / framesize * framesize;
         for (int n = 0; Component & component : components_)
-            widen_ad_extremes(component.extremes, timf1, to - bytes, to, framesize, first_word + n++,
-                              wide_input());
+            widen_ad_extremes(component.extremes, timf1.storage(), timf1.index(to - bytes), timf1.index(to),
+                              framesize, first_word + n++, wide_input());
         frames_measured_ += bytes / framesize;
     }
 
@@ -217,8 +217,9 @@ void adtest_thread() {
     double next_sweep = nvr_current_time() + FIRST_SWEEP_DELAY;
     // The input is taken off the ring at every wake-up, but shown only once a second.
     for (; keep_running(THREAD_ADTE); nvr_await_event(EV_WDSP_WAKE, KEY_POLL_INTERVAL)) {
-        const int block_pos = timf1_block_pos;
-        const int read_pos = timf1_read_pos.exchange(block_pos);
+        const auto block_pos = timf1.written();
+        const auto read_pos = timf1.position(TIMF1_WIDEBAND);
+        timf1.move_to(TIMF1_WIDEBAND, block_pos);
         const bool new_input = read_pos != block_pos;
         const bool sweep_due = new_input && !adtest_paused && nvr_current_time() >= next_sweep;
         const bool key_pressed = keys.take();

@@ -64,7 +64,7 @@ double least_delay() {
 
 /// The transform at which the first mixer starts: far enough back for the delay that the output needs.
 int first_mixer_start(ChainRestart restart) {
-    const int stored = second_fft_enabled() ? fft2_valid_blocks() : int{fft1_filled_blocks};
+    const int stored = second_fft_enabled() ? fft2_valid_blocks() : fft1_valid_blocks();
     const int kept = afc_fft_blocks - WRITER_CLEARANCE;
     // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
     // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
@@ -126,7 +126,7 @@ void drop_narrowband_data() {
     place_first_mixer(afc_last_block);
     timf3.move_to(TIMF3_FFT3, timf3.written());
     timf3.move_to(TIMF3_MIX2, timf3.written());
-    fft3_read = fft3_write;
+    fft3.move_to(FFT3_MIX2, fft3.written());
     drop_unplayed_baseband();
 }
 
@@ -139,7 +139,7 @@ void OutputStart::advance() {
     if (baseband_state == BASEBAND_TRIMMING && !fast_mode_flag)
         trim(excess);
     // Starting just after an input block makes the delay the same every time.
-    const bool input_came = net_receives(NET_RECEIVE_FFT1) || timf1_announced_pos != input_position_;
+    const bool input_came = net_receives(NET_RECEIVE_FFT1) || timf1.written() != input_position_;
     if (fast_mode_flag || (baseband_state == BASEBAND_AWAITS_INPUT && input_came))
         start_output();
 }
@@ -148,7 +148,7 @@ void OutputStart::trim(double excess) {
     const int samples = saturate(excess * baseband_sampling_speed);
     if (samples <= TOLERATED_SAMPLES || skip_baseband(samples) == samples) {
         baseband_state = BASEBAND_AWAITS_INPUT;
-        input_position_ = timf1_announced_pos;
+        input_position_ = timf1.written();
     } else if (nvr_current_time() > trim_deadline_) {
         end_run_for(ERR_CHAIN_DID_NOT_START); // the computer is too busy for these settings
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // How the narrowband chain comes to play after a change. All on the narrowband thread.
 namespace nivora {
 
@@ -20,7 +22,7 @@ private:
     void trim(double excess);
 
     double trim_deadline_ = 0;
-    int input_position_ = 0;
+    std::int64_t input_position_ = 0;
 };
 
 } // namespace nivora

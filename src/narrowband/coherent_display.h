@@ -27,8 +27,7 @@ inline Shared<float> cg_long_avg_sum;
 // The baseband oscilloscope, all in baseband samples.
 inline Shared<int> cg_oscill_width;  ///< shown at a time; set by the window
 inline Shared<int> cg_oscill_points; ///< new at each step; set by the window
-inline RingPos cg_oscill_pos;        ///< of the newest step; the screen thread advances it
-inline Shared<int> cg_oscill_delay;  ///< by which the picture trails `cg_oscill_pos`
+inline Shared<int> cg_oscill_delay;  ///< by which the picture trails the step it shows
 inline Shared<int> cg_oscill_inc;    ///< by which an arrow key moves the picture
 
 /// What the Morse decoder has to show, by baseband sample: its fitted signal and the envelope of that, and

@@ -25,7 +25,7 @@ float seconds(double items, double items_per_second) {
 }
 
 float fft1_delay_time() {
-    return static_cast<float>(ring_waiting(fft1_write_block, fft1_read_block, fft1_block_mask)) *
+    return static_cast<float>(std::min<RingPositions<2>::Position>(fft1.waiting(FFT1_READ), fft1.mask())) *
            fft1_interval;
 }
 
@@ -39,7 +39,7 @@ float device_delay_time() {
 
 void add_narrowband_delays(DelayTimes& delay) {
     const int timf3_waiting = int(timf3.waiting(TIMF3_FFT3)) / twice_rf_channels;
-    const int fft3_waiting = ring_waiting(fft3_write, fft3_read, fft3_mask) / fft3_block;
+    const int fft3_waiting = fft3_transforms_waiting();
     const int baseb_waiting = int(baseband.waiting(BASEB_OUTPUT));
     const int frames_waiting = daout_fill() / (rx_da_bytes * rx_da_channels);
 
@@ -53,8 +53,7 @@ void add_narrowband_delays(DelayTimes& delay) {
 } // namespace
 
 int timf1_waiting_frames() {
-    return input_is_file() ? 0
-                           : ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) / snd[RXAD].framesize;
+    return input_is_file() ? 0 : int(timf1.waiting(TIMF1_WIDEBAND) / snd[RXAD].framesize);
 }
 
 float timf1_delay_time() {

@@ -26,6 +26,7 @@
 #include "wideband/listening.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/rings/timf3.h"
 #include "wideband/setup/rx_buffers.h"
 #include "wideband/threads/stages.h"
 
@@ -76,7 +77,7 @@ bool transform_waits_for_mixer() {
     if (!afc_configured())
         return afc_fft_read_block() != afc_fft_write_block();
     return ring_waiting(afc_last_block, afc_fft_read_block(), afc_fft_block_mask) > afc_delay &&
-           (second_fft_enabled() || fft1_filled_blocks >= afc_latency);
+           (second_fft_enabled() || fft1_valid_blocks() >= afc_latency);
 }
 
 /// In fast playback the output thread is woken for several of its blocks at a time, and whenever this thread
@@ -88,17 +89,14 @@ int output_wake_samples() {
 }
 
 bool step_first_mixer() {
-    // Fast playback waits for the mixer, so the mixer can wait for the output. That keeps the past that
-    // the FIR filters need in timf3.
-    if (!transform_waits_for_mixer() || !timf3_has_room() ||
-        (fast_mode_flag && fft3_transforms_waiting() > 0))
+    // From a recording the second mixer holds timf3 too, so that the past that its FIR filters need stays
+    // there while it waits for the output.
+    if (!transform_waits_for_mixer() || !timf3_has_room())
         return false;
     if (second_fft_enabled())
         afc_configured() ? mix1_from_fft2_afc() : mix1_from_fft2();
-    else {
+    else
         afc_configured() ? mix1_from_fft1_afc() : mix1_from_fft1();
-        fft1_transform_read();
-    }
     return true;
 }
 
@@ -161,10 +159,10 @@ private:
         narrowband_hooks.remake_baseband();
         if (!baseband_ready())
             return;
-        const bool moved_on = fast_start_input_ && *fast_start_input_ != timf1_announced_pos;
+        const bool moved_on = fast_start_input_ && *fast_start_input_ != timf1.written();
         restart_narrowband_chain(moved_on ? ChainRestart::GOING_ON : ChainRestart::AT_THE_START);
         if (fast_mode_flag && !fast_start_input_)
-            fast_start_input_ = timf1_announced_pos.load(); // the input has been drained meanwhile
+            fast_start_input_ = timf1.written(); // the input has been drained meanwhile
         baseband_state = BASEBAND_REFILLING;
     }
 
@@ -176,8 +174,9 @@ private:
         }
         bool worked = step_afc();
         worked |= step_first_mixer();
-        if (fft3_can_run()) {
-            run_fft3();
+        const Fft3Settings fft3_run = fft3_settings();
+        if (fft3_can_run(timf3, TIMF3_FFT3, fft3, fft3_run)) {
+            run_fft3(timf3, TIMF3_FFT3, fft3, fft3_run);
             watch_backlog();
             worked = true;
         }
@@ -220,7 +219,7 @@ private:
     RequestWatch filter_changes_{bg_change_count};
     OutputStart output_start_;
     /// Where the input stood when the chain first started in fast playback.
-    std::optional<int> fast_start_input_;
+    std::optional<std::int64_t> fast_start_input_;
     double upkeep_time_ = 0;
     double mouse_time_ = 0;
     int backlog_passes_ = 0;

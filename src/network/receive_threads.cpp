@@ -105,14 +105,16 @@ void decode_timf2_floats(ByteView floats, std::span<std::uint8_t> block) {
         put_le<std::int32_t>(block, offset, saturate<std::int32_t>(256.0 * get_le<float>(floats, offset)));
 }
 
+/// Live input: the transform goes in whether its readers have kept up or not.
 void store_transform(ByteView bytes) {
-    fft1_begun.begin(1);
-    const auto floats = fft1_float.subspan(std::size_t(fft1_write_block) * fft1_block, fft1_block);
+    const RingPositions<2>::Position position = fft1.written();
+    fft1.begin(1);
+    const std::span<float> floats = as_floats(fft1_transform(position));
     for (std::size_t i = 0; i < floats.size(); ++i) {
         const auto value = get_le<float>(bytes, i * sizeof(float));
         floats[i] = std::isfinite(value) ? value : 0;
     }
-    publish_fft1_transforms(1);
+    fft1.publish(1);
     nvr_set_event(EV_WDSP_WAKE);
 }
 

@@ -9,11 +9,11 @@ namespace nivora {
 /// Follows the input through timf1 block by block, from the next one to arrive.
 class BlockReader {
 public:
-    bool has_block() const { return position_ != timf1_block_pos; }
+    bool has_block() const { return position_ < timf1.written(); }
 
     ByteView take_block() {
-        const ByteView block = timf1.subspan(position_, block_bytes_);
-        position_ = (position_ + block_bytes_) & timf1_mask;
+        const ByteView block = timf1_block(position_, block_bytes_);
+        position_ += block_bytes_;
         ++blocks_taken_;
         return block;
     }
@@ -21,12 +21,12 @@ public:
     /// The input has come round the ring, or is about to, so the blocks ahead are not those that follow.
     bool overtaken() const {
         constexpr int MARGIN = 1; // the count and the position were not read in the same instant
-        return static_cast<int>(input_block_count - blocks_taken_) >= timf1_bytes / block_bytes_ - MARGIN;
+        return static_cast<int>(input_block_count - blocks_taken_) >= timf1.size() / block_bytes_ - MARGIN;
     }
 
 private:
     int block_bytes_ = snd[RXAD].block_bytes;
-    int position_ = timf1_block_pos;
+    Ring<std::uint8_t, 1>::Position position_ = timf1.written();
     unsigned blocks_taken_ = input_block_count;
 };
 

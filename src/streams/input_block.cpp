@@ -109,17 +109,22 @@ void pace_screen() {
     }
 }
 
-/// When `more_follow`, the block is announced with the next one, which is already there: a thread woken for
-/// each would wake twice as often for the same work.
-void publish_block(int block_bytes, bool more_follow) {
-    const int block_start = timf1_block_pos;
-    ++input_block_count;
-    ring_advance(timf1_block_pos, block_bytes, timf1_mask);
+/// Where timf1's writer stood when the wideband thread was last woken.
+Ring<std::uint8_t, 1>::Position announced_to = 0;
 
-    if (!more_follow && ring_waiting(block_start, timf1_announced_pos, timf1_mask) >= timf1_wake_bytes) {
-        timf1_announced_pos = block_start;
-        if (!fast_mode_flag ||
-            ring_waiting(block_start, timf1_read_pos, timf1_mask) >= FAST_WAKE_CALLS * timf1_blockbytes)
+/// Whether the first FFT holds this run's input back, so that the input never needs to give way to it.
+bool input_is_held = false;
+
+/// When `more_follow`, the wideband thread is woken with the next block, which is already there: a thread
+/// woken for each would wake twice as often for the same work.
+void publish_block(int block_bytes, bool more_follow) {
+    ++input_block_count;
+    timf1.publish(block_bytes);
+    timf1_arrivals.advance(0, block_bytes);
+
+    if (const auto written = timf1.written(); !more_follow && written - announced_to >= timf1_wake_bytes) {
+        announced_to = written;
+        if (!fast_mode_flag || timf1.waiting(TIMF1_WIDEBAND) >= FAST_WAKE_CALLS * timf1_blockbytes)
             nvr_set_event(EV_WDSP_WAKE);
     }
     if (raw_record_flag)
@@ -131,7 +136,7 @@ void publish_block(int block_bytes, bool more_follow) {
 } // namespace
 
 std::span<std::uint8_t> rxin_block() {
-    return timf1.subspan(timf1_block_pos, snd[RXAD].block_bytes);
+    return timf1_block(timf1.written(), snd[RXAD].block_bytes);
 }
 
 void rx_input_block_done(bool more_follow) {
@@ -147,7 +152,7 @@ void rx_input_block_done(bool more_follow) {
     publish_block(static_cast<int>(block.size()), more_follow);
     renew_listen_freq_report();
     pace_screen();
-    if (!fast_mode_flag && !more_follow)
+    if (!input_is_held && !more_follow)
         nvr_yield();
 }
 
@@ -161,6 +166,8 @@ void rx_remote_block_done() {
 void start_screen_pacing() {
     screen_wake_blocks = std::max(1, saturate(SCREEN_WAKE_INTERVAL * snd[RXAD].interrupt_rate));
     screen_wake_countdown = screen_wake_blocks;
+    announced_to = timf1.written();
+    input_is_held = timf1.role(TIMF1_WIDEBAND) == ReaderRole::HOLDS;
 }
 
 void reset_input_block_state() {

@@ -9,7 +9,7 @@
 // The step by which every input, whether sound card, receiver, recording or network, hands on its samples.
 namespace nivora {
 
-/// The block that the input thread is to fill next: snd[RXAD].block_bytes of timf1 from timf1_block_pos.
+/// The block that the input thread is to fill next: snd[RXAD].block_bytes of timf1 where its writer stands.
 std::span<std::uint8_t> rxin_block();
 
 /// Publishes the filled rxin_block(): stamps it, applies the test modes and the mute, and wakes its readers.
@@ -20,7 +20,8 @@ void rx_input_block_done(bool more_follow = false);
 /// For an input that brings transforms instead of samples: lets the time of one block pass.
 void rx_remote_block_done();
 
-/// Makes rx_input_block_done wake the screen ten times a second. An input thread calls it as it starts.
+/// Makes rx_input_block_done wake the screen ten times a second, and the wideband thread for what comes from
+/// here on. An input thread calls it as it starts, once the run's roles are set.
 void start_screen_pacing();
 
 /// Forgets the mute and the time stamp of the previous run.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 
 #include <cstdint>
 #include <span>
@@ -9,23 +10,56 @@
 // Sizes and positions count bytes. compute_rx_sizes sets the sizes and init_rx_buffers the memory.
 namespace nivora {
 
-inline std::span<std::uint8_t> timf1;
-inline int timf1_bytes = 0; ///< a power of two, and a whole number of input blocks
-inline int timf1_mask = 0;
-
 /// What one call of the first FFT consumes.
 inline Shared<int> timf1_blockbytes;
 /// The wideband thread is woken when this much is new; in fast playback when several calls' worth waits.
 inline Shared<int> timf1_wake_bytes;
 
-/// Where the input thread writes its next block. Everything before it is complete.
-inline RingPos timf1_block_pos;
-/// How far a device callback has filled the ring; the input thread follows with timf1_block_pos.
-inline RingPos timf1_callback_pos;
-/// timf1_block_pos when the input thread last woke the wideband thread.
-inline RingPos timf1_announced_pos;
-/// The next input to be transformed; moved by the thread that takes the input.
-inline RingPos timf1_read_pos;
+/// Who reads timf1. The raw recorder and the network sender follow the blocks with positions of their own.
+enum Timf1Reader : int {
+    TIMF1_WIDEBAND, ///< the first FFT, or the screen of a test run in its place; its position is the next
+                    ///< input
+};
+
+/// The input ring, a power of two and a whole number of input blocks. Its writer is the input thread, which
+/// publishes a block once it is stamped and conditioned. In a playback the first FFT holds the file back;
+/// live it peeks, since a device cannot wait, and whatever laps it is lost.
+inline Ring<std::uint8_t, 1> timf1{"timf1", {"wideband thread"}};
+
+/// What a device's callback has put into timf1 ahead of the input thread. Its writer is the callback, its
+/// one reader the input thread, which holds it and stands where timf1's writer does. Its storage is timf1's.
+/// A second unit that fills the other half of each frame keeps arrivals of its own, which nobody holds.
+using InputArrivals = RingPositions<1>;
+inline InputArrivals timf1_arrivals{"timf1 arrivals", {"input thread"}};
+
+/// Sizes the ring for a run, in bytes; the storage comes later, with the run's memory.
+inline void timf1_shape(int bytes) {
+    timf1.shape(bytes);
+}
+
+/// Sets the readers' roles for a run: a file waits for the first FFT; a device does not.
+inline void timf1_set_roles(bool from_file) {
+    timf1.set_role(TIMF1_WIDEBAND, from_file ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    timf1_arrivals.set_role(0, ReaderRole::HOLDS);
+}
+
+/// Back to the start, with the arrivals; only while no thread uses the ring.
+inline void timf1_rewind() {
+    timf1.rewind();
+    timf1_arrivals.rewind();
+}
+
+/// Before a device starts: its callback goes on where the input thread stands, and drops what an earlier
+/// stream left ahead of it.
+inline void timf1_start_arrivals(InputArrivals& arrivals = timf1_arrivals) {
+    arrivals.shape(timf1.size());
+    arrivals.rewind(timf1.written());
+}
+
+/// The block of `bytes` at `position`; a block never crosses the ring's end.
+inline std::span<std::uint8_t> timf1_block(Ring<std::uint8_t, 1>::Position position, int bytes) {
+    return timf1.storage().subspan(std::size_t(timf1.index(position)), std::size_t(bytes));
+}
 
 /// Bytes of the ring as std::int16_t or std::int32_t samples.
 template <class Sample>
@@ -34,11 +68,11 @@ std::span<Sample> as_samples(std::span<std::uint8_t> bytes) {
 }
 
 inline std::span<std::int16_t> timf1_short() {
-    return as_samples<std::int16_t>(timf1);
+    return as_samples<std::int16_t>(timf1.storage());
 }
 
 inline std::span<std::int32_t> timf1_int() {
-    return as_samples<std::int32_t>(timf1);
+    return as_samples<std::int32_t>(timf1.storage());
 }
 
 } // namespace nivora

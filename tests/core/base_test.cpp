@@ -1,6 +1,5 @@
 #include "core/base/random.h"
 #include "core/base/ring.h"
-#include "core/base/ring_lap.h"
 #include "core/base/saturate.h"
 #include "core/screen/scale_step.h"
 
@@ -48,53 +47,6 @@ TEST(Ring, SizesRoundUpToAPowerOfTwo) {
         EXPECT_EQ(make_power_of_2(size), n);
         EXPECT_EQ(size, rounded);
     }
-}
-
-TEST(Ring, AReaderSeesWhenTheWriterHasComeRoundToItsBlock) {
-    constexpr int MASK = 15;
-    constexpr unsigned NEAR_WRAP = 0xFFFFFFF9;
-    // The reader is put `behind` transforms behind the writer's next block, or takes up a finished one
-    // there; the writer then begins `more` transforms while the reader copies.
-    const struct {
-        unsigned begun;
-        int behind;
-        bool placed;
-        unsigned more;
-        bool overtaken;
-    } cases[] = {
-        {0, 0, true, 16, false},        {0, 0, true, 17, true},          {40, 3, true, 13, false},
-        {40, 3, true, 14, true},        {40, 1, false, 15, false},       {40, 1, false, 16, true},
-        {40, 16, false, 0, false},      {40, 16, false, 1, true},        {NEAR_WRAP, 2, true, 14, false},
-        {NEAR_WRAP, 2, true, 15, true}, {NEAR_WRAP, 1, false, 16, true}, {5, 4, false, 12, false},
-    };
-    for (const auto& c : cases) {
-        BegunCount writer;
-        writer.begin(c.begun);
-        const int block = int(c.begun - unsigned(c.behind)) & MASK;
-        LapWatch reader;
-        if (c.placed)
-            reader.place(block, writer, MASK);
-        else
-            reader.follow(block, writer, MASK);
-        writer.begin(c.more);
-        EXPECT_EQ(reader.overtaken(writer, MASK), c.overtaken) << c.begun << " " << c.behind << " " << c.more;
-    }
-}
-
-TEST(Ring, AReaderThatKeepsUpIsNeverOvertaken) {
-    constexpr int MASK = 7;
-    BegunCount writer;
-    LapWatch reader;
-    reader.place(0, writer, MASK);
-    for (int transform = 0; transform < 100; ++transform) {
-        writer.begin(1); // the writer stays a whole ring ahead at most
-        if (transform >= MASK) {
-            EXPECT_FALSE(reader.overtaken(writer, MASK)) << transform;
-            reader.advance(MASK);
-        }
-    }
-    writer.begin(2); // the writer begins the block of the transform that the reader takes next
-    EXPECT_TRUE(reader.overtaken(writer, MASK));
 }
 
 TEST(ScaleStep, RoundsUpToTwoFiveOrTen) {

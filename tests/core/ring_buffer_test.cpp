@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -87,6 +88,56 @@ TEST(RingBuffer, OnlyReadersThatHoldTheWriterLimitItsRoom) {
         EXPECT_EQ(t.ring.room(), c.room) << c.written << " " << c.recorder << " " << c.display;
         EXPECT_EQ(t.ring.drained(), c.drained) << c.written << " " << c.recorder << " " << c.display;
     }
+}
+
+TEST(RingBuffer, AHoldingReaderMayKeepTheWriterNearerThanARing) {
+    // The recorder lets the writer run 3 ahead of it, the display a whole ring of 8.
+    // Written, the recorder's and the display's positions -> room
+    const struct {
+        int written, recorder, display, room;
+    } cases[] = {
+        {5, 4, 0, 2}, {5, 5, 0, 3}, {5, 5, 1, 3}, {10, 9, 2, 0}, {10, 9, 9, 2}, {10, 10, 4, 2},
+    };
+    for (const auto& c : cases) {
+        TestRing t(8);
+        t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+        t.ring.set_role(DISPLAY, ReaderRole::HOLDS);
+        t.ring.hold_within(RECORDER, 3);
+        t.ring.publish(c.written);
+        t.ring.move_to(RECORDER, c.recorder);
+        t.ring.move_to(DISPLAY, c.display);
+        EXPECT_EQ(t.ring.room(), c.room) << c.written << " " << c.recorder << " " << c.display;
+    }
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.hold_within(RECORDER, 20); // no further than a ring
+    EXPECT_EQ(t.ring.room(), 8);
+    t.ring.hold_within(RECORDER, 3);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS); // a new run lets it go a ring ahead again
+    EXPECT_EQ(t.ring.room(), 8);
+}
+
+TEST(RingBuffer, AWriterHeldByTwoReadersIsWokenOnceBothHaveMadeItsRoom) {
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.set_role(DISPLAY, ReaderRole::HOLDS);
+    t.ring.hold_within(RECORDER, 3);
+    t.ring.publish(5);
+    t.ring.move_to(RECORDER, 4); // room 2: the recorder lets it write up to 7, the display up to 8
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        EXPECT_TRUE(t.ring.await_room(3, NEVER));
+        EXPECT_GE(t.ring.position(RECORDER), 5);
+        EXPECT_GE(t.ring.position(DISPLAY), 1);
+        t.ring.publish(3);
+        written = true;
+    });
+    t.ring.advance(DISPLAY, 4); // enough for the display, not for the recorder
+    EXPECT_EQ(t.ring.room(), 2);
+    t.ring.advance(RECORDER, 1);
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(t.ring.written(), 8);
 }
 
 TEST(RingBuffer, APeekingReaderKnowsWhenItHasBeenLapped) {
@@ -180,6 +231,40 @@ TEST(RingBuffer, EveryWaitEndsOnAStop) {
     EXPECT_FALSE(reader_result);
     // A wait that is asked after the stop does not sleep at all.
     EXPECT_FALSE(t.ring.await_room(1, stopped));
+}
+
+TEST(RingBuffer, AWaitWithADeadlineIsWokenByAPublishAndOtherwiseGivesUpAtItsDeadline) {
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.publish(3);
+    t.ring.move_to(RECORDER, 3);
+    // Nothing comes: the wait ends at its deadline, not before, and says that the data is not there.
+    const auto start = RingClock::now();
+    EXPECT_FALSE(t.ring.await_data(RECORDER, 2, NEVER, start + std::chrono::milliseconds(20)));
+    EXPECT_GE(RingClock::now() - start, std::chrono::milliseconds(20));
+    // A deadline that has passed: what is there is enough, or the wait does not sleep.
+    EXPECT_FALSE(t.ring.await_data(RECORDER, 1, NEVER, start));
+    t.ring.publish(1);
+    EXPECT_TRUE(t.ring.await_data(RECORDER, 1, NEVER, start));
+    // A publish across the end wakes it long before its deadline.
+    bool result = false;
+    std::thread reader(
+        [&] { result = t.ring.await_data(RECORDER, 6, NEVER, RingClock::now() + std::chrono::hours(1)); });
+    t.ring.publish(2);
+    t.ring.publish(4);
+    reader.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(t.ring.written(), 10);
+    // And a stop ends it as well.
+    std::atomic<bool> stop{false};
+    std::thread stopped([&] {
+        result = t.ring.await_data(
+            RECORDER, 20, [&] { return stop.load(); }, RingClock::now() + std::chrono::hours(1));
+    });
+    stop = true;
+    RingWaitPoint::wake_everyone();
+    stopped.join();
+    EXPECT_FALSE(result);
 }
 
 TEST(RingBuffer, AWriterAndAHoldingReaderPassEveryItemInOrderThroughASmallRing) {

@@ -1,9 +1,12 @@
+#include "core/base/ring_buffer.h"
 #include "core/threads/slots.h"
 #include "core/threads/sys_command.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -65,6 +68,77 @@ TEST(Slots, APauseExcludesTheThreadAndOtherControllers) {
     }
     EXPECT_TRUE(wait_until([before = passes.load()] { return passes != before; }));
     stop_thread(THREAD_SCRE);
+}
+
+TEST(Slots, APauseReachesAThreadAsleepOnARing) {
+    static RingPositions<1> ring{"input", {"reader"}};
+    ring.shape(16);
+    thread_entry[THREAD_FFT2].connect([] {
+        while (keep_running(THREAD_FFT2))
+            ring.await_data(0, 1, [] { return this_thread_must_stop() || pause_requested(THREAD_FFT2); });
+    });
+    nvr_start_thread(THREAD_FFT2);
+    ASSERT_TRUE(wait_until([] { return ring.has_sleepers(); }));
+    Shared<bool> paused = false;
+    std::jthread controller([&] {
+        const ThreadPause pause(THREAD_FFT2);
+        paused = true;
+    });
+    const bool reached = wait_until([&] { return paused.load(); });
+    ring.publish(1); // lets a thread that never heard of the pause come round to it, so that the test can end
+    controller.join();
+    EXPECT_TRUE(reached);
+    stop_thread(THREAD_FFT2);
+}
+
+TEST(Events, CountedWorkLastsFromASignalUntilItsThreadWaitsAgain) {
+    using namespace std::chrono_literals;
+    constexpr std::array COUNTED{EV_TF2_WAKE};
+    static Shared<bool> go, stop;
+    static Shared<int> done;
+    const auto never = [] { return false; };
+    nvr_create_event(EV_TF2_WAKE);
+    count_work_of(COUNTED);
+    // A signal that no thread has ever waited for is nobody's work.
+    nvr_set_event(EV_TF2_WAKE);
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now()));
+    nvr_create_event(EV_TF2_WAKE);
+
+    thread_entry[THREAD_TF2].connect([] {
+        while (await_wake(THREAD_TF2, EV_TF2_WAKE)) {
+            while (!go && !stop_requested(THREAD_TF2))
+                std::this_thread::yield();
+            go = false;
+            ++done;
+        }
+    });
+    nvr_start_thread(THREAD_TF2);
+    ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_TF2] == THREAD_STATUS_WAITING; }));
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now() + 1h));
+
+    // From the signal until the thread waits again, through the moment it takes the signal.
+    nvr_set_event(EV_TF2_WAKE);
+    EXPECT_FALSE(await_no_counted_work(never, RingClock::now() + 20ms));
+    ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_TF2] == THREAD_STATUS_RUNNING; }));
+    EXPECT_FALSE(await_no_counted_work(never, RingClock::now() + 20ms));
+    go = true;
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now() + 1h));
+    EXPECT_EQ(done, 1);
+
+    // A stop ends the wait.
+    nvr_set_event(EV_TF2_WAKE);
+    bool result = true;
+    std::thread waiter(
+        [&] { result = await_no_counted_work([] { return bool{stop}; }, RingClock::now() + 1h); });
+    stop = true;
+    wake_all_waiters();
+    waiter.join();
+    EXPECT_FALSE(result);
+    stop_thread(THREAD_TF2);
+    // A thread that has stopped is no longer at work, nor is a signal to it that comes later.
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now()));
+    nvr_set_event(EV_TF2_WAKE);
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now()));
 }
 
 TEST(Kill, EndsEveryWaitAndKeepsTheFirstError) {

@@ -24,8 +24,9 @@ constexpr IpAddress LOOPBACK{{127, 0, 0, 1}};
 
 void take_datagrams(DatagramFormat format, Lane lane, ByteView input) {
     static std::array<std::uint8_t, 1 << 16> ring;
-    RingPos position = 0;
-    SampleStream stream(format, RingFeed(ring, position, lane));
+    static RingPositions<1> arrivals{"arrivals", {"reader"}};
+    arrivals.shape(int(ring.size()));
+    SampleStream stream(format, RingFeed(ring, arrivals, lane));
     Bytes datagram;
     while (!input.empty()) {
         const int head = input[0];

@@ -17,11 +17,13 @@ template <class Sample>
 std::vector<Sample> stored(const std::function<void(RingFeed)>& store) {
     constexpr int SIZE = 64, START = SIZE - 8;
     Bytes ring(SIZE);
-    RingPos position = START;
-    store({ring, position});
+    RingPositions<1> arrivals{"arrivals", {"reader"}};
+    arrivals.shape(SIZE);
+    arrivals.rewind(START);
+    store({ring, arrivals});
     std::vector<Sample> samples;
-    for (int at = START; at != position; at = (at + sizeof(Sample)) % SIZE)
-        samples.push_back(get_le<Sample>(ring, at));
+    for (auto at = arrivals.position(0); at != arrivals.written(); at += sizeof(Sample))
+        samples.push_back(get_le<Sample>(ring, arrivals.index(at)));
     return samples;
 }
 

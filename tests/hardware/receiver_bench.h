@@ -24,9 +24,8 @@ protected:
 
     ReceiverBench() {
         setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
-        timf1 = ring_;
-        timf1_bytes = static_cast<int>(ring_.size());
-        timf1_mask = timf1_bytes - 1;
+        timf1.attach(ring_, static_cast<int>(ring_.size()));
+        timf1_set_roles(false);
         for (const ThreadSlot slot : {THREAD_RTLS, THREAD_MIRS, THREAD_BL_S})
             thread_entry[slot].connect(Starter::thread_body);
     }
@@ -34,7 +33,7 @@ protected:
     ~ReceiverBench() override {
         stop();
         ui = {};
-        timf1 = {};
+        timf1.shape(1);
         unsetenv("XDG_DATA_HOME");
     }
 
@@ -62,7 +61,7 @@ protected:
     }
 
     void start(ThreadSlot slot, void (*body)()) {
-        timf1_block_pos = 0;
+        timf1_rewind();
         thread_entry[slot_ = slot].connect(body);
         nvr_start_thread(slot);
     }
@@ -76,10 +75,10 @@ protected:
     template <class Sample>
     std::span<const Sample> received(std::size_t count) const {
         EXPECT_TRUE(wait_until(
-            [&] { return std::size_t(timf1_block_pos) >= count * sizeof(Sample) || kill_all_flag; }));
+            [&] { return std::size_t(timf1.written()) >= count * sizeof(Sample) || kill_all_flag; }));
         stop();
         EXPECT_EQ(nvrerr_code, 0);
-        return as_samples<Sample>(timf1).first(count);
+        return as_samples<Sample>(timf1.storage()).first(count);
     }
 
     /// The amplitude at `hz` of the I/Q channel that starts at `first` in each frame.

@@ -31,7 +31,7 @@ TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
         {{0, 12}, 19, 10},    // just beyond the edge
     };
     std::vector<std::complex<float>> raw(RING), carrier(RING, 1.0F), coherent(RING);
-    std::vector<float> power(RING), amplitude(RING), matrix(SIDE * SIDE), peaks(4), powers(4);
+    std::vector<float> power(RING), amplitude(RING), matrix(SIDE * SIDE), levels(2 * 4);
     baseb_raw = raw;
     baseb_carrier = carrier;
     baseb_coherent = coherent;
@@ -39,10 +39,7 @@ TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
     baseb_carrier_amp = amplitude;
     cg_matrix = matrix;
     cg_size = SIDE;
-    cg_peak_ring = peaks;
-    cg_power_ring = powers;
-    cg_power_mask = 3;
-    cg_power_pos = 0; // where an earlier run of the chain in this process left it lies beyond these rings
+    cg_power.attach(levels, 4, 1, 2);
     rx_mode = RX_MODE_SSB;
     bg.agc_flag = AGC_ON;
     genparm[GP_ENABLE_MORSE_DECODING] = 0;
@@ -57,6 +54,37 @@ TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
     for (const Case& one : cases)
         EXPECT_EQ(matrix[one.row * SIDE + one.column], 1) << one.signal;
     EXPECT_EQ(std::count(matrix.begin(), matrix.end(), 1.0F), block.count);
+}
+
+// Each step leaves its mean and peak power as one entry; the read-outs look back from the newest, also once
+// the four entries have come round.
+TEST(CoherentPower, EachStepLeavesItsMeanAndPeakAsTheNewestEntry) {
+    constexpr int RING = 16;
+    std::vector<std::complex<float>> raw(RING), carrier(RING, 1.0F), coherent(RING);
+    std::vector<float> power(RING), amplitude(RING), matrix(20 * 20), levels(2 * 4);
+    baseb_raw = raw;
+    baseb_carrier = carrier;
+    baseb_coherent = coherent;
+    baseb_power = power;
+    baseb_carrier_amp = amplitude;
+    cg_matrix = matrix;
+    cg_size = 20;
+    cg_power.attach(levels, 4, 1, 2);
+    cg_power.rewind();
+    rx_mode = RX_MODE_SSB;
+    genparm[GP_ENABLE_MORSE_DECODING] = 0;
+
+    for (int step = 0; step < 6; ++step) {
+        const SampleBlock block{(4 * step) & (RING - 1), 4, RING - 1};
+        for (int n = 0; n < block.count; ++n)
+            raw[block.at(n)] = {float(step), n == 2 ? float(step) : 0.0F};
+        measure_baseband(block);
+        const float peak = 2.0F * step * step;
+        EXPECT_EQ(cg_power.item(cg_power.written() - 1, CG_PEAK_POWER)[0], peak) << step;
+        EXPECT_EQ(cg_power.item(cg_power.written() - 1, CG_MEAN_POWER)[0], (3 * step * step + peak) / 4)
+            << step;
+    }
+    EXPECT_EQ(cg_power.item(cg_power.written() - 2, CG_PEAK_POWER)[0], 2.0F * 4 * 4);
 }
 
 } // namespace

@@ -35,9 +35,9 @@ protected:
     /// As the wideband side does it: each transform is begun, filled, and then made available.
     static void write_transforms(int count) {
         for (int i = 0; i < count; ++i) {
-            fft1_begun.begin(1);
-            publish_fft1_transforms(1);
-            fft1_post_block = fft1_write_block.load();
+            fft1.begin(1);
+            fft1.publish(1);
+            fft1.move_to(FFT1_POST, fft1.written());
         }
     }
 };
@@ -46,22 +46,24 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
     write_transforms(2);
     const int restarts = listen_change_counter;
     mix1_from_fft1();
-    ASSERT_EQ(fft1_read_block, 1);
+    ASSERT_EQ(fft1.position(FFT1_READ), 1);
     ASSERT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts);
 
     // The narrowband side stalls while the writer comes all the way round, and it copies block 1 while the
     // writer fills that block and the one before it.
     write_transforms(fft1_cycled_blocks - 2);
-    fft1_begun.begin(2);
+    fft1.begin(2);
     mix1_from_fft1();
-    EXPECT_EQ(fft1_read_block, 1);
+    EXPECT_EQ(fft1.index(fft1.position(FFT1_READ)), 1);
     EXPECT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 
-    // Moved on by someone else, the mixer takes up the transform that is there now.
-    publish_fft1_transforms(1);
-    fft1_read_block = (fft1_write_block - 1) & fft1_block_mask;
+    // It waits for the newest transform there, which is still being filled; put at the newest finished one,
+    // it mixes again.
+    EXPECT_EQ(fft1.position(FFT1_READ), fft1.begun() - 1);
+    fft1.publish(1);
+    fft1.move_to(FFT1_READ, fft1.written() - 1);
     mix1_from_fft1();
     EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
@@ -75,10 +77,10 @@ TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound
     mix1_from_fft1();
     EXPECT_EQ(listen_change_counter, restarts + 1);
     EXPECT_EQ(timf3.written(), 0);
-    EXPECT_EQ(fft1_read_block, 0);
+    EXPECT_EQ(fft1.index(fft1.position(FFT1_READ)), 0);
 
     // Restarted a few transforms behind the writer, it mixes again.
-    place_first_mixer((fft1_write_block - 3) & fft1_block_mask);
+    place_first_mixer(fft1.index(fft1.written() - 3));
     for (int i = 0; i < 3; ++i)
         mix1_from_fft1();
     EXPECT_EQ(timf3.written(), 3 * timf3_block_floats);

@@ -205,6 +205,7 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
     baseb_raw2 = other;
     baseband.shape(RING);
     baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
+    mix2_size = 0; // whatever the chain's tests left
     const auto sent_up_to = [] { return baseband.position(BASEB_NETWORK); };
     for (const int channels : {1, 2}) {
         ui.rx_rf_channels = channels;
@@ -271,9 +272,9 @@ TEST(OutputStart, AChainThatCannotShedItsExcessDelayEndsTheRunWithTheCure) {
     ui.rx_ad_speed = 48000;
     snd[RXAD].framesize = 4;
     Bytes ring(1 << 16);
-    timf1_mask = static_cast<int>(ring.size()) - 1;
-    timf1_read_pos = 0;
-    timf1_block_pos = 4 * 4800;
+    timf1.attach(ring, static_cast<int>(ring.size()));
+    timf1_rewind();
+    timf1.publish(4 * 4800);
     mix1_freq[0] = -1;
     baseband_sampling_speed = 8000;
     chain_min_delay = 0;
@@ -296,8 +297,8 @@ TEST(OutputStart, AChainThatCannotShedItsExcessDelayEndsTheRunWithTheCure) {
     EXPECT_EQ(run_fault_code, 0);
     EXPECT_EQ(mode_result, RESULT_MAIN_MENU);
     mode_result = RESULT_NONE;
-    timf1_mask = 0;
-    timf1_block_pos = 0;
+    timf1.shape(1);
+    timf1_rewind();
 }
 
 TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {
@@ -353,14 +354,14 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
     fast_mode_flag = true;
     struct Case {
-        int written, settled, played, end; ///< written and played count samples, settled is a ring index
+        int written, settled, played, end; ///< positions in the ring, and the index where playing stops
     };
     for (const auto [written, settled, played, end] : {
-             Case{500, 400, 300, 400}, // the levels are final up to the settled index
+             Case{500, 400, 300, 400}, // the levels are final up to the settled position
              Case{500, 400, 450,
-                  450}, // a restart left the settled index behind what was played: nothing more
-             Case{1044, 1000, 900, 1000}, // across the end of the ring
-             Case{20, 1000, 10, 10},
+                  450}, // a restart left the settled position behind what was played: nothing more
+             Case{1044, 1030, 900, 6}, // across the end of the ring
+             Case{20, -24, 10, 10},    // nothing settled yet
          }) {
         baseband.rewind();
         baseband.publish(written);

@@ -59,12 +59,16 @@ TEST_F(InputBlock, PeaksAreHeldUntilATimingReset) {
     EXPECT_EQ(ad_peak[1], 1);
 }
 
-TEST_F(InputBlock, TheWidebandThreadIsToldOfWholeStretches) {
+TEST_F(InputBlock, TheWidebandThreadIsWokenForWholeStretches) {
     timf1_wake_bytes = 2 * 4096;
-    for (const int announced_blocks : {0, 0, 2, 2, 4}) {
+    nvr_create_event(EV_WDSP_WAKE);
+    std::string woken;
+    for (int block = 0; block < 5; ++block) {
         feed(0);
-        EXPECT_EQ(timf1_announced_pos, announced_blocks * 4096);
+        woken += nvr_await_event(EV_WDSP_WAKE, 0) ? '+' : '_';
     }
+    EXPECT_EQ(woken, "_+_+_");
+    EXPECT_EQ(timf1.written(), 5 * 4096); // every block is there for its readers at once
 }
 
 TEST_F(InputBlock, TheTestSignalStartsAtTheBandEdgeAndHasItsLevel) {

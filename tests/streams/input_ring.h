@@ -3,6 +3,7 @@
 #include "core/base/little_endian.h"
 #include "streams/input_block.h"
 #include "streams/input_format.h"
+#include "streams/recording/playback_state.h"
 #include "streams/sound/snd.h"
 
 namespace nivora {
@@ -17,16 +18,16 @@ public:
         input.block_frames = block_frames;
         input.block_bytes = block_frames * format.frame_bytes();
         input.interrupt_rate = static_cast<float>(format.rate) / static_cast<float>(block_frames);
-        timf1 = memory_;
-        timf1_bytes = ring_bytes;
-        timf1_mask = ring_bytes - 1;
+        timf1.attach(memory_, ring_bytes);
+        timf1_set_roles(input_is_file());
+        timf1_rewind();
         timf1_blockbytes = timf1_wake_bytes = input.block_bytes;
-        timf1_block_pos = timf1_announced_pos = timf1_read_pos = 0;
         reset_input_block_state();
+        start_screen_pacing();
     }
 
     /// Everything handed on so far; the ring has not wrapped.
-    Bytes contents() const { return {memory_.begin(), memory_.begin() + timf1_block_pos}; }
+    Bytes contents() const { return {memory_.begin(), memory_.begin() + timf1.written()}; }
 
 private:
     Bytes memory_;

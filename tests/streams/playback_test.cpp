@@ -230,13 +230,34 @@ TEST_F(Playback, AChunkBehindTheSamplesOfAWavFileIsNotPlayed) {
     const InputRing ring(MONO, 256);
     nvr_start_thread(THREAD_RXFI);
     constexpr int PASS_BYTES = 9 * 512;
-    EXPECT_TRUE(wait_until([] { return timf1_block_pos > 3 * PASS_BYTES; }));
+    EXPECT_TRUE(wait_until([] { return timf1.written() > 3 * PASS_BYTES; }));
     stop_thread(THREAD_RXFI);
     playback_repeat = false;
     Bytes pass = samples;
     pass.resize(PASS_BYTES);
     for (int n = 0; n < 3; ++n)
-        EXPECT_TRUE(std::ranges::equal(timf1.subspan(n * PASS_BYTES, PASS_BYTES), pass)) << n;
+        EXPECT_TRUE(std::ranges::equal(timf1.storage().subspan(n * PASS_BYTES, PASS_BYTES), pass)) << n;
+}
+
+TEST_F(Playback, AFileWaitsForTheFirstFftAndIsWokenAsItTakesTheInput) {
+    const Bytes samples = counter(3 * 16384); // three times the ring
+    write_raw({.direction = 1, .format = MONO}, samples);
+    begin_playback(open_raw());
+    const InputRing ring(MONO, 256, 1 << 15);
+    fast_mode_flag = true;
+    nvr_start_thread(THREAD_RXFI);
+    // The first FFT's part, a block at a time: nothing it has still to take is written over.
+    Bytes taken;
+    while (taken.size() < samples.size()) {
+        ASSERT_TRUE(wait_until([] { return timf1.waiting(TIMF1_WIDEBAND) >= 512; })) << taken.size();
+        const auto block = timf1_block(timf1.position(TIMF1_WIDEBAND), 512);
+        taken.insert(taken.end(), block.begin(), block.end());
+        timf1.advance(TIMF1_WIDEBAND, 512);
+    }
+    EXPECT_EQ(taken, samples);
+    EXPECT_LE(timf1.waiting(TIMF1_WIDEBAND), timf1.size() / 4 * 3);
+    stop_thread(THREAD_RXFI); // it may be asleep on the ring
+    EXPECT_FALSE(thread_started(THREAD_RXFI));
 }
 
 TEST_F(Playback, AChosenStretchIsPlayedOnceOrOverAndOver) {
@@ -251,9 +272,9 @@ TEST_F(Playback, AChosenStretchIsPlayedOnceOrOverAndOver) {
     begin_playback(open_raw());
     const InputRing ring(MONO, 256);
     nvr_start_thread(THREAD_RXFI);
-    EXPECT_TRUE(wait_until([] { return timf1_block_pos > 64 * 512; }));
+    EXPECT_TRUE(wait_until([] { return timf1.written() > 64 * 512; }));
     stop_thread(THREAD_RXFI);
-    EXPECT_TRUE(std::ranges::equal(timf1.subspan(32 * 512, stretch.size()), stretch));
+    EXPECT_TRUE(std::ranges::equal(timf1.storage().subspan(32 * 512, stretch.size()), stretch));
 }
 
 TEST_F(Playback, ClockCorrectionsApplyOnceAndSpareTheEmbeddedCalibration) {

@@ -58,9 +58,10 @@ protected:
         snd[RXAD].framesize = channels * sample_bytes;
         set_block_frames(RXAD, BLOCK_FRAMES, ui.rx_ad_speed);
         ring.assign(4 * snd[RXAD].block_bytes, 0);
-        timf1 = ring;
-        timf1_mask = static_cast<int>(ring.size()) - 1;
-        timf1_block_pos = timf1_callback_pos = 0;
+        timf1.attach(ring, static_cast<int>(ring.size()));
+        timf1_set_roles(false);
+        timf1_rewind();
+        timf1_start_arrivals();
     }
 
     void fill_output_ring(int bytes) {
@@ -97,7 +98,8 @@ TEST_F(Sound, CapturedBlocksAreWhatWasFedAndTwoCardsInterleave) {
         ASSERT_TRUE(start_rxad());
         for (int block = 0; block < 4; ++block) {
             ASSERT_TRUE(await_rxad_block());
-            ring_advance(timf1_block_pos, snd[RXAD].block_bytes, timf1_mask);
+            timf1.publish(snd[RXAD].block_bytes);
+            timf1_arrivals.advance(0, snd[RXAD].block_bytes);
         }
         close_rxad();
 
@@ -249,8 +251,8 @@ TEST_F(Sound, TheInputCallbackNeverOverwritesWhatHasNotBeenTaken) {
     overrun_count = 0;
     for (int block = 0; block < 5; ++block)
         EXPECT_EQ(deliver(block), paContinue);
-    EXPECT_EQ(overrun_count, 2);
-    EXPECT_TRUE(std::equal(ring.begin(), ring.begin() + timf1_callback_pos, first_samples.begin()));
+    EXPECT_EQ(overrun_count, 1); // the ring holds four blocks
+    EXPECT_TRUE(std::equal(ring.begin(), ring.begin() + timf1_arrivals.written(), first_samples.begin()));
 
     EXPECT_EQ(deliver(0, BLOCK_FRAMES / 2), paAbort);
     EXPECT_EQ(snd[RXAD].open_flag, SND_OPEN_BAD_BLOCK);

@@ -18,8 +18,8 @@ using FirstFft = ReceiveChain;
 
 double sample(int frame, int word) {
     const int index = frame * ui.rx_ad_channels + word;
-    return ui.rx_input_mode & DWORD_INPUT ? timf1_int()[index & timf1_mask / 4]
-                                          : timf1_short()[index & timf1_mask / 2];
+    return ui.rx_input_mode & DWORD_INPUT ? timf1_int()[index & timf1.mask() / 4]
+                                          : timf1_short()[index & timf1.mask() / 2];
 }
 
 std::vector<ComplexDouble> expected_iq_bins(int first, int channel, int shift) {

@@ -28,8 +28,8 @@ protected:
     }
 
     static void post(std::span<const Complex> transform) {
-        std::ranges::copy(transform, fft1_transform(fft1_write_block).begin());
-        publish_fft1_transforms(1);
+        std::ranges::copy(transform, fft1_transform(fft1.written()).begin());
+        fft1.publish(1);
         fft1_postprocess();
     }
 };

@@ -115,14 +115,14 @@ TEST_F(RxSizes, WhatCannotRunIsRefused) {
 
 void expect_sound_chain() {
     for (const int size :
-         {fft1_size, fft1_blocks, fft1_cycled_blocks, timf1_bytes, timf3_size, fft1_sumsq_size, mix1.size})
+         {fft1_size, fft1_blocks, fft1_cycled_blocks, timf1.size(), timf3_size, fft1_sumsq_size, mix1.size})
         EXPECT_TRUE(std::has_single_bit(unsigned(size))) << size;
     EXPECT_EQ(max_fft1_sumsq + 1, fft1_sumsq_size / fft1_size);
     EXPECT_GE(fft1_cycled_blocks, 2 * fft1_b_threads * fft1_transforms_per_call);
-    EXPECT_GE(timf1_bytes, 2 * timf1_wake_bytes);
+    EXPECT_GE(timf1.size(), 2 * timf1_wake_bytes);
     EXPECT_LE(8 * fft2_size, timf2_points);
     EXPECT_LE(mix1.size, 32768);
-    run_fft1(0, fft1_block_mask, std::max(fft1_b_threads - 1, 0));
+    run_fft1(0, fft1.mask(), std::max(fft1_b_threads - 1, 0));
     fft1_postprocess();
 }
 
@@ -159,7 +159,7 @@ TEST_F(RxSizes, TheWriterGoesRoundTheWholeRingOnlyWhenAReaderLooksFurtherBackTha
         EXPECT_GE(fft1_blocks * fft1_interval, 20);
         EXPECT_EQ(fft1_bytes, fft1_blocks * fft1_blockbytes);
         EXPECT_EQ(std::ssize(fft1_float), std::ptrdiff_t{fft1_blocks} * fft1_block);
-        EXPECT_EQ(fft1_block_mask, fft1_cycled_blocks - 1);
+        EXPECT_EQ(fft1.size(), fft1_cycled_blocks);
         EXPECT_EQ(afc_fft_blocks, fft1_cycled_blocks);
         if (whole) {
             EXPECT_EQ(fft1_cycled_blocks, fft1_blocks);

@@ -2,6 +2,7 @@
 #include "core/threads/slots.h"
 #include "dsp/signals.h"
 #include "streams/recording/playback_state.h"
+#include "streams/sound/snd.h"
 #include "support/wait_until.h"
 #include "wideband/corrections/corrections.h"
 #include "wideband/first_fft/first_fft.h"
@@ -16,6 +17,8 @@ namespace {
 
 class WidebandThreads : public ReceiveChain {
 protected:
+    using Position = RingPositions<2>::Position;
+
     WidebandThreads() {
         thread_entry[THREAD_WDSP].connect(wideband_dsp);
         thread_entry[THREAD_F1C1].connect(fft1_post_thread);
@@ -28,6 +31,7 @@ protected:
     }
     ~WidebandThreads() override {
         fast_mode_flag = fft1_paused = false;
+        file_input_state = FILE_INPUT_NONE;
         if (thread_started(THREAD_WDSP))
             stop_thread(THREAD_WDSP);
     }
@@ -41,17 +45,35 @@ protected:
         lead_in();
     }
 
+    /// From a recording, whose lead-in is skipped whole.
+    static void start_playback(int processors, int workers) {
+        file_input_state = FILE_INPUT_READING;
+        fast_mode_flag = true;
+        no_of_processors = processors;
+        genparm[GP_FIRST_FFT_B_THREADS] = workers;
+        ASSERT_TRUE(build());
+        fill_input_with_noise();
+        const int block = snd[RXAD].block_bytes;
+        announce(3 * ((timf1_wake_bytes + block - 1) / block) * block);
+        nvr_start_thread(THREAD_WDSP);
+        ASSERT_TRUE(wait_until(all_taken));
+    }
+
+    static Position post() { return fft1.position(FFT1_POST); }
+
     static void announce(int bytes) {
-        ring_advance(timf1_announced_pos, bytes, timf1_mask);
+        timf1.publish(bytes);
         nvr_set_event(EV_WDSP_WAKE);
     }
 
-    /// Serves the wake-ups that are discarded, with single frames, until one is kept.
+    static bool all_taken() { return timf1.waiting(TIMF1_WIDEBAND) == 0; }
+
+    /// Serves the wake-ups that are discarded, each with as much as wakes the thread, until one is kept.
     static void lead_in() {
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
-            announce(4);
-            ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+            announce(timf1_wake_bytes);
+            ASSERT_TRUE(wait_until(all_taken));
         }
     }
 };
@@ -69,7 +91,7 @@ TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
                 left -= burst;
             }
             // The last slices may still be out when the pause begins.
-            ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
+            ASSERT_TRUE(wait_until(all_taken));
             if (half == 1) {
                 pause_thread(THREAD_WDSP);
                 announce(5000 * 4);
@@ -77,65 +99,47 @@ TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
                 lead_in();
             }
         }
-        ASSERT_TRUE(wait_until([] { return fft1_post_block == 4 * CALLS; })) << workers << " workers";
+        ASSERT_TRUE(wait_until([] { return post() == 4 * CALLS; })) << workers << " workers";
         stop_thread(THREAD_WDSP);
 
         if (first_result.empty())
             first_result.assign(fft1_float.begin(), fft1_float.end());
         EXPECT_TRUE(std::ranges::equal(fft1_float, first_result)) << workers << " workers";
-        const int last_call = timf1_read_pos - timf1_blockbytes;
+        const int last_call = timf1.index(timf1.position(TIMF1_WIDEBAND) - timf1_blockbytes);
         run_fft1(last_call, 4 * CALLS);
         EXPECT_EQ(fft1_transform(4 * CALLS - 1)[99], fft1_transform(4 * CALLS + 1)[99] * fft1_filtercorr[99]);
     }
 }
 
-TEST_F(WidebandThreads, FastPlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
+TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] = 1;
     afc_holdback.connect([] { return 18; });
-    fast_mode_flag = true;
-    start(8, 3); // each worker holds two slices
-    announce(80 * timf1_blockbytes);
+    start_playback(8, 3); // each worker holds two slices
 
     // 32 calls at the least, so that the mixer is woken for a batch and the workers never run dry; the
-    // AFC's lead; the call let in at it.
+    // AFC's lead; the call let in at it. The writer waits for the mixer, which wakes it once it has read a
+    // batch; a slice that comes back while the writer waits is entered, so that its transforms are finished.
     constexpr int LEAD = 32 * 2 + 18 + 2;
-    for (const int read : {0, 10, 20}) {
-        fft1_read_block = read;
-        ASSERT_TRUE(wait_until([&] { return fft1_post_block >= read + LEAD; }));
-        EXPECT_EQ(fft1_write_block, read + LEAD);
+    constexpr int CALLS = 3 * LEAD / 2 + 6;
+    ASSERT_LT(CALLS * timf1_blockbytes, timf1.size());
+    announce(CALLS * timf1_blockbytes);
+    for (const Position read : {0, LEAD / 2, LEAD}) {
+        fft1.move_to(FFT1_READ, read);
+        ASSERT_TRUE(wait_until([&] { return post() == read + LEAD && fft1.written() == post(); }))
+            << read << " " << post() << " " << fft1.written();
+        ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
+        EXPECT_EQ(fft1.written(), read + LEAD);
     }
 }
 
-TEST_F(WidebandThreads, TheMixerWakesAWriterThatWaitsForRoomOnceItHasReadUpToTheBlockAsked) {
-    ASSERT_TRUE(build());
-    const int behind_the_start = fft1_block_mask;
-    // Whether the writer waits, the block it waits for, where the mixer has read to, and whether it is woken.
-    for (const auto& [waits, room_block, read, woken] : {std::tuple{true, 10, 9, false},
-                                                         {true, 10, 10, true},
-                                                         {true, 10, 14, true},
-                                                         {false, 10, 10, false},
-                                                         {true, 1, behind_the_start, false},
-                                                         {true, 1, 2, true}}) {
-        nvr_create_event(EV_WDSP_WAKE);
-        wideband_room_block = room_block;
-        wideband_awaits_room = waits;
-        fft1_read_block = read;
-        fft1_transform_read();
-        EXPECT_EQ(nvr_await_event(EV_WDSP_WAKE, 0.0), woken) << room_block << " " << read;
-        EXPECT_EQ(wideband_awaits_room, waits && !woken) << room_block << " " << read;
-    }
-    wideband_awaits_room = false;
-}
-
-TEST_F(WidebandThreads, FastPlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) {
-    fast_mode_flag = true;
-    start(1, 0);
+TEST_F(WidebandThreads, APlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) {
+    start_playback(1, 0);
     for (const int calls : {1, 6}) { // fewer transforms than a batch, and more
         nvr_create_event(EV_NDSP_WAKE);
-        const int before = fft1_post_block;
+        const Position before = post();
         announce(calls * timf1_blockbytes);
-        ASSERT_TRUE(wait_until([&] { return fft1_post_block == before + 2 * calls; }));
-        fft1_read_block = fft1_post_block; // the mixer keeps up
+        ASSERT_TRUE(wait_until([&] { return post() == before + 2 * calls; }));
+        fft1.move_to(FFT1_READ, post()); // the mixer keeps up
         EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
     }
 }
@@ -158,14 +162,14 @@ TEST_F(WidebandThreads, ARecordingSkipsTheSameLeadInHoweverLateTheThreadComesToI
             ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
             announce(timf1_blockbytes);
         }
-        ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos && fft1_post_block != 0; }));
-        ASSERT_TRUE(wait_until([] { return fft1_post_block == fft1_write_block; }));
+        ASSERT_TRUE(wait_until([] { return all_taken() && post() != 0; }));
+        ASSERT_TRUE(wait_until([] { return post() == fft1.written(); }));
         stop_thread(THREAD_WDSP);
         if (first_result.empty()) {
             first_result.assign(fft1_float.begin(), fft1_float.end());
-            first_count = fft1_post_block;
+            first_count = int(post());
         } else {
-            EXPECT_EQ(fft1_post_block, first_count);
+            EXPECT_EQ(post(), first_count);
             EXPECT_TRUE(std::ranges::equal(fft1_float, first_result));
         }
     }
@@ -179,15 +183,15 @@ TEST_F(WidebandThreads, ASlowLiveInputIsFinishedWithoutWakingTheThreadBehindTheF
         start(8, 0);
         pause_thread(THREAD_F1C1);
         announce(CALLS * timf1_blockbytes);
-        ASSERT_TRUE(wait_until([] { return fft1_write_block == 2 * CALLS; })) << rate;
+        ASSERT_TRUE(wait_until([] { return fft1.written() == 2 * CALLS; })) << rate;
         if (finished_here) {
-            EXPECT_TRUE(wait_until([] { return fft1_post_block == fft1_write_block; })) << rate;
+            EXPECT_TRUE(wait_until([] { return post() == fft1.written(); })) << rate;
         } else {
             ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
-            EXPECT_EQ(fft1_post_block, 0) << rate;
+            EXPECT_EQ(post(), 0) << rate;
         }
         resume_thread(THREAD_F1C1);
-        EXPECT_TRUE(wait_until([] { return fft1_post_block == fft1_write_block; })) << rate;
+        EXPECT_TRUE(wait_until([] { return post() == fft1.written(); })) << rate;
         stop_thread(THREAD_WDSP);
     }
 }
@@ -196,8 +200,8 @@ TEST_F(WidebandThreads, WhilePausedTheInputIsDropped) {
     start(8, 0);
     fft1_paused = true;
     announce(9 * timf1_blockbytes);
-    ASSERT_TRUE(wait_until([] { return timf1_read_pos == timf1_announced_pos; }));
-    EXPECT_EQ(fft1_write_block, 0);
+    ASSERT_TRUE(wait_until(all_taken));
+    EXPECT_EQ(fft1.written(), 0);
 }
 
 } // namespace

@@ -6,12 +6,11 @@
 namespace nivora {
 
 std::optional<PerChannel<Complex>> take_newest_transform() {
-    const int next = fft1_post_block;
-    if (next == fft1_read_block)
+    const RingPositions<2>::Position next = fft1.position(FFT1_POST);
+    if (next == fft1.position(FFT1_READ))
         return std::nullopt;
-    auto spectrum =
-        separate_channels<Complex>(fft1_transform((next - 1) & fft1_block_mask), ui.rx_rf_channels);
-    fft1_read_block = next;
+    auto spectrum = separate_channels<Complex>(fft1_transform(next - 1), ui.rx_rf_channels);
+    fft1.move_to(FFT1_READ, next);
     return spectrum;
 }
 

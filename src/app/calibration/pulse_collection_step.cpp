@@ -184,7 +184,7 @@ void calibrate_filters(float pulse_period) {
     collection = Collection{pulse_period};
     filtercal_load_ram();
     restart_collection();
-    timf1_block_pos = timf1_announced_pos = timf1_read_pos = 0;
+    timf1_rewind();
     run_input_session({THREAD_SEND, THREAD_WDSP, THREAD_C_FI, THREAD_CMDS},
                       {THREAD_SEND, INPUT_SLOT, THREAD_C_FI, THREAD_WDSP});
     collection.reset();

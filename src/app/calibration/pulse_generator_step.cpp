@@ -50,7 +50,7 @@ double sample_scale() {
 /// Half a second or so, or less if the first FFT is small; 0 when the input ring cannot spare that.
 int choose_frame_samples() {
     constexpr int LARGE_FFT = 32768;
-    const int ring_samples = (timf1_bytes - 3 * timf1_blockbytes) / snd[RXAD].framesize;
+    const int ring_samples = (timf1.size() - 3 * timf1_blockbytes) / snd[RXAD].framesize;
     if (ring_samples < ui.rx_ad_speed / 4 && fft1_size < LARGE_FFT)
         return 0;
     return std::min(round_up_to_power_of_2(std::min(ring_samples, ui.rx_ad_speed)) / 2,
@@ -59,18 +59,18 @@ int choose_frame_samples() {
 
 /// The newest frame, once it is wholly new.
 std::optional<PerChannel<double>> take_frame() {
-    const int end = timf1_block_pos;
+    const auto end = timf1.written();
     const int frame_bytes = adjustment.frame_samples * snd[RXAD].framesize;
-    if (ring_waiting(end, timf1_read_pos, timf1_mask) < frame_bytes)
+    if (end - timf1.position(TIMF1_WIDEBAND) < frame_bytes)
         return std::nullopt;
 
     const int sample_bytes = input_has(DWORD_INPUT) ? 4 : 2;
     std::vector<double> samples;
-    for (int pos = end - frame_bytes; pos < end; pos += sample_bytes) {
-        const int index = (pos & timf1_mask) / sample_bytes;
+    for (auto pos = end - frame_bytes; pos < end; pos += sample_bytes) {
+        const int index = timf1.index(pos) / sample_bytes;
         samples.push_back(input_has(DWORD_INPUT) ? timf1_int()[index] : timf1_short()[index]);
     }
-    timf1_read_pos = end;
+    timf1.move_to(TIMF1_WIDEBAND, end);
     return separate_channels<double>(samples, ui.rx_ad_channels);
 }
 
@@ -186,7 +186,7 @@ std::optional<PulseGenerator> adjust_pulse_generator() {
 
 void filtercal_adjust_pulsegen() {
     show_adjustment_screen();
-    timf1_read_pos = timf1_block_pos;
+    timf1.move_to(TIMF1_WIDEBAND, timf1.written());
     while (await_wake(THREAD_C_IN)) {
         if (const std::optional<PerChannel<double>> frame = take_frame()) {
             measure_frame(*frame);

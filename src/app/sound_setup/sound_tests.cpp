@@ -41,12 +41,11 @@ public:
                   ui.rx_ad_speed);
         const int frames = std::max(2 * ui.rx_ad_speed, 4 * snd[RXAD].block_frames);
         memory_.resize(round_up_to_power_of_2(frames * snd[RXAD].framesize));
-        timf1 = memory_;
-        timf1_bytes = static_cast<int>(memory_.size());
-        timf1_mask = timf1_bytes - 1;
-        timf1_block_pos = timf1_callback_pos = 0;
+        timf1.attach(memory_, static_cast<int>(memory_.size()));
+        timf1_set_roles(false);
+        timf1_rewind();
     }
-    ~PrivateInputRing() { timf1 = {}; }
+    ~PrivateInputRing() { timf1.shape(1); }
 
 private:
     std::vector<std::uint8_t> memory_;
@@ -128,7 +127,8 @@ void test_rxad(SoundTest& test) {
         test.stream_is_open();
     while (test.running()) {
         if (await_rxad_block()) {
-            ring_advance(timf1_block_pos, snd[RXAD].block_bytes, timf1_mask);
+            timf1.publish(snd[RXAD].block_bytes);
+            timf1_arrivals.advance(0, snd[RXAD].block_bytes);
             test.count_block();
         }
     }

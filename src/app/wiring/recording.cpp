@@ -19,81 +19,68 @@
 #include "wideband/rings/timf3.h"
 
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <vector>
 
 namespace nivora {
 namespace {
 
-constexpr int ERR_WIDEBAND_NEVER_IDLE = 88777;
-constexpr int ERR_SECOND_FFT_NEVER_IDLE = 88778;
-constexpr int ERR_NARROWBAND_NEVER_IDLE = 88779;
+constexpr int ERR_CHAIN_NEVER_IDLE = 88777;
 
+/// The events that wake the stages of the chain, whose work the file input waits for.
+constexpr std::array CHAIN_WAKES{EV_WDSP_WAKE, EV_F1C1_WAKE, EV_TF2_WAKE,
+                                 EV_FFT2_WAKE, EV_NDSP_WAKE, EV_RXDA_WAKE};
+/// And those of the first FFT's workers, which the wideband thread wakes when it has work for them.
+constexpr std::array WORKER_WAKES{EV_F1B_WAKE,     EV_F1B_WAKE + 1, EV_F1B_WAKE + 2,
+                                  EV_F1B_WAKE + 3, EV_F1B_WAKE + 4, EV_F1B_WAKE + 5};
+
+bool file_input_stops() {
+    return stop_requested(THREAD_RXFI);
+}
+
+bool fast_playback_ends() {
+    return !fast_mode_flag || stop_requested(THREAD_RXFI);
+}
+
+/// Returns once every stage of the chain waits for work and none has been woken for any. A chain that
+/// never rests is a fault: the deadline is there to report it, not to end a wait that should have ended.
 void await_idle_processing() {
-    constexpr int POLL_US = 5000;
-    int polls_left = 800;
-    const auto await_idle = [&](ThreadSlot slot, int error) {
-        while (thread_status_flag[slot] == THREAD_STATUS_RUNNING && !stop_requested(THREAD_RXFI)) {
-            nvr_sleep(POLL_US);
-            if (--polls_left < 0)
-                nvrerr(error);
-        }
-    };
-    await_idle(THREAD_WDSP, ERR_WIDEBAND_NEVER_IDLE);
-    await_idle(THREAD_SCRE, ERR_WIDEBAND_NEVER_IDLE);
-    await_idle(THREAD_FFT2, ERR_SECOND_FFT_NEVER_IDLE);
-    if (baseband_state <= BASEBAND_RUNNING)
-        await_idle(THREAD_NDSP, ERR_NARROWBAND_NEVER_IDLE);
+    constexpr auto LONGEST_WAIT = std::chrono::seconds(4);
+    if (!await_no_counted_work(file_input_stops, RingClock::now() + LONGEST_WAIT) && !file_input_stops())
+        nvrerr(ERR_CHAIN_NEVER_IDLE);
 }
 
-/// Where each stage of the chain stands: they all stand still once it has nothing left that it can do.
-auto chain_positions() {
-    return std::array{int{timf1_read_pos},
-                      int{fft1_write_block},
-                      int{fft1_post_block},
-                      int{fft1_read_block},
-                      int(timf2.begun()),
-                      int(timf2.written()),
-                      int(timf2.position(TIMF2_FFT2)),
-                      int(fft2.written()),
-                      int(timf3.written()),
-                      int{fft3_write},
-                      int(baseband.written()),
-                      int(daout.written()),
-                      int(daout.position(DAOUT_DEVICE))};
+/// Where every ring of the chain stands, its writer and its readers: they all stand still once it has
+/// nothing left that it can do.
+std::vector<std::int64_t> chain_positions() {
+    return RingWaitPoint::all_positions();
 }
 
-bool chain_at_rest() {
-    constexpr std::array SLOTS{THREAD_WDSP, THREAD_F1C1, THREAD_TF2,  THREAD_FFT2, THREAD_NDSP, THREAD_F1B1,
-                               THREAD_F1B2, THREAD_F1B3, THREAD_F1B4, THREAD_F1B5, THREAD_F1B6};
-    for (const ThreadSlot slot : SLOTS)
-        if (thread_status_flag[slot] == THREAD_STATUS_RUNNING)
-            return false;
-    return baseband_state != BASEBAND_RUNNING || playable_baseband() <= da_baseb_block;
-}
-
-/// Every stage is woken in turn; when none of them has moved on for a few turns, each has looked for work
-/// and found none. A chain that keeps moving (an output that plays on by itself) is not waited for long.
+/// Every stage is woken and left to do what it can, until a round in which none of them has moved: then
+/// each has looked for work and found none, and every ring holds only what its reader cannot use without
+/// more input. An output that plays on by itself would keep the rings moving; the deadline keeps such a
+/// chain from holding the playback's end for long.
 void await_processed_input() {
-    constexpr int POLL_US = 1000;
-    constexpr int STILL_TURNS = 3;
-    constexpr double LONGEST_WAIT = 10; // s, far more than the rings hold at any rate
-    const double give_up = nvr_current_time() + LONGEST_WAIT;
-    constexpr std::array WAKES{EV_WDSP_WAKE, EV_F1C1_WAKE, EV_TF2_WAKE,
-                               EV_FFT2_WAKE, EV_NDSP_WAKE, EV_RXDA_WAKE};
-    auto last = chain_positions();
-    for (int still = 0; still < STILL_TURNS && fast_mode_flag && !stop_requested(THREAD_RXFI) &&
-                        nvr_current_time() < give_up;) {
-        for (const EventNumber event : WAKES)
+    constexpr auto LONGEST_WAIT = std::chrono::seconds(10); // far more than the rings hold at any rate
+    const auto give_up = RingClock::now() + LONGEST_WAIT;
+    for (auto before = chain_positions(); !fast_playback_ends();) {
+        for (const EventNumber event : CHAIN_WAKES)
             nvr_set_event(event);
-        nvr_sleep(POLL_US);
-        const auto now = chain_positions();
-        still = now == last && chain_at_rest() ? still + 1 : 0;
-        last = now;
+        if (!await_no_counted_work(fast_playback_ends, give_up))
+            return;
+        auto now = chain_positions();
+        if (now == before)
+            return;
+        before = std::move(now);
     }
 }
 
 } // namespace
 
 void wire_recording() {
+    count_work_of(CHAIN_WAKES);
+    count_work_of(WORKER_WAKES);
     thread_entry[THREAD_RXFI].connect(file_input_thread);
     thread_entry[THREAD_WRAW].connect(raw_record_thread);
     playback_hooks.await_idle_processing.connect(await_idle_processing);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 // A ring between two stages: one writer and a small fixed set of named readers.
 //
@@ -21,7 +22,8 @@
 //
 // A reader that holds the writer back (a recording, the chain in fast playback) is never overwritten: the
 // writer finds no room until it has read. One that does not (live input, a display that peeks) may be lapped
-// and asks whether it was. Which readers hold the writer is set when the run starts.
+// and asks whether it was. Which readers hold the writer is set when the run starts. A holding reader may
+// also keep the writer nearer than a ring ahead of it, so that what it reads next is still in the caches.
 //
 // Waits have no timer. A sleeper posts the position it needs; a publish or a read wakes exactly those whose
 // mark it reaches, and costs one load of the count of sleepers when nobody sleeps. Positions are stored and
@@ -40,8 +42,15 @@ class Ring {
 public:
     using Position = std::int64_t;
 
-    Ring(const char* name, std::initializer_list<const char*> readers)
-        : name_(name), wait_point_(this, [](void* ring) { static_cast<Ring*>(ring)->wake_all(); }) {
+    /// A ring of `group` is rewound with the others of its group (RingWaitPoint::rewind_group).
+    Ring(const char* name, std::initializer_list<const char*> readers, RingGroup group = RingGroup::OWN)
+        : name_(name), wait_point_(
+                           this, [](void* ring) { static_cast<Ring*>(ring)->wake_all(); },
+                           [](void* ring) { static_cast<Ring*>(ring)->rewind(); },
+                           [](const void* ring, std::vector<Position>& into) {
+                               static_cast<const Ring*>(ring)->list_positions(into);
+                           },
+                           group) {
         assert(readers.size() <= MAX_READERS);
         int n = 0;
         for (const char* reader : readers)
@@ -103,18 +112,25 @@ public:
 
     void set_role(int reader, ReaderRole role) {
         readers_[reader].role.store(role, std::memory_order_relaxed);
+        readers_[reader].reach.store(0, std::memory_order_relaxed);
     }
     ReaderRole role(int reader) const { return readers_[reader].role.load(std::memory_order_relaxed); }
+
+    /// A holding reader lets the writer run at most `items` ahead of it instead of a whole ring. The writer
+    /// may change it between its waits.
+    void hold_within(int reader, int items) {
+        readers_[reader].reach.store(std::clamp(items, 0, size_), std::memory_order_relaxed);
+    }
 
     // The writer.
 
     Position written() const { return writer_.written.load(); }
 
-    /// Items that can be written without reaching into what a holding reader has still to read.
+    /// Items that can be written without reaching into what a holding reader has still to read, or further
+    /// ahead of it than it lets the writer run.
     int room() const {
-        const Position least = least_held();
-        return least == NOBODY ? size_
-                               : int(size_ - (writer_.written.load(std::memory_order_relaxed) - least));
+        const Position limit = held_limit();
+        return limit == NOBODY ? size_ : int(limit - writer_.written.load(std::memory_order_relaxed));
     }
 
     /// Before the writer puts anything into the next `count` items: a peeking reader's copy made after this
@@ -140,7 +156,7 @@ public:
     /// Sleeps until `count` items of room are free; false when `stop()` held first.
     template <class Stop>
     bool await_room(int count, Stop stop) {
-        const Position mark = writer_.written.load(std::memory_order_relaxed) + count - size_;
+        const Position mark = writer_.written.load(std::memory_order_relaxed) + count;
         return writer_.sleeper.sleep_until(
             mark, sleepers_, [&] { return room() >= count; }, stop);
     }
@@ -150,14 +166,16 @@ public:
     Position position(int reader) const { return readers_[reader].position.load(); }
     Position waiting(int reader) const { return written() - position(reader); }
 
-    /// Moves the reader on by `count` items; a writer that waits for that room is woken.
+    /// Moves the reader on by `count` items; a writer that waits for the room that this makes is woken.
     void advance(int reader, int count) { move_to(reader, position(reader) + count); }
 
+    /// The writer sleeps until every holding reader has made room, so it is woken only by the move that
+    /// gives it all the room it waits for: the others' positions are loaded after this one is stored.
     void move_to(int reader, Position position) {
         Reader& r = readers_[reader];
         r.position.store(position);
         if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS && sleepers_.load() != 0)
-            writer_.sleeper.wake_if(position, [](Position at, Position mark) { return at >= mark; });
+            writer_.sleeper.wake_if(held_limit(), [](Position at, Position mark) { return at >= mark; });
     }
 
     /// Sleeps until the writer has published `count` items for the reader; false when `stop()` held first.
@@ -166,6 +184,14 @@ public:
         const Position mark = position(reader) + count;
         return readers_[reader].sleeper.sleep_until(
             mark, sleepers_, [&] { return written() >= mark; }, stop);
+    }
+
+    /// The same, but gives up at `deadline`: for a reader that must do something of its own by then.
+    template <class Stop>
+    bool await_data(int reader, int count, Stop stop, RingClock::time_point deadline) {
+        const Position mark = position(reader) + count;
+        return readers_[reader].sleeper.sleep_until(
+            mark, sleepers_, [&] { return written() >= mark; }, stop, deadline);
     }
 
     /// A peeking reader that has fallen more than a ring behind has lost what lay between.
@@ -188,13 +214,24 @@ public:
         return least == NOBODY || least == written();
     }
 
-    /// Back to the start; only while no thread uses the ring.
-    void rewind() {
-        writer_.written.store(0, std::memory_order_relaxed);
-        writer_.begun.store(0, std::memory_order_relaxed);
+    /// Back to the start, or with everyone at `to`: empty there; only while no thread uses the ring.
+    void rewind(Position to = 0) {
+        writer_.written.store(to, std::memory_order_relaxed);
+        writer_.begun.store(to, std::memory_order_relaxed);
         for (Reader& reader : readers_)
-            reader.position.store(0, std::memory_order_relaxed);
+            reader.position.store(to, std::memory_order_relaxed);
     }
+
+    /// Appends the writer's positions and every reader's.
+    void list_positions(std::vector<Position>& into) const {
+        into.push_back(written());
+        into.push_back(begun());
+        for (int n = 0; n < reader_count_; ++n)
+            into.push_back(position(n));
+    }
+
+    /// Whether anyone is asleep on the ring, or about to be.
+    bool has_sleepers() const { return sleepers_.load() != 0; }
 
     /// Wakes everyone asleep on the ring to look at their stop condition.
     void wake_all() {
@@ -215,7 +252,8 @@ private:
     struct alignas(64) Reader {
         std::atomic<Position> position{0};
         std::atomic<ReaderRole> role{ReaderRole::OFF};
-        RingSleeper sleeper; ///< waits for data
+        std::atomic<int> reach{0}; ///< how far the writer may run ahead of a holding reader; 0 for a ring
+        RingSleeper sleeper;       ///< waits for data
         const char* name = "";
     };
 
@@ -232,6 +270,19 @@ private:
             if (readers_[n].role.load(std::memory_order_relaxed) == ReaderRole::HOLDS)
                 least = std::min(least, position(n));
         return least;
+    }
+
+    /// The position up to which the holding readers let the writer write.
+    Position held_limit() const {
+        Position limit = NOBODY;
+        for (int n = 0; n < reader_count_; ++n) {
+            const Reader& r = readers_[n];
+            if (r.role.load(std::memory_order_relaxed) != ReaderRole::HOLDS)
+                continue;
+            const int reach = r.reach.load(std::memory_order_relaxed);
+            limit = std::min(limit, position(n) + (reach == 0 ? size_ : reach));
+        }
+        return limit;
     }
 
     const char* name_;

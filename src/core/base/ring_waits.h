@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <vector>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // How a thread sleeps on a ring until the other side moves past a mark it has posted, with no timer.
 //
@@ -13,7 +19,37 @@
 // store and the count are sequentially consistent, so one of the two sees the other: either the sleeper
 // finds the position moved and does not sleep, or the mover finds it counted and wakes it. A stop is seen
 // the same way through the flag, which both sides change by exchange.
+//
+// A wait with a deadline is for a sleeper that has something of its own to do at a given time (feed a
+// device that would otherwise run dry); it is never a stand-in for a wake-up that might be lost.
 namespace nivora {
+
+using RingClock = std::chrono::steady_clock;
+
+namespace ring_futex {
+
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+/// Blocks while `word` holds `expected`, at most until `deadline` (on the clock the kernel measures a
+/// relative futex timeout with). May return early for no reason.
+inline void wait(std::atomic<int>& word, int expected, const RingClock::time_point* deadline) {
+    timespec relative{};
+    if (deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - RingClock::now());
+        if (left.count() <= 0)
+            return;
+        relative.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+        relative.tv_nsec = static_cast<long>(left.count() % 1000000000);
+    }
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected,
+            deadline ? &relative : nullptr, nullptr, 0);
+}
+
+inline void wake_one(std::atomic<int>& word) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+} // namespace ring_futex
 
 /// One party's place to sleep: the mark it waits for and a flag that the futex waits on.
 class RingSleeper {
@@ -25,19 +61,14 @@ public:
     /// must load the other side's position sequentially consistently.
     template <class Ready, class Stop>
     bool sleep_until(std::int64_t mark, std::atomic<int>& sleepers, Ready ready, Stop stop) {
-        while (!ready()) {
-            if (stop())
-                return false;
-            mark_.store(mark, std::memory_order_relaxed);
-            flag_.exchange(1);
-            sleepers.fetch_add(1);
-            if (!ready() && !stop())
-                flag_.wait(1, std::memory_order_acquire);
-            sleepers.fetch_sub(1, std::memory_order_relaxed);
-            flag_.store(0, std::memory_order_relaxed);
-            mark_.store(NO_MARK, std::memory_order_relaxed);
-        }
-        return true;
+        return sleep(mark, sleepers, ready, stop, nullptr);
+    }
+
+    /// The same, but gives up at `deadline`; returns ready() then.
+    template <class Ready, class Stop>
+    bool sleep_until(std::int64_t mark, std::atomic<int>& sleepers, Ready ready, Stop stop,
+                     RingClock::time_point deadline) {
+        return sleep(mark, sleepers, ready, stop, &deadline);
     }
 
     /// The mover, once it has found sleepers on the ring: wakes the sleeper if `reached` (the mover's new
@@ -52,23 +83,53 @@ public:
     /// Wakes the sleeper, if any, to look again: for a stop.
     void wake() {
         if (flag_.exchange(0) == 1)
-            flag_.notify_one();
+            ring_futex::wake_one(flag_);
     }
 
     bool asleep() const { return flag_.load(std::memory_order_relaxed) == 1; }
 
 private:
+    template <class Ready, class Stop>
+    bool sleep(std::int64_t mark, std::atomic<int>& sleepers, Ready& ready, Stop& stop,
+               const RingClock::time_point* deadline) {
+        while (!ready()) {
+            if (stop() || (deadline && RingClock::now() >= *deadline))
+                return false;
+            mark_.store(mark, std::memory_order_relaxed);
+            flag_.exchange(1);
+            sleepers.fetch_add(1);
+            if (!ready() && !stop())
+                ring_futex::wait(flag_, 1, deadline);
+            sleepers.fetch_sub(1, std::memory_order_relaxed);
+            flag_.exchange(0, std::memory_order_acquire);
+            mark_.store(NO_MARK, std::memory_order_relaxed);
+        }
+        return true;
+    }
+
     std::atomic<std::int64_t> mark_{NO_MARK};
     std::atomic<int> flag_{0};
 };
 
+/// Which rings are set back to their start together, when a run sets up the stages that use them.
+enum class RingGroup : std::uint8_t {
+    OWN,      ///< rewound by its owner, at a time of its own
+    WIDEBAND, ///< with the wideband's buffers, before the wideband threads start
+};
+
 /// Everything with sleepers in it, so that a stop or the end of the program can wake them all to look at
-/// their stop condition. An object enrols for its life with the call that wakes its sleepers.
+/// their stop condition. An object enrols for its life with the call that wakes its sleepers. A ring also
+/// gives the calls that rewind it and list its positions, so that the program's rings can be rewound and
+/// watched as a whole, with no list of them kept by hand.
 class RingWaitPoint {
 public:
     using WakeAll = void (*)(void* object);
+    using Rewind = void (*)(void* object);
+    using Positions = void (*)(const void* object, std::vector<std::int64_t>& into);
 
-    RingWaitPoint(void* object, WakeAll wake_all) : object_(object), wake_all_(wake_all) {
+    RingWaitPoint(void* object, WakeAll wake_all) : RingWaitPoint(object, wake_all, nullptr, nullptr, {}) {}
+    RingWaitPoint(void* object, WakeAll wake_all, Rewind rewind, Positions positions, RingGroup group)
+        : object_(object), wake_all_(wake_all), rewind_(rewind), positions_(positions), group_(group) {
         const std::lock_guard lock(registry().mutex);
         registry().points.push_back(this);
     }
@@ -86,6 +147,25 @@ public:
             point->wake_all_(point->object_);
     }
 
+    /// Rewinds every ring of the group; only while no thread uses them.
+    static void rewind_group(RingGroup group) {
+        const std::lock_guard lock(registry().mutex);
+        for (const RingWaitPoint* point : registry().points)
+            if (point->rewind_ && point->group_ == group && group != RingGroup::OWN)
+                point->rewind_(point->object_);
+    }
+
+    /// Every position of every ring, the writer's and its readers', in an order that stays the same while
+    /// no ring comes or goes: two lists are equal when nothing has moved in between.
+    static std::vector<std::int64_t> all_positions() {
+        std::vector<std::int64_t> positions;
+        const std::lock_guard lock(registry().mutex);
+        for (const RingWaitPoint* point : registry().points)
+            if (point->positions_)
+                point->positions_(point->object_, positions);
+        return positions;
+    }
+
 private:
     struct Registry {
         std::mutex mutex;
@@ -98,6 +178,9 @@ private:
 
     void* object_;
     WakeAll wake_all_;
+    Rewind rewind_;
+    Positions positions_;
+    RingGroup group_;
 };
 
 } // namespace nivora

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/base/ring_waits.h"
+
+#include <span>
+
 // Numbered wake-up events. They are permanent and reset themselves when they wake a waiter. Two signals
 // may give one wake-up and a wait may end for no reason of the waiter's, so it tests its condition again.
 namespace nivora {
@@ -15,8 +19,7 @@ enum EventNumber {
     EV_SCREEN_WAKE,
     EV_PERSEUS_WAKE,
     EV_F1C1_WAKE,
-    EV_F1B_WAKE,                    ///< the first of six, one for each worker
-    EV_FILE_ROOM = EV_F1B_WAKE + 6, ///< to a recording's input thread in fast playback: its input was taken
+    EV_F1B_WAKE, ///< the first of six, one for each worker
     EV_SEND_WAKE = 16,
     EV_RXDB_WAKE,
     EV_PA_RX_INPUT,
@@ -54,5 +57,17 @@ bool nvr_await_event(EventNumber event, double seconds);
 
 /// Lets every waiter see whether it must stop, those asleep on a ring too.
 void wake_all_waiters();
+
+// The work of the threads that these events wake, each its own event's only waiter. A signal that no
+// thread has taken yet counts as work, and so does a thread from the moment it comes back from a wait on
+// its event (for whatever reason) until it waits there again. An event counts only once a thread has waited
+// on it since it was created, so that a signal to a thread that this run does not have is not work.
+
+/// The events whose waiters' work is counted.
+void count_work_of(std::span<const EventNumber> events);
+
+/// Sleeps until no work is counted: every counted thread waits on its event and none of them has been
+/// signalled. False when `stop()` held or `deadline` passed first. One caller at a time.
+bool await_no_counted_work(bool (*stop)(), RingClock::time_point deadline);
 
 } // namespace nivora

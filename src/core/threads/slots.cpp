@@ -1,5 +1,6 @@
 #include "core/threads/slots.h"
 
+#include "core/base/ring_waits.h"
 #include "core/platform/clock.h"
 #include "core/threads/events.h"
 #include "core/threads/slot_table.h"
@@ -31,8 +32,18 @@ struct Slot {
     std::mutex handle_mutex;
     std::thread thread_handle;
 
-    /// Command words are written without the mutex, so every wait looks again now and then.
-    void doze(std::unique_lock<std::mutex>& lock) { changed.wait_for(lock, std::chrono::milliseconds(3)); }
+    /// Waits for the next change of what the slot's waits look at: the pause fields and the status words are
+    /// changed under the mutex, a command word by a controller that holds it or, on a kill, by one that
+    /// calls wake_all_waiters() after it.
+    void await_change(std::unique_lock<std::mutex>& lock) { changed.wait(lock); }
+
+    /// A pause reaches the thread through its wake-up event, and a wait inside the thread's own work may take
+    /// that wake-up for its own and sleep again without coming to keep_running(). So a controller that waits
+    /// for the thread to pause says it again now and then: the timer is how the request gets through, not a
+    /// stand-in for a change that was missed.
+    void doze_and_ask_again(std::unique_lock<std::mutex>& lock) {
+        changed.wait_for(lock, std::chrono::milliseconds(3));
+    }
 
     ~Slot() {
         if (thread_handle.joinable())
@@ -42,6 +53,15 @@ struct Slot {
 
 std::array<Slot, THREAD_COUNT> slots;
 thread_local std::optional<ThreadSlot> own_slot;
+
+/// A kill sets its flag and then wakes every waiter, the slots' among them.
+void notify_every_slot(void*) {
+    for (Slot& slot : slots) {
+        const std::lock_guard lock(slot.mutex);
+        slot.changed.notify_all();
+    }
+}
+const RingWaitPoint slots_wait_point(nullptr, notify_every_slot);
 
 void wake(ThreadSlot n) {
     nvr_set_event(slot_traits(n).wake_event);
@@ -61,7 +81,7 @@ void begin_work(ThreadSlot n) {
     std::unique_lock lock(slot.mutex);
     slot.clock = ThreadClock::of_this_thread();
     while (slot.hold_depth > 0 && !stop_requested(n))
-        slot.doze(lock);
+        slot.await_change(lock);
     slot.at_work = true;
 }
 
@@ -104,13 +124,19 @@ void stop_thread(ThreadSlot n) {
         nvrerr(ERR_STOP_OF_FREE_SLOT);
         return;
     }
-    // Said again and again: another controller's last word may have crossed this one.
-    for (std::unique_lock lock(slots[n].mutex); thread_started(n) && !thread_returned(n);
-         slots[n].doze(lock)) {
+    // Said again at every change: another controller's last word may have crossed this one. Every wait of the
+    // thread ends once it is told to stop and woken, so the thread comes back without being asked again.
+    Slot& slot = slots[n];
+    for (std::unique_lock lock(slot.mutex); thread_started(n) && !thread_returned(n);) {
         if (const int command = thread_command_flag[n]; command != THREAD_CMD_NONE)
             thread_command_flag[n].replace(command, THREAD_CMD_STOP);
+        slot.changed.notify_all();
+        lock.unlock(); // waking every waiter takes every slot's mutex
         wake(n);
         wake_all_waiters();
+        lock.lock();
+        if (thread_started(n) && !thread_returned(n))
+            slot.await_change(lock);
     }
     nvr_join_thread(n);
 }
@@ -127,21 +153,42 @@ bool thread_alive(ThreadSlot n) {
            status != THREAD_STATUS_RETURNED;
 }
 
+namespace {
+
+/// Tells the thread of a pause through its wake-up event; the first time also to whatever sleeps on a ring,
+/// since the thread may be asleep on one with a wait that ends on a pause request. The request is set before,
+/// so one look suffices there, and waking every ring's sleepers at each ask would cost every other thread.
+void ask_to_pause(ThreadSlot n, std::unique_lock<std::mutex>& lock, bool first) {
+    wake(n);
+    if (!first)
+        return;
+    lock.unlock(); // waking every waiter takes every slot's mutex
+    wake_all_waiters();
+    lock.lock();
+}
+
+} // namespace
+
 void pause_thread(ThreadSlot n) {
+    // Another controller's pause is resumed or the thread ends; one that is never resumed is a fault, which
+    // the time limit reports.
+    constexpr auto LONGEST_PAUSE = std::chrono::milliseconds(500);
     const auto gone = [n] { return stop_requested(n) || thread_returned(n); };
-    for (int polls = 0; !gone() && thread_command_flag[n] == THREAD_CMD_PAUSE; ++polls) {
-        if (polls == 100)
-            return nvrerr(ERR_PAUSE_PENDING);
-        nvr_sleep(5000);
-    }
     std::unique_lock lock(slots[n].mutex);
+    if (!slots[n].changed.wait_for(lock, LONGEST_PAUSE,
+                                   [&] { return gone() || thread_command_flag[n] != THREAD_CMD_PAUSE; })) {
+        lock.unlock(); // the error wakes every waiter, which takes every slot's mutex
+        return nvrerr(ERR_PAUSE_PENDING);
+    }
     if (const int command = thread_command_flag[n]; command > THREAD_CMD_NONE && !gone())
         thread_command_flag[n].replace(command, THREAD_CMD_PAUSE);
-    for (; !gone() && thread_status_flag[n] != THREAD_STATUS_PAUSED; slots[n].doze(lock))
-        wake(n);
+    for (bool first = true; !gone() && thread_status_flag[n] != THREAD_STATUS_PAUSED;
+         slots[n].doze_and_ask_again(lock), first = false)
+        ask_to_pause(n, lock, first);
 }
 
 void resume_thread(ThreadSlot n) {
+    const std::lock_guard lock(slots[n].mutex);
     thread_command_flag[n].replace(THREAD_CMD_PAUSE, THREAD_CMD_RUN);
     slots[n].changed.notify_all();
 }
@@ -158,11 +205,11 @@ ThreadPause::ThreadPause(ThreadSlot n) : slot_(n) {
     const auto self = std::this_thread::get_id();
     std::unique_lock lock(slot.mutex);
     while (slot.hold_depth > 0 && slot.holder != self)
-        slot.doze(lock);
+        slot.await_change(lock);
     slot.holder = self;
     ++slot.hold_depth;
-    for (; slot.at_work; slot.doze(lock))
-        wake(n);
+    for (bool first = true; slot.at_work; slot.doze_and_ask_again(lock), first = false)
+        ask_to_pause(n, lock, first);
     holds_ = true;
 }
 
@@ -193,7 +240,7 @@ bool keep_running(ThreadSlot n) {
         if (thread_status_flag[n].exchange(THREAD_STATUS_PAUSED) != THREAD_STATUS_PAUSED)
             slot.changed.notify_all();
         slot.at_work = false;
-        slot.doze(lock);
+        slot.await_change(lock);
     }
     slot.at_work = true;
     thread_status_flag[n] = THREAD_STATUS_RUNNING;

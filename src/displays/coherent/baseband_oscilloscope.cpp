@@ -171,7 +171,9 @@ private:
     int left_ = screen_last_xpixel - width_;
     int spacing_ = screen_height / ((morse_decoding() ? SLOT_WIDE : SLOT_CARRIER) + 1);
     int mask_ = baseband.mask();
-    int first_ = (cg_oscill_pos - cg_oscill_delay + cg_oscill_points - width_) & mask_;
+    int first_ = (baseband.index(baseband.position(BASEB_OSCILLOSCOPE)) - cg_oscill_delay + cg_oscill_points -
+                  width_) &
+                 mask_;
     std::string position_ =
         format("%6d to %6d  inc=%d  ", first_, (first_ + width_) & mask_, cg_oscill_inc.load());
     std::vector<ScopeTrace> traces_;
@@ -199,8 +201,12 @@ void redraw() {
 } // namespace
 
 void show_cg_oscill() {
+    // Pictures that were asked for while the screen was busy are shown one after the other; one that has
+    // fallen a whole ring behind takes up at the newest step.
+    if (baseband.lapped(BASEB_OSCILLOSCOPE))
+        baseband.move_to(BASEB_OSCILLOSCOPE, baseband.written() - mix2_new_points);
     redraw();
-    ring_advance(cg_oscill_pos, mix2_new_points, baseband.mask());
+    baseband.advance(BASEB_OSCILLOSCOPE, mix2_new_points);
 }
 
 void step_cg_oscill(int samples) {

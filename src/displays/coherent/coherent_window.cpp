@@ -44,11 +44,12 @@ struct RecentPower {
 
 RecentPower recent_power() {
     RecentPower power;
-    const int newest = cg_power_pos - 1;
+    const std::int64_t newest = cg_power.written() - 1;
     for (int age = 0; age < cg_power_avgnum; ++age) {
-        const int entry = (newest - age) & cg_power_mask;
-        power.mean += load_relaxed(cg_power_ring[entry]) / static_cast<float>(cg_power_avgnum);
-        power.peak = std::max(power.peak, load_relaxed(cg_peak_ring[entry]));
+        const std::int64_t entry = newest - age;
+        power.mean +=
+            load_relaxed(cg_power.item(entry, CG_MEAN_POWER)[0]) / static_cast<float>(cg_power_avgnum);
+        power.peak = std::max(power.peak, load_relaxed(cg_power.item(entry, CG_PEAK_POWER)[0]));
     }
     return power;
 }

@@ -16,8 +16,10 @@ namespace {
 constexpr Colour BAR_COLOUR = 52;
 constexpr int LABEL_COLUMNS = 7;
 
-float meter_level(std::span<const float> ring, int position, int channel) {
-    return load_relaxed(ring[(position & meter_mask) * ui.rx_rf_channels + channel]);
+using Position = Ring<float, 1>::Position;
+
+float meter_level(MeterTrack track, Position position, int channel) {
+    return load_relaxed(meter_points.item(position, track)[channel]);
 }
 
 Colour mean_colour(int channel) {
@@ -34,13 +36,13 @@ struct Spread {
     double deviation = 0;
 };
 
-Spread spread_of(int first, int count, int channel) {
+Spread spread_of(Position first, int count, int channel) {
     Spread spread;
-    for (int point = first; point < first + count; ++point)
-        spread.mean += 10.0 * meter_level(meter_avg, point, channel) / count;
+    for (Position point = first; point < first + count; ++point)
+        spread.mean += 10.0 * meter_level(METER_MEAN, point, channel) / count;
     double squares = 0;
-    for (int point = first; point < first + count; ++point)
-        squares += std::pow(10.0 * meter_level(meter_avg, point, channel) - spread.mean, 2);
+    for (Position point = first; point < first + count; ++point)
+        squares += std::pow(10.0 * meter_level(METER_MEAN, point, channel) - spread.mean, 2);
     spread.deviation = std::sqrt(squares / count);
     return spread;
 }
@@ -52,7 +54,7 @@ std::string figure(const char* name, double value, const char* unit) {
 } // namespace
 
 void MeterChart::start() {
-    read_pos_ = meter_write_pos;
+    meter_points.move_to(METER_CHART, meter_points.written());
     history_ = 0;
     log_.start(genparm[GP_METER_TXT_AVERAGES]);
 }
@@ -65,8 +67,8 @@ void MeterChart::lay_out() {
     last_x_ = mg.xright - 1;
 }
 
-int MeterChart::position_at(int x) const {
-    return read_pos_ - (next_x_ - x);
+std::int64_t MeterChart::position_at(int x) const {
+    return meter_points.position(METER_CHART) - (next_x_ - x);
 }
 
 void MeterChart::redraw() {
@@ -93,15 +95,15 @@ void MeterChart::draw_scale() const {
 
 void MeterChart::draw_point(int x) const {
     const int before = std::max(x - 1, first_x_);
-    const auto draw_track = [&](std::span<const float> ring, int channel, Colour colour) {
+    const auto draw_track = [&](MeterTrack ring, int channel, Colour colour) {
         nvr_line(before, scale_.row(meter_level(ring, position_at(before), channel)), x,
                  scale_.row(meter_level(ring, position_at(x), channel)), colour);
     };
     for (int channel = 0; channel < ui.rx_rf_channels; ++channel) {
         if ((mg.tracks & MG_HIDE_MEAN) == 0)
-            draw_track(meter_avg, channel, mean_colour(channel));
+            draw_track(METER_MEAN, channel, mean_colour(channel));
         if ((mg.tracks & MG_HIDE_PEAK) == 0)
-            draw_track(meter_peak, channel, peak_colour(channel));
+            draw_track(METER_PEAK, channel, peak_colour(channel));
     }
 }
 
@@ -115,19 +117,24 @@ void MeterChart::draw_bar(int top) const {
 
 void MeterChart::draw_new_points() {
     int bar_top = scale_.zero_y();
-    for (int waiting = ring_waiting(meter_write_pos, read_pos_, meter_mask); waiting > 0; --waiting) {
+    // Points that came while the screen was busy for a whole ring are lost; the chart goes on from the oldest
+    // one that is left.
+    if (meter_points.lapped(METER_CHART))
+        meter_points.move_to(METER_CHART, meter_points.oldest());
+    for (Position waiting = meter_points.waiting(METER_CHART); waiting > 0; --waiting) {
+        const Position read_pos = meter_points.position(METER_CHART);
         if (ui.rx_rf_channels == 1 && (mg.tracks & MG_HIDE_MEAN) == 0)
-            log_.add(meter_level(meter_avg, read_pos_, 0));
+            log_.add(meter_level(METER_MEAN, read_pos, 0));
         if (narrow_) {
-            bar_top = std::min(bar_top, scale_.row(meter_level(meter_peak, read_pos_, 0)));
+            bar_top = std::min(bar_top, scale_.row(meter_level(METER_PEAK, read_pos, 0)));
         } else {
             if (next_x_ > last_x_)
                 redraw();
             draw_point(next_x_);
             ++next_x_;
         }
-        read_pos_ = (read_pos_ + 1) & meter_mask;
-        history_ = std::min(history_ + 1, meter_mask);
+        meter_points.advance(METER_CHART, 1);
+        history_ = std::min(history_ + 1, meter_points.mask());
     }
     if (narrow_)
         draw_bar(bar_top);

@@ -3,6 +3,7 @@
 #include "displays/meter/meter_log.h"
 #include "displays/meter/meter_scale.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace nivora {
@@ -35,7 +36,7 @@ public:
     const MeterScale& scale() const { return scale_; }
 
 private:
-    int position_at(int x) const;
+    std::int64_t position_at(int x) const; ///< in the ring of meter points
     void draw_scale() const;
     void draw_point(int x) const;
     void draw_bar(int top) const;
@@ -47,9 +48,8 @@ private:
     bool narrow_ = false;
     int first_x_ = 0;
     int last_x_ = 0;
-    int next_x_ = 0;   ///< the column of the point at `read_pos_`
-    int read_pos_ = 0; ///< in the meter rings
-    int history_ = 0;  ///< valid points before `read_pos_`
+    int next_x_ = 0;  ///< the column of the point at the chart's position in the ring of meter points
+    int history_ = 0; ///< valid points before that
 };
 
 } // namespace nivora

@@ -27,9 +27,10 @@ constexpr float SCALE_DOWN = 1 / 1.8f; ///< not a half, so that the keys also re
 class Oscilloscope {
 public:
     void take_transforms() {
-        for (; fft1_read_block != fft1_post_block; ring_advance(fft1_read_block, 1, fft1_block_mask))
+        fft1_skip_lost(FFT1_READ);
+        for (; fft1.position(FFT1_READ) != fft1.position(FFT1_POST); fft1.advance(FFT1_READ, 1))
             if (!paused_)
-                record(fft1_transform(fft1_read_block));
+                record(fft1_transform(fft1.position(FFT1_READ)));
         if (paused_ || recorder_.end() - scan_pos_ <= ui.rx_ad_speed / PICTURES_PER_SECOND)
             return;
         trigger_ = recorder_.timf2_oscill_trigger(scan_pos_ - sweep(), recorder_.end() - sweep(), sweep(),

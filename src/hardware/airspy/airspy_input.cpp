@@ -53,6 +53,7 @@ public:
 
     void start() override {
         const auto& units = units_.devices();
+        timf1_start_arrivals(second_arrivals_);
         require(library_.airspy_start_rx(units[0], airspy_callback<0>, this) == 0, ERR_AIRSPY_START);
         if (dual())
             require(library_.airspy_start_rx(units[1], airspy_callback<1>, this) == 0,
@@ -89,7 +90,7 @@ public:
 
     bool block_ready() const override {
         return ReceiverDriver::block_ready() &&
-               (!dual() || bytes_waiting(second_pos_) >= snd[RXAD].block_bytes);
+               (!dual() || bytes_waiting(second_arrivals_) >= snd[RXAD].block_bytes);
     }
 
 private:
@@ -118,7 +119,7 @@ private:
         if (const StreamState state = self.state_; state != StreamState::RUNNING)
             return state == StreamState::STOPPING ? -1 : 0;
         const int sample_bytes = self.parms_.real_mode ? 2 : 4;
-        RingFeed(timf1, UNIT == 0 ? timf1_callback_pos : self.second_pos_,
+        RingFeed(timf1.storage(), UNIT == 0 ? timf1_arrivals : self.second_arrivals_,
                  {UNIT, self.dual() ? sample_bytes : 0})
             .copy(bytes_at(transfer->samples, std::size_t(transfer->sample_count) * sample_bytes));
         announce_samples();
@@ -127,7 +128,7 @@ private:
 
     const AirspyParms parms_ = read_parms<AirspyParms>(ERR_AIRSPY_PARAMETERS);
     Shared<StreamState> state_ = StreamState::STARTING;
-    RingPos second_pos_ = timf1_block_pos;
+    InputArrivals second_arrivals_{"second unit's arrivals", {"input thread"}};
     const Loaded<Libusb1> usb_{ERR_AIRSPY_NO_LIBUSB};
     const Loaded<Libairspy> library_{ERR_AIRSPY_NO_LIBRARY};
     AirspyUnits<Libairspy> units_{library_}; // closing a unit ends its stream

@@ -56,8 +56,9 @@ private:
 /// Where one unit's datagrams arrive.
 class DataPort {
 public:
-    DataPort(Endpoint unit, const NetReceiverPlan& plan, RingPos& position, Lane lane)
-        : address_(unit.address), position_(&position), stream_(plan.format, {timf1, position, lane}) {
+    DataPort(Endpoint unit, const NetReceiverPlan& plan, InputArrivals& arrivals, Lane lane)
+        : address_(unit.address), arrivals_(&arrivals),
+          stream_(plan.format, {timf1.storage(), arrivals, lane}) {
         // Without its socket or port the run cannot go on, but the operator can close whatever holds them.
         if (!socket_.is_open())
             throw_error_text(ERR_NET_RECEIVER_UDP_SOCKET);
@@ -66,7 +67,7 @@ public:
             throw_error_text(ERR_NET_RECEIVER_BIND);
     }
 
-    int waiting() const { return bytes_waiting(*position_); }
+    int waiting() const { return bytes_waiting(*arrivals_); }
 
     void read_datagram() {
         std::array<std::uint8_t, MAX_DATAGRAM_BYTES + 1>
@@ -80,7 +81,7 @@ public:
 private:
     Socket socket_ = Socket::udp();
     IpAddress address_;
-    const RingPos* position_;
+    const InputArrivals* arrivals_;
     SampleStream stream_;
 };
 
@@ -140,9 +141,11 @@ private:
 
     void open_ports() {
         const int lane_bytes = is_pair() ? plan_.format.ring_bytes_per_pair() : 0;
-        ports_.emplace_back(plan_.units[0], plan_, timf1_callback_pos, Lane{0, lane_bytes});
-        if (is_pair())
-            ports_.emplace_back(plan_.units[1], plan_, second_pos_, Lane{1, lane_bytes});
+        ports_.emplace_back(plan_.units[0], plan_, timf1_arrivals, Lane{0, lane_bytes});
+        if (is_pair()) {
+            timf1_start_arrivals(second_arrivals_);
+            ports_.emplace_back(plan_.units[1], plan_, second_arrivals_, Lane{1, lane_bytes});
+        }
     }
 
     Bytes state_item(ReceiverState state) const {
@@ -166,7 +169,7 @@ private:
 
     const NetReceiverPlan plan_;
     ControlLink link_;
-    RingPos second_pos_ = timf1_block_pos;
+    InputArrivals second_arrivals_{"second unit's arrivals", {"input thread"}};
     std::vector<DataPort> ports_;
     std::optional<SysRequest> gain_;
     std::optional<SysRequest> frequency_;

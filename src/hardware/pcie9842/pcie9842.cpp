@@ -126,7 +126,7 @@ public:
         streaming = this;
         require(library_.WD_AI_EventCallBack(card_, 1, HALF_READY_EVENT, pcie9842_callback) == 0,
                 ERR_PCIE9842_START);
-        std::ranges::fill(timf1, 0);
+        std::ranges::fill(timf1.storage(), 0);
         require(library_.WD_AI_ContReadChannel(card_, 0, ids_[0], half_length_, parms_.rate_dividend,
                                                parms_.rate_dividend, ASYNCHRONOUS) == 0,
                 ERR_PCIE9842_START);

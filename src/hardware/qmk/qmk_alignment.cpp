@@ -86,16 +86,16 @@ bool unit_answers(QmkUnit unit) {
 /// Waits for the input and lets it pass. False when the thread is to stop.
 bool await_input() {
     const bool running = await_wake(THREAD_TUNE, EV_WDSP_WAKE);
-    timf1_read_pos = timf1_block_pos;
+    timf1.move_to(TIMF1_WIDEBAND, timf1.written());
     return running;
 }
 
 bool let_input_pass(int bytes) {
     while (bytes > 0) {
-        const int before = timf1_read_pos;
+        const auto before = timf1.position(TIMF1_WIDEBAND);
         if (!await_input())
             return false;
-        bytes -= ring_waiting(timf1_read_pos, before, timf1_mask);
+        bytes -= int(timf1.position(TIMF1_WIDEBAND) - before);
     }
     return true;
 }
@@ -165,7 +165,7 @@ private:
     }
 
     bool measure(int step) {
-        const int position = (timf1_block_pos - timf1_wake_bytes - 2 * timf1_blockbytes) & timf1_mask;
+        const int position = timf1.index(timf1.written() - timf1_wake_bytes - 2 * timf1_blockbytes);
         run_fft1(position, 0);
         // The levels of the table go with one transform for each wake-up of the measuring time.
         const int wakes = (qmk_alignment_bytes + timf1_wake_bytes - 1) / timf1_wake_bytes;

@@ -49,7 +49,7 @@ void stream(ThreadSlot slot, const Opener& open) {
     // Watched from before the open, so that no change slips between the driver's first look and the loop.
     RequestWatch gain(rx_gain_counter), frequency(rx_freq_counter);
     nvr_create_event(EV_SDR_CALLBACK);
-    timf1_callback_pos = timf1_block_pos;
+    timf1_start_arrivals();
 
     const std::unique_ptr<ReceiverDriver> driver = await_receiver(open);
     update_fft1_timing();
@@ -79,7 +79,7 @@ void ReceiverDriver::await_samples() {
 }
 
 bool ReceiverDriver::block_ready() const {
-    return bytes_waiting(timf1_callback_pos) >= snd[RXAD].block_bytes;
+    return bytes_waiting(timf1_arrivals) >= snd[RXAD].block_bytes;
 }
 
 void run_receiver(ThreadSlot slot, const Opener& open) {
@@ -103,15 +103,17 @@ void abandon_if_stopping() {
 }
 
 RingFeed ring_feed() {
-    return {timf1, timf1_callback_pos};
+    return {timf1.storage(), timf1_arrivals};
 }
 
-int bytes_waiting(const RingPos& write_position) {
-    return ring_waiting(write_position, timf1_block_pos, timf1_mask);
+int bytes_waiting(const InputArrivals& arrivals) {
+    // A callback that does not wait may come round the ring while the input thread stalls: what lay between
+    // is lost, and the input goes on from the same place in the ring.
+    return int((arrivals.written() - timf1.written()) & timf1.mask());
 }
 
 void announce_samples() {
-    if (bytes_waiting(timf1_callback_pos) >= snd[RXAD].block_bytes)
+    if (bytes_waiting(timf1_arrivals) >= snd[RXAD].block_bytes)
         nvr_set_event(EV_SDR_CALLBACK);
 }
 

@@ -3,6 +3,7 @@
 #include "core/threads/slots.h"
 #include "hardware/receivers/failure.h"
 #include "hardware/receivers/ring_feed.h"
+#include "streams/timf1.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,7 @@ public:
     /// callback's announce_samples(); a driver without a callback reads its samples here.
     virtual void await_samples();
 
-    /// May the block at timf1_block_pos be handed on?
+    /// May the block where timf1's writer stands be handed on?
     virtual bool block_ready() const;
 };
 
@@ -48,10 +49,10 @@ void abandon_if_stopping();
 
 // For callbacks.
 
-/// The ring from timf1_callback_pos on.
+/// The ring from where the callback stands on, published through timf1_arrivals.
 RingFeed ring_feed();
-/// Bytes between timf1_block_pos and a write position.
-int bytes_waiting(const RingPos& write_position);
+/// Bytes that a callback has put into timf1 ahead of the input thread.
+int bytes_waiting(const InputArrivals& arrivals);
 /// Wakes the input thread if a whole block waits.
 void announce_samples();
 

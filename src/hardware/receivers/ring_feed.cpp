@@ -6,7 +6,7 @@ namespace nivora {
 
 void RingFeed::copy(ByteView samples) {
     const std::size_t mask = ring_.size() - 1;
-    std::size_t at = position_;
+    std::size_t at = start();
     if (lane_.bytes == 0) {
         while (!samples.empty()) {
             const std::size_t piece = std::min(samples.size(), ring_.size() - at);
@@ -21,7 +21,7 @@ void RingFeed::copy(ByteView samples) {
             at = (at + 2 * width) & mask;
         }
     }
-    position_ = static_cast<int>(at);
+    publish_to(at);
 }
 
 } // namespace nivora

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/little_endian.h"
-#include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 
 #include <cstring>
 #include <span>
@@ -14,12 +14,13 @@ struct Lane {
     int bytes = 0; ///< of each unit in a frame; 0 when one unit has the ring to itself
 };
 
-/// The writing end of the input ring, whose size is a power of two. It neither allocates nor blocks, so a
-/// library's callback may use it. The position moves once for each delivery, after the samples are in place.
+/// The writing end of the input ring, whose size is a power of two: a callback's samples go into `ring` and
+/// are published through `arrivals`, which has the ring's size. It neither allocates nor blocks, so a
+/// library's callback may use it. The arrivals move once for each delivery, after the samples are in place.
 class RingFeed {
 public:
-    RingFeed(std::span<std::uint8_t> ring, RingPos& position, Lane lane = {})
-        : ring_(ring), position_(position), lane_(lane) {}
+    RingFeed(std::span<std::uint8_t> ring, RingPositions<1>& arrivals, Lane lane = {})
+        : ring_(ring), arrivals_(arrivals), lane_(lane) {}
 
     /// Stores samples that are in the ring's format already.
     void copy(ByteView samples);
@@ -28,18 +29,22 @@ public:
     template <class Make>
     void generate(std::size_t count, Make sample_at) {
         const std::size_t mask = ring_.size() - 1;
-        std::size_t at = position_;
+        std::size_t at = start();
         for (std::size_t i = 0; i < count; ++i) {
             const auto sample = sample_at(i);
             std::memcpy(&ring_[at], &sample, sizeof sample);
             at = (at + sizeof sample) & mask;
         }
-        position_ = static_cast<int>(at);
+        publish_to(at);
     }
 
 private:
+    std::size_t start() const { return std::size_t(arrivals_.index(arrivals_.written())); }
+    /// Publishes everything from start() to `end`, an index in the ring.
+    void publish_to(std::size_t end) { arrivals_.publish(int((end - start()) & (ring_.size() - 1))); }
+
     std::span<std::uint8_t> ring_;
-    RingPos& position_;
+    RingPositions<1>& arrivals_;
     Lane lane_;
 };
 

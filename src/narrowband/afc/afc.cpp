@@ -43,7 +43,7 @@ std::pair<double, double> band; // that the tracks were last limited to
 AfcSpectra current_spectra(int end) {
     const int written = afc_fft_write_block();
     const int newest = fast_mode_flag ? end & afc_fft_block_mask : written;
-    const int valid = second_fft_enabled() ? fft2_valid_blocks() : int{fft1_filled_blocks};
+    const int valid = second_fft_enabled() ? fft2_valid_blocks() : fft1_valid_blocks();
     return {.ring = SpectrumRing::current(),
             .write_block = newest,
             .read_block = afc_fft_read_block(),

@@ -33,7 +33,7 @@ SampleBlock follow_peaks(SampleBlock block) {
     };
     const auto follow = [&](auto power) {
         peaks.hold_forwards(block, power);
-        return peaks.look_back(block, baseb_settled_index, power);
+        return peaks.look_back(block, baseband.index(baseb_settled_index), power);
     };
     if (peaks.parts == 1)
         return follow(total_power);

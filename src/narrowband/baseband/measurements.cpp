@@ -49,9 +49,10 @@ void measure_power(SampleBlock block) {
             sum += power[n];
         }
     });
-    store_relaxed(cg_peak_ring[cg_power_pos], peak);
-    store_relaxed(cg_power_ring[cg_power_pos], static_cast<float>(sum / block.count));
-    ring_advance(cg_power_pos, 1, cg_power_mask);
+    const std::int64_t at = cg_power.written();
+    store_relaxed(cg_power.item(at, CG_PEAK_POWER)[0], peak);
+    store_relaxed(cg_power.item(at, CG_MEAN_POWER)[0], static_cast<float>(sum / block.count));
+    cg_power.publish(1);
 }
 
 void detect_coherently(SampleBlock block) {
@@ -82,7 +83,9 @@ void count_phase_hits(SampleBlock block) {
 void add_keying_spectrum(SampleBlock block) {
     const int size = keying_fft.size();
     const SampleBlock newest{block.at(block.count - size - 1), size, block.mask};
-    if (ring_waiting(newest.first, cw_decode_start, block.mask) >= baseb_fill_limit)
+    // Not over samples from before the decoder's start, nor once it has fallen too far behind.
+    const std::int64_t behind = baseband.written() + block.count - size - 1 - baseband.position(BASEB_MORSE);
+    if (behind < 0 || behind >= baseb_fill_limit)
         return;
     for (int n = 0; n < size; ++n) {
         const int index = newest.at(n);
@@ -101,20 +104,19 @@ void add_keying_spectrum(SampleBlock block) {
 
 void reserve_measurements(MemoryBlock& memory) {
     const int steps = 2 * (baseb_size / mix2_size);
-    cg_power_mask = steps - 1;
     cg_power_avgnum =
         clamp_to_int(2 * READOUT_AVERAGE_TIME * baseband_sampling_speed / mix2_size, 3, steps - 1);
     cg_size = (7 * text_width / 3 + 2) & ~1;
     memory.add_memalloc(11, cg_matrix, cg_size * cg_size);
-    memory.add_memalloc(16, cg_peak_ring, steps);
-    memory.add_memalloc(17, cg_power_ring, steps);
+    cg_power.reserve(memory, 16, steps, 1, 2);
     if (morse_decoding())
         memory.add_memalloc(31, cw_spectrum,
                             clamp_to_int(mix2_size / baseb_response_points, 1, mix2_size / 2));
 }
 
 void init_measurements() {
-    cg_power_pos = steps_since_readout = 0;
+    cg_power.rewind();
+    steps_since_readout = 0;
     if (!morse_decoding())
         return;
     cw_keying_window = make_window_float(WINDOW_FULL, mix2_size, genparm[GP_THIRD_FFT_WINDOW]);
@@ -123,7 +125,7 @@ void init_measurements() {
 }
 
 void clear_measurements() {
-    for (const std::span<float> values : {cg_matrix, cg_peak_ring, cg_power_ring})
+    for (const std::span<float> values : {cg_matrix, cg_power.storage()})
         std::ranges::fill(values, 0.0F);
 }
 

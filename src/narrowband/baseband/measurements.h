@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 #include "narrowband/baseband/sample_block.h"
 
 #include <span>
@@ -22,21 +22,24 @@ float strong_signal_power_correction();
 inline std::span<float> cg_matrix;
 inline int cg_size = 0; ///< cells on a side
 
-// Mean and peak power, one entry for each step of the second mixer.
-inline std::span<float> cg_power_ring;
-inline std::span<float> cg_peak_ring;
-inline RingPos cg_power_pos; ///< the entry written next
-inline int cg_power_mask = 0;
+enum CoherentPower : int { CG_MEAN_POWER, CG_PEAK_POWER };
+
+/// Mean and peak power, an item for each step of the second mixer, as a ring's two channels. The coherent
+/// window's read-outs look back from the newest.
+inline Ring<float, 1> cg_power{"coherent power", {}};
 inline int cg_power_avgnum = 3; ///< entries that the read-outs average: about five seconds
 
-// The points of the S-meter graph in bels; with two RF channels, two floats for each point.
-inline std::span<float> meter_avg;
-inline std::span<float> meter_peak;
-inline int meter_size = 1;
-inline int meter_mask = 0;
-inline RingPos meter_write_pos;
-inline RingPos smeter_read_index;    ///< the baseband sample at which the next point begins
-inline Shared<int> smeter_timf2_pos; ///< the same in timf2's block powers; -1, from any thread, starts afresh
+enum MeterTrack : int { METER_MEAN, METER_PEAK };
+enum MeterPointsReader : int {
+    METER_CHART, ///< the S-meter window, on the screen thread; peeks
+};
+
+/// The points of the S-meter graph in bels, the mean and the peak as two channels; with two RF channels, two
+/// floats for each point. The narrowband thread writes them as the meter makes them.
+inline Ring<float, 1> meter_points{"S-meter", {"chart"}};
+/// Where in timf2's block powers the next point begins; -1, from any thread, starts afresh. In the baseband
+/// it begins at the S-meter's position in the ring.
+inline Shared<int> smeter_timf2_pos;
 inline Shared<bool> smeter_full_redraw; ///< the filter has changed; the window clears this
 
 // The averaged power spectrum of the keying: bin k is k cycles in mix2_size samples.

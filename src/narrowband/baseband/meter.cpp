@@ -78,11 +78,11 @@ void make_point(SampleBlock samples, double scale, bool against_noise) {
             upper = mean + 0.1 * mg.cal_sn_sigshift;
             lower = mean + std::log10(SN_SCALE * samples.count * timf2_power_step / noise);
         }
-        const int slot = meter_write_pos * ui.rx_rf_channels + channel;
-        store_relaxed(meter_peak[slot], static_cast<float>(upper));
-        store_relaxed(meter_avg[slot], static_cast<float>(lower));
+        const std::int64_t at = meter_points.written();
+        store_relaxed(meter_points.item(at, METER_PEAK)[channel], static_cast<float>(upper));
+        store_relaxed(meter_points.item(at, METER_MEAN)[channel], static_cast<float>(lower));
     }
-    ring_advance(meter_write_pos, 1, meter_mask);
+    meter_points.publish(1);
 }
 
 } // namespace
@@ -97,11 +97,9 @@ float strong_signal_power_correction() {
 }
 
 void reserve_meter(MemoryBlock& memory) {
-    meter_size = round_up_to_power_of_2(screen_width);
-    meter_mask = meter_size - 1;
-    meter_write_pos = 0;
-    memory.add_memalloc(7247, meter_peak, meter_size * ui.rx_rf_channels);
-    memory.add_memalloc(7248, meter_avg, meter_size * ui.rx_rf_channels);
+    meter_points.reserve(memory, 7247, screen_width, ui.rx_rf_channels, 2);
+    meter_points.set_role(METER_CHART, ReaderRole::PEEKS);
+    meter_points.rewind();
 }
 
 void init_meter() {
@@ -110,11 +108,14 @@ void init_meter() {
     smeter_timf2_pos = -1;
 }
 
-void make_meter_points(int end) {
+void make_meter_points(std::int64_t end) {
     const int length = mg.avgnum;
     if (length <= 0 || baseband_state != BASEBAND_RUNNING)
         return;
-    const int points = ring_waiting(end, smeter_read_index, baseband.mask()) / length;
+    // A meter that has not kept up for a whole ring goes on from the newest samples.
+    if (end - baseband.position(BASEB_METER) > baseband.size())
+        baseband.move_to(BASEB_METER, end);
+    const int points = int(end - baseband.position(BASEB_METER)) / length;
     if (points == 0)
         return;
 
@@ -123,8 +124,9 @@ void make_meter_points(int end) {
     if (against_noise)
         align_noise_readings(points * length);
     for (int n = 0; n < points; ++n) {
-        make_point({smeter_read_index, length, baseband.mask()}, scale, against_noise);
-        ring_advance(smeter_read_index, length, baseband.mask());
+        make_point({baseband.index(baseband.position(BASEB_METER)), length, baseband.mask()}, scale,
+                   against_noise);
+        baseband.advance(BASEB_METER, length);
         if (against_noise)
             ring_advance(smeter_timf2_pos, length, timf2_power_mask);
     }

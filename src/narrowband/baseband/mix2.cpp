@@ -190,19 +190,18 @@ void mix2() {
     filter_signals(block);
     if (ui.rx_rf_channels == 2 && pol.adapt == POL_ADAPTIVE)
         adapt_polarization();
-    const std::uint8_t shut = squelch_passes_transform(fft3_read) ? 0 : 1;
+    const std::uint8_t shut = squelch_passes_transform(fft3.position(FFT3_MIX2)) ? 0 : 1;
     block.for_each_run(
         [&](int first, int, int length) { std::fill_n(baseb_squelch_shut.begin() + first, length, shut); });
     release_fft3_transform();
 
     measure_baseband(block);
-    make_meter_points(block.end());
+    make_meter_points(baseband.written() + block.count);
     update_levels(block);
     demodulate(block);
 
     baseband.publish(block.count);
-    baseb_settled_index =
-        block.at(block.count - static_cast<int>(SETTLING_RESPONSES * baseb_response_points));
+    baseb_settled_index = baseband.written() - static_cast<int>(SETTLING_RESPONSES * baseb_response_points);
 }
 
 } // namespace nivora

@@ -22,21 +22,26 @@ inline int baseb_fill_limit = 0;        ///< the farthest a reader may fall behi
 inline float baseb_response_points = 1; ///< the filter's response time in samples
 
 enum BasebandReader : std::uint8_t {
-    BASEB_OUTPUT,  ///< the RX output thread; the narrowband thread waits for it
-    BASEB_NETWORK, ///< the raw baseband stream to the network; peeks, and jumps on when lapped
+    BASEB_OUTPUT,       ///< the RX output thread; the narrowband thread waits for it
+    BASEB_NETWORK,      ///< the raw baseband stream to the network; peeks, and jumps on when lapped
+    BASEB_OSCILLOSCOPE, ///< the coherent window's oscilloscope, at the step it shows next; peeks
+    BASEB_METER,        ///< the S-meter, at the sample where its next point begins; peeks
+    BASEB_MORSE,        ///< the Morse decoder, at the oldest sample it still looks at; peeks
 };
 
 /// The positions of all the rings below, counted since they were set up. The narrowband thread publishes a
-/// step of the second mixer at a time. The S-meter, the coherent and baseband windows and the Morse decoder
-/// keep ring indices of their own and look at the write position.
-inline RingPositions<2> baseband{"baseband", {"output", "network"}};
+/// step of the second mixer at a time.
+inline RingPositions<5> baseband{"baseband",
+                                 {"output", "network", "oscilloscope", "S-meter", "Morse decoder"}};
 
 /// The ring index that the narrowband thread writes next.
 inline int baseband_write_index() {
     return baseband.index(baseband.written());
 }
 
-inline RingPos baseb_settled_index; ///< baseb_agc_input is final up to here
+/// The second position that the narrowband thread publishes, behind the write position: baseb_agc_input and
+/// the levels made of it are final up to here, a position in the ring as the write position is.
+inline Shared<std::int64_t> baseb_settled_index;
 
 inline ComplexRing baseb_raw;      ///< filtered, main polarization
 inline ComplexRing baseb_raw2;     ///< filtered, orthogonal polarization

@@ -100,6 +100,9 @@ void init_baseband(int size) {
     baseband.rewind();
     baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
     baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
+    baseband.set_role(BASEB_OSCILLOSCOPE, ReaderRole::PEEKS);
+    baseband.set_role(BASEB_METER, ReaderRole::PEEKS);
+    baseband.set_role(BASEB_MORSE, morse_decoding() ? ReaderRole::PEEKS : ReaderRole::OFF);
     baseb_settled_index = 0;
     cg_oscill_delay = std::min(oscilloscope_lag(), baseb_size / 4);
     cg_oscill_inc = cg_oscill_delay / 2;
@@ -125,7 +128,7 @@ void clear_around_write_index() {
 }
 
 void reset_coherent_display() {
-    cg_oscill_pos = baseband_write_index();
+    baseband.move_to(BASEB_OSCILLOSCOPE, baseband.written());
     cg_marker_x = cg_xcenter;
     cg_marker_y = cg_ycenter;
     cg_peak_max = 0;
@@ -160,7 +163,7 @@ void reset_baseband_pointers() {
     const ScreenPause pause;
     clear_around_write_index();
     drop_unplayed_baseband();
-    smeter_read_index = baseband_write_index();
+    baseband.move_to(BASEB_METER, baseband.written());
     clear_measurements();
     reset_coherent_display();
     restart_polarization_tracking();

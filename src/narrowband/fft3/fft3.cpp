@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 namespace nivora {
 namespace {
@@ -26,7 +27,6 @@ constexpr int MAX_SIZE = 65536;
 constexpr int MAX_AVERAGES = 9999;
 constexpr double MAX_RING_FLOATS = 1 << 28;
 
-std::span<float> fft3_float;
 MemoryBlock memory("fft3");
 Fft3Shape shape;
 Fft plan;
@@ -63,7 +63,6 @@ void adopt_size(int size) {
     }
     fft3_size = size;
     fft3_n = std::countr_zero(unsigned(size));
-    fft3_block = round_up_to_power_of_2(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]) * twice_rf_channels * size;
     bg_first_point = (size - bg_points) / 2;
     bg_hz_per_point = timf3_sampling_speed / size;
     bg.bandwidth = 1.9F * bg_hz_per_point;
@@ -76,29 +75,37 @@ void adopt_size(int size) {
 bool allocate() {
     const double burst_time = std::max(2.0 * afc_fft_interval, 2.0);
     const int steps = round_up_to_power_of_2(std::max(saturate(2 * burst_time * bg_hz_per_point), 4));
-    if (double(steps) * fft3_block > MAX_RING_FLOATS)
+    const int step_floats =
+        round_up_to_power_of_2(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]) * twice_rf_channels * fft3_size;
+    if (double(steps) * step_floats > MAX_RING_FLOATS)
         return false;
-    fft3_total = steps * fft3_block;
-    fft3_mask = fft3_total - 1;
 
     memory.chk_free();
-    memory.add_memalloc(1, fft3_float, fft3_total);
+    fft3.reserve(memory, 1, steps, step_floats);
+    fft3.set_role(FFT3_MIX2, ReaderRole::HOLDS);
     reserve_shown_spectrum(memory);
     memory_fft3 = memory.memalloc();
     return memory.allocated();
 }
 
-std::span<Complex> transform_at(int position, int row) {
-    const std::size_t floats = std::size_t(twice_rf_channels) * fft3_size;
-    return as_complex(fft3_float.subspan(position + row * floats, floats));
+std::span<Complex> transform_at(const Ring<float, 1>& ring, Ring<float, 1>::Position position, int row,
+                                int twice_rf_channels, int size) {
+    const std::size_t floats = std::size_t(twice_rf_channels) * size;
+    return as_complex(ring.item(position).subspan(row * floats, floats));
 }
 
-void transform_channel(int row) {
-    const std::span<const Complex> ring = as_complex(timf3_channel(row));
-    const std::span<Complex> points = transform_at(fft3_write, row);
-    const int channels = ui.rx_rf_channels;
+std::span<Complex> transform_at(Ring<float, 1>::Position position, int row) {
+    return transform_at(fft3, position, row, twice_rf_channels, fft3_size);
+}
+
+void transform_channel(const Ring<float, 3>& timf3, int reader, const Ring<float, 1>& fft3,
+                       const Fft3Settings& settings, int row) {
+    const std::span<const Complex> ring = as_complex(timf3.channel(row));
+    const std::span<Complex> points =
+        transform_at(fft3, fft3.written(), row, settings.twice_rf_channels, settings.size);
+    const int channels = settings.rf_channels;
     // In the one or two runs up to and from the ring's end, so that the loops need no mask.
-    const std::size_t start = timf3.index(timf3.position(TIMF3_FFT3)) / 2;
+    const std::size_t start = timf3.index(timf3.position(reader)) / 2;
     const std::size_t head = std::min(points.size(), ring.size() - start);
     const auto weigh = [&](std::size_t first, const Complex* values, std::size_t count) {
         const float* const window = shape.window.data();
@@ -136,7 +143,7 @@ std::vector<const char*> init_fft3(int shown_points) {
             return notes;
         }
     }
-    fft3_write = fft3_read = 0;
+    fft3.rewind();
     timf3.move_to(TIMF3_MIX2, timf3.position(TIMF3_FFT3));
     plan = Fft(size);
     shape = make_fft3_shape(size, genparm[GP_THIRD_FFT_WINDOW]);
@@ -153,26 +160,38 @@ void free_fft3() {
     memory_fft3 = 0;
 }
 
-bool fft3_can_run() {
-    return timf3.waiting(TIMF3_FFT3) >= twice_rf_channels * fft3_size &&
-           ring_room(fft3_write, fft3_read, fft3_mask) > fft3_block;
+Fft3Settings fft3_settings() {
+    return {.size = fft3_size,
+            .new_points = fft3_new_points,
+            .rf_channels = ui.rx_rf_channels,
+            .twice_rf_channels = twice_rf_channels,
+            .mixer_channels = genparm[GP_FIRST_MIXER_NO_OF_CHANNELS],
+            .mixer_freq = mix1_freq};
 }
 
-void run_fft3() {
-    for (int row = 0; row < genparm[GP_FIRST_MIXER_NO_OF_CHANNELS]; ++row)
-        if (row == 0 || mix1_freq[row] >= 0)
-            transform_channel(row);
-    add_to_shown_spectrum(transform_at(fft3_write, 0), shape.edge_taper);
-    timf3.advance(TIMF3_FFT3, twice_rf_channels * fft3_new_points);
-    ring_advance(fft3_write, fft3_block, fft3_mask);
+bool fft3_can_run(const Ring<float, 3>& timf3, int reader, const Ring<float, 1>& fft3,
+                  const Fft3Settings& settings) {
+    return timf3.waiting(reader) >= settings.twice_rf_channels * settings.size &&
+           fft3.room() > 1; // one transform of the ring stays free
+}
+
+void run_fft3(Ring<float, 3>& timf3, int reader, Ring<float, 1>& fft3, const Fft3Settings& settings) {
+    assert(settings.size == plan.size());
+    for (int row = 0; row < settings.mixer_channels; ++row)
+        if (row == 0 || settings.mixer_freq[row] >= 0)
+            transform_channel(timf3, reader, fft3, settings, row);
+    add_to_shown_spectrum(transform_at(fft3, fft3.written(), 0, settings.twice_rf_channels, settings.size),
+                          shape.edge_taper);
+    timf3.advance(reader, settings.twice_rf_channels * settings.new_points);
+    fft3.publish(1);
 }
 
 std::span<const Complex> oldest_fft3_transform() {
-    return transform_at(fft3_read, 0);
+    return transform_at(fft3.position(FFT3_MIX2), 0);
 }
 
 void release_fft3_transform() {
-    ring_advance(fft3_read, fft3_block, fft3_mask);
+    fft3.advance(FFT3_MIX2, 1);
     timf3.advance(TIMF3_MIX2, twice_rf_channels * fft3_new_points);
 }
 

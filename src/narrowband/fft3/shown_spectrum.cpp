@@ -82,7 +82,7 @@ void fft3_squelch_test(double now) {
 void judge_squelch() {
     const double held = double(transforms_since_signal) * fft3_new_points / timf3_sampling_speed;
     const bool passes = !squelch_usable || bg.squelch_level == 0 || held <= bg.squelch_time + SQUELCH_GRACE;
-    squelch_verdicts[std::size_t(fft3_write / fft3_block)] = passes ? 1 : 0;
+    squelch_verdicts[std::size_t(fft3.index(fft3.written()))] = passes ? 1 : 0;
 }
 
 void review_average() {
@@ -154,11 +154,11 @@ void restart_shown_spectrum() {
     fft3_avg_count = fft3_line_count = fft3_squelch_count = 0;
     squelch_open_time = nvr_current_time();
     transforms_since_signal = 0;
-    squelch_verdicts.assign(std::size_t(fft3_total / fft3_block), 1);
+    squelch_verdicts.assign(std::size_t(fft3.size()), 1);
 }
 
-bool squelch_passes_transform(int fft3_position) {
-    return squelch_verdicts[std::size_t(fft3_position / fft3_block)] != 0;
+bool squelch_passes_transform(std::int64_t fft3_position) {
+    return squelch_verdicts[std::size_t(fft3.index(fft3_position))] != 0;
 }
 
 void add_to_shown_spectrum(std::span<const Complex> transform, std::span<const float> bin_gain) {

@@ -4,6 +4,7 @@
 #include "core/screen/waterfall_store.h"
 #include "dsp/complex.h"
 
+#include <cstdint>
 #include <span>
 
 // The power in that part of the main channel's spectrum which the baseband window shows, and what is
@@ -30,10 +31,10 @@ inline Shared<bool> squelch_usable;
 /// How much longer than bg.squelch_time the squelch stays open, in seconds.
 inline constexpr double SQUELCH_GRACE = 0.1;
 
-/// Whether the squelch lets through the transform at `fft3_position` of the fft3 ring. It is judged as the
+/// Whether the squelch lets through the transform at `fft3_position` in the fft3 ring. It is judged as the
 /// transform is made, counting the signal's time since the passband last held a signal, so that it is a
 /// function of the samples alone.
-bool squelch_passes_transform(int fft3_position);
+bool squelch_passes_transform(std::int64_t fft3_position);
 
 // For the third FFT.
 void reserve_shown_spectrum(MemoryBlock& memory);

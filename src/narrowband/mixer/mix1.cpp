@@ -51,31 +51,21 @@ void follow_afc(int row) {
                      {TRACK_ACCELERATION * bg_filter_half_width(), wg_lowest_freq, wg_highest_freq});
 }
 
-/// The first FFT's ring as the mixer reads it: masked blocks, with the count of the transform at its own.
-struct Fft1Reader {
-    int block() const { return fft1_read_block; }
-    void before_copy() const { fft1_mixer_lap.follow(fft1_read_block, fft1_begun, fft1_block_mask); }
-    bool overtaken() const { return fft1_mixer_lap.overtaken(fft1_begun, fft1_block_mask); }
-    void lost() const { fft1_mixer_lap.forget(); }
-    void advance() const {
-        ring_advance(fft1_read_block, 1, fft1_block_mask);
-        fft1_mixer_lap.advance(fft1_block_mask);
-    }
-};
-
-/// The second FFT's ring, whose positions tell a lap by themselves.
-struct Fft2Reader {
-    using Position = RingPositions<1>::Position;
-    int block() const { return fft2.index(fft2.position(FFT2_MIX1)); }
-    void before_copy() const {}
-    bool overtaken() const { return fft2.overtaken(fft2.position(FFT2_MIX1)); }
+/// A ring of transforms as the mixer reads it, whose positions tell a lap by themselves.
+template <class Ring, int READER>
+struct RingReader {
+    Ring& ring;
+    int block() const { return ring.index(ring.position(READER)); }
+    bool overtaken() const { return ring.overtaken(ring.position(READER)); }
     /// The next look at the block takes up the newest transform there.
     void lost() const {
-        const Position last = fft2.begun() - 1;
-        fft2.move_to(FFT2_MIX1, last - ((last - block()) & fft2.mask()));
+        const auto last = ring.begun() - 1;
+        ring.move_to(READER, last - ((last - block()) & ring.mask()));
     }
-    void advance() const { fft2.advance(FFT2_MIX1, 1); }
+    void advance() const { ring.advance(READER, 1); }
 };
+using Fft1Reader = RingReader<RingPositions<2>, FFT1_READ>;
+using Fft2Reader = RingReader<RingPositions<1>, FFT2_MIX1>;
 
 /// A ring of transforms as the mixer reads it. Its bins are `ratio` times finer than the first FFT's.
 template <class Value, class Reader>
@@ -90,7 +80,6 @@ struct Source {
 /// Such a copy is half new and half old: it is thrown away and the chain restarts from recent transforms.
 template <class Value, class Reader>
 void mix_channels(const Source<Value, Reader>& source, Tuning tuning) {
-    source.reader.before_copy();
     const std::size_t values = std::size_t(fft1_block) * source.ratio;
     const std::span<const Value> spectrum = source.ring.subspan(source.reader.block() * values, values);
     const int rows = genparm[GP_FIRST_MIXER_NO_OF_CHANNELS];
@@ -124,14 +113,14 @@ void mix_channels(const Source<Value, Reader>& source, Tuning tuning) {
 }
 
 void mix_fft1(Tuning tuning) {
-    mix_channels(Source<float, Fft1Reader>{fft1_float, 1, {}}, tuning);
+    mix_channels(Source<float, Fft1Reader>{fft1_float, 1, {fft1}}, tuning);
 }
 
 void mix_fft2(Tuning tuning) {
     if (fft2_mmx)
-        mix_channels(Source<std::int16_t, Fft2Reader>{fft2_short, fft2_fft1_ratio, {}}, tuning);
+        mix_channels(Source<std::int16_t, Fft2Reader>{fft2_short, fft2_fft1_ratio, {fft2}}, tuning);
     else
-        mix_channels(Source<float, Fft2Reader>{fft2_float, fft2_fft1_ratio, {}}, tuning);
+        mix_channels(Source<float, Fft2Reader>{fft2_float, fft2_fft1_ratio, {fft2}}, tuning);
 }
 
 } // namespace

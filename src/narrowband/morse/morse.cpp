@@ -51,7 +51,6 @@ class ScreenDisplay : public CwDisplay {
 MemoryBlock memory("morse");
 ScreenDisplay display;
 std::optional<CwDecoder> decoder;
-SamplePos written = 0; ///< baseband_write_index(), unwrapped
 int cw_spectrum_wait = 0;
 
 KeyingSignal baseband_signal() {
@@ -105,21 +104,19 @@ void reset_cw_decoder() {
         return;
     restart_keying_spectrum();
     std::ranges::fill(cw_runs, saturate<std::int16_t>(-baseb_response_points));
-    written = cw_decode_start = baseband_write_index();
-    decoder.emplace(baseband_signal(), cw_runs, written, display);
+    baseband.move_to(BASEB_MORSE, baseband.written());
+    decoder.emplace(baseband_signal(), cw_runs, baseband.written(), display);
 }
 
 void cw_decode() {
     if (!decoder)
         return;
-    written += (baseband_write_index() - written) & baseband.mask();
-    const SamplePos settled =
-        written - ring_waiting(baseband_write_index(), baseb_settled_index, baseband.mask());
     const bool spectrum_is_new = cw_spectrum_count >= cw_spectrum_wait;
     if (spectrum_is_new)
         cw_spectrum_count = 0;
-    decoder->cw_decode(written, settled, spectrum_is_new ? cw_spectrum : std::span<float>());
-    cw_decode_start = static_cast<int>(decoder->cw_decode_start() & baseband.mask());
+    decoder->cw_decode(baseband.written(), baseb_settled_index,
+                       spectrum_is_new ? cw_spectrum : std::span<float>());
+    baseband.move_to(BASEB_MORSE, decoder->cw_decode_start());
 }
 
 const CwDecoder* cw_decoder() {

@@ -15,9 +15,6 @@ class CwDecoder;
 /// Empty unless Morse decoding is enabled.
 inline std::span<std::int16_t> cw_runs;
 
-/// The baseband index at which the decoder's data begin.
-inline int cw_decode_start = 0;
-
 /// Makes the decoder anew, with memory of its own, once the baseband rings have been sized.
 void init_cw_decoder();
 void free_cw_decoder();

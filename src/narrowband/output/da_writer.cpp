@@ -1,7 +1,6 @@
 // Feeds a wave device from daout, and with silence when that runs dry. A device that PortAudio drives
 // takes its blocks by itself.
 
-#include "core/base/scope_exit.h"
 #include "core/params/genparm.h"
 #include "core/threads/slots.h"
 #include "narrowband/output/output.h"
@@ -9,6 +8,7 @@
 #include "streams/sound/rx_output.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace nivora {
 namespace {
@@ -28,9 +28,9 @@ bool device_well_filled() {
     return snd[RXDA].used_frames > WELL_FILLED_BLOCKS * snd[RXDA].block_frames;
 }
 
-/// Keeps the device from running dry, and returns the seconds until it needs another look. The output
-/// thread wakes the writer whenever it has made audio, so a look of our own is only needed before what the
-/// device holds could run low: a well-filled device is left alone until it has played down to that mark.
+/// Keeps the device from running dry, and returns the seconds until it needs another look. Audio that the
+/// output thread publishes wakes the writer, so a look of our own is only needed before what the device
+/// holds could run low: a well-filled device is left alone until it has played down to that mark.
 double tend_waiting_device() {
     const SoundStream& device = snd[RXDA];
     const double short_wait = std::clamp(0.2 / device.interrupt_rate, 0.001, 0.01);
@@ -48,24 +48,31 @@ double tend_waiting_device() {
     return short_wait;
 }
 
+bool writer_stops() {
+    return stop_requested(THREAD_RXDB);
+}
+
 } // namespace
 
 void rx_da_blocking_thread() {
     write_lead_in();
     update_snd_fill(RXDA);
-    const ScopeExit wake_for_all_audio([] { da_writer_awaits_audio = true; });
     while (keep_running(THREAD_RXDB)) {
         if (daout_fill() >= snd[RXDA].block_bytes) {
             write_rxda();
             update_snd_fill(RXDA);
-        } else {
-            update_snd_fill(RXDA);
-            const double wait = tend_waiting_device();
-            // Raised before the last look, so that audio made meanwhile is not missed.
-            da_writer_awaits_audio.exchange(!device_well_filled());
-            if (!da_writer_awaits_audio || daout_fill() < snd[RXDA].block_bytes)
-                nvr_await_event(EV_RXDB_WAKE, wait);
+            continue;
         }
+        update_snd_fill(RXDA);
+        // The device plays down by the clock whether audio comes or not, so both waits have a deadline. A
+        // well-filled device needs no audio yet and is left alone until then; the event wakes it to stop.
+        const double wait = tend_waiting_device();
+        if (device_well_filled())
+            nvr_await_event(EV_RXDB_WAKE, wait);
+        else
+            daout.await_data(DAOUT_DEVICE, snd[RXDA].block_bytes - daout_fill(), writer_stops,
+                             RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
+                                                    std::chrono::duration<double>(wait)));
     }
 }
 

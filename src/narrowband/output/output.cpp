@@ -55,16 +55,12 @@ int unplayed_baseband() {
 }
 
 int playable_baseband_end() {
-    const int written = baseband_write_index();
     if (!(fast_mode_flag || fast_playback_tail) || baseb_agc_level.empty())
-        return written;
-    // The levels are final up to the settled index, which lies behind what is written and, after a restart,
-    // can lie behind what was played too: then nothing more is playable, and the output must not read on past
-    // it.
-    const int settled = baseb_settled_index.load();
-    const int played = baseband.index(baseband.position(BASEB_OUTPUT));
-    const int mask = baseband.mask();
-    return ring_waiting(settled, played, mask) <= ring_waiting(written, played, mask) ? settled : played;
+        return baseband_write_index();
+    // The levels are final up to the settled position, which lies behind what is written and, after a
+    // restart, can lie behind what was played too: then nothing more is playable, and the output must not
+    // read on past it.
+    return baseband.index(std::max<std::int64_t>(baseb_settled_index, baseband.position(BASEB_OUTPUT)));
 }
 
 int playable_baseband() {
@@ -79,7 +75,7 @@ int skip_baseband(int samples) {
 }
 
 void drop_unplayed_baseband() {
-    baseb_settled_index = baseband_write_index();
+    baseb_settled_index = baseband.written();
     baseband.move_to(BASEB_OUTPUT, baseband.written());
 }
 

@@ -52,10 +52,6 @@ void pause_rx_output();
 /// Lets the parked thread start playing from its place in the baseband.
 void start_rx_output();
 
-/// Raised by the writer of a wave device while it waits for audio. While the device is well filled the
-/// writer sleeps until it has played down to its low mark, and is not woken for every block made meanwhile.
-inline Shared<bool> da_writer_awaits_audio = true;
-
 /// Baseband samples that make about one block of the device. The thread is woken when more are waiting.
 inline Shared<int> da_baseb_block = 128;
 

@@ -99,8 +99,6 @@ public:
         follow_fast_mode();
         if (discarding_)
             daout.advance(DAOUT_DEVICE, daout_fill() / block_bytes_ * block_bytes_);
-        else if (rxda_open_state == OUTPUT_WAVE && da_writer_awaits_audio)
-            nvr_set_event(EV_RXDB_WAKE);
         record_played_blocks();
         if (!fast_)
             output_.correct_ratio(clock_.review(bytes_taken_));

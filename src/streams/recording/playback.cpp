@@ -122,26 +122,24 @@ public:
     }
 
 private:
-    static bool rings_are_crowded() {
+    /// The most input that may wait for the wideband thread before this thread waits for it to take some.
+    static int most_waiting() {
         // The wideband thread is not woken for less than this, so it would be waited for in vain.
         const int unavoidable = timf1_blockbytes + timf1_wake_bytes + snd[RXAD].block_bytes;
-        const int limit = std::clamp(unavoidable, timf1_mask / 4, timf1_mask / 4 * 3);
-        return ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) > limit;
+        return std::clamp(unavoidable, timf1.size() / 4, timf1.size() / 4 * 3);
     }
 
-    /// A block never goes over input that the wideband thread has still to take: at the start of a run that
-    /// thread may come later than the first blocks, and in fast mode it sets the pace. The input is announced
-    /// block by block, but in fast mode the wideband thread is woken only for a batch of it, and whenever
-    /// this thread rests. In fast mode the wideband thread also says when it has taken all of the input, so
-    /// that this thread does not sleep while the processor stands idle.
+    /// A block never goes over input that the first FFT has still to take, or the input before it that the
+    /// transforms under way still read: the first FFT holds the file back, and keeps a quarter of the ring
+    /// behind it. At the start of a run the wideband thread may come later than the first blocks, and in
+    /// fast mode it sets the pace. The wideband thread is woken only for a batch of input in fast mode, so it
+    /// is woken before this thread sleeps, until it has taken all that it can: the two never keep waking
+    /// each other for a little.
     static void await_room() {
-        while (rings_are_crowded() && !stop_requested(THREAD_RXFI)) {
-            nvr_set_event(EV_WDSP_WAKE);
-            if (fast_mode_flag)
-                nvr_await_event(EV_FILE_ROOM, 1e-6 * POLL_US);
-            else
-                nvr_sleep(POLL_US);
-        }
+        if (timf1.waiting(TIMF1_WIDEBAND) <= most_waiting())
+            return;
+        nvr_set_event(EV_WDSP_WAKE);
+        timf1.await_room(timf1.size() - (timf1_blockbytes - 1), [] { return stop_requested(THREAD_RXFI); });
     }
 
     void rest_now_and_then() {

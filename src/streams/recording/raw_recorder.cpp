@@ -25,7 +25,7 @@ bool write_block(ByteView block, Bytes& packed) {
 
 /// At most one round of the ring, so that a disk that cannot keep up does not hold off a stop.
 bool write_waiting_blocks(Bytes& packed) {
-    for (int left = timf1_bytes / snd[RXAD].block_bytes; left > 0; --left) {
+    for (int left = timf1.size() / snd[RXAD].block_bytes; left > 0; --left) {
         if (input.overtaken()) {
             wg_message("RAW RECORDING: disk too slow, samples lost", NOTICE_ROWS);
             input = {};

@@ -86,12 +86,12 @@ int pa_rxad_callback(const void* input, void*, unsigned long frames, const PaStr
     const Turn turn = begin_callback(RXAD, frames);
     if (turn == Turn::MOVE_DATA) {
         const int block_bytes = snd[RXAD].block_bytes;
-        const bool ring_full = ring_room(timf1_callback_pos, timf1_block_pos, timf1_mask) < block_bytes;
+        const bool ring_full = timf1_arrivals.room() < block_bytes;
         if ((flags & paInputOverflow) != 0 || ring_full)
             post_lost_samples(RXAD);
         if (!ring_full) {
-            std::memcpy(&timf1[timf1_callback_pos], input, block_bytes);
-            ring_advance(timf1_callback_pos, block_bytes, timf1_mask);
+            std::memcpy(timf1_block(timf1_arrivals.written(), block_bytes).data(), input, block_bytes);
+            timf1_arrivals.publish(block_bytes);
         }
         nvr_set_event(EV_PA_RX_INPUT);
     }

@@ -127,13 +127,13 @@ int sample_bytes_of(int ui_bytes) {
 } // namespace
 
 bool pa_open_rxad() {
-    timf1_callback_pos = timf1_block_pos;
+    timf1_start_arrivals();
     nvr_create_event(EV_PA_RX_INPUT);
     const int sample_bytes = (ui.rx_input_mode & DWORD_INPUT) != 0 ? 4 : 2;
     rxad_open_error = open_stream({RXAD, ui.rx_ad_device_no, ui.rx_ad_channels, sample_bytes, ui.rx_ad_speed,
                                    ui.rx_ad_latency, pa_rxad_callback},
                                   ERR_INPUT_WITHOUT_PORTAUDIO);
-    take_length_from_ring(RXAD, timf1_bytes);
+    take_length_from_ring(RXAD, timf1.size());
     return rxad_open_error == OPEN_OK;
 }
 

@@ -106,10 +106,10 @@ bool read_two_cards(std::span<std::byte> block) {
 }
 
 bool await_callback_block() {
-    if (timf1_callback_pos == timf1_block_pos)
+    if (timf1_arrivals.waiting(0) == 0)
         nvr_await_event(EV_PA_RX_INPUT, BLOCK_PATIENCE);
     show_posted_notices();
-    return timf1_callback_pos != timf1_block_pos;
+    return timf1_arrivals.waiting(0) != 0;
 }
 
 /// Whether the cards hold the next block already, so that the one just read can wait to be announced with it.

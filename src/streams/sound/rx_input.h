@@ -28,7 +28,7 @@ void close_rxad();
 /// Lets the open input deliver blocks from now on. A card that will not start is a fatal error.
 bool start_rxad();
 
-/// Waits a moment for the block at timf1_block_pos; true when it is there.
+/// Waits a moment for the block where timf1's writer stands; true when it is there.
 bool await_rxad_block();
 
 /// Whether THREAD_HWAR is to run beside the input thread.

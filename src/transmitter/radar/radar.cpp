@@ -69,9 +69,9 @@ void radar_thread() {
         if (second_fft_enabled()) {
             fft2.move_to(FFT2_MIX1, fft2.written());
         } else {
-            const int done = fft1_post_block;
+            const RingPositions<2>::Position done = fft1.position(FFT1_POST);
             analyse_new_lines();
-            fft1_read_block = done;
+            fft1.move_to(FFT1_READ, done);
         }
     }
 }

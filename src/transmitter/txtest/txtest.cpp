@@ -154,10 +154,11 @@ void txtest_thread() {
             if (const std::scoped_lock lock(slices_mutex); slices)
                 slices->restart_peaks();
         }
-        for (; fft1_read_block != fft1_post_block && !stop_requested(THREAD_TXTE);
-             ring_advance(fft1_read_block, 1, fft1_block_mask))
+        fft1_skip_lost(FFT1_READ);
+        for (; fft1.position(FFT1_READ) != fft1.position(FFT1_POST) && !stop_requested(THREAD_TXTE);
+             fft1.advance(FFT1_READ, 1))
             if (const std::scoped_lock lock(slices_mutex); slices)
-                slices->analyse(fft1_transform(fft1_read_block));
+                slices->analyse(fft1_transform(fft1.position(FFT1_READ)));
     }
 }
 

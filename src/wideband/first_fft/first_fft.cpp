@@ -62,7 +62,7 @@ public:
         const int hop = (fft1_size - interleave_points) * (format_.iq ? 1 : 2);
         const int first_frame = timf1_pos / format_.frame_bytes() - lead_;
         for (int i = 0; i < fft1_transforms_per_call; ++i) {
-            const std::span<Complex> block = fft1_transform((first_block + i) & fft1_block_mask);
+            const std::span<Complex> block = fft1_transform(first_block + i);
             for (int channel = 0; channel < format_.rf_channels; ++channel)
                 transform_channel(first_frame + i * hop, channel, block);
             if (!split_radix())
@@ -73,9 +73,9 @@ public:
 private:
     void transform_channel(int first_frame, int channel, std::span<Complex> block) {
         if (format_.iq && format_.rf_channels == 1)
-            return transform_(timf1, first_frame, channel, block);
+            return transform_(timf1.storage(), first_frame, channel, block);
 
-        transform_(timf1, first_frame, channel, spectrum_);
+        transform_(timf1.storage(), first_frame, channel, spectrum_);
         const auto store = [&](auto value_of) {
             for (int bin = 0; bin < fft1_size; ++bin)
                 block[bin * format_.rf_channels + channel] = value_of(bin);

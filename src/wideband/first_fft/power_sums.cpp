@@ -152,10 +152,10 @@ void fft1_postprocess() {
     const BinRange bins = bins_between(fft1_first_bin, fft1_last_bin);
     if (fft1_sumsq_count == 0)
         clear_entry(bins);
-    correct_and_add(fft1_post_block, bins);
+    correct_and_add(fft1.index(fft1.position(FFT1_POST)), bins);
     if (++fft1_sumsq_count >= transforms_per_entry())
         complete_entry();
-    ring_advance(fft1_post_block, 1, fft1_block_mask);
+    fft1.advance(FFT1_POST, 1);
 }
 
 } // namespace nivora

@@ -41,7 +41,8 @@ inline Hook<void(int count)> erase_correlation_count;
 /// wg.avg1num, except in RADAR, which times its echoes by single transforms.
 int transforms_per_entry();
 
-/// Corrects the transform at fft1_post_block, removes its spurs, adds it to the sums and moves on.
+/// Corrects the transform at the post-processing's place in fft1, removes its spurs, adds it to the sums and
+/// moves on.
 void fft1_postprocess();
 
 } // namespace nivora

@@ -6,23 +6,31 @@
 
 namespace nivora {
 
+namespace {
+
+/// Puts `reader` at `block`, to take the transform that the writer finishes there next; it may not have
+/// been begun yet.
+template <class Ring>
+void place_at_next(Ring& ring, int reader, int block) {
+    const auto next = ring.begun();
+    ring.move_to(reader, next - ((next - block) & ring.mask()));
+}
+
+} // namespace
+
 int afc_fft_write_block() {
-    return second_fft_enabled() ? fft2.index(fft2.written()) : int{fft1_post_block};
+    return second_fft_enabled() ? fft2.index(fft2.written()) : fft1.index(fft1.position(FFT1_POST));
 }
 
 int afc_fft_read_block() {
-    return second_fft_enabled() ? fft2.index(fft2.position(FFT2_MIX1)) : int{fft1_read_block};
+    return second_fft_enabled() ? fft2.index(fft2.position(FFT2_MIX1)) : fft1.index(fft1.position(FFT1_READ));
 }
 
 void place_first_mixer(int block) {
-    if (second_fft_enabled()) {
-        // The transform that the second FFT finishes there next; it may not have been begun yet.
-        const RingPositions<1>::Position next = fft2.begun();
-        fft2.move_to(FFT2_MIX1, next - ((next - block) & fft2.mask()));
-        return;
-    }
-    fft1_read_block = block;
-    fft1_mixer_lap.place(block, fft1_begun, afc_fft_block_mask);
+    if (second_fft_enabled())
+        place_at_next(fft2, FFT2_MIX1, block);
+    else
+        place_at_next(fft1, FFT1_READ, block);
 }
 
 } // namespace nivora

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/ring_lap.h"
 #include "dsp/cross_power.h"
 
 #include <cstdint>
@@ -24,13 +23,11 @@ inline std::span<std::int16_t> afc_fft_short;
 inline std::span<float> afc_fft_power;
 inline std::span<CrossPower> afc_fft_xypower;
 
-/// The block after the newest finished transform: where fft2 is written, or fft1_post_block.
+/// The block after the newest finished transform: where fft2 is written, or where fft1 is post-processed.
 int afc_fft_write_block();
-/// The block that the first mixer takes next: its place in fft2, or fft1_read_block.
+/// The block that the first mixer takes next: its place in fft2 or in fft1.
 int afc_fft_read_block();
 
-/// The first mixer's count of the transform at its block in the first FFT's ring, for the narrowband thread.
-inline LapWatch fft1_mixer_lap;
 /// Puts the first mixer at `block`, to take the transform that is finished there next.
 void place_first_mixer(int block);
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/base/ring.h"
-#include "core/base/ring_lap.h"
+#include "core/base/ring_buffer.h"
 #include "dsp/complex.h"
 #include "dsp/cross_power.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <span>
 
 // The first FFT and the ring of its transforms. compute_rx_sizes sets the figures; they hold for the run.
@@ -35,28 +37,38 @@ inline int fft1_blocks = 0; ///< transforms that the ring's memory holds, a powe
 /// further back than the first mixer's start on live input. Then it goes round only as many as that start
 /// may reach back, which stay nearer the processor; the rest of the memory is had all the same.
 inline int fft1_cycled_blocks = 0;
-inline int fft1_block_mask = 0; ///< fft1_cycled_blocks - 1: every position in the ring is masked with it
-inline int fft1_bytes = 0;      ///< of the ring's memory
+inline int fft1_bytes = 0; ///< of the ring's memory
 inline std::span<float> fft1_float;
 
-// Positions, counted in transforms. Each follows the one above it.
-inline RingPos fft1_write_block; ///< by the wideband thread, or by the network receiver
-inline RingPos fft1_post_block;  ///< by fft1_postprocess: those before it are corrected and ready for use
-inline RingPos fft1_read_block;  ///< by the back-transform, or by the first mixer when there is none
-inline Shared<int> fft1_filled_blocks; ///< valid transforms in the ring, at most fft1_block_mask
-/// By whoever fills the ring: live input does not wait for the first mixer, which checks against this
-/// that the blocks it copied were not being filled again.
-inline BegunCount fft1_begun;
+/// Who reads the ring of transforms, each following the one before.
+enum Fft1Reader : int {
+    FFT1_POST, ///< the post-processing: those before it are corrected and ready for use. It holds the
+               ///< writer, unless the transforms come from another station
+    FFT1_READ, ///< the back-transform, or the first mixer when there is none (or what a test or calibration
+               ///< reads in its place). It holds the writer with the second FFT and in a run from a
+               ///< recording, and there keeps the writer within a lead of it; live input it peeks at
+};
 
-inline std::span<Complex> fft1_transform(int block) {
-    return as_complex(fft1_float.subspan(std::size_t(block) * fft1_block, fft1_block));
+/// The positions of the ring of transforms, one item a transform, over fft1_cycled_blocks of fft1_float.
+/// Its writer is the wideband thread, or the network receiver when the transforms come from another
+/// station; either begin()s the transforms it fills, so that a peeking reader can tell that its copy was
+/// overwritten.
+inline RingPositions<2> fft1{
+    "fft1", {"post-processing", "back-transform or first mixer"}, RingGroup::WIDEBAND};
+
+inline std::span<Complex> fft1_transform(RingPositions<2>::Position position) {
+    return as_complex(fft1_float.subspan(std::size_t(fft1.index(position)) * fft1_block, fft1_block));
 }
 
-/// Moves fft1_write_block past `count` transforms that are in place.
-inline void publish_fft1_transforms(int count) {
-    const int filled = fft1_filled_blocks + count;
-    fft1_filled_blocks = filled < fft1_block_mask ? filled : fft1_block_mask;
-    ring_advance(fft1_write_block, count, fft1_block_mask);
+/// A peeking reader that has fallen more than a ring behind takes up again at the oldest transform held.
+inline void fft1_skip_lost(Fft1Reader reader) {
+    if (fft1.lapped(reader))
+        fft1.move_to(reader, fft1.oldest());
+}
+
+/// Transforms in the ring, at most one less than it goes round.
+inline int fft1_valid_blocks() {
+    return int(std::min<RingPositions<2>::Position>(fft1.written(), fft1.mask()));
 }
 
 /// The AFC and the spur removal work on the first FFT, and need the power of each of its transforms:

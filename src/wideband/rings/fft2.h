@@ -51,7 +51,7 @@ enum Fft2Reader : int {
 /// The positions of the ring of transforms, one item a transform; they lie in fft2_float or fft2_short, and
 /// their powers in fft2_power or fft2_xypower. Its writer is the second FFT, which waits for the first mixer
 /// only in fast playback.
-inline RingPositions<1> fft2{"fft2", {"first mixer"}};
+inline RingPositions<1> fft2{"fft2", {"first mixer"}, RingGroup::WIDEBAND};
 
 /// Transforms in the ring, at most one less than it holds.
 inline int fft2_valid_blocks() {

@@ -34,7 +34,7 @@ enum Timf2Reader : int {
 /// The positions of timf2, in values. Its writer works in two passes on the wideband thread: the
 /// back-transform begins the values it adds, and the noise blanker publishes them once they are cleaned
 /// for good. Everything that reads timf2 stops at what is published.
-inline RingPositions<1> timf2{"timf2", {"second FFT"}};
+inline RingPositions<1> timf2{"timf2", {"second FFT"}, RingGroup::WIDEBAND};
 
 // The weak signal's power over fixed intervals, one value per RF channel, for the S-meter.
 inline int timf2_blockpower_size = 0; ///< intervals in the ring, a power of two

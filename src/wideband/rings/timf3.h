@@ -23,13 +23,13 @@ inline int timf3_block_floats = 0;     ///< that one mixer transform adds
 /// sizes keep that within the ring.
 enum Timf3Reader : int {
     TIMF3_FFT3,         ///< holds the first mixer
-    TIMF3_MIX2,         ///< peeks
+    TIMF3_MIX2,         ///< holds in a run from a recording, else peeks
     TIMF3_OSCILLOSCOPE, ///< peeks, on the screen thread
 };
 
 /// The first mixer's output, one ring of floats for each mixer channel, all moved by one position. Its
 /// writer is the first mixer.
-inline Ring<float, 3> timf3{"timf3", {"third FFT", "second mixer", "oscilloscope"}};
+inline Ring<float, 3> timf3{"timf3", {"third FFT", "second mixer", "oscilloscope"}, RingGroup::WIDEBAND};
 
 inline std::span<float> timf3_channel(int mixer_channel) {
     return timf3.channel(mixer_channel);

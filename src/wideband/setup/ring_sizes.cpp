@@ -151,7 +151,7 @@ void size_fft1_ring() {
         fft1_readers_look_back()
             ? fft1_blocks
             : std::min(std::max({MIN_FFT1_BLOCKS, for_rewind, for_workers, for_bursts}), fft1_blocks);
-    fft1_block_mask = fft1_cycled_blocks - 1;
+    fft1.shape(fft1_cycled_blocks);
     fft1_bytes = fft1_blocks * fft1_blockbytes;
 }
 
@@ -174,10 +174,9 @@ void size_timf1_ring() {
     const double for_blocks = 4.0 * block_bytes + 2.0 * fft1_size * frame_bytes;
     const double seconds = os_flag == 16 ? 2 : 1;
     const double for_time = std::min(seconds * frame_bytes * ui.rx_ad_speed, MAX_BYTES_FOR_TIME);
-    timf1_bytes = ring_size_for(rx_mode == RX_MODE_TUNE
-                                    ? 2.0 * fft1_bytes
-                                    : std::max(frame_bytes + std::max(for_transforms, for_blocks), for_time));
-    timf1_mask = timf1_bytes - 1;
+    timf1_shape(ring_size_for(rx_mode == RX_MODE_TUNE
+                                  ? 2.0 * fft1_bytes
+                                  : std::max(frame_bytes + std::max(for_transforms, for_blocks), for_time)));
 }
 
 } // namespace nivora

@@ -46,13 +46,25 @@ bool one_rf_channel() {
     return ui.rx_rf_channels == 1;
 }
 
+/// Transforms from another station come as they come, and nobody can hold them back. Else the
+/// post-processing holds the first FFT, and the stage behind it does with the second FFT, which goes in step
+/// with the first, and in a run from a recording, whose every transform is heard.
+void set_fft1_roles() {
+    const bool from_network = net_receives(NET_RECEIVE_FFT1);
+    fft1.set_role(FFT1_POST, from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
+    fft1.set_role(FFT1_READ, !from_network && (second_fft_enabled() || input_is_file()) ? ReaderRole::HOLDS
+                                                                                        : ReaderRole::PEEKS);
+}
+
 // The first argument of add_memalloc is the number under which a damaged array is reported.
 
 void reserve_first_fft() {
     const int values = fft1_size * ui.rx_rf_channels;
-    block.add_memalloc(2, timf1, timf1_bytes);
+    timf1.reserve(block, 2, timf1.size());
+    timf1_set_roles(input_is_file());
     block.add_memalloc(7, fft1_filtercorr, values);
     block.add_memalloc(8, fft1_float, std::int64_t{fft1_blocks} * fft1_block);
+    set_fft1_roles();
     block.add_memalloc(16, fft1_desired, fft1_size);
     block.add_memalloc(23, fft1_strong_mask, 2 * fft1_size);
     if (iq_input())
@@ -108,7 +120,7 @@ bool allocate() {
         reserve_second_fft();
     timf3.reserve(block, 20, timf3_size, 1, std::max(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], 1));
     timf3.set_role(TIMF3_FFT3, ReaderRole::HOLDS);
-    timf3.set_role(TIMF3_MIX2, ReaderRole::PEEKS);
+    timf3.set_role(TIMF3_MIX2, input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
     timf3.set_role(TIMF3_OSCILLOSCOPE, ReaderRole::PEEKS);
     for (const RxStage& stage : stages)
         if (stage.reserve)
@@ -136,17 +148,13 @@ bool set_up_spur_removal() {
 }
 
 void rewind_rings() {
-    for (Shared<int>* position :
-         {&timf1_block_pos, &timf1_announced_pos, &timf1_read_pos, &fft1_write_block, &fft1_post_block,
-          &fft1_read_block, &fft1_filled_blocks, &fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count,
-          &fft1_mask_counter, &wg_power_read, &wg_waterfall_sum_count, &timf2_power_pos, &timf2_power_index,
-          &timf2_power_step})
-        *position = 0;
-    timf2.rewind();
-    fft2.rewind();
-    timf3.rewind();
-    fft1_begun.reset();
-    fft1_mixer_lap.forget();
+    RingWaitPoint::rewind_group(RingGroup::WIDEBAND);
+    timf1_rewind(); // with the devices' arrivals, which start where the input thread stands
+    // What the wideband stages count for themselves: sums, averages and the strong-signal mask.
+    for (Shared<int>* count :
+         {&fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count, &fft1_mask_counter, &wg_power_read,
+          &wg_waterfall_sum_count, &timf2_power_pos, &timf2_power_index, &timf2_power_step})
+        *count = 0;
     redraw_request.fill(0);
 }
 

@@ -5,6 +5,7 @@
 #include "core/params/run_state.h"
 #include "core/threads/slots.h"
 #include "streams/network_state.h"
+#include "streams/recording/playback_state.h"
 #include "streams/timf1.h"
 #include "wideband/first_fft/first_fft.h"
 #include "wideband/rings/fft1.h"
@@ -17,9 +18,9 @@
 namespace nivora {
 namespace {
 
-/// How far a recording played at full speed may run ahead of the first mixer, at the least: far enough that
-/// the narrowband thread is woken for a batch of transforms at a time.
-constexpr int FAST_LEAD_CALLS = 32;
+/// How far, in calls, a recording may run ahead of the stage behind the first FFT, at the least: far enough
+/// that the narrowband thread is woken for a batch of transforms at a time.
+constexpr int LEAD_CALLS = 32;
 
 /// One call's worth of input, as handed to a worker. `busy` passes the other fields between the two threads.
 struct alignas(64) Slice {
@@ -28,9 +29,7 @@ struct alignas(64) Slice {
     Shared<bool> busy;
 };
 
-/// In fast playback each worker holds up to this many slices, so that it finds the next one waiting when it
-/// has done one. Live input keeps one to a worker: the input of a slice that is out is no longer held back
-/// from the device.
+/// In a run from a recording each worker holds up to this many slices.
 constexpr int SLICES_PER_WORKER = 2;
 
 /// Slice i belongs to worker i % fft1_b_threads; the slices go out in turn, so each worker does its own in
@@ -41,45 +40,50 @@ int slice_count() {
     return SLICES_PER_WORKER * fft1_b_threads;
 }
 
-int slices_allowed_out() {
-    return fast_mode_flag ? slice_count() : fft1_b_threads;
+/// Live input that has been lapped goes on from the same place in the ring, whole rounds later: what came
+/// between is lost.
+bool input_waits() {
+    if (timf1.lapped(TIMF1_WIDEBAND))
+        timf1.advance(TIMF1_WIDEBAND, int(timf1.waiting(TIMF1_WIDEBAND) / timf1.size() * timf1.size()));
+    return timf1.waiting(TIMF1_WIDEBAND) >= timf1_blockbytes;
 }
 
-bool input_waits() {
-    return ring_waiting(timf1_announced_pos, timf1_read_pos, timf1_mask) >= timf1_blockbytes;
+int input_index() {
+    return timf1.index(timf1.position(TIMF1_WIDEBAND));
 }
 
 void consume_input() {
-    ring_advance(timf1_read_pos, timf1_blockbytes, timf1_mask);
+    timf1.advance(TIMF1_WIDEBAND, timf1_blockbytes);
 }
 
 void enter_transforms() {
     if (net_sends(NET_SEND_FFT1))
         for (int i = 0; i < fft1_transforms_per_call; ++i)
-            fft1_net_buf.push_values<float>(
-                as_floats(fft1_transform((fft1_write_block + i) & fft1_block_mask)));
-    publish_fft1_transforms(fft1_transforms_per_call);
+            fft1_net_buf.push_values<float>(as_floats(fft1_transform(fft1.written() + i)));
+    fft1.publish(fft1_transforms_per_call);
 }
 
+/// The transforms that a call may leave unread behind it, at the most.
 int ring_room() {
-    return fft1_block_mask - fft1_transforms_per_call;
+    return fft1.mask() - fft1_transforms_per_call;
 }
 
-/// How far ahead of the first mixer a call may start in fast playback.
-int fast_lead() {
-    const int lead = std::max(fft1_b_threads + 2, FAST_LEAD_CALLS) * fft1_transforms_per_call +
-                     (fft1_afc_mode ? afc_holdback() : 0);
-    return std::min(lead, ring_room());
+/// The lead below without the AFC's look ahead.
+int base_lead() {
+    return std::max(fft1_b_threads + 2, LEAD_CALLS) * fft1_transforms_per_call;
 }
 
-/// Whether a call may write from `block` on. Live input waits only for the wideband stages, and leaves it to
-/// the listeners to keep up. A recording played at full speed waits for those, too.
-bool ring_has_room(int block) {
-    const int unprocessed =
-        ring_waiting(block, second_fft_enabled() ? fft1_read_block : fft1_post_block, fft1_block_mask);
-    if (unprocessed > ring_room())
-        return false;
-    return !fast_mode_flag || ring_waiting(block, fft1_read_block, fft1_block_mask) <= fast_lead();
+/// How far ahead of the stage that takes the finished transforms a call may start, when that stage holds the
+/// ring in a run from a recording: far enough for the AFC's look ahead, and near enough that the transforms
+/// are still in the caches when they are read.
+int lead() {
+    return std::min(base_lead() + (fft1_afc_mode ? afc_holdback() : 0), ring_room());
+}
+
+/// Whether a call may follow the `out` calls that are out. Live input waits only for the wideband stages,
+/// and leaves it to the listeners to keep up; a recording waits for those, too. One transform stays free.
+bool has_room(int out) {
+    return fft1.room() > (out + 1) * fft1_transforms_per_call;
 }
 
 } // namespace
@@ -91,12 +95,15 @@ void fft1_worker_thread(int worker) {
             run_fft1(slice->timf1_pos, slice->first_block, worker);
             slice->busy = false;
             nvr_set_event(EV_WDSP_WAKE);
+            fft1.wake_all(); // the wideband thread may be waiting for room
             next = (next + fft1_b_threads) % slice_count();
         }
     }
 }
 
-Fft1Scheduler::Fft1Scheduler() {
+Fft1Scheduler::Fft1Scheduler()
+    : slices_allowed_out_(input_is_file() ? slice_count() : fft1_b_threads),
+      leads_(input_is_file() && fft1.role(FFT1_READ) == ReaderRole::HOLDS) {
     for (Slice& slice : slices)
         slice.busy = false;
     for (int worker = 0; worker < fft1_b_threads; ++worker)
@@ -112,16 +119,19 @@ bool Fft1Scheduler::step() {
     while (fft1_paused && input_waits())
         consume_input();
 
+    if (leads_)
+        fft1.hold_within(FFT1_READ, lead() + fft1_transforms_per_call + 1);
     if (fft1_b_threads > 0) {
         const bool entered = collect();
-        while (slices_out_ < slices_allowed_out() && may_start_slice())
+        while (slices_out_ < slices_allowed_out_ && may_start_slice())
             hand_out();
         return entered;
     }
     if (!may_start_slice())
         return false;
-    fft1_begun.begin(fft1_transforms_per_call);
-    run_fft1(timf1_read_pos, fft1_write_block);
+    const int block = fft1.index(fft1.written());
+    fft1.begin(fft1_transforms_per_call);
+    run_fft1(input_index(), block);
     consume_input();
     enter_transforms();
     give_way(fft1_yield);
@@ -134,29 +144,33 @@ void Fft1Scheduler::drain() {
 }
 
 bool Fft1Scheduler::held_back() const {
-    return input_waits() && !ring_has_room(next_free_block());
+    return input_waits() && !has_room(slices_out_);
 }
 
-int Fft1Scheduler::room_block() const {
-    // A quarter of the lead at a time, so that the mixer wakes this thread once for several calls.
-    const int lead = fast_lead();
-    const int last_block = next_free_block() + std::max(lead / 4 - fft1_transforms_per_call, 0);
-    return (last_block - lead) & fft1_block_mask;
+bool Fft1Scheduler::await_room(const std::function<bool()>& stop) const {
+    // With a lead, room for a quarter of it at a time, so that the reader wakes this thread once for
+    // several calls. The AFC's look ahead is left out: the reader stays that far behind what is written.
+    const int batch =
+        leads_ ? std::max(std::min(base_lead(), ring_room()) / 4 - fft1_transforms_per_call, 0) : 0;
+    const int needed = (slices_out_ + 1) * fft1_transforms_per_call + 1 + batch;
+    // A slice that comes back meanwhile is entered first: the post-processing may be waiting for it.
+    return fft1.await_room(needed,
+                           [&] { return stop() || (slices_out_ > 0 && !slices[oldest_slice_].busy); });
 }
 
 int Fft1Scheduler::next_free_block() const {
-    return (fft1_write_block + slices_out_ * fft1_transforms_per_call) & fft1_block_mask;
+    return fft1.index(fft1.written() + slices_out_ * fft1_transforms_per_call);
 }
 
 bool Fft1Scheduler::may_start_slice() const {
-    return input_waits() && ring_has_room(next_free_block());
+    return input_waits() && has_room(slices_out_);
 }
 
 void Fft1Scheduler::hand_out() {
     Slice& slice = slices[(oldest_slice_ + slices_out_) % slice_count()];
-    slice.timf1_pos = timf1_read_pos;
+    slice.timf1_pos = input_index();
     slice.first_block = next_free_block();
-    fft1_begun.begin(fft1_transforms_per_call);
+    fft1.begin(fft1_transforms_per_call);
     slice.busy = true;
     nvr_set_event(EV_F1B_WAKE + (oldest_slice_ + slices_out_) % fft1_b_threads);
     ++slices_out_;

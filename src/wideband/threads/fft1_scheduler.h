@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace nivora {
 
 /// Turns the input that waits in timf1 into transforms, by itself or through the workers, and enters them
@@ -18,17 +20,25 @@ public:
     /// Waits for the slices that are still out and enters them.
     void drain();
 
-    /// Input is waiting, but the ring's readers must move on first.
+    /// Input is waiting, but the ring's holding readers must move on first.
     bool held_back() const;
 
-    /// In fast playback, the read block of the first mixer from which on several calls could be made.
-    int room_block() const;
+    /// Sleeps until those readers have made room for the next call, or a slice has come back; false when
+    /// `stop()` held first.
+    bool await_room(const std::function<bool()>& stop) const;
 
 private:
     int next_free_block() const;
     bool may_start_slice() const;
     void hand_out();
     bool collect();
+
+    /// In a run from a recording each worker holds two slices, so that it finds the next one waiting when it
+    /// has done one. Live input keeps one to a worker: the input of a slice that is out is no longer held
+    /// back from the device.
+    const int slices_allowed_out_;
+    /// The stage behind holds the ring in a run from a recording, and keeps this thread within a lead of it.
+    const bool leads_;
 
     // The workers take turns, so the slices that are out form a queue.
     int oldest_slice_ = 0;

@@ -24,9 +24,10 @@ namespace {
 
 constexpr double SPECTRUM_REDRAW_INTERVAL = 0.05; // s
 
-/// In fast playback the narrowband thread is woken once this many transforms wait for it, and whenever the
-/// thread that finishes them is about to wait. On a single processor each wake is a switch of threads.
-constexpr int FAST_WAKE_TRANSFORMS = 8;
+/// A stage behind that holds the ring, as in a run from a recording, is woken once this many transforms wait
+/// for it, and whenever the thread that finishes them is about to wait. On a single processor each wake is a
+/// switch of threads. One that peeks, at live input, is woken at once.
+constexpr int HELD_WAKE_TRANSFORMS = 8;
 
 double wg_spectrum_request_time = 0;
 
@@ -45,7 +46,7 @@ void request_spectrum_redraw() {
 }
 
 bool fft1_transform_waits() {
-    return fft1_post_block != fft1_write_block && !kill_all_flag;
+    return fft1.waiting(FFT1_POST) > 0 && !kill_all_flag;
 }
 
 /// A back-transform writes fft1_size points, the overlap that the next one completes included. The room
@@ -79,7 +80,11 @@ void run_second_fft_once() {
 }
 
 int transforms_unread() {
-    return ring_waiting(fft1_post_block, fft1_read_block, fft1_block_mask);
+    return int(fft1.position(FFT1_POST) - fft1.position(FFT1_READ));
+}
+
+bool wake_at_once() {
+    return fft1.role(FFT1_READ) != ReaderRole::HOLDS || transforms_unread() >= HELD_WAKE_TRANSFORMS;
 }
 
 /// Until the second FFT has taken all that it can, that is until less than a transform's input waits for
@@ -120,17 +125,8 @@ void announce_finished_transforms() {
         nvr_set_event(EV_NDSP_WAKE);
 }
 
-void fft1_transform_read() {
-    if (!wideband_awaits_room)
-        return;
-    // The mixer comes up to the block from behind, and is past it while it is less than half a ring ahead.
-    const bool reached =
-        ring_waiting(fft1_read_block, wideband_room_block, fft1_block_mask) <= fft1_block_mask / 2;
-    if (reached && wideband_awaits_room.exchange(false))
-        nvr_set_event(EV_WDSP_WAKE);
-}
-
 void finish_fft1_transforms() {
+    fft1_skip_lost(FFT1_POST);
     bool finished = false;
     while (fft1_transform_waits()) {
         fft1_postprocess();
@@ -140,13 +136,14 @@ void finish_fft1_transforms() {
     }
     if (finished) {
         narrowband_wake_owed = true;
-        if (!fast_mode_flag || transforms_unread() >= FAST_WAKE_TRANSFORMS)
+        if (wake_at_once())
             announce_finished_transforms();
     }
     if (waterfall_lines_on)
         request_spectrum_redraw();
-    const int unfinished = ring_waiting(fft1_write_block, fft1_post_block, fft1_block_mask);
-    spur_hooks.capture_step(fft1_post_block, std::max(fft1_filled_blocks - unfinished, 0));
+    const int unfinished = int(fft1.waiting(FFT1_POST));
+    spur_hooks.capture_step(fft1.index(fft1.position(FFT1_POST)),
+                            std::max(fft1_valid_blocks() - unfinished, 0));
 }
 
 void MaskSources::follow() {
@@ -161,6 +158,8 @@ bool stages_in_step() {
 }
 
 void feed_timf2(MaskSources& sources) {
+    fft1_skip_lost(FFT1_POST);
+    fft1_skip_lost(FFT1_READ);
     if (stages_in_step())
         return feed_timf2_in_step(sources);
     while (fft1_transform_waits() && timf2_has_room()) {
@@ -177,7 +176,7 @@ void feed_timf2(MaskSources& sources) {
     }
 }
 
-// Both may let the wideband thread go on, when it waits for room in the fft1 ring.
+// What either takes from the fft1 ring wakes the wideband thread if it waits for that room.
 
 void fft1_post_thread() {
     while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
@@ -185,18 +184,13 @@ void fft1_post_thread() {
             continue;
         finish_fft1_transforms();
         announce_finished_transforms();
-        // A recording played at full speed waits for the mixer, which is behind these transforms.
-        if (!fast_mode_flag && wideband_awaits_room.exchange(false))
-            nvr_set_event(EV_WDSP_WAKE);
     }
 }
 
 void timf2_thread() {
     MaskSources mask_sources;
-    while (await_wake(THREAD_TF2, EV_TF2_WAKE)) {
+    while (await_wake(THREAD_TF2, EV_TF2_WAKE))
         feed_timf2(mask_sources);
-        nvr_set_event(EV_WDSP_WAKE);
-    }
 }
 
 void fft2_thread() {

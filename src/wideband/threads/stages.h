@@ -9,7 +9,8 @@
 namespace nivora {
 
 /// Without the second FFT: post-processes every transform that waits, and makes the waterfall's lines.
-/// In fast playback it may leave the narrowband thread to be woken by announce_finished_transforms.
+/// In a run from a recording it may leave the narrowband thread to be woken by
+/// announce_finished_transforms.
 void finish_fft1_transforms();
 
 /// Wakes the narrowband thread for finished transforms that it has not been woken for. The thread that
@@ -37,19 +38,9 @@ bool stages_in_step();
 /// for the second FFT to take what it can.
 void feed_timf2(MaskSources& sources);
 
-/// Set by the wideband thread while it waits for the fft1 ring's readers to make room. The thread that
-/// finishes the transforms wakes it only then; in fast playback the first mixer does.
-inline Shared<bool> wideband_awaits_room;
-/// While it waits so in fast playback, the read block from which on the first mixer's reads let it go on.
-inline Shared<int> wideband_room_block;
-
 /// Set by the wideband thread, before the thread behind it starts, when it finishes its transforms itself.
 /// That thread then leaves them alone, whatever wakes it.
 inline Shared<bool> wideband_finishes_transforms;
-
-/// The first mixer calls it after it has read a transform from the fft1 ring, and wakes the wideband thread
-/// once it has read what that thread waits for.
-void fft1_transform_read();
 
 /// Offers the processor to another thread if `wanted`, unless speed is all that counts.
 void give_way(bool wanted);

@@ -32,9 +32,6 @@ constexpr int ERR_TIMF2_WITHOUT_NETWORK = 1319;
 /// Input that arrives while a device starts, or that has waited through a pause, is thrown away.
 constexpr int DISCARDED_WAKE_UPS = 3;
 
-/// A reader of the fft1 ring need not say that it has moved on, so a wait for it looks again this often (s).
-constexpr double READER_POLL_INTERVAL = 0.005;
-
 /// A live input up to this rate (samples a second) gives a few short transforms at a time: finishing them
 /// here costs less than waking another thread for them, which would then wake the narrowband thread.
 constexpr int FINISHED_HERE_RATE = 192'000;
@@ -43,19 +40,19 @@ bool transforms_come_from_network() {
     return net_receives(NET_RECEIVE_FFT1);
 }
 
-/// Whether this thread finishes its transforms itself. Fixed while it runs, and told before the thread
-/// that does it otherwise starts, so that the two never share the work.
+/// Whether this thread finishes its transforms itself. Fixed while it runs.
 bool finish_transforms_here() {
-    wideband_finishes_transforms =
-        no_of_processors <= 1 || (!input_is_file() && !transforms_come_from_network() &&
-                                  !second_fft_enabled() && ui.rx_ad_speed <= FINISHED_HERE_RATE);
-    return wideband_finishes_transforms;
+    return no_of_processors <= 1 || (!input_is_file() && !transforms_come_from_network() &&
+                                     !second_fft_enabled() && ui.rx_ad_speed <= FINISHED_HERE_RATE);
 }
 
-/// The threads behind the first FFT, for as long as the wideband thread runs.
+/// The threads behind the first FFT, for as long as the wideband thread runs, and whether that thread
+/// finishes its transforms itself instead. The thread that would do it is told before it starts, so that
+/// the two never share the work.
 class Companions {
 public:
     Companions() {
+        wideband_finishes_transforms = finishes_here_;
         if (second_fft_enabled())
             slots_.push_back(THREAD_FFT2);
         if (no_of_processors > 1)
@@ -70,7 +67,10 @@ public:
     Companions(const Companions&) = delete;
     Companions& operator=(const Companions&) = delete;
 
+    bool finishes_here() const { return finishes_here_; }
+
 private:
+    const bool finishes_here_ = finish_transforms_here();
     std::vector<ThreadSlot> slots_;
 };
 
@@ -92,7 +92,7 @@ private:
     static int backlog() {
         const bool two_sound_cards = ui.rx_ad_device_no >= 256 && is_soundcard_number(ui.rx_ad_device_no);
         const int unit = snd[RXAD].block_bytes * (two_sound_cards ? 2 : 1) + timf1_blockbytes;
-        return ring_waiting(timf1_block_pos, timf1_read_pos, timf1_mask) / unit;
+        return int(timf1.waiting(TIMF1_WIDEBAND) / unit);
     }
 
     unsigned checked_block_ = 0;
@@ -121,12 +121,12 @@ private:
         if (std::exchange(starting_, false) && input_is_file())
             return skip_lead_in();
         for (int i = 0; i < DISCARDED_WAKE_UPS && !transforms_come_from_network(); ++i) {
-            timf1_read_pos = timf1_announced_pos;
-            while (timf1_read_pos == timf1_announced_pos)
+            timf1.move_to(TIMF1_WIDEBAND, timf1.written());
+            while (timf1.waiting(TIMF1_WIDEBAND) < timf1_wake_bytes)
                 if (!await_wake(THREAD_WDSP))
                     return false;
         }
-        timf1_read_pos = timf1_announced_pos;
+        timf1.move_to(TIMF1_WIDEBAND, timf1.written());
         return true;
     }
 
@@ -137,11 +137,10 @@ private:
         const int block_bytes = snd[RXAD].block_bytes;
         const int lead_in =
             DISCARDED_WAKE_UPS * ((timf1_wake_bytes + block_bytes - 1) / block_bytes) * block_bytes;
-        const int start = timf1_read_pos;
-        while (ring_waiting(timf1_announced_pos, start, timf1_mask) < lead_in)
+        while (timf1.waiting(TIMF1_WIDEBAND) < lead_in)
             if (!await_wake(THREAD_WDSP))
                 return false;
-        timf1_read_pos = (start + lead_in) & timf1_mask;
+        timf1.advance(TIMF1_WIDEBAND, lead_in);
         return true;
     }
 
@@ -165,17 +164,17 @@ private:
 
     /// Tells whether this thread has itself made room in the ring.
     bool pass_on_transforms() {
-        if (!finishes_here_) {
-            if (const int written = fft1_write_block; std::exchange(announced_block_, written) != written)
+        if (!companions_.finishes_here()) {
+            if (const auto written = fft1.written(); std::exchange(announced_, written) != written)
                 nvr_set_event(second_fft_enabled() ? EV_TF2_WAKE : EV_F1C1_WAKE);
             return false;
         }
-        const int before = fft1_post_block;
+        const auto before = fft1.position(FFT1_POST);
         if (second_fft_enabled())
             feed_timf2(mask_sources_);
         else
             finish_fft1_transforms();
-        return fft1_post_block != before;
+        return fft1.position(FFT1_POST) != before;
     }
 
     /// Clicks are carried out here so that no setting changes in the middle of a transform.
@@ -200,31 +199,22 @@ private:
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_RUNNING;
     }
 
-    /// A recording played in fast mode is read as fast as it is taken. The file is told only when this
-    /// thread has taken some of it, so that the two never keep waking each other for nothing.
-    void await_input() const {
-        if (fast_mode_flag && std::exchange(taken_to_, timf1_read_pos) != timf1_read_pos)
-            nvr_set_event(EV_FILE_ROOM);
-        nvr_await_event(EV_WDSP_WAKE);
-    }
+    /// A recording waits for room on the ring itself, and is woken as this thread takes its input.
+    static void await_input() { nvr_await_event(EV_WDSP_WAKE); }
 
-    /// The flag is raised before the last look, so that a reader that moves on meanwhile sees it.
+    /// The readers that hold the ring wake this thread when they have made the room.
     void await_room() const {
-        wideband_room_block = scheduler_.room_block();
-        wideband_awaits_room.exchange(true);
-        if (scheduler_.held_back())
-            nvr_await_event(EV_WDSP_WAKE, READER_POLL_INTERVAL);
-        wideband_awaits_room = false;
+        scheduler_.await_room(
+            [] { return kill_all_flag || stop_requested(THREAD_WDSP) || pause_requested(THREAD_WDSP); });
     }
 
-    const bool finishes_here_ = finish_transforms_here(); // before the companions start
     Companions companions_;
     Fft1Scheduler scheduler_;
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
     MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
-    int announced_block_ = -1;
-    mutable int taken_to_ = -1; // where the input stood when the file was last told of room
+    /// The transforms written when the companion was last woken.
+    RingPositions<2>::Position announced_ = -1;
     double mouse_poll_time_ = 0;
     bool starting_ = true;
 };

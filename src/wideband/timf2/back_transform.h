@@ -10,7 +10,7 @@ inline float timf2_weak_fraction = 0.75F;
 void start_back_transform();
 void release_back_transform();
 
-/// Appends the transform at fft1_read_block to timf2; advances fft1_read_block and begins the values in
+/// Appends the transform at its place in fft1 to timf2; moves that place on and begins the values in
 /// timf2. The caller has seen to it that a transform waits and that timf2 has room for a whole one.
 void fft1_back_to_timf2();
 
