@@ -82,6 +82,7 @@ def test_the_adaptation_follows_a_turning_polarization_and_keeps_the_level(stati
     errors = [np.abs(shown - middle - swing * np.sin(2 * np.pi * (moments - lag) / seconds)).max()
               for lag in np.arange(0, seconds, 0.1)]
     print(f"the angle read-out is within {min(errors):.1f} degrees of the turning plane")
+    print("seconds and angles read:", " ".join(f"{moment:.1f}:{angle}" for moment, angle in readings))
     assert min(errors) <= 10
 
     station.wait_until(lambda: audio.stat().st_size > 44 + (seconds + 3) * 2 * RATE, "a turn of audio")
