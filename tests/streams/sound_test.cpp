@@ -166,6 +166,29 @@ TEST_F(Sound, WaitingBlocksGoOutTogetherAsFarAsTheDeviceHasRoomAndTheRingRuns) {
     daout.rewind();
 }
 
+// A file device never says that samples were lost: a device found played dry when it was last looked at
+// (after a stopped process, say) has lost them all the same.
+TEST_F(Sound, AWriteToADeviceFoundDryReportsTheLostSamples) {
+    ui.rx_da_device_no = SECOND_CARD;
+    rx_da_bytes = 2;
+    rx_da_channels = 1;
+    for (const auto& [queued_blocks, reported] : {std::pair{0, 1}, {2, 0}}) {
+        open_rxda();
+        ASSERT_EQ(rxda_open_state, OUTPUT_WAVE);
+        fill_output_ring(4 * snd[RXDA].block_bytes);
+        daout.publish(2 * snd[RXDA].block_bytes);
+        snd[RXDA].used_bytes = queued_blocks * snd[RXDA].block_bytes;
+        snd[RXDA].free_frames = snd[RXDA].block_frames;
+        const int before = underrun_count;
+        underrun_report = true;
+        write_rxda();
+        underrun_report = false;
+        close_rxda();
+        EXPECT_EQ(underrun_count - before, reported) << queued_blocks;
+    }
+    daout.rewind();
+}
+
 TEST_F(Sound, BlocksFitTheDmaRates) {
     const struct {
         SoundRole role;

@@ -127,8 +127,8 @@ void write_rxda() {
     if (rxda_open_state != OUTPUT_WAVE)
         return;
     const SoundStream& stream = snd[RXDA];
-    // The output thread itself reports a queue that it has seen run low.
-    const bool foreseen = stream.used_bytes < stream.block_bytes / 4;
+    // A device found played dry when it was last looked at has lost samples, whether or not it says so.
+    const bool ran_dry = stream.used_bytes < stream.block_bytes / 4;
     const int blocks = blocks_for_one_write();
     bool lost = false;
     if (blocks == 1) {
@@ -140,7 +140,7 @@ void write_rxda() {
             std::as_bytes(daout.storage().subspan(daout.index(daout.position(DAOUT_DEVICE)), bytes)));
         daout.advance(DAOUT_DEVICE, bytes);
     }
-    if (lost && underrun_report && !foreseen)
+    if ((lost || ran_dry) && underrun_report)
         report_lost_samples(RXDA);
 }
 
