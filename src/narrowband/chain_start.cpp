@@ -62,27 +62,36 @@ double least_delay() {
     return baseband_delay() + source_points / timf2_sampling_speed + afc_lag() * afc_fft_interval;
 }
 
+int stored_transforms() {
+    return second_fft_enabled() ? fft2_valid_blocks() : fft1_valid_blocks();
+}
+
+/// Transforms that a rewound mixer may reach back over, short of the writer coming round.
+int kept_transforms() {
+    return afc_fft_blocks - WRITER_CLEARANCE;
+}
+
+/// Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
+/// holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
+/// Once the playback has moved on, or the audio recording has taken some of it, it goes on where the mixer
+/// stands: what was heard is not heard again.
+int fast_first_mixer_start(ChainRestart restart) {
+    if (restart == ChainRestart::GOING_ON || wav_recording_holds_audio())
+        return afc_fft_read_block();
+    return stored_transforms() < kept_transforms() ? 0 : afc_fft_write_block();
+}
+
 /// The transform at which the first mixer starts: far enough back for the delay that the output needs.
 int first_mixer_start(ChainRestart restart) {
-    const int stored = second_fft_enabled() ? fft2_valid_blocks() : fft1_valid_blocks();
-    const int kept = afc_fft_blocks - WRITER_CLEARANCE;
-    // Fast playback needs no delay in hand. It starts on the first transform of the run while the ring still
-    // holds it, so that the audio is the same every time, wherever the playback stands; else on the newest.
-    // Once the playback has moved on, or the audio recording has taken some of it, it goes on where the
-    // mixer stands: what was heard is not heard again.
-    const bool going_on = restart == ChainRestart::GOING_ON || wav_recording_holds_audio();
-    if (fast_mode_flag && !going_on && stored < kept)
-        return 0;
-    if (fast_mode_flag && going_on)
-        return afc_fft_read_block();
-    const int newest = afc_fft_write_block();
     if (fast_mode_flag)
-        return newest;
+        return fast_first_mixer_start(restart);
+    const int newest = afc_fft_write_block();
     const double seconds = double(fft1_size) / ui.rx_ad_speed + baseband_delay() - timf1_delay_time() +
                            (fft3_size - fft3_new_points) / timf3_sampling_speed + REWIND_MARGIN;
     const int wanted = saturate(seconds / afc_fft_interval) +
                        (afc_fft_interval > SLOW_TRANSFORM_INTERVAL ? 1 : 0) + afc_lag();
-    return (newest - std::max(std::min({wanted, stored, kept}), 0)) & afc_fft_block_mask;
+    return (newest - std::max(std::min({wanted, stored_transforms(), kept_transforms()}), 0)) &
+           afc_fft_block_mask;
 }
 
 void empty_timf3() {
@@ -131,16 +140,20 @@ void drop_narrowband_data() {
 }
 
 void OutputStart::advance() {
+    if (fast_mode_flag) { // no delay to build up
+        start_output();
+        return;
+    }
     const double excess = buffer_delay_times().total() - chain_min_delay;
     if (baseband_state == BASEBAND_REFILLING && excess > REFILLED_EXCESS) {
         baseband_state = BASEBAND_TRIMMING;
         trim_deadline_ = nvr_current_time() + 2 * chain_min_delay + START_TIME_LIMIT;
     }
-    if (baseband_state == BASEBAND_TRIMMING && !fast_mode_flag)
+    if (baseband_state == BASEBAND_TRIMMING)
         trim(excess);
     // Starting just after an input block makes the delay the same every time.
     const bool input_came = net_receives(NET_RECEIVE_FFT1) || timf1.written() != input_position_;
-    if (fast_mode_flag || (baseband_state == BASEBAND_AWAITS_INPUT && input_came))
+    if (baseband_state == BASEBAND_AWAITS_INPUT && input_came)
         start_output();
 }
 
