@@ -35,28 +35,31 @@ struct {
     bool fresh = false;
 } line_power;
 
+/// The values of `block` in an array that holds as many for each of the `blocks` of the ring.
 template <class Value>
-std::span<Value> block_of(std::span<Value> ring, int block) {
-    const std::size_t size = ring.size() / fft2.size();
+std::span<Value> block_of(std::span<Value> ring, int blocks, int block) {
+    const std::size_t size = ring.size() / blocks;
     return ring.subspan(block * size, size);
 }
 
-/// Makes the transform and takes the known spurs out of it.
-std::span<const Complex> make_spectrum(int block) {
-    const int first_point = timf2.index(timf2.position(TIMF2_FFT2)) / (2 * twice_rf_channels);
-    if (!fft2_mmx) {
-        transformer->transform(first_point, fft2_transform(block));
+/// Makes the transform of the points from `first_point` on into `block`, and takes the known spurs out of it.
+std::span<const Complex> make_spectrum(int first_point, int block, const Fft2Shape& shape) {
+    if (!shape.fixed_point) {
+        const auto bins =
+            as_complex(fft2_float.subspan(std::size_t(block) * shape.block_floats, shape.block_floats));
+        transformer->transform(first_point, bins);
         spur_hooks.remove(block);
-        return fft2_transform(block);
+        return bins;
     }
 
-    const auto stored = as_complex16(block_of(fft2_short, block));
+    const auto stored =
+        as_complex16(fft2_short.subspan(std::size_t(block) * shape.block_floats, shape.block_floats));
     transformer->transform(first_point, stored);
     spur_hooks.remove(block);
     const auto bins = transformer->widen(stored);
     if (amplitude_margin_display)
-        for (int channel = 0; channel < ui.rx_rf_channels; ++channel)
-            raise_peak(fft2_peak[channel], lane_peak(bins, channel, ui.rx_rf_channels));
+        for (int channel = 0; channel < shape.rf_channels; ++channel)
+            raise_peak(fft2_peak[channel], lane_peak(bins, channel, shape.rf_channels));
     return bins;
 }
 
@@ -77,11 +80,11 @@ float total_power(const CrossPower& sum) {
 }
 
 template <class Power>
-void make_fft2_line(std::span<Power> sum) {
+void make_fft2_line(std::span<Power> sum, const Fft2Shape& shape) {
     const auto held = wg_waterfall_memory.lock();
     const LineZoom zoom{wg_first_fft2_bin, wg_fft2_bins_per_pixel, wg_pixels_per_fft2_bin};
-    const int finer_by = fft2_n - fft1_n;
-    fill_waterfall_line(wg_waterfall_memory.next_line(), zoom, fft2_size, [&](int bin, int) {
+    const int finer_by = shape.finer_by;
+    fill_waterfall_line(wg_waterfall_memory.next_line(), zoom, shape.size, [&](int bin, int) {
         return shown_power(sum[bin]) * wg_waterfall_bin_scale[bin >> finer_by];
     });
     advance_waterfall_line();
@@ -97,23 +100,24 @@ void hand_to_mask(std::span<Power> sum) {
 }
 
 template <class Power>
-void sum_powers(std::span<const Complex> bins, int block, std::span<Power> ring, std::span<Power> sum) {
+void sum_powers(std::span<const Complex> bins, int block, int blocks, const Fft2Shape& shape,
+                std::span<Power> ring, std::span<Power> sum) {
     if (wg_waterfall_sum_count == 0)
         std::ranges::fill(sum, Power{});
-    measure_bin_power(bins, block_of(ring, block), sum);
+    measure_bin_power(bins, block_of(ring, blocks, block), sum);
     ++wg_waterfall_sum_count;
     spur_hooks.add_to_search(block);
 
     if (wg_waterfall_sum_count >= wg.waterfall_avgnum) {
-        make_fft2_line(sum);
+        make_fft2_line(sum, shape);
         hand_to_mask(sum);
     }
 }
 
-void pace_hires_graph() {
+void pace_hires_graph(float interval) {
     ++hg_redraw_count;
     if (hg_redraw_count < hg.spek_avgnum / 4 &&
-        static_cast<float>(hg_redraw_count) * fft2_interval <= LONGEST_REDRAW_INTERVAL)
+        static_cast<float>(hg_redraw_count) * interval <= LONGEST_REDRAW_INTERVAL)
         return;
     hg_redraw_count = 0;
     request_redraw(redraw_hg_spectrum);
@@ -146,18 +150,31 @@ bool take_fft2_line_power(std::vector<float>& power) {
     return std::exchange(line_power.fresh, false);
 }
 
-void run_fft2() {
-    const int block = fft2.index(fft2.written());
-    fft2.begin(1); // the first mixer may be reading a transform that is a whole ring old
-    const std::span<const Complex> bins = make_spectrum(block);
-    if (ui.rx_rf_channels == 1)
-        sum_powers(bins, block, fft2_power, fft2_power_sum);
-    else
-        sum_powers(bins, block, fft2_xypower, fft2_xypower_sum);
+Fft2Shape fft2_shape() {
+    return {.size = fft2_size,
+            .finer_by = fft2_n - fft1_n,
+            .timf2_step = fft2_timf2_step,
+            .block_floats = fft2_block_floats,
+            .point_values = 2 * twice_rf_channels,
+            .rf_channels = ui.rx_rf_channels,
+            .fixed_point = fft2_mmx,
+            .interval = fft2_interval};
+}
 
-    timf2.advance(TIMF2_FFT2, fft2_timf2_step);
+void run_fft2(RingPositions<1>& timf2, int reader, RingPositions<1>& fft2, const Fft2Shape& shape) {
+    const int block = fft2.index(fft2.written());
+    const int blocks = fft2.size();
+    fft2.begin(1); // the first mixer may be reading a transform that is a whole ring old
+    const int first_point = timf2.index(timf2.position(reader)) / shape.point_values;
+    const std::span<const Complex> bins = make_spectrum(first_point, block, shape);
+    if (shape.rf_channels == 1)
+        sum_powers(bins, block, blocks, shape, fft2_power, fft2_power_sum);
+    else
+        sum_powers(bins, block, blocks, shape, fft2_xypower, fft2_xypower_sum);
+
+    timf2.advance(reader, shape.timf2_step);
     fft2.publish(1);
-    pace_hires_graph();
+    pace_hires_graph(shape.interval);
 }
 
 } // namespace nivora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ring_buffer.h"
 #include "core/base/shared.h"
 
 #include <vector>
@@ -17,9 +18,26 @@ void release_second_fft();
 /// False when there has been no line since the last call.
 bool take_fft2_line_power(std::vector<float>& power);
 
-/// Makes one whole transform from the points at its place in timf2, with its powers, spur removal and
-/// waterfall line; then advances that place and publishes the transform. The caller has seen to
-/// it that fft2_size points are published in timf2 from there on.
-void run_fft2();
+/// How the second FFT steps through timf2 and lays out a transform, taken from the sizes of the run by its
+/// caller.
+struct Fft2Shape {
+    int size = 0;             ///< bins of a transform; start_second_fft has made the transformer for it
+    int finer_by = 0;         ///< its bins in one bin of the first FFT, as a power of two
+    int timf2_step = 0;       ///< timf2 values from one transform to the next
+    int block_floats = 0;     ///< values of one transform
+    int point_values = 0;     ///< timf2 values of a point
+    int rf_channels = 1;      ///< RF channels, side by side in a point and in a transform
+    bool fixed_point = false; ///< the transforms are stored in fft2_short, not fft2_float
+    float interval = 0;       ///< s between transforms
+};
+
+/// The shape of the current run.
+Fft2Shape fft2_shape();
+
+/// Makes one whole transform from the points where `reader` stands in `timf2` into the next block of
+/// `fft2`, with its powers, spur removal and waterfall line; then moves the reader on by one step and
+/// publishes the transform. The caller has seen to it that `shape.size` points are published in timf2 from
+/// there on. The transformer works on the run's timf2 storage.
+void run_fft2(RingPositions<1>& timf2, int reader, RingPositions<1>& fft2, const Fft2Shape& shape);
 
 } // namespace nivora

@@ -70,8 +70,8 @@ bool fft2_input_ready() {
     return timf2.waiting(TIMF2_FFT2) >= 2 * fft2_block_floats && fft2_has_room();
 }
 
-void run_second_fft_once() {
-    run_fft2();
+void run_second_fft_once(const Fft2Shape& shape) {
+    run_fft2(timf2, TIMF2_FFT2, fft2, shape);
     nvr_set_event(EV_NDSP_WAKE);
     nvr_set_event(thread_started(THREAD_TF2) ? EV_TF2_WAKE : EV_WDSP_WAKE); // it may be waiting for room
     spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
@@ -194,11 +194,13 @@ void timf2_thread() {
 }
 
 void fft2_thread() {
-    while (await_wake(THREAD_FFT2, EV_FFT2_WAKE))
+    while (await_wake(THREAD_FFT2, EV_FFT2_WAKE)) {
+        const Fft2Shape shape = fft2_shape();
         while (fft2_input_ready() && keep_running(THREAD_FFT2)) {
-            run_second_fft_once();
+            run_second_fft_once(shape);
             give_way(fft2_yield);
         }
+    }
 }
 
 } // namespace nivora
