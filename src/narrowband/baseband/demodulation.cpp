@@ -36,70 +36,76 @@ std::span<float> fm_diff;
 std::array<float, 2> baseb_dc;
 
 /// `make(index)` gives both pairs of a sample; the second is dropped when there is only one.
-void write_output(SampleBlock block, auto make) {
-    const int pairs = baseb_out_pairs;
+void write_output(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block,
+                  auto make) {
+    const int pairs = controls.out_pairs;
     for (int n = 0; n < block.count; ++n) {
         const Pairs sample = make(block.at(n));
         for (int pair = 0; pair < pairs; ++pair)
-            baseb_out[block.at(n) * pairs + pair] = sample[pair];
+            rings.out[block.at(n) * pairs + pair] = sample[pair];
     }
 }
 
-void output_for_bfo(SampleBlock block) {
-    switch (baseb_output_mode) {
-    case OUTPUT_PLAIN: return write_output(block, [](int i) { return Pairs{baseb_raw[i], baseb_raw2[i]}; });
+void output_for_bfo(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
+    switch (controls.output_mode) {
+    case OUTPUT_PLAIN:
+        return write_output(rings, controls, block, [&](int i) {
+            return Pairs{rings.raw[i], rings.raw2[i]};
+        });
     case OUTPUT_SIGNAL_AND_CARRIER:
-        return write_output(block, [](int i) {
-            return Pairs{baseb_raw[i], baseb_carrier_amp[i] * baseb_carrier[i]};
+        return write_output(rings, controls, block, [&](int i) {
+            return Pairs{rings.raw[i], rings.carrier_amp[i] * rings.carrier[i]};
         });
     case OUTPUT_COHERENT_IQ:
-        return write_output(block, [](int i) {
-            return Pairs{baseb_coherent[i].real(), baseb_coherent[i].imag()};
+        return write_output(rings, controls, block, [&](int i) {
+            return Pairs{rings.coherent[i].real(), rings.coherent[i].imag()};
         });
     case OUTPUT_COHERENT:
-        return write_output(block, [](int i) { return Pairs{std::max(baseb_coherent[i].real(), 0.0F)}; });
+        return write_output(rings, controls, block,
+                            [&](int i) { return Pairs{std::max(rings.coherent[i].real(), 0.0F)}; });
     }
 }
 
-void output_detected(SampleBlock block) {
-    const float gain = 1 - halving_factor(std::ldexp(0.0005, bg.agc_release), baseband_sampling_speed);
-    const auto without_dc = [gain](float first, float second) {
+void output_detected(const DemodulationRings& rings, const DemodulationControls& controls,
+                     SampleBlock block) {
+    const auto without_dc = [gain = controls.dc_gain](float first, float second) {
         baseb_dc[0] += gain * (first - baseb_dc[0]);
         baseb_dc[1] += gain * (second - baseb_dc[1]);
         return Pairs{first - baseb_dc[0], second - baseb_dc[1]};
     };
-    const auto envelope = [](int i) { return std::sqrt(baseb_power[i]); };
+    const auto envelope = [&](int i) { return std::sqrt(rings.power[i]); };
     const auto coherent = [&](int i) {
-        return without_dc(baseb_coherent[i].real(), baseb_coherent[i].imag());
+        return without_dc(rings.coherent[i].real(), rings.coherent[i].imag());
     };
 
-    if (baseb_output_mode == OUTPUT_PLAIN)
-        write_output(block,
-                     [&](int i) { return without_dc(envelope(i), std::sqrt(std::norm(baseb_raw2[i]))); });
-    else if (baseb_output_mode == OUTPUT_SIGNAL_AND_CARRIER)
-        write_output(block, [&](int i) { return without_dc(envelope(i), baseb_carrier_amp[i]); });
-    else if (baseb_output_mode == OUTPUT_COHERENT && rx_mode == RX_MODE_FM)
-        write_output(block, [&](int i) { return Pairs{coherent(i)[1] * Complex(1, 1)}; });
+    if (controls.output_mode == OUTPUT_PLAIN)
+        write_output(rings, controls, block,
+                     [&](int i) { return without_dc(envelope(i), std::sqrt(std::norm(rings.raw2[i]))); });
+    else if (controls.output_mode == OUTPUT_SIGNAL_AND_CARRIER)
+        write_output(rings, controls, block,
+                     [&](int i) { return without_dc(envelope(i), rings.carrier_amp[i]); });
+    else if (controls.output_mode == OUTPUT_COHERENT && controls.rx_mode == RX_MODE_FM)
+        write_output(rings, controls, block, [&](int i) { return Pairs{coherent(i)[1] * Complex(1, 1)}; });
     else
-        write_output(block, coherent);
+        write_output(rings, controls, block, coherent);
 }
 
-void fm_detect(SampleBlock block) {
+void fm_detect(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
     // The station that takes the raw baseband does the detecting.
-    if (net_sends(NET_SEND_BASEB24))
-        return write_output(block, [](int) { return Pairs{}; });
+    if (controls.baseband_sent)
+        return write_output(rings, controls, block, [](int) { return Pairs{}; });
 
-    const int pairs = baseb_out_pairs;
-    const std::array sources{baseb_raw, baseb_output_mode == OUTPUT_PLAIN ? baseb_raw2 : baseb_carrier};
+    const int pairs = controls.out_pairs;
+    const std::array sources{rings.raw, controls.output_mode == OUTPUT_PLAIN ? rings.raw2 : rings.carrier};
     for (int pair = 0; pair < pairs; ++pair) {
         auto& [discriminator, fm_disc] = fm_channels[pair];
         for (int n = 0; n < block.count; ++n)
             fm_disc[block.at(n)] = discriminator.fm_phase_step(sources[pair], block.at(n));
     }
 
-    const bool filtered = 1000 * bg.fm_factor < genparm[GP_OUTPUT_SAMPLING_SPEED] / 2;
-    if (filtered && fm_stereo_possible() && bg.fm_subtract != FM_SUBTRACT_MONO)
-        return stereo_decoder.decode(fm_channels[0].fm_disc, block, fm_audio_fir, baseb_out);
+    const bool filtered = controls.fm_filtered;
+    if (filtered && controls.fm_stereo)
+        return stereo_decoder.decode(fm_channels[0].fm_disc, block, fm_audio_fir, rings.out);
 
     // The imaginary part of a single pair is the second output channel.
     const Complex channels(1, filtered && pairs == 1 ? 1 : 0);
@@ -107,7 +113,7 @@ void fm_detect(SampleBlock block) {
         const std::span<const float> fm_disc = fm_channels[pair].fm_disc;
         const auto audio = filtered ? fm_audio_fir.filter_block(fm_disc, block) : std::span<const float>{};
         for (int n = 0; n < block.count; ++n)
-            baseb_out[block.at(n) * pairs + pair] = channels * (filtered ? audio[n] : fm_disc[block.at(n)]);
+            rings.out[block.at(n) * pairs + pair] = channels * (filtered ? audio[n] : fm_disc[block.at(n)]);
     }
 }
 
@@ -142,17 +148,40 @@ void init_demodulation() {
         stereo_decoder = StereoDecoder(rate, fm_mpx, fm_diff);
 }
 
-void demodulate(SampleBlock block) {
-    if (baseb_delay_channel)
-        write_output(block, [mask = block.mask, delay = bg.delay_points.load()](int i) {
-            return Pairs{baseb_raw[(i - delay) & mask], baseb_raw[i]};
-        });
-    else if (bfo_in_use())
-        output_for_bfo(block);
-    else if (rx_mode == RX_MODE_FM && baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER)
-        fm_detect(block);
+DemodulationRings demodulation_rings() {
+    return {.raw = baseb_raw,
+            .raw2 = baseb_raw2,
+            .carrier = baseb_carrier,
+            .coherent = baseb_coherent,
+            .power = baseb_power,
+            .carrier_amp = baseb_carrier_amp,
+            .out = baseb_out};
+}
+
+DemodulationControls demodulation_controls() {
+    return {.rx_mode = rx_mode,
+            .output_mode = baseb_output_mode,
+            .delay_channel = baseb_delay_channel,
+            .out_pairs = baseb_out_pairs,
+            .delay_points = bg.delay_points,
+            .dc_gain = 1 - halving_factor(std::ldexp(0.0005, bg.agc_release), baseband_sampling_speed),
+            .fm_filtered = 1000 * bg.fm_factor < genparm[GP_OUTPUT_SAMPLING_SPEED] / 2,
+            .fm_stereo = fm_stereo_possible() && bg.fm_subtract != FM_SUBTRACT_MONO,
+            .baseband_sent = net_sends(NET_SEND_BASEB24)};
+}
+
+void demodulate(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
+    if (controls.delay_channel)
+        write_output(rings, controls, block,
+                     [&rings, mask = block.mask, delay = controls.delay_points](int i) {
+                         return Pairs{rings.raw[(i - delay) & mask], rings.raw[i]};
+                     });
+    else if (controls.rx_mode != RX_MODE_FM && controls.rx_mode != RX_MODE_AM) // through a beat oscillator
+        output_for_bfo(rings, controls, block);
+    else if (controls.rx_mode == RX_MODE_FM && controls.output_mode <= OUTPUT_SIGNAL_AND_CARRIER)
+        fm_detect(rings, controls, block);
     else
-        output_detected(block);
+        output_detected(rings, controls, block);
 }
 
 } // namespace nivora

@@ -198,7 +198,7 @@ void mix2() {
     measure_baseband(block);
     make_meter_points(baseband.written() + block.count);
     update_levels(block);
-    demodulate(block);
+    demodulate(demodulation_rings(), demodulation_controls(), block);
 
     baseband.publish(block.count);
     baseb_settled_index = baseband.written() - static_cast<int>(SETTLING_RESPONSES * baseb_response_points);

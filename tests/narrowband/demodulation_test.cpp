@@ -1,0 +1,86 @@
+// The demodulation over rings and controls of the test's own.
+#include "core/params/run_state.h"
+#include "narrowband/baseband/demodulation.h"
+#include "narrowband/output/output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <complex>
+#include <functional>
+#include <vector>
+
+namespace nivora {
+namespace {
+
+using Pairs = std::array<Complex, 2>;
+
+// Each output mode puts its own forms of the signal into the pairs of every sample, at the sample's place in
+// the ring; a block across the ring's end must wrap, also where the delayed channel looks back across it,
+// and must leave every other sample alone.
+TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
+    constexpr int RING = 16;
+    constexpr int DELAY = 3;
+    constexpr Complex UNTOUCHED(-99);
+    std::vector<Complex> raw(RING), raw2(RING), carrier(RING), coherent(RING);
+    std::vector<float> power(RING), amplitude(RING);
+    for (int n = 0; n < RING; ++n) {
+        raw[n] = {float(n), -1.0F};
+        raw2[n] = {0.5F, float(n)};
+        carrier[n] = std::polar(1.0F, 0.1F * n);
+        amplitude[n] = 2.0F + n;
+        power[n] = 1.0F + n;
+        coherent[n] = {n % 2 ? -float(n) : float(n), 10.0F + n};
+    }
+    std::vector<Complex> out(2 * RING);
+    const DemodulationRings rings{.raw = raw,
+                                  .raw2 = raw2,
+                                  .carrier = carrier,
+                                  .coherent = coherent,
+                                  .power = power,
+                                  .carrier_amp = amplitude,
+                                  .out = out};
+
+    struct Case {
+        const char* what;
+        int rx_mode;
+        int output_mode;
+        bool delay_channel;
+        int pairs;
+        std::function<Pairs(int)> expected;
+    };
+    const Case cases[] = {
+        {"plain", RX_MODE_SSB, OUTPUT_PLAIN, false, 2, [&](int i) { return Pairs{raw[i], raw2[i]}; }},
+        {"signal and carrier", RX_MODE_CW, OUTPUT_SIGNAL_AND_CARRIER, false, 2,
+         [&](int i) { return Pairs{raw[i], amplitude[i] * carrier[i]}; }},
+        {"coherent I and Q", RX_MODE_SSB, OUTPUT_COHERENT_IQ, false, 2,
+         [&](int i) { return Pairs{coherent[i].real(), coherent[i].imag()}; }},
+        {"coherent", RX_MODE_SSB, OUTPUT_COHERENT, false, 1,
+         [&](int i) { return Pairs{std::max(coherent[i].real(), 0.0F)}; }},
+        {"delayed channel", RX_MODE_AM, OUTPUT_PLAIN, true, 2,
+         [&](int i) { return Pairs{raw[(i - DELAY) & (RING - 1)], raw[i]}; }},
+        {"FM that a station detects", RX_MODE_FM, OUTPUT_PLAIN, false, 2, [](int) { return Pairs{}; }},
+    };
+    const SampleBlock block{RING - 2, 5, RING - 1};
+    for (const Case& one : cases) {
+        const DemodulationControls controls{.rx_mode = one.rx_mode,
+                                            .output_mode = one.output_mode,
+                                            .delay_channel = one.delay_channel,
+                                            .out_pairs = one.pairs,
+                                            .delay_points = DELAY,
+                                            .baseband_sent = true};
+        std::ranges::fill(out, UNTOUCHED);
+        demodulate(rings, controls, block);
+        for (int n = 0; n < block.count; ++n) {
+            const int i = block.at(n);
+            for (int pair = 0; pair < one.pairs; ++pair)
+                EXPECT_EQ(out[i * one.pairs + pair], one.expected(i)[pair]) << one.what << ", sample " << i;
+        }
+        EXPECT_EQ(std::ranges::count(out, UNTOUCHED), 2 * RING - block.count * one.pairs)
+            << one.what << ": nothing outside the block";
+    }
+}
+
+} // namespace
+} // namespace nivora
