@@ -51,15 +51,24 @@ TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
         std::function<Pairs(int)> expected;
     };
     const Case cases[] = {
-        {"plain", RX_MODE_SSB, OUTPUT_PLAIN, false, 2, [&](int i) { return Pairs{raw[i], raw2[i]}; }},
+        {"plain", RX_MODE_SSB, OUTPUT_PLAIN, false, 2,
+         [&](int i) {
+             return Pairs{raw[i], raw2[i]};
+         }},
         {"signal and carrier", RX_MODE_CW, OUTPUT_SIGNAL_AND_CARRIER, false, 2,
-         [&](int i) { return Pairs{raw[i], amplitude[i] * carrier[i]}; }},
+         [&](int i) {
+             return Pairs{raw[i], amplitude[i] * carrier[i]};
+         }},
         {"coherent I and Q", RX_MODE_SSB, OUTPUT_COHERENT_IQ, false, 2,
-         [&](int i) { return Pairs{coherent[i].real(), coherent[i].imag()}; }},
+         [&](int i) {
+             return Pairs{coherent[i].real(), coherent[i].imag()};
+         }},
         {"coherent", RX_MODE_SSB, OUTPUT_COHERENT, false, 1,
          [&](int i) { return Pairs{std::max(coherent[i].real(), 0.0F)}; }},
         {"delayed channel", RX_MODE_AM, OUTPUT_PLAIN, true, 2,
-         [&](int i) { return Pairs{raw[(i - DELAY) & (RING - 1)], raw[i]}; }},
+         [&](int i) {
+             return Pairs{raw[(i - DELAY) & (RING - 1)], raw[i]};
+         }},
         {"FM that a station detects", RX_MODE_FM, OUTPUT_PLAIN, false, 2, [](int) { return Pairs{}; }},
     };
     const SampleBlock block{RING - 2, 5, RING - 1};

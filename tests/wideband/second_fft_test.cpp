@@ -46,9 +46,11 @@ TEST_F(SecondFftStage, TransformsFromTheReaderItIsHandedIntoTheRingItIsHanded) {
     output.rewind(output.size() - 1);
     input.publish(3 * fft2_size * point_values);
 
-    SecondTransformer reference(
-        {.size = fft2_size, .window_power = genparm[GP_SECOND_FFT_WINDOW], .fixed_point = false, .halvings = 0},
-        Timf2Ring::current());
+    SecondTransformer reference({.size = fft2_size,
+                                 .window_power = genparm[GP_SECOND_FFT_WINDOW],
+                                 .fixed_point = false,
+                                 .halvings = 0},
+                                Timf2Ring::current());
     std::vector<Complex> expected(twice_rf_channels / 2 * fft2_size);
     for (int n = 0; n < 2; ++n) {
         const RingPositions<1>::Position from = input.position(TIMF2_FFT2);
