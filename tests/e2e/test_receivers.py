@@ -100,8 +100,17 @@ def wait_until_told(station, lines):
 
 
 def enter_in_frequency_window(station, line, value):
+    """Clicks the frequency or the gain line, and types once its field has opened: keys that came before it would
+    be commands."""
     window = station.parameters("par_ssb_fg")
+    top, bottom = (window["yborder"], window["ybottom"]) if line == "gain" else (window["ytop"], window["yborder"])
+
+    def shown():
+        return station.screen().pixels[top:bottom, window["xleft"]:window["xright"]].copy()
+
+    before = shown()
     station.click(window["xleft"] + 50, window["yborder"] + (10 if line == "gain" else -10))
+    station.wait_until(lambda: not np.array_equal(shown(), before), f"the {line} field to open")
     station.type(f"{value}\n")
 
 
