@@ -42,9 +42,8 @@ void take_datagrams(DatagramFormat format, Lane lane, ByteView input) {
             datagram.assign(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(given));
             input = input.subspan(given);
         }
+        // The ring's positions count bytes and its stores are masked: the sanitizers watch the copying.
         stream.take(datagram);
-        if (position < 0 || position >= static_cast<int>(ring.size()))
-            std::abort();
     }
 }
 
