@@ -14,6 +14,27 @@
 namespace nivora {
 namespace {
 
+/// Baseband rings of `ring` samples with a carrier of one, a phase matrix `side` cells wide and four entries
+/// of coherent power, put where the measurements of an SSB run look for them.
+struct Baseband {
+    Baseband(int ring, int side)
+        : raw(ring), carrier(ring, 1.0F), coherent(ring), power(ring), amplitude(ring), matrix(side * side) {
+        baseb_raw = raw;
+        baseb_carrier = carrier;
+        baseb_coherent = coherent;
+        baseb_power = power;
+        baseb_carrier_amp = amplitude;
+        cg_matrix = matrix;
+        cg_size = side;
+        cg_power.attach(levels, 4, 1, 2);
+        rx_mode = RX_MODE_SSB;
+        genparm[GP_ENABLE_MORSE_DECODING] = 0;
+    }
+
+    std::vector<std::complex<float>> raw, carrier, coherent;
+    std::vector<float> power, amplitude, matrix, levels = std::vector<float>(2 * 4);
+};
+
 // With a carrier of one, the coherent product is the signal itself; the matrix is 20 cells wide, and a unit
 // of the output is one cell, so its edge lies at 9.98 from the middle.
 TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
@@ -30,19 +51,10 @@ TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
         {{-50, 0}, 10, 0},    // pulled in to the edge
         {{0, 12}, 19, 10},    // just beyond the edge
     };
-    std::vector<std::complex<float>> raw(RING), carrier(RING, 1.0F), coherent(RING);
-    std::vector<float> power(RING), amplitude(RING), matrix(SIDE * SIDE), levels(2 * 4);
-    baseb_raw = raw;
-    baseb_carrier = carrier;
-    baseb_coherent = coherent;
-    baseb_power = power;
-    baseb_carrier_amp = amplitude;
-    cg_matrix = matrix;
-    cg_size = SIDE;
-    cg_power.attach(levels, 4, 1, 2);
-    rx_mode = RX_MODE_SSB;
+    Baseband baseband(RING, SIDE);
+    std::vector<std::complex<float>>& raw = baseband.raw;
+    const std::vector<float>& matrix = baseband.matrix;
     bg.agc_flag = AGC_ON;
-    genparm[GP_ENABLE_MORSE_DECODING] = 0;
     da_output_gain = 1.0F;
     da_max_amplitude = 20.0F;
 
@@ -60,19 +72,9 @@ TEST(PhaseMatrix, CountsEachPointAndPullsThoseBeyondTheEdgeOntoTheCircle) {
 // the four entries have come round.
 TEST(CoherentPower, EachStepLeavesItsMeanAndPeakAsTheNewestEntry) {
     constexpr int RING = 16;
-    std::vector<std::complex<float>> raw(RING), carrier(RING, 1.0F), coherent(RING);
-    std::vector<float> power(RING), amplitude(RING), matrix(20 * 20), levels(2 * 4);
-    baseb_raw = raw;
-    baseb_carrier = carrier;
-    baseb_coherent = coherent;
-    baseb_power = power;
-    baseb_carrier_amp = amplitude;
-    cg_matrix = matrix;
-    cg_size = 20;
-    cg_power.attach(levels, 4, 1, 2);
+    Baseband baseband(RING, 20);
+    std::vector<std::complex<float>>& raw = baseband.raw;
     cg_power.rewind();
-    rx_mode = RX_MODE_SSB;
-    genparm[GP_ENABLE_MORSE_DECODING] = 0;
 
     for (int step = 0; step < 6; ++step) {
         const SampleBlock block{(4 * step) & (RING - 1), 4, RING - 1};
