@@ -4,13 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <mutex>
 #include <vector>
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "core/platform/futex.h"
 
 // How a thread sleeps on a ring until the other side moves past a mark it has posted, with no timer.
 //
@@ -24,32 +21,7 @@
 // device that would otherwise run dry); it is never a stand-in for a wake-up that might be lost.
 namespace nivora {
 
-using RingClock = std::chrono::steady_clock;
-
-namespace ring_futex {
-
-static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
-
-/// Blocks while `word` holds `expected`, at most until `deadline` (on the clock the kernel measures a
-/// relative futex timeout with). May return early for no reason.
-inline void wait(std::atomic<int>& word, int expected, const RingClock::time_point* deadline) {
-    timespec relative{};
-    if (deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - RingClock::now());
-        if (left.count() <= 0)
-            return;
-        relative.tv_sec = static_cast<time_t>(left.count() / 1000000000);
-        relative.tv_nsec = static_cast<long>(left.count() % 1000000000);
-    }
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected,
-            deadline ? &relative : nullptr, nullptr, 0);
-}
-
-inline void wake_one(std::atomic<int>& word) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-} // namespace ring_futex
+using RingClock = FutexClock;
 
 /// One party's place to sleep: the mark it waits for and a flag that the futex waits on.
 class RingSleeper {
@@ -83,7 +55,7 @@ public:
     /// Wakes the sleeper, if any, to look again: for a stop.
     void wake() {
         if (flag_.exchange(0) == 1)
-            ring_futex::wake_one(flag_);
+            nvr_futex_wake_one(flag_);
     }
 
     bool asleep() const { return flag_.load(std::memory_order_relaxed) == 1; }
@@ -99,7 +71,7 @@ private:
             flag_.exchange(1);
             sleepers.fetch_add(1);
             if (!ready() && !stop())
-                ring_futex::wait(flag_, 1, deadline);
+                nvr_futex_wait(flag_, 1, deadline);
             sleepers.fetch_sub(1, std::memory_order_relaxed);
             flag_.exchange(0, std::memory_order_acquire);
             mark_.store(NO_MARK, std::memory_order_relaxed);
