@@ -34,8 +34,10 @@ void open_wave_output(int rate) {
     const WaveError error =
         device.open(WaveDirection::PLAYBACK, ui.rx_da_device_no, {rx_da_channels, rx_da_bytes, rate},
                     stream.block_frames, stream.no_of_blocks, rxda_period_frames(rate));
-    if (error != WaveError::NONE)
-        return nvrerr(error == WaveError::BAD_DEVICE ? ERR_OUTPUT_CARD_GONE : ERR_OUTPUT_OPEN);
+    if (error != WaveError::NONE) {
+        rxda_open_fault = error == WaveError::BAD_DEVICE ? ERR_OUTPUT_CARD_GONE : ERR_OUTPUT_OPEN;
+        return;
+    }
     outgoing_block.resize(snd[RXDA].block_bytes);
     rxda_open_state = OUTPUT_WAVE;
 }
@@ -87,12 +89,15 @@ void open_rxda() {
     snd[RXDA].framesize = rx_da_bytes * rx_da_channels;
     set_block_frames(RXDA, rxda_block_frames(), rate);
     set_queue_length(RXDA, output_queue_blocks(RXDA));
+    rxda_open_fault = 0;
     if (ui.rx_da_device_no == DEV_DISABLED)
         return;
     if (!uses_portaudio(RXDA))
         open_wave_output(rate);
     else if (pa_open_rxda())
         rxda_open_state = OUTPUT_PORTAUDIO;
+    else
+        rxda_open_fault = rxda_open_error == OPEN_ABSENT ? ERR_OUTPUT_CARD_GONE : ERR_OUTPUT_OPEN;
 }
 
 void close_rxda() {
