@@ -200,12 +200,13 @@ def test_x_ends_a_run_whose_cards_have_died_and_the_next_run_works(station, soun
     soundcards.listen("speaker").take_when(4800, lambda sound: sound.std() > 10)
 
 
-def test_an_absent_card_is_named_as_the_reason(station, soundcards):
-    start(station, soundcards, live_receiver(soundcards, False, {"Rx ad device no": 30}))
+@pytest.mark.parametrize("card", ["Rx ad device no", "Rx da device no"])
+def test_an_absent_card_is_named_as_the_reason_and_ends_only_the_run(station, soundcards, card):
+    start(station, soundcards, live_receiver(soundcards, False, {card: 30}))
     station.keys("d")
-    station.wait_until(lambda: "The input sound card is not present" in station.screen())
+    station.wait_for(f"The {'input' if card.startswith('Rx ad') else 'output'} sound card is not present")
     station.keys("space")
-    assert station.exit_status() != 0 and "1420" in station.console
+    station.wait_for("ESC=Quit program")
 
 
 def test_leaving_the_input_list_or_a_missing_receiver_keeps_the_cards(station, soundcards):
