@@ -15,6 +15,8 @@ inline Shared<int> rxda_open_fault;
 int rxda_block_frames();
 /// Frames in a period of a wave output sized as snd[RXDA] is, at `rate`; 0 when a period is the block.
 int rxda_period_frames(int rate);
+/// The output thread's command is to play. While it is not, update_snd_fill finds the device empty.
+bool rxda_told_to_play();
 /// Sizes snd[RXDA] and, unless the output is disabled, opens the device. A device that cannot be opened
 /// is left closed, with the reason in rxda_open_fault.
 void open_rxda();
