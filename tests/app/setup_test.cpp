@@ -125,10 +125,12 @@ TEST_F(PortAudioSummary, KeepsADeviceThatAnotherProgramHoldsAndForgetsOneThatIsG
         bool input_kept, output_kept;
         const char* shown;
     } cases[] = {
-        {paDeviceUnavailable, 1, true, true, "PORTAUDIO device number 1 : BUSY now: another program may hold it; kept"},
+        {paDeviceUnavailable, 1, true, true,
+         "PORTAUDIO device number 1 : BUSY now: another program may hold it; kept"},
         {paInvalidDevice, 1, false, false, "PORTAUDIO device number 1 : INVALID DEVICE"},
         {paFormatIsSupported, 1, true, true, "SOUNDCARD device   = Card B"},
-        {paDeviceUnavailable, 5, false, true, "PORTAUDIO device number 5 : INVALID DEVICE"}, // not listed at all
+        {paDeviceUnavailable, 5, false, true,
+         "PORTAUDIO device number 5 : INVALID DEVICE"}, // not listed at all
     };
     for (const auto& [answer, input, input_kept, output_kept, shown] : cases) {
         ui = {};

@@ -61,10 +61,9 @@ public:
             verdict != paFormatIsSupported)
             return refusal(verdict, OPEN_REFUSED);
         const bool input = is_input(request_.role);
-        if (const PaError opened =
-                pa_->Pa_OpenStream(&handle_, input ? &parameters : nullptr, input ? nullptr : &parameters,
-                                   request_.rate, block_frames_, paClipOff | paDitherOff, request_.callback,
-                                   &layout_);
+        if (const PaError opened = pa_->Pa_OpenStream(
+                &handle_, input ? &parameters : nullptr, input ? nullptr : &parameters, request_.rate,
+                block_frames_, paClipOff | paDitherOff, request_.callback, &layout_);
             opened != paNoError) {
             handle_ = nullptr;
             return refusal(opened, OPEN_FAILED);
