@@ -204,7 +204,6 @@ void rxad_sound_thread() {
     if (polls_hardware)
         nvr_start_thread(THREAD_HWAR);
     start_screen_pacing();
-    mode_result = RESULT_NONE;
 
     RateMeter rate;
     while (keep_running(THREAD_RXAD)) {
