@@ -23,11 +23,6 @@ constexpr int ERR_BAD_STREAM_DESCRIPTION = 1272;
 
 constexpr double RETRY_S = 0.1;
 
-bool fail(int error) {
-    nvrerr(error);
-    return false;
-}
-
 bool operator_keeps_waiting() {
     nvr_refresh_screen();
     if (kill_all_flag)
@@ -131,7 +126,7 @@ bool fetch_description() {
         return false; // the operator or the time limit has ended the run
     const auto description = StreamDescription::decode(*answer, net_sender.stream);
     if (!description)
-        return fail(ERR_BAD_STREAM_DESCRIPTION);
+        return refuse_from_sender(ERR_BAD_STREAM_DESCRIPTION);
     if (!is_possible_rate(description->format.rate))
         return refuse_rate(description->format.rate);
     net_sender.description = *description;
@@ -142,6 +137,14 @@ bool fetch_description() {
 
 bool refuse_run(int error) {
     nvr_clear_screen();
+    show_error_text(2, error);
+    mode_result = RESULT_OPEN_FAILED;
+    return false;
+}
+
+bool refuse_from_sender(int error) {
+    nvr_clear_screen();
+    text_at_cell(0, 0, format("From the sending station %s:", net_sender.address.text().c_str()));
     show_error_text(2, error);
     mode_result = RESULT_OPEN_FAILED;
     return false;

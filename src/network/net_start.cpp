@@ -1,3 +1,4 @@
+#include "core/base/format.h"
 #include "core/params/fg.h"
 #include "core/params/genparm.h"
 #include "core/params/run_state.h"
@@ -76,7 +77,7 @@ bool is_baseband(StreamId stream) {
 }
 
 /// Asks for a correction and frames it as its file would be. `header` is what the answer leaves unsaid, and
-/// `answered_words` are the words that it brings. Empty when the sender has none, and after a fatal error.
+/// `answered_words` are the words that it brings. Empty when the sender has none, and when the run has ended.
 Bytes fetch_correction(NetMessage request, CorrectionHeader header, std::initializer_list<int> answered_words,
                        std::optional<std::size_t> block_bytes(const CorrectionHeader&), int error) {
     const std::optional<Bytes> has_one = ask_sender(request) ? net_tcp_recv(1) : std::nullopt;
@@ -88,8 +89,8 @@ Bytes fetch_correction(NetMessage request, CorrectionHeader header, std::initial
     const std::optional<Bytes> body = length ? net_tcp_recv(*length - 2 * sizeof header) : std::nullopt;
     if (body)
         return frame_correction(header, *body);
-    if (mode_result == RESULT_NONE) // not when the run has given up on the sender
-        nvrerr(error);
+    if (mode_result == RESULT_NONE && !kill_all_flag) // not when the run has given up on the sender
+        refuse_from_sender(error);
     return {};
 }
 
@@ -191,11 +192,13 @@ void net_fetch_corrections() {
     if (filter_block.empty())
         read_filtercorr_file();
     else if (!install_filter_block(filter_block))
-        nvrerr(ERR_SENDER_FILTER_CORRECTION);
+        refuse_from_sender(ERR_SENDER_FILTER_CORRECTION);
+    if (mode_result != RESULT_NONE)
+        return;
     if (iq_block.empty() && (ui.rx_input_mode & IQ_DATA) != 0)
         read_iqcorr_file();
     else if (!iq_block.empty() && !install_iq_block(iq_block))
-        nvrerr(ERR_SENDER_IQ_CORRECTION);
+        refuse_from_sender(ERR_SENDER_IQ_CORRECTION);
 }
 
 void net_close() {

@@ -4,6 +4,7 @@
 #include "core/platform/files.h"
 #include "core/screen/fonts.h"
 #include "core/screen/frame_buffer.h"
+#include "streams/sound/portaudio.h"
 #include "streams/sound/setup_log.h"
 #include "support/temp_folder.h"
 
@@ -13,6 +14,9 @@
 #include "hardware/receivers/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <portaudio.h>
+
+#include <filesystem>
 
 namespace nivora {
 namespace {
@@ -91,6 +95,60 @@ TEST(SoundSetupSummary, KeepsACardThatCannotBeOpenedAndForgetsOneThatIsGone) {
         EXPECT_EQ(text.find("radio interface    = One Rx channel, two audio channels") != std::string::npos,
                   kept)
             << text;
+    }
+}
+
+/// The summary of cards that PortAudio plays, through its stand-in (tests/fakes/sound/portaudio.cpp), whose
+/// answer to every question about a format the test writes.
+class PortAudioSummary : public testing::Test {
+protected:
+    PortAudioSummary() {
+        setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
+        std::filesystem::create_symlink(PORTAUDIO_FAKE, user_folder(Folder::LIBRARIES) + pa_dll_names[0]);
+        create_frame_buffer(1024, 768);
+        select_font_size(2);
+    }
+
+    ~PortAudioSummary() override {
+        ui = {};
+        update_portaudio();
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(PortAudioSummary, KeepsADeviceThatAnotherProgramHoldsAndForgetsOneThatIsGone) {
+    const struct {
+        PaError answer;
+        int input;
+        bool input_kept, output_kept;
+        const char* shown;
+    } cases[] = {
+        {paDeviceUnavailable, 1, true, true,
+         "PORTAUDIO device number 1 : BUSY now: another program may hold it; kept"},
+        {paInvalidDevice, 1, false, false, "PORTAUDIO device number 1 : INVALID DEVICE"},
+        {paFormatIsSupported, 1, true, true, "SOUNDCARD device   = Card B"},
+        {paDeviceUnavailable, 5, false, true,
+         "PORTAUDIO device number 5 : INVALID DEVICE"}, // not listed at all
+    };
+    for (const auto& [answer, input, input_kept, output_kept, shown] : cases) {
+        ui = {};
+        ui.native_alsa = USE_PA_RXAD | USE_PA_RXDA | 1 << PA_DLL_SHIFT;
+        ASSERT_TRUE(update_portaudio());
+        ui.rx_input_mode = IQ_DATA;
+        ui.rx_ad_channels = 2;
+        ui.rx_ad_device_no = input;
+        ui.rx_da_device_no = 0;
+        ASSERT_TRUE(replace_file("portaudio_answer", std::to_string(answer)));
+        {
+            const SetupLog log("summary.log");
+            show_rx_setup();
+        }
+        const std::string text = read_text_file("summary.log", 1 << 20).value_or("");
+        EXPECT_NE(text.find(shown), std::string::npos) << text;
+        EXPECT_EQ(ui.rx_ad_device_no, input_kept ? input : DEV_NOT_DEFINED) << text;
+        EXPECT_EQ(ui.rx_da_device_no, output_kept ? 0 : DEV_NOT_DEFINED) << text;
     }
 }
 

@@ -26,6 +26,12 @@ def filter_block(rate, response, desired):
     return header + np.asarray(response, "<c8").tobytes() + np.asarray(desired, "<f4").tobytes() + header
 
 
+def iq_block(rate, rf_channels, segments=1):
+    """A balance correction of `segments` segments, each holding four complex values for each RF channel."""
+    header = struct.pack("<10i", segments, IQ, rate, rf_channels, 0x3b5f0001, 0, 0, 0, 0, 0)
+    return header + np.full(4 * segments * rf_channels, 0.01 - 0.02j, "<c8").tobytes() + header
+
+
 @dataclass
 class Raw:
     rate: int
@@ -37,14 +43,17 @@ class Raw:
     rf_channels: int = 1
     format_word: int = -1
     filter_block: bytes = b""
+    iq_block: bytes = b""
 
     HEADER = struct.Struct("<iddiiiiiB")
 
     def write(self, path):
         wide = self.samples.dtype.itemsize == 4
         header = self.HEADER.pack(self.format_word, self.start_time, self.center_mhz, self.direction, self.mode | wide,
-                                  self.rf_channels, self.samples.shape[1], self.rate, bool(self.filter_block))
-        path.write_bytes(header + self.filter_block + (pack18(self.samples) if wide else self.samples.tobytes()))
+                                  self.rf_channels, self.samples.shape[1], self.rate,
+                                  bool(self.filter_block) | 2 * bool(self.iq_block))
+        corrections = self.filter_block + self.iq_block
+        path.write_bytes(header + corrections + (pack18(self.samples) if wide else self.samples.tobytes()))
         return path
 
     @classmethod

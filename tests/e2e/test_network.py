@@ -259,17 +259,34 @@ def test_a_senders_correction_is_installed_and_its_rubbish_is_not(network, stati
     assert np.abs(stored * np.linalg.norm(response) / np.linalg.norm(stored) - response).max() < 1e-4
 
 
-@pytest.mark.parametrize("code, answer, error", [
-    (GET_RAW, struct.pack("<8i", RATE, 2, 1, 4, 1 << 30, 0, 0, 0), 1272),
-    (GET_FILTER, b"\1" + struct.pack("<3i", 30, 1 << 30, 0), 1055),
-    (GET_IQ, b"\1" + struct.pack("<i8f", 1, *[np.nan] * 8), 1049),
-], ids=["description", "filter", "balance"])
-def test_impossible_answers_end_in_a_numbered_error(network, station, code, answer, error):
+def filter_answer(response, desired):
+    return b"\1" + struct.pack("<3i", 11, 2048, 0) + filter_block(RATE, response, desired)[40:-40]
+
+
+PASSBAND = np.clip(10 * (0.95 - np.abs(np.linspace(-1, 1, 2048, endpoint=False))), 0, 1)
+
+
+@pytest.mark.parametrize("code, answer, shown", [
+    (GET_RAW, struct.pack("<8i", RATE, 2, 1, 4, 1 << 30, 0, 0, 0), "described its stream in a way that makes no sense"),
+    (GET_FILTER, b"\1" + struct.pack("<3i", 30, 1 << 30, 0), "The filter correction that the sending station offered"),
+    (GET_FILTER, filter_answer(np.full(2048, np.nan), PASSBAND), "The filter correction that the sending station offered"),
+    (GET_FILTER, filter_answer(np.zeros(2048), np.zeros(2048)), "The filter correction that the sending station offered"),
+    (GET_IQ, b"\1" + struct.pack("<i8f", 1, *[np.nan] * 8), "The I/Q correction that the sending station offered"),
+    (GET_IQ, b"\1" + struct.pack("<i", 0), "The I/Q correction that the sending station offered"),
+], ids=["description", "filter header", "filter of nan", "filter of zeros", "balance", "no balance segments"])
+def test_a_sender_that_offers_what_makes_no_sense_ends_only_the_run(network, station, code, answer, shown):
+    # The operator's own corrections are not what is wrong, and stay as they are.
+    own = {name: bytes(range(256)) for name in ("dsp_ssb_corr", "dsp_ssb_iqcorr")}
+    for name, content in own.items():
+        (station.folder / name).write_bytes(content)
     with FakeSender(network, {**GOOD_ANSWERS, code: answer}):
         start_receiver(station, network, "raw16")
-        station.wait_for(f"INTERNAL ERROR: {error}")
-    station.keys("Escape")
-    assert station.exit_status() == error % 256
+        station.wait_for(shown)
+        assert "From the sending station 127.0.0.1:" in station.screen()
+        assert "dsp_" not in station.screen().text
+        station.keys("space")
+        station.wait_for("ESC=Quit program")
+    assert {name: (station.folder / name).read_bytes() for name in own} == own
 
 
 @pytest.mark.parametrize("answer, key, told", [

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import signals
-from raw_files import DWORD, IQ, Raw, filter_block, is_stretch_of, pack18, record, unpack18
+from raw_files import DWORD, IQ, Raw, filter_block, iq_block, is_stretch_of, pack18, record, unpack18
 
 
 YELLOW, LIGHT_RED = (252, 252, 84), (252, 84, 84)
@@ -70,6 +70,28 @@ def test_a_correction_that_came_with_a_recording_passes_into_the_next(station, t
     stored = np.frombuffer(copy.filter_block, "<c8", 1024, 40)
     scale = np.linalg.norm(response) / np.linalg.norm(stored)
     assert np.abs(scale * stored - response).max() < 1e-4  # installing it has smoothed it a little
+
+
+PASSBAND = np.clip(10 * (0.95 - np.abs(np.linspace(-1, 1, 1024, endpoint=False))), 0, 1)
+
+
+@pytest.mark.parametrize("corrections, own_file, shown", [
+    ({"filter_block": filter_block(96000, PASSBAND, PASSBAND)}, None,
+     "The filter calibration inside the recording is damaged, or was not made"),
+    ({"iq_block": iq_block(48000, 2)}, None, "An I/Q calibration has a header that is cut short or, in a recording,"),
+    ({}, filter_block(48000, np.zeros(1024), np.zeros(1024)), "The passband of the filter calibration is too narrow"),
+], ids=["recording's filter for another rate", "recording's balance for two channels", "a file of zeros"])
+def test_a_correction_that_cannot_be_used_ends_only_the_run(station, tmp_path, corrections, own_file, shown):
+    if own_file:
+        (station.folder / "dsp_ssb_corr").write_bytes(own_file)
+    station.list_recording(Raw(48000, random_frames(96_000), **corrections).write(tmp_path / "in.raw"), rate=48000)
+    station.start()
+    station.keys("1")
+    station.wait_for(shown)
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    if own_file:
+        assert (station.folder / "dsp_ssb_corr").read_bytes() == own_file
 
 
 def test_the_converter_makes_a_wav_file_that_others_can_read(station, tmp_path):

@@ -8,6 +8,7 @@ import signals
 from screen import CELLS
 from raw_files import is_stretch_of, record
 from soundcards import iq_tone, soundcards  # noqa: F401 (a fixture)
+from station import BUILD
 
 RATE = 96000
 EXPERT = {"Operator skil": 3}
@@ -199,12 +200,13 @@ def test_x_ends_a_run_whose_cards_have_died_and_the_next_run_works(station, soun
     soundcards.listen("speaker").take_when(4800, lambda sound: sound.std() > 10)
 
 
-def test_an_absent_card_is_named_as_the_reason(station, soundcards):
-    start(station, soundcards, live_receiver(soundcards, False, {"Rx ad device no": 30}))
+@pytest.mark.parametrize("card", ["Rx ad device no", "Rx da device no"])
+def test_an_absent_card_is_named_as_the_reason_and_ends_only_the_run(station, soundcards, card):
+    start(station, soundcards, live_receiver(soundcards, False, {card: 30}))
     station.keys("d")
-    station.wait_until(lambda: "The input sound card is not present" in station.screen())
+    station.wait_for(f"The {'input' if card.startswith('Rx ad') else 'output'} sound card is not present")
     station.keys("space")
-    assert station.exit_status() != 0 and "1420" in station.console
+    station.wait_for("ESC=Quit program")
 
 
 def test_leaving_the_input_list_or_a_missing_receiver_keeps_the_cards(station, soundcards):
@@ -323,3 +325,50 @@ def test_a_transmitters_card_that_stops_taking_blocks_fails_its_test(station, so
     answer(station, ("B=Hardware setup for Tx.", "b"), ("B = Change the input settings.", "b"))
     station.wait_for("FAILED TO RUN THE TX OUTPUT")
     soundcards.release_stall()
+
+
+def hold_card(station, card, direction):
+    """As another program holding the card would (tests/fakes/sound/busy_card.cpp, preloaded)."""
+    (station.folder / "card_busy").write_text(f"{card} {direction}\n")
+
+
+def release_cards(station):
+    (station.folder / "card_busy").unlink()
+
+
+BUSY_CARDS = pytest.mark.parametrize("card, direction, shown", [
+    ("antenna", "capture", "The input sound card is busy: another program has it open."),
+    ("microphone", "playback", "The output sound card could not be opened. It is busy"),
+], ids=["input", "output"])
+
+
+@BOTH_WAYS
+@BUSY_CARDS
+def test_a_card_held_at_a_runs_start_ends_only_the_run(station, soundcards, portaudio, card, direction, shown):
+    station.env["LD_PRELOAD"] = str(BUILD / "fakes/busy_card.so")
+    soundcards.feed("antenna", iq_tone(RATE, 12500, 3000))
+    start(station, soundcards, live_receiver(soundcards, portaudio))
+    # Another output card, chosen and not saved.
+    other = soundcards.portaudio("microphone") if portaudio else soundcards.output("microphone")
+    station.keys("u")
+    answer(station, ("CURRENT A/D and D/A SETUP", "b"), ("for rx output?", "y" if portaudio else "n"),
+           ("for Rx output", f"{other}\n"), *([("Latency Factor", "5\n")] if portaudio else []),
+           ("microphone", "x"), ("Do not forget to save", " "), ("PARAMETERS NOT SAVED", ""))
+    hold_card(station, card, direction)
+    station.keys("d")
+    station.wait_for(shown)
+    assert "INTERNAL ERROR" not in station.screen()
+    station.keys("space")
+    station.wait_for("PARAMETERS NOT SAVED")  # the main menu, with the choice still there
+
+    release_cards(station)
+    station.keys("d")
+    station.wait_for_receiver()
+    station.keys("x")
+    station.wait_for("B = Back to")
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+    station.keys("Escape")
+    station.wait_for("PARAMETERS NOT SAVED: they are lost if you exit now.")
+    station.keys("y")
+    assert station.exit_status() == 0

@@ -3,6 +3,7 @@
 #include "core/params/network_flags.h"
 #include "core/platform/files.h"
 #include "core/threads/kill.h"
+#include "core/threads/slots.h"
 #include "streams/sound/notices.h"
 #include "streams/sound/pa_callbacks.h"
 #include "streams/sound/rx_input.h"
@@ -167,12 +168,17 @@ TEST_F(Sound, WaitingBlocksGoOutTogetherAsFarAsTheDeviceHasRoomAndTheRingRuns) {
 }
 
 // A file device never says that samples were lost: a device found played dry when it was last looked at
-// (after a stopped process, say) has lost them all the same.
+// (after a stopped process, say) has lost them all the same. An output that is parked for a restart of the
+// chain reads as empty, and has lost nothing.
 TEST_F(Sound, AWriteToADeviceFoundDryReportsTheLostSamples) {
     ui.rx_da_device_no = SECOND_CARD;
     rx_da_bytes = 2;
     rx_da_channels = 1;
-    for (const auto& [queued_blocks, reported] : {std::pair{0, 1}, {2, 0}}) {
+    const struct {
+        int queued_blocks, command, reported;
+    } cases[] = {{0, THREAD_CMD_RUN, 1}, {2, THREAD_CMD_RUN, 0}, {0, THREAD_CMD_PAUSE, 0}};
+    for (const auto& [queued_blocks, command, reported] : cases) {
+        thread_command_flag[THREAD_RXDA] = command;
         open_rxda();
         ASSERT_EQ(rxda_open_state, OUTPUT_WAVE);
         fill_output_ring(4 * snd[RXDA].block_bytes);
@@ -184,8 +190,9 @@ TEST_F(Sound, AWriteToADeviceFoundDryReportsTheLostSamples) {
         write_rxda();
         underrun_report = false;
         close_rxda();
-        EXPECT_EQ(underrun_count - before, reported) << queued_blocks;
+        EXPECT_EQ(underrun_count - before, reported) << queued_blocks << ' ' << command;
     }
+    thread_command_flag[THREAD_RXDA] = 0;
     daout.rewind();
 }
 

@@ -1,4 +1,5 @@
 #include "core/params/par_file.h"
+#include "core/params/run_state.h"
 #include "core/platform/files.h"
 #include "dsp/response_resizing.h"
 #include "dsp/signals.h"
@@ -177,7 +178,7 @@ const Damage OTHER_TRAILER = [](Bytes& block) { block.back() = 1; };
 
 struct DamageCase {
     Damage damage;
-    int from_file; ///< an error code, or one of the two outcomes below
+    int from_file; ///< the error that ends the run, or one of the two outcomes below
     int from_recording;
     const char* why = nullptr; ///< what the screen is told, when the block is left out for a fault of its own
 };
@@ -193,9 +194,12 @@ void expect_outcomes(std::span<const DamageCase> cases, const Bytes& whole, cons
             replace_file(file, recorded);
             file_input_state = state;
             calib_flags = nvrerr_code = kill_all_flag = false;
+            run_fault_code = 0;
+            mode_result = RESULT_NONE;
             take_file_faults();
             read();
-            const int outcome = nvrerr_code != 0      ? nvrerr_code.load()
+            EXPECT_EQ(nvrerr_code, 0) << &test - cases.data(); // a fault in a file never stops the program
+            const int outcome = run_fault_code != 0   ? run_fault_code.load()
                                 : calib_flags == flag ? ACCEPTED
                                                       : NEUTRAL;
             const int expected = state == FILE_INPUT_NONE ? test.from_file : test.from_recording;

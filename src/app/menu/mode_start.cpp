@@ -139,11 +139,22 @@ void read_parameters() {
         select_rx_mode();
 }
 
+/// What ended the run alone, if anything did. True when it was shown.
+bool show_run_fault() {
+    const int fault = run_fault_code.exchange(0);
+    if (fault == 0 || kill_all_flag)
+        return false;
+    nvr_clear_screen();
+    show_error_text(2, fault);
+    return true;
+}
+
 void calibrate() {
     read_parameters();
     if (!kill_all_flag)
         calibration_menu();
     release_run();
+    show_run_fault();
 }
 
 NextStep step_after(ModeResult result) {
@@ -153,11 +164,8 @@ NextStep step_after(ModeResult result) {
         explain_output_failure();
         return NextStep::MAIN_MENU;
     }
-    if (const int fault = run_fault_code.exchange(0); fault != 0) {
-        nvr_clear_screen();
-        show_error_text(2, fault);
+    if (show_run_fault())
         return NextStep::MAIN_MENU;
-    }
     switch (result) {
     case RESULT_NONE:
     case RESULT_ENDED: return post_run_menu();

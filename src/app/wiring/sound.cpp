@@ -21,7 +21,7 @@ void wire_sound() {
 
     connect_sys_command(SYS_COMMAND_PORTAUDIO_START, [] { update_portaudio(); });
     connect_sys_command(SYS_COMMAND_PORTAUDIO_STOP, pa_terminate);
-    connect_sys_command(SYS_COMMAND_OPEN_RX_INPUT, [] { open_rxad(); });
+    connect_sys_command(SYS_COMMAND_OPEN_RX_INPUT, [] { open_rxad(OnFailure::END_RUN); });
     connect_sys_command(SYS_COMMAND_CLOSE_RX_INPUT, close_rxad);
     connect_sys_command(SYS_COMMAND_OPEN_RX_OUTPUT, open_rxda);
     connect_sys_command(SYS_COMMAND_CLOSE_RX_OUTPUT, close_rxda);

@@ -29,7 +29,13 @@ Shared<int>& status = thread_status_flag[THREAD_RXDA];
 /// The sound card and the ring in front of it.
 class Device {
 public:
-    Device() { open(); }
+    /// A card that cannot be opened at the run's start ends the run, and the main menu says why.
+    Device() {
+        open();
+        refused_ = rxda_open_fault != 0;
+        if (refused_)
+            end_run_for(rxda_open_fault);
+    }
     ~Device() { close(); }
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -47,7 +53,7 @@ public:
         return true;
     }
 
-    bool usable() const { return memory_.allocated() && !kill_all_flag; }
+    bool usable() const { return memory_.allocated() && !kill_all_flag && !refused_; }
 
     void discard_audio() {
         if (rxda_open_state != OUTPUT_CLOSED)
@@ -87,6 +93,7 @@ private:
     MemoryBlock memory_{"daout"};
     AudioFormat format_;
     float block_time_ = 0;
+    bool refused_ = false;
 };
 
 /// Answers the commands that keep the output still. False when it is to end rather than play.
@@ -127,7 +134,7 @@ void rx_da_thread() {
             regulator = DelayRegulator(nvr_current_time());
         if (!device.usable())
             break;
-        if (rxda_open_error != OPEN_OK)
+        if (rxda_open_fault != 0)
             wg_message("Output soundcard disabled", 0);
         status = THREAD_STATUS_RUNNING;
         play_baseband(device.format(), regulator);

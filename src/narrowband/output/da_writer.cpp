@@ -41,7 +41,8 @@ double tend_waiting_device() {
         return std::clamp(until_low, short_wait, LONGEST_WAIT);
     }
     if (device.used_bytes < device.block_bytes / 4) {
-        if (underrun_report)
+        // A parked output, whose fill reads as empty, has lost nothing: the chain is about to start again.
+        if (underrun_report && rxda_told_to_play())
             report_lost_samples(RXDA);
         write_rxda_silence();
     }

@@ -55,15 +55,18 @@ public:
                                                                    : paInt32;
         const double latency = 1.0 * request_.latency_blocks * block_frames_ / request_.rate;
         const PaStreamParameters parameters{request_.device, request_.channels, sample, latency, nullptr};
-        if (!pa_->Pa_GetDeviceInfo(request_.device) ||
-            pa_->test_format(request_.role, parameters, request_.rate) != paFormatIsSupported)
-            return OPEN_REFUSED;
+        if (!pa_->Pa_GetDeviceInfo(request_.device))
+            return OPEN_ABSENT;
+        if (const PaError verdict = pa_->test_format(request_.role, parameters, request_.rate);
+            verdict != paFormatIsSupported)
+            return refusal(verdict, OPEN_REFUSED);
         const bool input = is_input(request_.role);
-        if (pa_->Pa_OpenStream(&handle_, input ? &parameters : nullptr, input ? nullptr : &parameters,
-                               request_.rate, block_frames_, paClipOff | paDitherOff, request_.callback,
-                               &layout_) != paNoError) {
+        if (const PaError opened = pa_->Pa_OpenStream(
+                &handle_, input ? &parameters : nullptr, input ? nullptr : &parameters, request_.rate,
+                block_frames_, paClipOff | paDitherOff, request_.callback, &layout_);
+            opened != paNoError) {
             handle_ = nullptr;
-            return OPEN_FAILED;
+            return refusal(opened, OPEN_FAILED);
         }
         return pa_->Pa_StartStream(handle_) == paNoError ? OPEN_OK : OPEN_START_FAILED;
     }
@@ -77,6 +80,11 @@ public:
     }
 
 private:
+    /// A device that another program holds, or that has gone, is told apart from one that refuses.
+    static OpenError refusal(PaError error, OpenError otherwise) {
+        return error == paDeviceUnavailable ? OPEN_BUSY : error == paInvalidDevice ? OPEN_ABSENT : otherwise;
+    }
+
     std::shared_ptr<const PortAudio> pa_;
     StreamRequest request_;
     int block_frames_;

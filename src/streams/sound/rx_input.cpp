@@ -46,6 +46,14 @@ bool samples_come_from_extio() {
     return ui.use_extio != 0 && ui.extio_type != EXTIO_TYPE_SOUNDCARD;
 }
 
+/// A card that cannot serve at a run's start ends only the run: the operator can mend it from the main menu.
+void refuse(OnFailure on_failure, int code) {
+    if (on_failure == OnFailure::FATAL)
+        nvrerr(code);
+    else if (on_failure == OnFailure::END_RUN)
+        end_run_for(code);
+}
+
 void close_cards() {
     for (Card& card : cards)
         card.device.close();
@@ -56,14 +64,13 @@ WaveError open_wave_input(OnFailure on_failure) {
     const bool wide = (ui.rx_input_mode & DWORD_INPUT) != 0;
     const bool extensible = (ui.native_alsa & EXTENSIBLE_RXAD) != 0;
     if (wide && !extensible) {
-        nvrerr(ERR_24_BIT_INPUT);
+        refuse(on_failure == OnFailure::END_RUN ? on_failure : OnFailure::FATAL, ERR_24_BIT_INPUT);
         return WaveError::BAD_FORMAT;
     }
     const std::vector<int> numbers = rx_card_numbers();
     const int count = std::ssize(numbers);
     if (std::ranges::max(numbers) >= std::ssize(wave_devices(WaveDirection::CAPTURE))) {
-        if (on_failure == OnFailure::FATAL)
-            nvrerr(ERR_INPUT_CARD_GONE);
+        refuse(on_failure, ERR_INPUT_CARD_GONE);
         return WaveError::BAD_DEVICE;
     }
     const auto format = set_waveformat(ui.rx_ad_channels / count, wide ? 24 : 16, extensible, ui.rx_ad_speed);
@@ -78,8 +85,7 @@ WaveError open_wave_input(OnFailure on_failure) {
                                  stream.no_of_blocks, rxad_period_frames(ui.rx_ad_speed));
         if (error != WaveError::NONE) {
             close_cards();
-            if (on_failure == OnFailure::FATAL)
-                n == 0 ? report_input_refusal(error) : nvrerr(ERR_SECOND_CARD_OPEN);
+            refuse(on_failure, n == 0 ? input_refusal_code(error) : ERR_SECOND_CARD_OPEN);
             return error;
         }
         cards[n].half_block.resize(stream.block_bytes / 2);
@@ -157,7 +163,8 @@ WaveError open_rxad(OnFailure on_failure) {
         return WaveError::NONE;
     if (!uses_portaudio(RXAD))
         return open_wave_input(on_failure);
-    pa_open_rxad();
+    if (!pa_open_rxad() && on_failure == OnFailure::END_RUN)
+        end_run_for(rxad_open_error == OPEN_BUSY ? input_refusal_code(WaveError::BUSY) : ERR_PORTAUDIO_INPUT);
     return WaveError::NONE;
 }
 
@@ -166,10 +173,10 @@ void close_rxad() {
     close_cards();
 }
 
-bool start_rxad() {
+bool start_rxad(OnFailure on_failure) {
     for (int n = 0; n < open_cards; ++n) {
         if (!cards[n].device.start()) {
-            nvrerr(n == 0 ? ERR_INPUT_START : ERR_SECOND_CARD_START);
+            refuse(on_failure, n == 0 ? ERR_INPUT_START : ERR_SECOND_CARD_START);
             return false;
         }
     }
@@ -186,19 +193,17 @@ bool await_rxad_block() {
 }
 
 void rxad_sound_thread() {
+    // A card that cannot be opened has ended the run by then.
     sys_command_wait(SYS_COMMAND_OPEN_RX_INPUT);
-    if (rxad_open_error != OPEN_OK)
-        nvrerr(ERR_PORTAUDIO_INPUT);
     // Through the Sys thread, so that it cannot overtake an opening that a kill has left under way.
     const ScopeExit close_input([] { sys_command_wait(SYS_COMMAND_CLOSE_RX_INPUT); });
-    if (!await_screen_thread() || !start_rxad())
+    if (mode_result != RESULT_NONE || !await_screen_thread() || !start_rxad(OnFailure::END_RUN))
         return;
 
     const bool polls_hardware = hardware_needs_polling();
     if (polls_hardware)
         nvr_start_thread(THREAD_HWAR);
     start_screen_pacing();
-    mode_result = RESULT_NONE;
 
     RateMeter rate;
     while (keep_running(THREAD_RXAD)) {

@@ -19,14 +19,17 @@ std::vector<int> rx_card_numbers();
 /// block, for their quick turn-around and even flow.
 int rxad_period_frames(int rate);
 
-enum class OnFailure { FATAL, TELL_CALLER };
+/// What a card that cannot serve does: stop the program, end the run with the reason on the main menu
+/// (`end_run_for`), or only give its error to the caller.
+enum class OnFailure { FATAL, END_RUN, TELL_CALLER };
 
-/// Opens the input with the block sizes in snd[RXAD]. A PortAudio failure is left in rxad_open_error.
+/// Opens the input with the block sizes in snd[RXAD]. A PortAudio failure is left in rxad_open_error, and
+/// ends the run only with END_RUN.
 WaveError open_rxad(OnFailure on_failure = OnFailure::FATAL);
 void close_rxad();
 
-/// Lets the open input deliver blocks from now on. A card that will not start is a fatal error.
-bool start_rxad();
+/// Lets the open input deliver blocks from now on.
+bool start_rxad(OnFailure on_failure = OnFailure::FATAL);
 
 /// Waits a moment for the block where timf1's writer stands; true when it is there.
 bool await_rxad_block();

@@ -34,8 +34,10 @@ void open_wave_output(int rate) {
     const WaveError error =
         device.open(WaveDirection::PLAYBACK, ui.rx_da_device_no, {rx_da_channels, rx_da_bytes, rate},
                     stream.block_frames, stream.no_of_blocks, rxda_period_frames(rate));
-    if (error != WaveError::NONE)
-        return nvrerr(error == WaveError::BAD_DEVICE ? ERR_OUTPUT_CARD_GONE : ERR_OUTPUT_OPEN);
+    if (error != WaveError::NONE) {
+        rxda_open_fault = error == WaveError::BAD_DEVICE ? ERR_OUTPUT_CARD_GONE : ERR_OUTPUT_OPEN;
+        return;
+    }
     outgoing_block.resize(snd[RXDA].block_bytes);
     rxda_open_state = OUTPUT_WAVE;
 }
@@ -55,7 +57,7 @@ int blocks_for_one_write() {
 }
 
 int queued_frames() {
-    if (thread_command_flag[THREAD_RXDA] != THREAD_CMD_RUN)
+    if (!rxda_told_to_play())
         return 0;
     if (rxda_open_state == OUTPUT_PORTAUDIO)
         return snd[RXDA].block_frames;
@@ -70,6 +72,10 @@ int rxda_block_frames() {
     const float baseband_share = file_input_state < 2 ? baseband_block_time / 4 : baseband_block_time.load();
     const float seconds = std::min(std::max<float>(baseband_share, rxad_block_time), 1.0F);
     return fitted_block_frames(RXDA, round_up_to_power_of_2(static_cast<int>(0.75 * rate * seconds)), rate);
+}
+
+bool rxda_told_to_play() {
+    return thread_command_flag[THREAD_RXDA] == THREAD_CMD_RUN;
 }
 
 int rxda_period_frames(int rate) {
@@ -87,12 +93,15 @@ void open_rxda() {
     snd[RXDA].framesize = rx_da_bytes * rx_da_channels;
     set_block_frames(RXDA, rxda_block_frames(), rate);
     set_queue_length(RXDA, output_queue_blocks(RXDA));
+    rxda_open_fault = 0;
     if (ui.rx_da_device_no == DEV_DISABLED)
         return;
     if (!uses_portaudio(RXDA))
         open_wave_output(rate);
     else if (pa_open_rxda())
         rxda_open_state = OUTPUT_PORTAUDIO;
+    else
+        rxda_open_fault = rxda_open_error == OPEN_ABSENT ? ERR_OUTPUT_CARD_GONE : ERR_OUTPUT_OPEN;
 }
 
 void close_rxda() {
@@ -128,7 +137,8 @@ void write_rxda() {
         return;
     const SoundStream& stream = snd[RXDA];
     // A device found played dry when it was last looked at has lost samples, whether or not it says so.
-    const bool ran_dry = stream.used_bytes < stream.block_bytes / 4;
+    // While the output is parked its fill reads as empty, whatever the device holds.
+    const bool ran_dry = rxda_told_to_play() && stream.used_bytes < stream.block_bytes / 4;
     const int blocks = blocks_for_one_write();
     bool lost = false;
     if (blocks == 1) {

@@ -7,12 +7,18 @@
 namespace nivora {
 
 inline Shared<OutputState> rxda_open_state = OUTPUT_CLOSED;
+/// Why the last open_rxda left the device closed, as an entry in errors.nvr; 0 when it did not. Written on
+/// the Sys command thread.
+inline Shared<int> rxda_open_fault;
 
 /// Frames in a block of the output as open_rxda would size it now.
 int rxda_block_frames();
 /// Frames in a period of a wave output sized as snd[RXDA] is, at `rate`; 0 when a period is the block.
 int rxda_period_frames(int rate);
-/// Sizes snd[RXDA] and, unless the output is disabled, opens the device.
+/// The output thread's command is to play. While it is not, update_snd_fill finds the device empty.
+bool rxda_told_to_play();
+/// Sizes snd[RXDA] and, unless the output is disabled, opens the device. A device that cannot be opened
+/// is left closed, with the reason in rxda_open_fault.
 void open_rxda();
 void close_rxda();
 /// Drops whatever is queued in a wave device, or waits until a PortAudio callback has left daout.

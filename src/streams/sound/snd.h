@@ -84,7 +84,9 @@ enum OutputState { OUTPUT_CLOSED = -1, OUTPUT_WAVE = 0, OUTPUT_PORTAUDIO = 1 };
 /// How the last attempt to open a stream through PortAudio went.
 enum OpenError {
     OPEN_OK = 0,
+    OPEN_ABSENT = -6,      ///< no such device
     OPEN_NOT_STARTED = -7, ///< the library
+    OPEN_BUSY = -8,        ///< another program holds the device
     OPEN_REFUSED = -9,     ///< the device or the format
     OPEN_FAILED = -10,
     OPEN_START_FAILED = -11,

@@ -37,15 +37,19 @@ std::optional<WaveFormat> set_waveformat(int channels, int bits, bool extensible
     return std::nullopt;
 }
 
-void report_input_refusal(WaveError error) {
+int input_refusal_code(WaveError error) {
     switch (error) {
-    case WaveError::BAD_DEVICE: return nvrerr(ERR_INPUT_BAD_DEVICE);
-    case WaveError::BUSY: return nvrerr(ERR_INPUT_BUSY);
-    case WaveError::NO_DRIVER: return nvrerr(ERR_INPUT_NO_DRIVER);
-    case WaveError::NO_MEMORY: return nvrerr(ERR_INPUT_NO_MEMORY);
-    case WaveError::BAD_FORMAT: return nvrerr(ERR_INPUT_BAD_FORMAT);
-    default: return nvrerr(ERR_INPUT_OPEN);
+    case WaveError::BAD_DEVICE: return ERR_INPUT_BAD_DEVICE;
+    case WaveError::BUSY: return ERR_INPUT_BUSY;
+    case WaveError::NO_DRIVER: return ERR_INPUT_NO_DRIVER;
+    case WaveError::NO_MEMORY: return ERR_INPUT_NO_MEMORY;
+    case WaveError::BAD_FORMAT: return ERR_INPUT_BAD_FORMAT;
+    default: return ERR_INPUT_OPEN;
     }
+}
+
+void report_input_refusal(WaveError error) {
+    nvrerr(input_refusal_code(error));
 }
 
 int input_queue_blocks(SoundRole role, int sample_rate, double seconds) {

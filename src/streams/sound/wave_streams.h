@@ -11,6 +11,8 @@ namespace nivora {
 /// The format for 16-bit or 24-bit samples. Nothing, after a fatal error, for one that cannot exist.
 std::optional<WaveFormat> set_waveformat(int channels, int bits, bool extensible, int rate);
 
+/// The entry in errors.nvr that says why an input could not be opened.
+int input_refusal_code(WaveError error);
 /// Reports, as a fatal error, why an input could not be opened.
 void report_input_refusal(WaveError error);
 

@@ -13,12 +13,13 @@ std::string make_filtercorr_filename();
 std::string make_iqcorr_filename();
 
 /// Install the correction from the recording being played if it has one, else from the file. A file that is
-/// missing or was made for another input gives the neutral correction.
+/// missing or was made for another input gives the neutral correction. A recording whose correction was
+/// made for another input, or a file that leaves too narrow a passband, ends the run (`end_run_for`).
 void read_filtercorr_file();
 void read_iqcorr_file();
 
-/// Install a block that arrived from another station. False, with nothing changed, if it is damaged or was
-/// made for another input.
+/// Install a block that arrived from another station. False if it is damaged, was made for another input or
+/// leaves too narrow a passband; the correction in use is then not to be relied on.
 bool install_filter_block(ByteView block);
 bool install_iq_block(ByteView block);
 

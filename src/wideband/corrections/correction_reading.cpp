@@ -21,6 +21,7 @@ namespace {
 
 constexpr int ERR_RECORDED_FILTER_UNFIT = 1059;
 constexpr int ERR_IQ_HEADER = 1060;
+constexpr int ERR_RESPONSE_TOO_NARROW = 1259;
 
 constexpr std::size_t MAX_FILE_BYTES = 2 << 20; ///< more than the largest block
 constexpr double RATE_TOLERANCE = 0.0005;       ///< of the mean of the two rates
@@ -57,6 +58,7 @@ Verdict unpack(ByteView block, std::size_t length, std::vector<float>& body) {
                                                                                  : Verdict::BAD_TRAILER;
 }
 
+/// A block that leaves too narrow a passband is refused with TOO_NARROW.
 Verdict try_filter_block(ByteView block) {
     const auto header = correction_header(block);
     if (!header)
@@ -74,10 +76,8 @@ Verdict try_filter_block(ByteView block) {
     const auto desired = std::span<const float>(body).last(points);
     filtercorr_stored_points = points;
     filtercorr_file_n = make_power_of_2(filtercorr_stored_points);
-    // Only a recording's own correction may be refused: the file's is the operator's to mend.
-    const bool may_refuse = playing() && !playback_filtercorr_block.empty();
-    const bool installed = reduced ? install_filtercorr_points(values, desired, may_refuse)
-                                   : install_filtercorr_full(values, desired, may_refuse);
+    const bool installed = reduced ? install_filtercorr_points(values, desired, true)
+                                   : install_filtercorr_full(values, desired, true);
     return installed ? Verdict::INSTALLED : Verdict::TOO_NARROW;
 }
 
@@ -146,8 +146,13 @@ void read_filtercorr_file() {
             installed_filtercorr_file = std::move(block);
         return;
     case Verdict::BAD_TRAILER: return not_used("has an end that differs from its header");
-    case Verdict::TOO_NARROW: return not_used("leaves too narrow a passband for this first FFT");
-    default: return recorded ? nvrerr(ERR_RECORDED_FILTER_UNFIT) : filters_not_calibrated();
+    // The operator's own file is his to mend, with a smaller first FFT or a new calibration: the run ends.
+    case Verdict::TOO_NARROW:
+        if (recorded)
+            return not_used("leaves too narrow a passband for this first FFT");
+        filters_not_calibrated();
+        return end_run_for(ERR_RESPONSE_TOO_NARROW);
+    default: return recorded ? end_run_for(ERR_RECORDED_FILTER_UNFIT) : filters_not_calibrated();
     }
 }
 
@@ -175,8 +180,9 @@ void read_iqcorr_file() {
         if (!recorded)
             installed_iqcorr_file = std::move(*block);
         return;
-    case Verdict::UNFIT: return recorded ? nvrerr(ERR_IQ_HEADER) : iq_not_calibrated();
-    case Verdict::NO_HEADER: return recorded ? nvrerr(ERR_IQ_HEADER) : not_used("is cut short in its header");
+    case Verdict::UNFIT: return recorded ? end_run_for(ERR_IQ_HEADER) : iq_not_calibrated();
+    case Verdict::NO_HEADER:
+        return recorded ? end_run_for(ERR_IQ_HEADER) : not_used("is cut short in its header");
     case Verdict::BAD_VALUE: return not_used("holds values that are not numbers");
     case Verdict::SHORT_BODY: return not_used("is cut short");
     case Verdict::BAD_TRAILER: return not_used("has an end that differs from its header");
