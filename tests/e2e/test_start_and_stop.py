@@ -67,6 +67,30 @@ def test_a_signal_stops_the_program_in_order(station, number):
     assert station.exit_status() == 0
 
 
+def signal_bits(pid, field):
+    """The set of signals that a field of /proc/<pid>/task/*/status holds, over all the threads."""
+    bits = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        for line in (task / "status").read_text().splitlines():
+            if line.startswith(field + ":"):
+                bits |= int(line.split()[1], 16)
+    return bits
+
+
+def test_a_hang_up_ignored_at_the_start_stays_ignored(station):
+    station.start(prefix=["nohup"])
+    hang_up = 1 << (signal.SIGHUP - 1)
+    assert signal_bits(station.process.pid, "SigIgn") & hang_up
+    assert not signal_bits(station.process.pid, "SigBlk") & hang_up  # no thread waits to take it after all
+    station.process.send_signal(signal.SIGHUP)
+    station.keys("F1")  # the program still answers after the hang-up
+    station.wait_for("THE MAIN MENU")
+    station.keys("space")
+    station.wait_for(MENU)
+    assert station.process.poll() is None
+    station.quit()
+
+
 def test_closing_the_window_stops_the_program_in_order(station, band):
     station.play(band)
     window = station.xdotool("search", "--onlyvisible", "--name", "Nivora").split()[0]
