@@ -38,6 +38,25 @@ def test_a_damaged_window_file_is_named_on_the_screen_and_kept(station, band, da
     assert (station.folder / "rec_bg").read_text() == damaged
 
 
+@pytest.mark.parametrize("damage", [
+    lambda path: path.write_bytes(b"\x00junk with no line\xff\n"),
+    lambda path: os.truncate(path, 1 << 30),
+    lambda path: path.write_bytes(b""),
+], ids=["junk", "1 GiB", "empty"])
+def test_a_frequency_window_file_with_no_sound_line_waits_for_the_first_change(station, band, damage):
+    station.list_recording(band)
+    path = station.folder / "rec_fg"
+    path.touch()
+    damage(path)
+    before = (path.stat().st_size, path.read_bytes()[:4096])
+    station.start()
+    station.keys("2")
+    station.wait_for_receiver()
+    station.wait_for_match(r"rec_fg: .*defaults used until you change it")
+    station.quit()
+    assert (path.stat().st_size, path.read_bytes()[:4096]) == before
+
+
 def test_a_window_file_that_cannot_be_read_is_named_and_left_alone(station, band):
     station.play(band)
     station.quit()
