@@ -347,6 +347,39 @@ TEST_F(ParFile, ALinkThatAnotherUserPlantedInASharedFolderIsNotWrittenThrough) {
     EXPECT_TRUE(File::overwrite("shared/par"));
 }
 
+TEST(UserFolder, IsUnderTheDataHomeOrTheHomeAndWithoutEitherUnderTheWorkingDirectory) {
+    const TempFolder folder;
+    const std::string here = folder.path();
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> data_home = saved("XDG_DATA_HOME"), home = saved("HOME");
+    const auto set = [](const char* name, const std::optional<std::string>& value) {
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    };
+    using Setting = std::optional<std::string>;
+    const struct {
+        Setting data_home, home;
+        std::string recordings;
+    } cases[] = {
+        {here + "/data", here + "/op", here + "/data/nivora/recordings/"},
+        {std::nullopt, here + "/op", here + "/op/.local/share/nivora/recordings/"},
+        {"relative", here + "/op", here + "/op/.local/share/nivora/recordings/"},
+        {std::nullopt, std::nullopt, here + "/nivora/recordings/"}, // never under the root
+        {"", "", here + "/nivora/recordings/"},
+        {std::nullopt, "relative", here + "/nivora/recordings/"},
+    };
+    for (const auto& each : cases) {
+        set("XDG_DATA_HOME", each.data_home);
+        set("HOME", each.home);
+        EXPECT_EQ(user_folder(Folder::RECORDINGS), each.recordings);
+        EXPECT_TRUE(std::filesystem::is_directory(each.recordings)) << each.recordings;
+    }
+    set("XDG_DATA_HOME", data_home);
+    set("HOME", home);
+}
+
 TEST_F(ParFile, AFullDiskLeavesTheOldFile) {
     ASSERT_TRUE(replace_file("par", good));
     std::signal(SIGXFSZ, SIG_IGN);

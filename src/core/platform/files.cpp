@@ -33,9 +33,16 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
+/// Without a home (a service, a cron job, `env -i`), the working directory takes its place: the folders are
+/// then made where the operator chose to work, never under the root of the file system.
 std::string data_home() {
-    const std::string chosen = environment("XDG_DATA_HOME");
-    return chosen.starts_with('/') ? chosen : environment("HOME") + "/.local/share";
+    if (const std::string chosen = environment("XDG_DATA_HOME"); chosen.starts_with('/'))
+        return chosen;
+    if (const std::string home = environment("HOME"); home.starts_with('/'))
+        return home + "/.local/share";
+    std::error_code error;
+    const fs::path working = fs::current_path(error);
+    return error ? "." : working.string();
 }
 
 } // namespace

@@ -156,7 +156,8 @@ std::vector<std::string> list_folder(const std::string& path);
 
 enum class Folder { RECORDINGS, EME, LIBRARIES };
 
-/// The user's folder for that purpose, ending in '/'. It is created when it is missing.
+/// The user's folder for that purpose, ending in '/', in "nivora" under $XDG_DATA_HOME, else under
+/// $HOME/.local/share, else, with no home, under the working directory. It is created when it is missing.
 std::string user_folder(Folder folder);
 
 /// The path of a file that comes with the program; one in the working directory goes first.
