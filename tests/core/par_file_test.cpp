@@ -295,15 +295,16 @@ TEST(LinkRule, ALinkInAFolderThatAllMayWriteIsFollowedOnlyForItsOwnerOrTheFolder
         unsigned link_owner, folder_owner, folder_mode;
         bool followed;
     } cases[] = {
-        {OTHER, ROOT, 01777, false},        // planted in a folder such as /tmp
-        {OPERATOR, ROOT, 01777, true},      // the operator's own
-        {OTHER, OTHER, 01777, true},        // the folder's owner's
-        {OTHER, ROOT, 0777, true},          // not sticky: whoever may write there may replace anything anyway
-        {OTHER, ROOT, 01775, true},         // sticky, but only its group may write
+        {OTHER, ROOT, 01777, false},   // planted in a folder such as /tmp
+        {OPERATOR, ROOT, 01777, true}, // the operator's own
+        {OTHER, OTHER, 01777, true},   // the folder's owner's
+        {OTHER, ROOT, 0777, true},     // not sticky: whoever may write there may replace anything anyway
+        {OTHER, ROOT, 01775, true},    // sticky, but only its group may write
         {OTHER, OPERATOR, 01770, true},
     };
     for (const auto& each : cases)
-        EXPECT_EQ(may_follow_link(each.link_owner, each.folder_owner, each.folder_mode, OPERATOR), each.followed)
+        EXPECT_EQ(may_follow_link(each.link_owner, each.folder_owner, each.folder_mode, OPERATOR),
+                  each.followed)
             << each.link_owner << " in a folder of " << each.folder_owner << " mode " << std::oct
             << each.folder_mode;
 }

@@ -116,7 +116,8 @@ File File::overwrite(const std::string& path) {
     if (target.empty())
         return File(nullptr, error);
     // The end of the links as they were looked at: one that has been put there since is not followed.
-    const int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int descriptor =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return File(nullptr, errno);
     std::FILE* stream = fdopen(descriptor, "wb");

@@ -37,9 +37,9 @@ public:
     /// A new file, for writing: never one that is there already (EEXIST), nor one reached through a link at
     /// that name (EEXIST too). `mode` as for chmod, less the umask.
     static File create(const std::string& path, unsigned mode = 0666);
-    /// Emptied or made, for writing, through a link if there is one (but not one that `end_of_links` refuses).
-    /// Only for files of the program's own that are written anew each time, such as logs in the working
-    /// directory.
+    /// Emptied or made, for writing, through a link if there is one (but not one that `end_of_links`
+    /// refuses). Only for files of the program's own that are written anew each time, such as logs in the
+    /// working directory.
     static File overwrite(const std::string& path);
 
     explicit operator bool() const { return stream_ != nullptr; }
@@ -143,9 +143,9 @@ enum class AtALink {
 
 /// Writes beside `path` and renames over it, so that a kill or a full disk leaves the old file whole. The new
 /// file keeps the old one's permissions; one that its owner made read-only is refused (EACCES), and so is a
-/// folder (EISDIR) and a link that `end_of_links` refuses. Drafts that ended processes left beside the file are removed; those of running processes
-/// are theirs, so two processes may replace one file at once, the last rename winning. On failure `error`
-/// (when given) holds what the system said.
+/// folder (EISDIR) and a link that `end_of_links` refuses. Drafts that ended processes left beside the file
+/// are removed; those of running processes are theirs, so two processes may replace one file at once, the
+/// last rename winning. On failure `error` (when given) holds what the system said.
 bool replace_file(const std::string& path, ByteView content, int* error = nullptr,
                   AtALink links = AtALink::WRITE_THROUGH);
 bool replace_file(const std::string& path, std::string_view content, int* error = nullptr,
