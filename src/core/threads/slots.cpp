@@ -1,7 +1,10 @@
 #include "core/threads/slots.h"
 
 #include "core/base/ring_waits.h"
+#include "core/memory/shortage.h"
+#include "core/params/run_state.h"
 #include "core/platform/clock.h"
+#include "core/platform/resources.h"
 #include "core/threads/events.h"
 #include "core/threads/slot_table.h"
 
@@ -106,8 +109,14 @@ void nvr_start_thread(ThreadSlot n) {
     try {
         slots[n].thread_handle = std::thread(run_slot, n);
     } catch (const std::system_error&) {
+        // For want of memory, address space or processes: the run ends, and the menu says which ran out.
+        // Without the Sys thread the menu itself cannot go on.
         thread_status_flag[n] = THREAD_STATUS_RETURNED;
-        nvrerr(ERR_THREAD_START);
+        note_shortage(thread_stack_bytes());
+        if (n == THREAD_SYS)
+            nvrerr(ERR_THREAD_START);
+        else
+            end_run_for(ERR_THREAD_START);
     }
 }
 
