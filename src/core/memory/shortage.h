@@ -7,7 +7,8 @@
 // the figures of the moment are gone.
 namespace nivora {
 
-/// Notes what ran out, now that `wanted_bytes` have been refused; the first note of a run is kept. Any thread.
+/// Notes what ran out, now that `wanted_bytes` have been refused; the first note of a run is kept. Any
+/// thread.
 void note_shortage(std::size_t wanted_bytes);
 
 /// The note ("Out of address space: ..."), which is then forgotten; empty when there is none.

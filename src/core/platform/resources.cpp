@@ -4,8 +4,8 @@
 #include "core/platform/files.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include <sys/resource.h>
@@ -56,10 +56,11 @@ std::string what_ran_out(std::size_t wanted_bytes) {
         return format("Out of memory: %.0f MB are free, and %.0f MB were asked for.", available / MB,
                       wanted / MB);
     if (const auto processes = soft_limit(RLIMIT_NPROC))
-        return format("Out of memory, or of processes and threads: %.0f MB are free, and ulimit -u allows %.0f.",
-                      std::max(available, 0.0) / MB, *processes);
-    return format("Out of memory: %.0f MB are free, and %.0f MB were asked for.", std::max(available, 0.0) / MB,
-                  wanted / MB);
+        return format(
+            "Out of memory, or of processes and threads: %.0f MB are free, and ulimit -u allows %.0f.",
+            std::max(available, 0.0) / MB, *processes);
+    return format("Out of memory: %.0f MB are free, and %.0f MB were asked for.",
+                  std::max(available, 0.0) / MB, wanted / MB);
 }
 
 } // namespace nivora
