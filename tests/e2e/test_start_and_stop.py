@@ -245,9 +245,10 @@ def test_a_window_managers_frame_leaves_the_whole_picture_on_the_desktop(station
         manager.wait()
 
 
-@pytest.mark.parametrize("megabytes", [100, 200, 300])
+@pytest.mark.parametrize("megabytes", [100, 144, 200, 300])
 def test_a_low_address_space_limit_ends_only_the_run_and_says_so(station, band, megabytes):
-    """100 MB are too few for a run here; 200 and 300 are enough or not, as the processors decide."""
+    """100 MB are too few for a run; the others are enough or not, as the number of processors decides, and
+    near the edge any allocation of any thread may be refused."""
     station.list_recording(band)
     station.start(prefix=["prlimit", f"--as={megabytes * 1000000}", "--"])
     station.keys("2")
@@ -255,7 +256,7 @@ def test_a_low_address_space_limit_ends_only_the_run_and_says_so(station, band, 
     station.wait_until(lambda: refusal in station.screen() or {"Cmds", "Scre", "Wdsp"} <= set(station.threads()),
                        "the run or its refusal")
     if megabytes == 100 or refusal in station.screen():
-        station.wait_for("The system refused to start a processing thread")
+        station.wait_for_match(r"The system refused to start a processing thread|A processing thread found no memory")
         station.wait_for_match(rf"{refusal} \d+ MB are in use of the {megabytes} MB allowed \(ulimit -v\)")
         station.keys("space")
         station.wait_for(MENU)

@@ -2,33 +2,36 @@
 
 #include "core/platform/resources.h"
 
+#include <array>
 #include <mutex>
-#include <utility>
 
 namespace nivora {
 
 namespace {
 
 std::mutex note_lock;
-std::string shortage;
+std::array<char, 256> shortage{}; // a fixed array: it is written when nothing more can be allocated
 
 } // namespace
 
 void note_shortage(std::size_t wanted_bytes) {
-    std::string text = what_ran_out(wanted_bytes);
+    std::array<char, 256> text{};
+    what_ran_out(wanted_bytes, text);
     const std::lock_guard lock(note_lock);
-    if (shortage.empty())
-        shortage = std::move(text);
+    if (shortage[0] == '\0')
+        shortage = text;
 }
 
 std::string shortage_note() {
     const std::lock_guard lock(note_lock);
-    return shortage;
+    return shortage.data();
 }
 
 std::string take_shortage() {
     const std::lock_guard lock(note_lock);
-    return std::exchange(shortage, {});
+    const std::string text = shortage.data();
+    shortage[0] = '\0';
+    return text;
 }
 
 } // namespace nivora

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -20,6 +21,7 @@ namespace nivora {
 namespace {
 
 constexpr int ERR_THREAD_START = 9871201;
+constexpr int ERR_THREAD_OUT_OF_MEMORY = 1204;
 constexpr int ERR_STOP_OF_FREE_SLOT = 765934;
 constexpr int ERR_PAUSE_PENDING = 1224;
 
@@ -94,7 +96,17 @@ void run_slot(ThreadSlot n) {
     set_thread_priority(slot_traits(n).priority);
     flush_denormals();
     begin_work(n);
-    thread_entry[n]();
+    try {
+        thread_entry[n]();
+    } catch (const std::bad_alloc&) {
+        // Near a limit of the address space any allocation may fail, a small one too: the run ends, and
+        // the program goes on. Without the Sys thread the menu itself cannot.
+        note_shortage(0);
+        if (n == THREAD_SYS)
+            nvrerr(ERR_THREAD_OUT_OF_MEMORY);
+        else
+            end_run_for(ERR_THREAD_OUT_OF_MEMORY);
+    }
     leave_work(n, THREAD_STATUS_RETURNED);
     nvr_set_event(EV_RUN_WATCH);
 }
