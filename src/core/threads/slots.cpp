@@ -90,6 +90,15 @@ void begin_work(ThreadSlot n) {
     slot.at_work = true;
 }
 
+/// A thread of a run that could not start or go on ends the run, and the menu says what ran out. The Sys
+/// thread serves the menu itself, and the transmitter's set-up screens are no run: there the program ends.
+void end_run_or_program_for(ThreadSlot n, int code) {
+    if (n == THREAD_SYS || tx_setup_mode)
+        nvrerr(code);
+    else
+        end_run_for(code);
+}
+
 void run_slot(ThreadSlot n) {
     own_slot = n;
     set_thread_name(thread_name(n));
@@ -99,13 +108,9 @@ void run_slot(ThreadSlot n) {
     try {
         thread_entry[n]();
     } catch (const std::bad_alloc&) {
-        // Near a limit of the address space any allocation may fail, a small one too: the run ends, and
-        // the program goes on. Without the Sys thread the menu itself cannot.
+        // Near a limit of the address space any allocation may fail, a small one too.
         note_shortage(0);
-        if (n == THREAD_SYS)
-            nvrerr(ERR_THREAD_OUT_OF_MEMORY);
-        else
-            end_run_for(ERR_THREAD_OUT_OF_MEMORY);
+        end_run_or_program_for(n, ERR_THREAD_OUT_OF_MEMORY);
     }
     leave_work(n, THREAD_STATUS_RETURNED);
     nvr_set_event(EV_RUN_WATCH);
@@ -121,14 +126,10 @@ void nvr_start_thread(ThreadSlot n) {
     try {
         slots[n].thread_handle = std::thread(run_slot, n);
     } catch (const std::system_error&) {
-        // For want of memory, address space or processes: the run ends, and the menu says which ran out.
-        // Without the Sys thread the menu itself cannot go on.
+        // For want of memory, address space or processes.
         thread_status_flag[n] = THREAD_STATUS_RETURNED;
         note_shortage(thread_stack_bytes());
-        if (n == THREAD_SYS)
-            nvrerr(ERR_THREAD_START);
-        else
-            end_run_for(ERR_THREAD_START);
+        end_run_or_program_for(n, ERR_THREAD_START);
     }
 }
 
