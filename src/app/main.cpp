@@ -3,9 +3,11 @@
 #include "app/program_end.h"
 #include "app/wiring/wiring.h"
 #include "core/base/format.h"
+#include "core/memory/shortage.h"
 #include "core/params/ui.h"
 #include "core/platform/native_window.h"
 #include "core/platform/processor.h"
+#include "core/platform/resources.h"
 #include "core/platform/serial_port.h"
 #include "core/platform/signals.h"
 #include "core/screen/fonts.h"
@@ -71,6 +73,7 @@ std::jthread start_service(const char* name, void (*body)()) {
             body();
         });
     } catch (const std::system_error&) {
+        note_shortage(thread_stack_bytes());
         nvrerr(ERR_SERVICE_THREAD);
         return {};
     }

@@ -204,7 +204,9 @@ int serve_menu(int menu_replay_key, bool first_round) {
     if (kill_all_flag)
         return KEY_NONE;
 
-    if (!start_audio_library() || key == 'W')
+    // W only writes the file. The audio library waits for the next key: one that cannot start, as when the
+    // descriptors run short, would hold the save up for its whole time limit and hide why the save failed.
+    if (key == 'W' || !start_audio_library())
         return kill_all_flag ? KEY_NONE : save_setup(help_row + 1);
     serve_key(key);
     forget_playback();

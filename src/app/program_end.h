@@ -5,7 +5,7 @@
 namespace nivora {
 
 /// A lost display: the program stops in order, with this code's status and its one-line text.
-inline constexpr int ERR_DISPLAY_LOST = 1202;
+inline constexpr int ERR_DISPLAY_LOST = 1203;
 
 /// The window is open and its loop about to run: from now on the program's own threads do the ending.
 void window_opened();

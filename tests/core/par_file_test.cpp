@@ -289,6 +289,98 @@ TEST_F(ParFile, ALinkStaysALinkAndWhatItLeadsToIsWritten) {
                                      [](const std::string& name) { return name.ends_with(".new"); }));
 }
 
+TEST(LinkRule, ALinkInAFolderThatAllMayWriteIsFollowedOnlyForItsOwnerOrTheFolders) {
+    constexpr unsigned OPERATOR = 1000, OTHER = 65534, ROOT = 0;
+    const struct {
+        unsigned link_owner, folder_owner, folder_mode;
+        bool followed;
+    } cases[] = {
+        {OTHER, ROOT, 01777, false},   // planted in a folder such as /tmp
+        {OPERATOR, ROOT, 01777, true}, // the operator's own
+        {OTHER, OTHER, 01777, true},   // the folder's owner's
+        {OTHER, ROOT, 0777, true},     // not sticky: whoever may write there may replace anything anyway
+        {OTHER, ROOT, 01775, true},    // sticky, but only its group may write
+        {OTHER, OPERATOR, 01770, true},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(may_follow_link(each.link_owner, each.folder_owner, each.folder_mode, OPERATOR),
+                  each.followed)
+            << each.link_owner << " in a folder of " << each.folder_owner << " mode " << std::oct
+            << each.folder_mode;
+}
+
+TEST_F(ParFile, ALinkThatAnotherUserPlantedInASharedFolderIsNotWrittenThrough) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    constexpr unsigned OTHER = 65534;
+    fs::create_directory("private");
+    ASSERT_TRUE(replace_file("private/victim", "precious"));
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms(01777));
+    for (const char* name : {"shared/par", "shared/log"}) {
+        fs::create_symlink("../private/victim", name);
+        ASSERT_EQ(lchown(name, OTHER, OTHER), 0);
+    }
+    fs::create_symlink("../private/new", "shared/made_new");
+    ASSERT_EQ(lchown("shared/made_new", OTHER, OTHER), 0);
+
+    for (const char* name : {"shared/par", "shared/made_new"}) {
+        int error = 0;
+        EXPECT_FALSE(write_par_file(name, parameters, {}, &error)) << name;
+        EXPECT_EQ(error_text(error), "A link of another user, in a folder that others may write") << name;
+        EXPECT_TRUE(fs::is_symlink(name)) << name;
+    }
+    const File log = File::overwrite("shared/log");
+    EXPECT_FALSE(log);
+    EXPECT_EQ(log.error(), FOREIGN_LINK);
+    EXPECT_EQ(read_text_file("private/victim"), "precious");
+    EXPECT_FALSE(fs::exists("private/new"));
+
+    // The operator's own link there, and the other user's in a folder of that user's, lead where they lead.
+    ASSERT_EQ(lchown("shared/par", geteuid(), getegid()), 0);
+    EXPECT_TRUE(write_par_file("shared/par", parameters));
+    EXPECT_TRUE(read_text_file("private/victim")->starts_with("count [1]"));
+    ASSERT_EQ(chown("shared", OTHER, OTHER), 0);
+    EXPECT_TRUE(write_par_file("shared/made_new", parameters));
+    EXPECT_TRUE(fs::is_regular_file("private/new"));
+    ASSERT_EQ(chown("shared", 0, 0), 0);
+    EXPECT_TRUE(File::overwrite("shared/par"));
+}
+
+TEST(UserFolder, IsUnderTheDataHomeOrTheHomeAndWithoutEitherUnderTheWorkingDirectory) {
+    const TempFolder folder;
+    const std::string here = folder.path();
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> data_home = saved("XDG_DATA_HOME"), home = saved("HOME");
+    const auto set = [](const char* name, const std::optional<std::string>& value) {
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    };
+    using Setting = std::optional<std::string>;
+    const struct {
+        Setting data_home, home;
+        std::string recordings;
+    } cases[] = {
+        {here + "/data", here + "/op", here + "/data/nivora/recordings/"},
+        {std::nullopt, here + "/op", here + "/op/.local/share/nivora/recordings/"},
+        {"relative", here + "/op", here + "/op/.local/share/nivora/recordings/"},
+        {std::nullopt, std::nullopt, here + "/nivora/recordings/"}, // never under the root
+        {"", "", here + "/nivora/recordings/"},
+        {std::nullopt, "relative", here + "/nivora/recordings/"},
+    };
+    for (const auto& each : cases) {
+        set("XDG_DATA_HOME", each.data_home);
+        set("HOME", each.home);
+        EXPECT_EQ(user_folder(Folder::RECORDINGS), each.recordings);
+        EXPECT_TRUE(std::filesystem::is_directory(each.recordings)) << each.recordings;
+    }
+    set("XDG_DATA_HOME", data_home);
+    set("HOME", home);
+}
+
 TEST_F(ParFile, AFullDiskLeavesTheOldFile) {
     ASSERT_TRUE(replace_file("par", good));
     std::signal(SIGXFSZ, SIG_IGN);

@@ -38,6 +38,25 @@ def test_a_damaged_window_file_is_named_on_the_screen_and_kept(station, band, da
     assert (station.folder / "rec_bg").read_text() == damaged
 
 
+@pytest.mark.parametrize("damage", [
+    lambda path: path.write_bytes(b"\x00junk with no line\xff\n"),
+    lambda path: os.truncate(path, 1 << 30),
+    lambda path: path.write_bytes(b""),
+], ids=["junk", "1 GiB", "empty"])
+def test_a_frequency_window_file_with_no_sound_line_waits_for_the_first_change(station, band, damage):
+    station.list_recording(band)
+    path = station.folder / "rec_fg"
+    path.touch()
+    damage(path)
+    before = (path.stat().st_size, path.read_bytes()[:4096])
+    station.start()
+    station.keys("2")
+    station.wait_for_receiver()
+    station.wait_for_match(r"rec_fg: .*defaults used until you change it")
+    station.quit()
+    assert (path.stat().st_size, path.read_bytes()[:4096]) == before
+
+
 def test_a_window_file_that_cannot_be_read_is_named_and_left_alone(station, band):
     station.play(band)
     station.quit()
@@ -140,3 +159,46 @@ def test_drafts_left_by_kills_are_removed_at_the_next_save(station, band):
     station.wait_until(lambda: not any(path.exists() for path in drafts), "the drafts to go")
     station.quit()
     assert all(path.exists() for path in kept)
+
+
+NOBODY = 65534
+FOREIGN_LINK = "A link of another user, in a folder that others may write"
+
+
+def plant_links(station, tmp_path, names):
+    """A working folder that everyone may write, as /tmp, in which another user has put links under `names` to
+    a file of root's, and to a place of root's, in a folder that only root may write. Gives those two."""
+    if os.geteuid() != 0:
+        pytest.skip("only root can give a link to another user")
+    private = tmp_path / "private"
+    private.mkdir(mode=0o755)
+    victim, made_new = private / "victim.txt", private / "new.txt"
+    victim.write_text("root's own\n")
+    station.folder.chmod(0o1777)
+    for name, target in names.items():
+        (station.folder / name).symlink_to({"victim": victim, "new": made_new}[target])
+        os.lchown(station.folder / name, NOBODY, NOBODY)
+    return victim, made_new
+
+
+def test_a_link_that_another_user_planted_under_the_setup_file_is_not_written_through(station, tmp_path):
+    victim, _ = plant_links(station, tmp_path, {"par_userint": "victim"})
+    station.start("N\nY\n1024\n768\n")
+    station.keys("w")
+    station.wait_for(f"par_userint could not be written: {FOREIGN_LINK}.")
+    station.keys("space")
+    station.quit()
+    assert victim.read_text() == "root's own\n"
+    assert (station.folder / "par_userint").is_symlink()
+
+
+def test_a_window_file_made_new_through_a_link_that_another_user_planted_is_refused(station, tmp_path, band):
+    station.list_recording(band)
+    victim, made_new = plant_links(station, tmp_path, {"rec_fg": "new", "rec_bg": "victim"})
+    station.start()
+    station.keys("2")
+    station.wait_for_receiver()
+    station.wait_for(f"rec_fg could not be written: {FOREIGN_LINK}")
+    station.quit()
+    assert not made_new.exists()
+    assert victim.read_text() == "root's own\n"

@@ -7,8 +7,8 @@ import pytest
 import signals
 import x11
 
-DISPLAY_LOST = 1202
-LOST_LINE = "[1202] The connection to the display was lost. Nivora has stopped in order."
+DISPLAY_LOST = 1203
+LOST_LINE = "[1203] The connection to the display was lost. Nivora has stopped in order."
 PROMPT = 1.0  # seconds in which a termination request is answered
 
 

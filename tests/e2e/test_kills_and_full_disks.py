@@ -248,3 +248,19 @@ def test_a_screen_dump_on_a_full_disk_says_that_the_disk_is_full(station):
     station.wait_for("No space left on device: the disk is full")
     station.keys("space")
     station.wait_for("ESC=Quit program")
+
+
+@pytest.mark.parametrize("free, shown", [(0, "par_userint could not be written: Too many open files."),
+                                         (2, "User interface setup saved")])
+def test_w_with_few_descriptors_left_saves_or_says_why_before_the_audio_library_starts(station, free, shown):
+    station.configure({"Native ALSA": (5 << 5) | 0x2})  # the audio library for the input, started at a key
+    station.start()
+    pid = station.process.pid
+    last = max(int(name) for name in os.listdir(f"/proc/{pid}/fd"))
+    subprocess.run(["prlimit", f"--pid={pid}", f"--nofile={last + 1 + free}:"], check=True)
+    station.keys("w")
+    station.wait_for(shown)
+    subprocess.run(["prlimit", f"--pid={pid}", "--nofile=1024:"], check=True)
+    station.keys("space")
+    station.wait_for("ESC=Quit program")
+    station.quit()

@@ -67,6 +67,30 @@ def test_a_signal_stops_the_program_in_order(station, number):
     assert station.exit_status() == 0
 
 
+def signal_bits(pid, field):
+    """The set of signals that a field of /proc/<pid>/task/*/status holds, over all the threads."""
+    bits = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        for line in (task / "status").read_text().splitlines():
+            if line.startswith(field + ":"):
+                bits |= int(line.split()[1], 16)
+    return bits
+
+
+def test_a_hang_up_ignored_at_the_start_stays_ignored(station):
+    station.start(prefix=["nohup"])
+    hang_up = 1 << (signal.SIGHUP - 1)
+    assert signal_bits(station.process.pid, "SigIgn") & hang_up
+    assert not signal_bits(station.process.pid, "SigBlk") & hang_up  # no thread waits to take it after all
+    station.process.send_signal(signal.SIGHUP)
+    station.keys("F1")  # the program still answers after the hang-up
+    station.wait_for("THE MAIN MENU")
+    station.keys("space")
+    station.wait_for(MENU)
+    assert station.process.poll() is None
+    station.quit()
+
+
 def test_closing_the_window_stops_the_program_in_order(station, band):
     station.play(band)
     window = station.xdotool("search", "--onlyvisible", "--name", "Nivora").split()[0]
@@ -219,3 +243,21 @@ def test_a_window_managers_frame_leaves_the_whole_picture_on_the_desktop(station
     finally:
         manager.terminate()
         manager.wait()
+
+
+@pytest.mark.parametrize("megabytes", [100, 144, 200, 300])
+def test_a_low_address_space_limit_ends_only_the_run_and_says_so(station, band, megabytes):
+    """100 MB are too few for a run; the others are enough or not, as the number of processors decides, and
+    near the edge any allocation of any thread may be refused."""
+    station.list_recording(band)
+    station.start(prefix=["prlimit", f"--as={megabytes * 1000000}", "--"])
+    station.keys("2")
+    refusal = "Out of address space:"
+    station.wait_until(lambda: refusal in station.screen() or {"Cmds", "Scre", "Wdsp"} <= set(station.threads()),
+                       "the run or its refusal")
+    if megabytes == 100 or refusal in station.screen():
+        station.wait_for_match(r"The system refused to start a processing thread|A processing thread found no memory")
+        station.wait_for_match(rf"{refusal} \d+ MB are in use of the {megabytes} MB allowed \(ulimit -v\)")
+        station.keys("space")
+        station.wait_for(MENU)
+    station.quit()

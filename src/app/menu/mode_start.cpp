@@ -4,6 +4,7 @@
 #include "app/menu/post_run_menu.h"
 #include "app/parameters/mode_selection.h"
 #include "app/runs/mode_runs.h"
+#include "core/memory/shortage.h"
 #include "core/params/device_codes.h"
 #include "core/params/network_flags.h"
 #include "core/params/run_state.h"
@@ -61,6 +62,7 @@ void reset_run_state() {
     reset_mouse_state();
     mode_result = RESULT_NONE;
     run_fault_code = 0;
+    take_shortage(); // of a run that ended for another reason
     waterfall_lines_on = rx_threads_started = rx_output_failed = false;
     fast_mode_flag = fast_playback_tail = playback_pause_flag = fft1_paused = false;
     tx_active = ui.tx_enable != 0 && mode_has_transmitter(rx_mode) && !input_is_file() &&
@@ -129,6 +131,7 @@ void explain_output_failure() {
 void explain_out_of_memory() {
     nvr_clear_screen();
     text_at_cell(5, 5, "Out of memory. Try less demanding parameters");
+    text_at_cell(5, 6, take_shortage());
     text_at_cell(5, 8, PRESS_ANY_KEY);
     await_key();
 }

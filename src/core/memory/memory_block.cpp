@@ -1,4 +1,5 @@
 #include "core/memory/memory_block.h"
+#include "core/memory/shortage.h"
 
 #include "core/threads/kill.h"
 
@@ -75,6 +76,8 @@ std::size_t MemoryBlock::memalloc() {
     if (!refused_ && total < MAX_BLOCK_BYTES && nvrerr_code == 0)
         storage_ = static_cast<std::byte*>(std::calloc(total, 1));
     if (!storage_) {
+        if (!refused_ && total < MAX_BLOCK_BYTES && nvrerr_code == 0)
+            note_shortage(total);
         chk_free();
         return 0;
     }

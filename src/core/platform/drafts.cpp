@@ -100,23 +100,6 @@ void remove_abandoned_drafts(const std::string& target) {
     }
 }
 
-/// The file that a chain of symbolic links at `path` leads to, whether or not it is there; `path` itself when
-/// it is no link. Nothing for a loop of links.
-std::optional<std::string> end_of_links(const std::string& path) {
-    constexpr int MOST_LINKS = 40; // as the system follows
-    fs::path at(path);
-    for (int links = 0; links <= MOST_LINKS; ++links) {
-        std::error_code error;
-        if (!fs::is_symlink(at, error))
-            return at.string();
-        const fs::path next = fs::read_symlink(at, error);
-        if (error)
-            return at.string();
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    return std::nullopt;
-}
-
 ByteView bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -182,13 +165,9 @@ bool Draft::take_name(Existing in_use, int* error) {
 bool replace_file(const std::string& path, ByteView content, int* error, AtALink links) {
     int ignored = 0;
     int& fault = error ? *error : ignored;
-    const std::optional<std::string> resolved =
-        links == AtALink::WRITE_THROUGH ? end_of_links(path) : std::optional(path);
-    if (!resolved) {
-        fault = ELOOP;
+    const std::string target = links == AtALink::WRITE_THROUGH ? end_of_links(path, &fault) : path;
+    if (target.empty())
         return false;
-    }
-    const std::string& target = *resolved;
     remove_abandoned_drafts(target);
     struct stat old = {};
     if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0) {

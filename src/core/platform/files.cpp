@@ -33,12 +33,52 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
+/// Without a home (a service, a cron job, `env -i`), the working directory takes its place: the folders are
+/// then made where the operator chose to work, never under the root of the file system.
 std::string data_home() {
-    const std::string chosen = environment("XDG_DATA_HOME");
-    return chosen.starts_with('/') ? chosen : environment("HOME") + "/.local/share";
+    if (const std::string chosen = environment("XDG_DATA_HOME"); chosen.starts_with('/'))
+        return chosen;
+    if (const std::string home = environment("HOME"); home.starts_with('/'))
+        return home + "/.local/share";
+    std::error_code error;
+    const fs::path working = fs::current_path(error);
+    return error ? "." : working.string();
 }
 
 } // namespace
+
+bool may_follow_link(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned follower) {
+    const bool open_to_all = (folder_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !open_to_all || link_owner == follower || link_owner == folder_owner;
+}
+
+std::string end_of_links(const std::string& path, int* error) {
+    constexpr int MOST_LINKS = 40; // as the system follows
+    int ignored = 0;
+    int& fault = error ? *error : ignored;
+    fs::path at(path);
+    for (int links = 0; links <= MOST_LINKS; ++links) {
+        struct stat link = {};
+        if (lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return at.string();
+        // The system guards the links that it follows itself; this one the program follows, so it asks the
+        // same of it.
+        const fs::path folder = at.parent_path().empty() ? fs::path(".") : at.parent_path();
+        struct stat holder = {};
+        if (stat(folder.c_str(), &holder) == 0 &&
+            !may_follow_link(link.st_uid, holder.st_uid, holder.st_mode, geteuid())) {
+            fault = FOREIGN_LINK;
+            return {};
+        }
+        std::error_code failed;
+        const fs::path next = fs::read_symlink(at, failed);
+        if (failed)
+            return at.string();
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    fault = ELOOP;
+    return {};
+}
 
 File File::open(const std::string& path) {
     // Without waiting: a named pipe or a device in place of the file must not hold the program.
@@ -71,8 +111,20 @@ File File::create(const std::string& path, unsigned mode) {
 }
 
 File File::overwrite(const std::string& path) {
-    std::FILE* stream = std::fopen(path.c_str(), "wbe");
-    return File(stream, errno);
+    int error = 0;
+    const std::string target = end_of_links(path, &error);
+    if (target.empty())
+        return File(nullptr, error);
+    // The end of the links as they were looked at: one that has been put there since is not followed.
+    const int descriptor =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return File(nullptr, errno);
+    std::FILE* stream = fdopen(descriptor, "wb");
+    error = errno;
+    if (!stream)
+        ::close(descriptor);
+    return File(stream, error);
 }
 
 std::size_t File::read(std::span<std::uint8_t> bytes) {
@@ -147,6 +199,8 @@ std::string whole_path(const std::string& path) {
 }
 
 std::string error_text(int error) {
+    if (error == FOREIGN_LINK)
+        return "A link of another user, in a folder that others may write";
     return error == NOT_A_FILE ? "Not a regular file" : std::strerror(error);
 }
 

@@ -16,6 +16,19 @@ namespace nivora {
 /// A path that leads to something other than a file or a folder: a pipe, a device, a socket.
 inline constexpr int NOT_A_FILE = -1;
 
+/// A symbolic link that another user has put in a folder that others may write, such as /tmp: not followed.
+inline constexpr int FOREIGN_LINK = -2;
+
+/// Whether a symbolic link may be followed, by the rule with which the system guards folders that everyone
+/// may write: in a sticky folder that others may write, only a link of the follower's own or of the folder's
+/// owner is followed; elsewhere any link is.
+bool may_follow_link(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned follower);
+
+/// The file that a chain of symbolic links at `path` leads to, whether or not it is there; `path` itself when
+/// it is no link. Empty for a loop of links (`error` ELOOP) and for a link that `may_follow_link` refuses
+/// (FOREIGN_LINK).
+std::string end_of_links(const std::string& path, int* error = nullptr);
+
 /// An open file, closed when it goes out of scope. A failed open gives a file that tests false.
 class File {
 public:
@@ -24,13 +37,14 @@ public:
     /// A new file, for writing: never one that is there already (EEXIST), nor one reached through a link at
     /// that name (EEXIST too). `mode` as for chmod, less the umask.
     static File create(const std::string& path, unsigned mode = 0666);
-    /// Emptied or made, for writing, through a link if there is one. Only for files of the program's own that
-    /// are written anew each time, such as logs in the working directory.
+    /// Emptied or made, for writing, through a link if there is one (but not one that `end_of_links`
+    /// refuses). Only for files of the program's own that are written anew each time, such as logs in the
+    /// working directory.
     static File overwrite(const std::string& path);
 
     explicit operator bool() const { return stream_ != nullptr; }
     /// Why the open failed: ENOENT when there is no such file, EISDIR for a folder, NOT_A_FILE for a pipe or
-    /// a device, else what the system said (EACCES, EMFILE ...). 0 for an open file.
+    /// a device, FOREIGN_LINK, else what the system said (EACCES, EMFILE ...). 0 for an open file.
     int error() const { return error_; }
 
     /// Returns the bytes read: fewer than asked for at the end of the file or after an error.
@@ -70,7 +84,8 @@ bool remove_file(const std::string& path);
 /// The path from the root, for a path taken from the working folder; as it was where that cannot be had.
 std::string whole_path(const std::string& path);
 
-/// What the system says of an error number: "Permission denied", "Too many open files"; or of NOT_A_FILE.
+/// What the system says of an error number: "Permission denied", "Too many open files"; or of NOT_A_FILE
+/// and FOREIGN_LINK.
 std::string error_text(int error);
 
 /// The first `max_bytes` of a file, or nothing when it cannot be opened. `error` (when given) tells why, as
@@ -128,9 +143,9 @@ enum class AtALink {
 
 /// Writes beside `path` and renames over it, so that a kill or a full disk leaves the old file whole. The new
 /// file keeps the old one's permissions; one that its owner made read-only is refused (EACCES), and so is a
-/// folder (EISDIR). Drafts that ended processes left beside the file are removed; those of running processes
-/// are theirs, so two processes may replace one file at once, the last rename winning. On failure `error`
-/// (when given) holds what the system said.
+/// folder (EISDIR) and a link that `end_of_links` refuses. Drafts that ended processes left beside the file
+/// are removed; those of running processes are theirs, so two processes may replace one file at once, the
+/// last rename winning. On failure `error` (when given) holds what the system said.
 bool replace_file(const std::string& path, ByteView content, int* error = nullptr,
                   AtALink links = AtALink::WRITE_THROUGH);
 bool replace_file(const std::string& path, std::string_view content, int* error = nullptr,
@@ -141,7 +156,8 @@ std::vector<std::string> list_folder(const std::string& path);
 
 enum class Folder { RECORDINGS, EME, LIBRARIES };
 
-/// The user's folder for that purpose, ending in '/'. It is created when it is missing.
+/// The user's folder for that purpose, ending in '/', in "nivora" under $XDG_DATA_HOME, else under
+/// $HOME/.local/share, else, with no home, under the working directory. It is created when it is missing.
 std::string user_folder(Folder folder);
 
 /// The path of a file that comes with the program; one in the working directory goes first.

@@ -12,6 +12,13 @@ namespace {
 constexpr int LEAVE = SIGUSR1; // what ends the catcher, once the program is leaving
 std::atomic<bool> leaving = false;
 
+/// A hang-up that whoever started the program chose to ignore (nohup, a detached job) stays ignored: a
+/// signal that a thread waits for would be taken whatever its disposition.
+bool inherited_as_ignored(int number) {
+    struct sigaction inherited = {};
+    return sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+}
+
 } // namespace
 
 StopSignals::StopSignals(void (*handler)()) {
@@ -21,7 +28,8 @@ StopSignals::StopSignals(void (*handler)()) {
     sigset_t caught;
     sigemptyset(&caught);
     for (const int number : {SIGINT, SIGTERM, SIGHUP, LEAVE})
-        sigaddset(&caught, number);
+        if (number != SIGHUP || !inherited_as_ignored(number))
+            sigaddset(&caught, number);
     pthread_sigmask(SIG_BLOCK, &caught, nullptr);
 
     catcher = std::thread([=] {

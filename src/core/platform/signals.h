@@ -5,7 +5,8 @@
 namespace nivora {
 
 /// While it lives, an interrupt, a termination request or a hang-up calls `handler`, on a thread of its own,
-/// and neither a closed pipe nor a file-size limit ends the process. Make it before other threads exist.
+/// and neither a closed pipe nor a file-size limit ends the process. A hang-up that the program was started
+/// with ignored (nohup) stays ignored. Make it before other threads exist.
 /// Its end waits for a handler that is running, so that nothing the handler touches is torn down under it.
 class StopSignals {
 public:

@@ -1,6 +1,7 @@
 #include "core/screen/help.h"
 
 #include "core/base/format.h"
+#include "core/memory/shortage.h"
 #include "core/platform/clock.h"
 #include "core/screen/background_texts.h"
 #include "core/screen/frame_buffer.h"
@@ -111,6 +112,8 @@ void show_internal_error(bool with_escape_hint) {
         int row = 2;
         text_at_cell(0, row++, format("INTERNAL ERROR: %d", nvrerr_code.load()));
         show_info_entry(row, ERRORS_FILE, nvrerr_code);
+        if (const std::string shortage = shortage_note(); !shortage.empty())
+            text_at_cell(0, row++, shortage);
         if (with_escape_hint) {
             text_at_cell(15, row + 1, "Escape by clicking with the mouse mouse on the X in the title bar");
             text_at_cell(15, row + 2, "or with ESC from keyboard.");
@@ -125,6 +128,8 @@ void show_error_text(int row, int code) {
         lines[0].erase(0, lines[0].find_first_not_of(' ', marker.size()));
     for (const std::string& line : lines)
         text_at_cell(0, row++, line);
+    if (const std::string shortage = take_shortage(); !shortage.empty())
+        text_at_cell(0, row++, shortage);
     text_at_cell(0, row + 1, PRESS_ANY_KEY);
     nvr_refresh_screen();
     await_key();
@@ -135,6 +140,8 @@ void print_internal_error() {
     std::fprintf(stderr, "\nINTERNAL ERROR: %d", nvrerr_code.load());
     for (const std::string& line : info_entry(ERRORS_FILE, nvrerr_code))
         std::fprintf(stderr, "\n%s", line.c_str());
+    if (const std::string shortage = shortage_note(); !shortage.empty())
+        std::fprintf(stderr, "\n%s", shortage.c_str());
     std::fputs("\n", stderr);
 }
 

@@ -1,13 +1,17 @@
 #include "core/threads/slots.h"
 
 #include "core/base/ring_waits.h"
+#include "core/memory/shortage.h"
+#include "core/params/run_state.h"
 #include "core/platform/clock.h"
+#include "core/platform/resources.h"
 #include "core/threads/events.h"
 #include "core/threads/slot_table.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -17,6 +21,7 @@ namespace nivora {
 namespace {
 
 constexpr int ERR_THREAD_START = 9871201;
+constexpr int ERR_THREAD_OUT_OF_MEMORY = 1204;
 constexpr int ERR_STOP_OF_FREE_SLOT = 765934;
 constexpr int ERR_PAUSE_PENDING = 1224;
 
@@ -85,13 +90,28 @@ void begin_work(ThreadSlot n) {
     slot.at_work = true;
 }
 
+/// A thread of a run that could not start or go on ends the run, and the menu says what ran out. The Sys
+/// thread serves the menu itself, and the transmitter's set-up screens are no run: there the program ends.
+void end_run_or_program_for(ThreadSlot n, int code) {
+    if (n == THREAD_SYS || tx_setup_mode)
+        nvrerr(code);
+    else
+        end_run_for(code);
+}
+
 void run_slot(ThreadSlot n) {
     own_slot = n;
     set_thread_name(thread_name(n));
     set_thread_priority(slot_traits(n).priority);
     flush_denormals();
     begin_work(n);
-    thread_entry[n]();
+    try {
+        thread_entry[n]();
+    } catch (const std::bad_alloc&) {
+        // Near a limit of the address space any allocation may fail, a small one too.
+        note_shortage(0);
+        end_run_or_program_for(n, ERR_THREAD_OUT_OF_MEMORY);
+    }
     leave_work(n, THREAD_STATUS_RETURNED);
     nvr_set_event(EV_RUN_WATCH);
 }
@@ -106,8 +126,10 @@ void nvr_start_thread(ThreadSlot n) {
     try {
         slots[n].thread_handle = std::thread(run_slot, n);
     } catch (const std::system_error&) {
+        // For want of memory, address space or processes.
         thread_status_flag[n] = THREAD_STATUS_RETURNED;
-        nvrerr(ERR_THREAD_START);
+        note_shortage(thread_stack_bytes());
+        end_run_or_program_for(n, ERR_THREAD_START);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/params/network_flags.h"
 #include "core/params/run_state.h"
 #include "core/params/tg.h"
+#include "core/platform/files.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/graph_window.h"
 #include "core/screen/redraw.h"
@@ -207,7 +208,10 @@ Fields<FrequencyRecord> fg_file_fields() {
 void init_fg() {
     if (!read_graph_file(GRAPH_FG, fg, fg_fields, fg_defaults)) {
         fg_defaults();
-        save_fg();
+        // A file that is there but damaged waits for the operator's first change, as every window's does;
+        // the defaults are written at once only in place of a missing one.
+        if (!file_exists(graph_file_name(GRAPH_FG)))
+            save_fg();
     }
     if (input_is_file())
         fg.direction = passband_direction;

@@ -1,6 +1,7 @@
 #include "wideband/setup/rx_buffers.h"
 
 #include "core/memory/memory_block.h"
+#include "core/memory/shortage.h"
 #include "core/params/network_flags.h"
 #include "core/params/run_state.h"
 #include "core/screen/keyboard.h"
@@ -213,6 +214,7 @@ bool init_rx_buffers(bool build) {
                 return true;
         }
     } catch (const std::bad_alloc&) {
+        note_shortage(0);
         mode_result = RESULT_OUT_OF_MEMORY;
     }
     free_rx_buffers();
