@@ -223,8 +223,9 @@ def fast_playback_with_clicks(station, band, guided):
 
 @pytest.mark.parametrize("clicks_per_second", [100, 20])
 def test_the_guides_dumb_limit_keeps_weak_cw_whole_under_strong_clicks(make_station, clicks_per_second):
-    """A click much stronger than the noise rings faintly at the band's edges; a limit low enough to catch that
-    ringing silences the signal under it too, a few milliseconds at each click."""
+    """Without calibrated filters a click that reaches the band's edges rings faintly where their response is
+    tapered; a dumb limit low enough to catch that ringing silences the signal under it too, a few milliseconds at
+    each click."""
     band, key = keyed_cw(clicks_per_second)
     blanked = dropouts(fast_playback_with_clicks(make_station(), band, guided=True), key)
     band, key = keyed_cw(clicks_per_second, perfect=True)
