@@ -1,4 +1,5 @@
-"""Weak signals through the second FFT: the blanker beside a strong carrier, and fast playback."""
+"""Weak signals through the second FFT: the blanker beside a strong carrier, weak CW under strong clicks, and fast
+playback."""
 
 import numpy as np
 import pytest
@@ -7,6 +8,7 @@ import raw_files
 import signals
 from listening import Radio, speaker_settings
 from soundcards import soundcards  # noqa: F401
+from test_recording import LIGHT_RED, YELLOW, bytes_read, lamps
 
 RATE = 48000
 SECONDS = 16
@@ -126,3 +128,108 @@ def test_every_backward_and_second_fft_version_gives_the_tone(station, soundcard
     station.wait_for_receiver()
     radio.tune(DIAL)
     radio.hear_tone(TONE, purity=30)
+
+
+CLICK_NOISE_RMS = 1.5e-3
+CW_SECONDS = 20
+GREEN = (0, 168, 0)
+
+
+def keyed_cw(clicks_per_second, perfect=False):
+    """CQ DE OK7TT at 20 wpm, 6 dB over the noise in 2500 Hz, and clicks that raise the floor by 20 dB: single
+    samples at random times, which `perfect` blanking sets to zero. Also the key for each millisecond."""
+    key = signals.morse_key("CQ DE OK7TT")
+    per_ms = np.repeat(key, 60)  # 60 ms a dot
+    count = RATE * CW_SECONDS
+    keyed = np.resize(np.repeat(per_ms, RATE // 1000), count)
+    amplitude = np.sqrt(10 ** 0.6 * CLICK_NOISE_RMS**2 * 2500 / RATE)
+    band = signals.tone(RATE, CW_SECONDS, DIAL, amplitude) * keyed + signals.noise(RATE, CW_SECONDS, CLICK_NOISE_RMS)
+    generator = np.random.default_rng(3)
+    clicks = clicks_per_second * CW_SECONDS
+    times = generator.choice(count, clicks, replace=False)
+    energy = CLICK_NOISE_RMS**2 * count * (10 ** (20 / 10) - 1) / clicks
+    band[times] = 0 if perfect else band[times] + np.sqrt(energy) * np.exp(2j * np.pi * generator.random(clicks))
+    return band, per_ms
+
+
+def dropouts(samples, key, rate=48000):
+    """The faintest key-down moments, the first percentile of the tone's envelope in 100 Hz while the key has been
+    down for 20 ms and stays down for 20 more, against its median: near 1 for a steady tone, low where something
+    cuts it. `key` gives the key for each millisecond and repeats."""
+    ms = rate // 1000
+    hz = np.fft.rfftfreq(len(samples), 1 / rate)
+    spectrum = np.fft.rfft(samples)
+    spectrum[np.abs(hz - TONE) > 50] = 0
+    narrow = np.fft.irfft(spectrum, len(samples))
+    envelope = np.sqrt(np.convolve(narrow**2, np.ones(2 * ms) / (2 * ms), "same")).reshape(-1, ms).mean(axis=1)
+    envelope = envelope[:len(envelope) // len(key) * len(key)][len(key):]  # whole repeats, after the first
+    sent = np.tile(key, len(envelope) // len(key))
+    delay = np.argmax(np.fft.irfft(np.fft.rfft(envelope - envelope.mean()) * np.conj(np.fft.rfft(sent - sent.mean())),
+                                   len(envelope)))
+    down = np.convolve(np.roll(sent, delay), np.ones(41), "same") >= 41
+    return np.percentile(envelope[down], 1) / np.median(envelope[down])
+
+
+def noise_bar(station):
+    """Where the noise bar and the yellow mark of the dumb blanker stand at the foot of the high-resolution graph:
+    the bar's row, the first and last pixel of its green and grey, the green's end and the mark's column."""
+    hg = station.parameters("rec_hg")
+    pixels = station.screen().pixels[hg["ybottom"] - 30:hg["ybottom"], hg["xleft"]:hg["xright"]]
+    green = (pixels == GREEN).all(axis=2)
+    rows = np.flatnonzero(green.any(axis=1))
+    if not len(rows):
+        return None
+    row = rows[len(rows) // 2]
+    columns = np.flatnonzero(green[row])
+    grey = np.flatnonzero((pixels[row] == (84, 84, 84)).all(axis=1))
+    mark = np.flatnonzero((pixels[row, columns[0]:] == YELLOW).all(axis=1)) + columns[0]  # the button is yellow too
+    if not len(mark) or not len(grey):
+        return None
+    x = hg["xleft"]
+    return hg["ybottom"] - 30 + row, x + columns[0], x + max(grey[-1], columns[-1]), x + columns[-1], x + mark[0]
+
+
+def fast_playback_with_clicks(station, band, guided):
+    """Plays the band at its own speed until the blanker knows the noise, drags the yellow mark as the guide says
+    when `guided`, then plays it all in fast playback from its start and returns what was heard."""
+    path = signals.write_wav(station.folder.parent / "band.wav", RATE, band)
+    station.play(path, "cw", {"Enable second FFT": 1, "First FFT amplitude": 200, "First FFT storage time (s)": 60},
+                 repeat=False)
+    start = bytes_read(station)
+    station.wait_until(lambda: bytes_read(station) > start + 4 * RATE * 2, "two seconds played")
+    if guided:
+        # A sixth of the bar, which spans 90 dB, past the noise: the mark shows half the limit, which is 18 dB up.
+        row, first, last, noise, mark = station.wait_until(lambda: noise_bar(station), "the noise bar")
+        station.drag((mark, row), (noise + (last - first + 1) / 6, row))
+        factor = station.wait_until(lambda: (factor := station.parameters("rec_hg")["factor (dumb)"]) != 5 and factor,
+                                    "the new limit in rec_hg")
+        assert 40 < factor < 90, factor
+    for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:
+        dark = lamps(station, colour)
+        station.keys(key)
+        station.wait_until(lambda: lamps(station, colour) > dark, f"the lamp of {key}")
+    station.click(528 + 1024 * DIAL // RATE, 100)
+    station.type("waudio\n")
+    audio = station.recordings / "audio.wav"
+    station.wait_until(audio.exists, "the audio recording")
+    station.keys("shift+F3")
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
+    station.keys("x")
+    station.wait_for("Current parameters (file: rec)")
+    station.quit()
+    _, samples = signals.read_wav(audio)
+    return samples[:, 0].astype(float)
+
+
+@pytest.mark.parametrize("clicks_per_second", [100, 20])
+def test_the_guides_dumb_limit_keeps_weak_cw_whole_under_strong_clicks(make_station, clicks_per_second):
+    """Without calibrated filters a click that reaches the band's edges rings faintly where their response is
+    tapered; a dumb limit low enough to catch that ringing silences the signal under it too, a few milliseconds at
+    each click."""
+    band, key = keyed_cw(clicks_per_second)
+    blanked = dropouts(fast_playback_with_clicks(make_station(), band, guided=True), key)
+    band, key = keyed_cw(clicks_per_second, perfect=True)
+    perfect = dropouts(fast_playback_with_clicks(make_station(), band, guided=False), key)
+    print(f"faintest key-down moments at {blanked:.2f} of the tone's median with the guide's limit, {perfect:.2f} "
+          "with the clicks taken out beforehand")
+    assert blanked > perfect - 0.1
