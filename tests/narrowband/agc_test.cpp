@@ -86,9 +86,9 @@ TEST(Agc, HoldsTheLargestPowerOfTheHangTimeInEveryBlock) {
     }
 }
 
-// The look-back revises the envelope of the newest samples at each step, and the AGC works them out again from
-// the state that it kept before them: the levels are those of one pass over the final envelope, whatever the
-// blocks and however far back each revision reaches.
+// The look-back revises the envelope of the newest samples at each step, and the AGC works them out again
+// from the state that it kept before them: the levels are those of one pass over the final envelope, whatever
+// the blocks and however far back each revision reaches.
 TEST(Agc, GivesTheLevelsOfOnePassHoweverOftenTheNewestAreRevised) {
     constexpr int RING = 2048;
     constexpr double RATE = 3000;

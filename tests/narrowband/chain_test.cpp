@@ -408,9 +408,9 @@ TEST_F(Chain, TheAgcHangsBeforeItReleases) {
 }
 
 TEST_F(Chain, TwoTonesKeepTheirGainFromOneStepToTheNext) {
-    // SSB with its defaults on two tones 200 Hz apart, from loud to weak: the envelope beats, and the look-back
-    // revises the newest levels at every step of the second mixer. A gain that moved with the steps would put
-    // lines beside each tone at the steps' rate and its multiples.
+    // SSB with its defaults on two tones 200 Hz apart, from loud to weak: the envelope beats, and the
+    // look-back revises the newest levels at every step of the second mixer. A gain that moved with the steps
+    // would put lines beside each tone at the steps' rate and its multiples.
     rx_mode = RX_MODE_SSB;
     bg.agc_flag = AGC_ON;
     bg.agc_hang = 2;

@@ -38,10 +38,10 @@ public:
     Agc(const Rings& rings, const AgcTimes& times, double sampling_rate);
 
     /// Levels the samples of `block`, whose envelope may have been revised from its first sample on since the
-    /// last call. The first `final_count` of them will not be revised again: the state after them is kept, and a
-    /// later block that begins there goes on from it, not from the end of this one. So each level is the one that
-    /// a single pass over the envelope as it finally stands gives, however the samples come and however often
-    /// the newest are revised. Any other block goes on from the end of the last.
+    /// last call. The first `final_count` of them will not be revised again: the state after them is kept,
+    /// and a later block that begins there goes on from it, not from the end of this one. So each level is
+    /// the one that a single pass over the envelope as it finally stands gives, however the samples come and
+    /// however often the newest are revised. Any other block goes on from the end of the last.
     void process(SampleBlock block, int final_count);
 
 private:

@@ -23,7 +23,8 @@ int level_parts() {
     return bg.agc_flag == AGC_TWIN ? 2 : 1;
 }
 
-/// Follows the peaks of the new samples, and revises the envelope of those before them that the new peaks reach.
+/// Follows the peaks of the new samples, and revises the envelope of those before them that the new peaks
+/// reach.
 void follow_peaks(SampleBlock block) {
     const auto total_power = [](int index, int) { return baseb_power[index]; };
     const auto coherent_power = [](int index, int part) {
