@@ -6,7 +6,9 @@ import numpy as np
 import pytest
 
 import signals
+from listening import radio  # noqa: F401
 from screen import CELLS
+from soundcards import soundcards  # noqa: F401
 
 RATE = 48000
 SECONDS = 16
@@ -158,3 +160,47 @@ def test_the_gain_bar_steps_finely_in_its_middle_and_says_when_it_mutes(station,
     assert station.parameters("rec_bg")["Output gain"] == kept
     station.click(x, middle)
     station.wait_for_absence("MUTED")
+
+
+@pytest.mark.parametrize("mode", ["ssb", "am"])
+def test_with_the_agc_off_the_gain_bar_is_the_volume(radio, mode):
+    """A quiet 16-bit card (30 steps rms in I and in Q) and a carrier 0 dB over its noise in 2500 Hz, with the mode's
+    defaults and the AGC clicked off: the middle of the bar, the mode's gain, gives sound well under the limiter,
+    and the sound follows the bar up and down."""
+    station = radio.station
+    noise = 30 * np.sqrt(2) / 32767
+    band = signals.noise(RATE, SECONDS, noise) + signals.tone(RATE, SECONDS, 6400, noise * np.sqrt(2500 / RATE))
+    radio.play(band, mode)
+    station.wait_until(lambda: (station.folder / "rec_bg").exists(), "the baseband window")
+    radio.tune(6000)
+    x, y = station.wait_for("AGC")
+    station.click(x + 4, y + 4)
+    station.wait_until(lambda: (x, y) in station.screen().find_all("Off"), "the AGC off")
+
+    def rms_db(sound):
+        return 10 * np.log10(np.mean(sound.samples ** 2))
+
+    width, height = CELLS[station.font_scale]
+    bg = station.parameters("rec_bg")
+    top, bottom = bg["yborder"] + height + 4, bg["ybottom"] - 3 * height
+    bar, middle = bg["xleft"] + 2 * width, (top + bottom) // 2
+
+    def click_gain(row):
+        before = station.parameters("rec_bg")["Output gain"]
+        station.click(bar, row)
+        return station.wait_until(lambda: (gain := station.parameters("rec_bg")["Output gain"]) != before and gain,
+                                  f"a new gain at row {row}")
+
+    # The first sound that the lower gain has made quieter is the reference, free of what the AGC may have done.
+    start = rms_db(radio.hear(lambda sound: True))
+    reference_gain = click_gain(middle + 12)
+    radio.hear(lambda sound: rms_db(sound) < start - 3, seconds=1)
+    reference = rms_db(radio.hear(lambda sound: True, seconds=1))
+    for row in (middle, middle + 25, bottom - 10):
+        gain = click_gain(row)
+        wanted = reference + 20 * np.log10(gain / reference_gain)
+        sound = radio.hear(lambda sound: abs(rms_db(sound) - wanted) < 1, seconds=1)
+        rms, peak = 10 ** (rms_db(sound) / 20), np.abs(sound.samples).max()
+        print(f"{mode}, row {row}: gain {gain:.3g}, {rms:.0f} rms, peak {peak:.0f}")
+        if row == middle:  # the mode's gain
+            assert rms < 8000 and peak < 32000

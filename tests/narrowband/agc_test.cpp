@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -50,7 +51,7 @@ TEST(Agc, HoldsTheLargestPowerOfTheHangTimeInEveryBlock) {
         Agc agc({envelope, history, level, 1}, times, RATE);
         for (int first = 0, step = 0; first < 3 * RING; ++step) {
             const int count = std::min(blocks[step % blocks.size()], 3 * RING - first);
-            agc.process({first & (RING - 1), count, RING - 1});
+            agc.process({first & (RING - 1), count, RING - 1}, count);
             first += count;
         }
         return std::pair(history, level);
@@ -73,13 +74,47 @@ TEST(Agc, HoldsTheLargestPowerOfTheHangTimeInEveryBlock) {
         twin_envelope[2 * n + 1] = envelope[(n + 1000) % RING];
     }
     Agc twin({twin_envelope, twin_history, twin_level, 2}, times, RATE);
-    for (int first = 0; first < 3 * RING; first += 333)
-        twin.process({first & (RING - 1), std::min(333, 3 * RING - first), RING - 1});
+    for (int first = 0; first < 3 * RING; first += 333) {
+        const int count = std::min(333, 3 * RING - first);
+        twin.process({first & (RING - 1), count, RING - 1}, count);
+    }
     std::ranges::rotate(envelope, envelope.begin() + 1000);
     const auto shifted = run({64}).second;
     for (int n = 0; n < RING; ++n) {
         ASSERT_EQ(twin_level[2 * n], steady[n]) << n;
         ASSERT_EQ(twin_level[2 * n + 1], shifted[n]) << n;
+    }
+}
+
+// The look-back revises the envelope of the newest samples at each step, and the AGC works them out again
+// from the state that it kept before them: the levels are those of one pass over the final envelope, whatever
+// the blocks and however far back each revision reaches.
+TEST(Agc, GivesTheLevelsOfOnePassHoweverOftenTheNewestAreRevised) {
+    constexpr int RING = 2048;
+    constexpr double RATE = 3000;
+    // Two tones' beat, 15 samples long, and a burst now and then.
+    std::vector<float> final_envelope(RING);
+    for (int n = 0; n < RING; ++n)
+        final_envelope[n] = std::pow(std::cos(std::numbers::pi_v<float> * static_cast<float>(n) / 15), 2.0F) +
+                            (n % 700 < 20 ? 3.0F : 0.0F);
+    for (const int hang : {0, 2}) {
+        const AgcTimes times{.attack = 2, .release = 4, .hang = hang};
+        const auto run = [&](int block, int revised) {
+            std::vector<float> envelope(RING), history(RING), level(RING);
+            Agc agc({envelope, history, level, 1}, times, RATE);
+            for (int first = 0; first < RING; first += block) {
+                // The newest `revised` samples of the step come in at first with a provisional envelope.
+                const int settled = std::max(first - revised, 0), end = std::min(first + block, RING);
+                for (int n = settled; n < end; ++n)
+                    envelope[n] = n < end - revised ? final_envelope[n] : 0.5F * final_envelope[n];
+                agc.process({settled, end - settled, RING - 1}, std::max(end - revised - settled, 0));
+            }
+            return std::vector<float>(level.begin(), level.end() - revised);
+        };
+        const std::vector<float> one_pass = run(RING, 0);
+        for (const auto& [block, revised] : {std::pair{256, 25}, {64, 25}, {16, 40}, {333, 1}})
+            EXPECT_EQ(run(block, revised), std::vector<float>(one_pass.begin(), one_pass.end() - revised))
+                << "hang " << hang << ", blocks of " << block << ", " << revised << " revised";
     }
 }
 

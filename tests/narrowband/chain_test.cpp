@@ -407,6 +407,32 @@ TEST_F(Chain, TheAgcHangsBeforeItReleases) {
     EXPECT_NEAR(level_after_burst(9), 1152, 100);
 }
 
+TEST_F(Chain, TwoTonesKeepTheirGainFromOneStepToTheNext) {
+    // SSB with its defaults on two tones 200 Hz apart, from loud to weak: the envelope beats, and the
+    // look-back revises the newest levels at every step of the second mixer. A gain that moved with the steps
+    // would put lines beside each tone at the steps' rate and its multiples.
+    rx_mode = RX_MODE_SSB;
+    bg.agc_flag = AGC_ON;
+    bg.agc_hang = 2;
+    bg.filter_flat = 1200;
+    bg.filter_curved = 0;
+    bg.bfo_freq = 1500;
+    for (const double strength : {1.0, 1e-3}) {
+        start(3000, 512, 1e7);
+        const Signal two = [=](double t) { return strength * (tone(200, 0.5)(t) + tone(400, 0.5)(t)); };
+        const std::vector<double> audio = settled(2, two).left;
+        const double step_hz = baseband_sampling_speed / mix2_new_points;
+        for (const double hz : {1100.0, 1300.0}) {
+            const double level = amplitude(audio, hz);
+            ASSERT_GT(level, 4000) << strength; // levelled
+            for (int k = 1; k <= 4; ++k)
+                for (const int side : {-1, 1})
+                    EXPECT_LT(db(amplitude(audio, hz + side * k * step_hz) / level), -70)
+                        << strength << ": " << hz << " Hz " << side * k << " steps";
+        }
+    }
+}
+
 TEST_F(Chain, FastPlaybackSoundsTheSameHoweverLateTheOutputComes) {
     // Keyed, so that the AGC revises the levels of the samples in front of each key-down.
     const Signal keyed = [](double t) {

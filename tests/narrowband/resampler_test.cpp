@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <random>
 #include <span>
 #include <vector>
@@ -76,6 +78,42 @@ TEST(Resampler, TheVectorSumsAreThoseOfThePlainTwinToTheBit) {
             }
         }
     }
+}
+
+// A tone read at eighths of a sample, as a narrow baseband is read for the sound card: up to 0.425 of the
+// baseband's rate it keeps its level to 0.05 dB, and its images, one and more rates away, lie at least 65 dB
+// down: the worst found lies 66.0 dB down, that of a tone at 0.4125 of the rate.
+TEST(Resampler, KeepsThePassbandFlatAndItsImages65DbDown) {
+    constexpr int SIZE = 1024;
+    constexpr int STEPS = 8;
+    const auto line = [](const std::vector<std::complex<double>>& signal, double frequency) {
+        std::complex<double> sum;
+        double weights = 0;
+        for (std::size_t n = 0; n < signal.size(); ++n) {
+            const double weight = std::pow(std::sin(std::numbers::pi * (n + 0.5) / signal.size()), 6);
+            sum += weight * signal[n] * std::polar(1.0, -2 * std::numbers::pi * frequency * n);
+            weights += weight;
+        }
+        return std::abs(sum / weights);
+    };
+    double worst_image = -999;
+    for (double hz = 0.0125; hz <= 0.4251; hz += 0.0125) { // in cycles a sample
+        std::vector<std::complex<float>> ring(SIZE);
+        for (int n = 0; n < SIZE; ++n)
+            ring[n] = std::polar(1.0F, static_cast<float>(2 * std::numbers::pi * hz * n));
+        Resampler resampler(Resampler::TAPS, SIZE - 1);
+        std::vector<std::complex<double>> read;
+        for (int point = 0; point < (SIZE - 2 * Resampler::TAPS) * STEPS; ++point) {
+            read.push_back(resampler.values<1>(ring)[0]);
+            resampler.advance(1.0 / STEPS);
+        }
+        const double level = line(read, hz / STEPS);
+        EXPECT_NEAR(20 * std::log10(level), 0, 0.05) << hz;
+        for (const int rates : {-3, -2, -1, 1, 2, 3})
+            worst_image = std::max(worst_image, 20 * std::log10(line(read, (hz + rates) / STEPS) / level));
+    }
+    RecordProperty("worst_image_db", std::to_string(worst_image));
+    EXPECT_LT(worst_image, -65);
 }
 
 } // namespace

@@ -82,14 +82,18 @@ struct ModeDefaults {
 /// leaves the band noise of a 16-bit card well below the AGC's level, so that a weak signal keeps its keying.
 constexpr int MORSE_AGC_HANG = 7;
 constexpr float CW_OUTPUT_GAIN = 0.1F;
+/// The middle of the gain bar puts the band noise of a quiet 16-bit card (30 steps rms in I and in Q) just
+/// below the AGC's level: with the AGC on, everything above the noise comes out at that level, as with any
+/// larger gain; with it off, the bar is the volume, and its middle keeps that noise well under the limiter.
+constexpr float VOICE_OUTPUT_GAIN = 0.2F;
 
 ModeDefaults mode_defaults() {
     switch (rx_mode) {
     case RX_MODE_WCW: return {14, 0, 1024, 1, AGC_OFF, 5, MORSE_AGC_HANG};
     case RX_MODE_CW: return {250, 50, 256, CW_OUTPUT_GAIN, AGC_ON, 50, MORSE_AGC_HANG};
-    case RX_MODE_SSB: return {1200, 0, 256, 5000, AGC_ON, 50};
+    case RX_MODE_SSB: return {1200, 0, 256, VOICE_OUTPUT_GAIN, AGC_ON, 50};
     case RX_MODE_FM: return {5000, 250, 256, 5, AGC_OFF, 400};
-    case RX_MODE_AM: return {3000, 250, 256, 5000, AGC_ON, 200};
+    case RX_MODE_AM: return {3000, 250, 256, VOICE_OUTPUT_GAIN, AGC_ON, 200};
     default: return {150, 250, 256, 0.05F, AGC_OFF, 100};
     }
 }

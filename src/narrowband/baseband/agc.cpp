@@ -60,7 +60,23 @@ Agc::Agc(const Rings& rings, const AgcTimes& times, double sampling_rate)
     }
 }
 
-void Agc::process(SampleBlock block) {
+void Agc::process(SampleBlock block, int final_count) {
+    if (block.first == kept_at_)
+        followers_ = kept_;
+    kept_at_ = -1;
+    if (final_count < 0 || final_count > block.count) {
+        process_parts(block);
+        return;
+    }
+    process_parts({block.first, final_count, block.mask});
+    kept_ = followers_;
+    kept_at_ = block.at(final_count);
+    process_parts({kept_at_, block.count - final_count, block.mask});
+}
+
+void Agc::process_parts(SampleBlock block) {
+    if (block.count == 0)
+        return;
     for (int part = 0; part < rings_.parts; ++part)
         process_part(block, part);
 }

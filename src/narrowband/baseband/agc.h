@@ -37,7 +37,12 @@ public:
     Agc() = default;
     Agc(const Rings& rings, const AgcTimes& times, double sampling_rate);
 
-    void process(SampleBlock block);
+    /// Levels the samples of `block`, whose envelope may have been revised from its first sample on since the
+    /// last call. The first `final_count` of them will not be revised again: the state after them is kept,
+    /// and a later block that begins there goes on from it, not from the end of this one. So each level is
+    /// the one that a single pass over the envelope as it finally stands gives, however the samples come and
+    /// however often the newest are revised. Any other block goes on from the end of the last.
+    void process(SampleBlock block, int final_count);
 
 private:
     struct Follower {
@@ -48,6 +53,7 @@ private:
     };
 
     float follow(Follower& follower, float input) const;
+    void process_parts(SampleBlock block);
     void process_part(SampleBlock block, int part);
 
     Rings rings_;
@@ -56,6 +62,8 @@ private:
     float release_decay_ = 0;
     int hang_points_ = 0;
     std::array<Follower, 2> followers_;
+    std::array<Follower, 2> kept_;
+    int kept_at_ = -1; ///< the ring index of the first sample after the kept state, or -1
     // Work space for one part of a block.
     std::vector<float> floor_; ///< the least level: shares of the fast average and of the input
     std::vector<float> window_;

@@ -8,6 +8,8 @@
 #include "narrowband/baseband/setup.h"
 #include "narrowband/output/output.h"
 
+#include <cstdint>
+
 namespace nivora {
 namespace {
 
@@ -21,8 +23,9 @@ int level_parts() {
     return bg.agc_flag == AGC_TWIN ? 2 : 1;
 }
 
-/// Follows the peaks of the new samples, and returns those whose envelope has been written.
-SampleBlock follow_peaks(SampleBlock block) {
+/// Follows the peaks of the new samples, and revises the envelope of those before them that the new peaks
+/// reach.
+void follow_peaks(SampleBlock block) {
     const auto total_power = [](int index, int) { return baseb_power[index]; };
     const auto coherent_power = [](int index, int part) {
         const float value = part == 0 ? baseb_coherent[index].real() : baseb_coherent[index].imag();
@@ -33,11 +36,14 @@ SampleBlock follow_peaks(SampleBlock block) {
     };
     const auto follow = [&](auto power) {
         peaks.hold_forwards(block, power);
-        return peaks.look_back(block, baseband.index(baseb_settled_index), power);
+        peaks.look_back(block, baseband.index(baseb_settled_index), power);
     };
     if (peaks.parts == 1)
-        return follow(total_power);
-    return baseb_xy_output ? follow(polarization_power) : follow(coherent_power);
+        follow(total_power);
+    else if (baseb_xy_output)
+        follow(polarization_power);
+    else
+        follow(coherent_power);
 }
 
 } // namespace
@@ -64,9 +70,18 @@ void init_agc_constants() {
 void update_levels(SampleBlock block) {
     if (baseb_agc_input.empty())
         return;
-    const SampleBlock revised = follow_peaks(block);
-    if (!baseb_agc_level.empty())
-        agc.process(revised);
+    follow_peaks(block);
+    if (baseb_agc_level.empty())
+        return;
+    // The look-back may have revised the envelope as far back as the settled position; what lies before the
+    // next one will not change again. The levels from there on are worked out afresh, from the state that the
+    // last step kept there: a state carried on from the end of that step would meet the revised samples a
+    // second time, later than their turn, and pull the gain about once a step.
+    const std::int64_t settled = baseb_settled_index;
+    const std::int64_t end = baseband.written() + block.count;
+    const auto count = static_cast<int>(end - settled);
+    const auto final_count = static_cast<int>(end - baseb_settling_points() - settled);
+    agc.process({baseband.index(settled), count, block.mask}, final_count);
 }
 
 } // namespace nivora

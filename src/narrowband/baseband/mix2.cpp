@@ -24,8 +24,6 @@
 namespace nivora {
 namespace {
 
-/// A level is final when this many response times of the filter have passed.
-constexpr int SETTLING_RESPONSES = 20;
 constexpr double POLARIZATION_REDRAW_INTERVAL = 0.1; // s
 
 FftDescriptor mix2_fft;
@@ -201,7 +199,7 @@ void mix2() {
     demodulate(demodulation_rings(), demodulation_controls(), block);
 
     baseband.publish(block.count);
-    baseb_settled_index = baseband.written() - static_cast<int>(SETTLING_RESPONSES * baseb_response_points);
+    baseb_settled_index = baseband.written() - baseb_settling_points();
 }
 
 } // namespace nivora

@@ -43,6 +43,13 @@ inline int baseband_write_index() {
 /// the levels made of it are final up to here, a position in the ring as the write position is.
 inline Shared<std::int64_t> baseb_settled_index;
 
+/// How far baseb_settled_index lies behind the write position: a level is final when twenty response times of
+/// the filter have passed.
+inline int baseb_settling_points() {
+    constexpr int SETTLING_RESPONSES = 20;
+    return static_cast<int>(SETTLING_RESPONSES * baseb_response_points);
+}
+
 inline ComplexRing baseb_raw;      ///< filtered, main polarization
 inline ComplexRing baseb_raw2;     ///< filtered, orthogonal polarization
 inline ComplexRing baseb_carrier;  ///< the unit phasor of the narrowly filtered signal

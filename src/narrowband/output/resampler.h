@@ -12,7 +12,8 @@ namespace nivora {
 
 /// Reads a ring at fractional positions through a windowed sinc of 32 points. A wide filter leaves the
 /// baseband little room above its passband: up to 0.425 of the rate may be wanted, and this passes that
-/// within 0.05 dB and leaves what it folds back 50 dB down, where four-point interpolation loses 4 dB. At
+/// within 0.05 dB, where four-point interpolation loses 4 dB, and leaves its images, a rate and more away,
+/// at least 65 dB down (measured on tones over that band; the worst, at 0.4125 of the rate, 66 dB down). At
 /// whole positions it gives the samples as they are.
 class Resampler {
 public:
