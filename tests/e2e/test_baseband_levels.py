@@ -6,28 +6,11 @@ import numpy as np
 import pytest
 
 import signals
-from screen import CELLS
+from screen import CELLS, WATERFALL_WHITE as WHITE, colour_steps
 
 RATE = 48000
 SECONDS = 16
 CARRIER_HZ = 1500  # 32 pixels right of the middle of the main waterfall
-# The palette's waterfall colours, 4 times their 6-bit values, for steps 1 to 20; steps 21 and 22 are white.
-STEPS = [(0, 0, 8), (0, 0, 16), (0, 0, 24), (0, 10, 26), (0, 15, 28), (0, 22, 29), (0, 28, 23), (0, 33, 20),
-         (0, 35, 5), (10, 40, 0), (30, 40, 0), (37, 35, 0), (48, 33, 0), (50, 28, 0), (52, 22, 0), (58, 15, 0),
-         (63, 10, 10), (63, 20, 20), (63, 31, 31), (63, 43, 43)]
-WHITE = 21
-
-
-def colour_steps(pixels):
-    """The waterfall colour step of each pixel: 0 for black, -1 for a colour that is not on the scale."""
-    rgb = pixels.astype(int)
-    key = rgb[..., 0] * 65536 + rgb[..., 1] * 256 + rgb[..., 2]
-    steps = np.full(key.shape, -1)
-    steps[key == 0] = 0
-    steps[key == 252 * 65793] = WHITE
-    for step, (red, green, blue) in enumerate(STEPS, 1):
-        steps[key == 4 * (red * 65536 + green * 256 + blue)] = step
-    return steps
 
 
 class Levels:
