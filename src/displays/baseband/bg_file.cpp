@@ -130,8 +130,8 @@ void set_defaults() {
     bg.bfo_freq = mode.filter_flat + 0.1F * mode.filter_curved + LOWEST_AUDIO_HZ;
 }
 
-// The levels of a new window stand for levels that follow the noise: the file keeps the operator's own levels,
-// and these in place of those that the noise has set.
+// The levels of a new window stand for levels that follow the noise: the file keeps the operator's own
+// levels, and these in place of those that the noise has set.
 bool waterfall_zero_is_new(const BasebandWindow& window) {
     return window.waterfall_zero == BasebandWindow{}.waterfall_zero;
 }

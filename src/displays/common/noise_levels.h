@@ -5,8 +5,8 @@
 #include <span>
 
 // A spectrum or waterfall that follows the noise floor shows the noise dark and a signal bright whatever the
-// level of the input. It moves its scale only when the noise has left a band, so that the picture stands still
-// while the band does.
+// level of the input. It moves its scale only when the noise has left a band, so that the picture stands
+// still while the band does.
 namespace nivora {
 
 /// Where the noise floor may lie on a scale before the scale moves, and where a move puts it.

@@ -114,8 +114,7 @@ void SpectrumPlot::move_foot(float yzero) {
     const auto hold = hold_screen();
     for (const Label& label : labels_) {
         nvr_fill_box(label.x, label.y, label.width, text_height, BLACK);
-        paint_background(label.x, label.x + label.width - 1, label.y,
-                         label.y + text_height - 1);
+        paint_background(label.x, label.x + label.width - 1, label.y, label.y + text_height - 1);
     }
     const std::vector<bool> old_rows = scale_rows_;
     wg.yzero = yzero;

@@ -256,7 +256,8 @@ void WaterfallWindow::show_noise_hint() {
     if (hint.empty() && noise_hint_.empty())
         return;
     // Right-aligned: blanks at the left cover what a longer line leaves.
-    const std::string shown = std::string(noise_hint_.size() - std::min(hint.size(), noise_hint_.size()), ' ') + hint;
+    const std::string shown =
+        std::string(noise_hint_.size() - std::min(hint.size(), noise_hint_.size()), ' ') + hint;
     write_wg_message(shown, HINT_ROW);
     if (hint.empty()) { // the blanks lie over the scale and the dots
         const int y = std::max(lowest_message_row - HINT_ROW, 0) * text_height;
