@@ -221,7 +221,7 @@ void WaterfallWindow::draw_wg_waterfall_lines() {
         return;
     if (genparm[GP_MAX_NO_OF_SPURS] != 0)
         show_wg_spur_marks();
-    if (mode_has_listening_rows())
+    if (rx_mode != RX_MODE_TXTEST) // which looks at the transmitter, not at a band
         follow_waterfall_noise();
 }
 
