@@ -75,6 +75,7 @@ void SpectrumPlot::lay_out(const Button& button) {
 void SpectrumPlot::draw_scale() {
     const DbScale scale = lay_out_db_scale(wg.yborder, wg.ybottom, wg.yzero, wg.yrange, text_height);
     pixels_per_10db_ = 10 / scale.db_per_pixel;
+    step_db_ = scale.step;
     scale_first_x_ = std::min<int>(wg_first_x + scale.decimals * text_width, wg_last_x);
     scale_rows_.assign(screen_height, false);
     labels_.clear();
@@ -103,7 +104,15 @@ void SpectrumPlot::follow_noise(std::span<const float> powers) {
     const double change = noise_band_change(place, SPECTRUM_NOISE_BAND);
     if (!wg_spectrum_follows || change == 0 || !std::isfinite(change))
         return;
-    const double foot_db = std::round(20 * std::log10(double{wg.yzero}) - change * range_db);
+    // A foot on a line of the scale keeps the lines, and their labels, where they were; the band is wide
+    // enough for that unless the lines lie far apart.
+    const double old_foot_db = 20 * std::log10(double{wg.yzero});
+    const double wanted_db = old_foot_db - change * range_db;
+    const double on_a_line_db = std::round(wanted_db / step_db_) * step_db_;
+    const double place_then = place + (old_foot_db - on_a_line_db) / range_db;
+    const bool keeps_lines =
+        place_then >= SPECTRUM_NOISE_BAND.low && place_then <= SPECTRUM_NOISE_BAND.high && step_db_ >= 1;
+    const double foot_db = keeps_lines ? on_a_line_db : std::round(wanted_db);
     const auto yzero = static_cast<float>(std::pow(10.0, foot_db / 20));
     if (valid_db_scale(yzero, wg.yrange))
         move_foot(yzero);

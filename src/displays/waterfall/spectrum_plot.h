@@ -66,6 +66,7 @@ private:
     LineTraces tx_test_{ground_};
 
     double pixels_per_10db_ = 1;
+    double step_db_ = 1; ///< between the lines of the scale
     std::vector<Label> labels_;
     std::vector<bool> scale_rows_;
     int averages_at_lay_out_ = 0;
