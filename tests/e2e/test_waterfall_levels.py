@@ -2,9 +2,9 @@
 any input level that the A/D margin calls healthy; levels of the operator's own hold, and the window says what to do
 when they leave the noise off the scale."""
 import numpy as np
-import par_files
 import pytest
 
+import par_files
 import signals
 from screen import CELLS, WATERFALL_WHITE, colour_steps
 from station import RIGHT
