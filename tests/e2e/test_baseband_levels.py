@@ -100,7 +100,8 @@ def test_a_typed_level_holds_from_run_to_run_until_a_right_click_hands_it_back_t
 
     bg = station.parameters("rec_bg")
     zero_box = (bg["xright"] - 3 - 2 * width, bg["yborder"] - height - 4 + height // 2)
-    spectrum_arrow = (bg["xright"] - 3 * width // 2 + 3, (bg["yborder"] + bg["ybottom"] - 2 * height) // 2 - height // 2)
+    middle = (bg["yborder"] + bg["ybottom"] - 2 * height) // 2  # of the spectrum
+    spectrum_arrow = (bg["xright"] - 3 * width // 2 + 3, middle - height // 2)
     station.click(*zero_box)
     station.wait_until(lambda: (station.screen().pixels[zero_box[1] - 4:zero_box[1] + 4, zero_box[0] - 30:zero_box[0]]
                                 == 252).all(axis=2).any(), "the field")
