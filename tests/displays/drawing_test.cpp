@@ -106,6 +106,8 @@ TEST_F(NumberedWaterfall, ASaturatedLineStaysBlank) {
     picture.repaint();
     const std::vector<int> shown = numbers_shown();
     EXPECT_EQ(std::vector(shown.begin() + 5, shown.begin() + 9), (std::vector{3, -1, 1, 0}));
+    // A blanked line is no measure of the noise: following it would take the scale further off.
+    EXPECT_EQ(picture.newest_levels(2).size(), 1U * AREA.xpixels);
 }
 
 TEST_F(Drawing, TwoDotsMeetAndPartWithoutLosingEachOtherOrTheBackground) {

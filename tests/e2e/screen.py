@@ -12,6 +12,24 @@ FONTS = {1: (8, 1, 8), 2: (12, 1, 8), 3: (13, 1, 9), 4: (8, 2, 16), 5: (12, 2, 1
 CELLS = {1: (8, 10), 2: (8, 14), 3: (9, 15), 4: (16, 20), 5: (16, 26)}
 PRINTABLE = range(33, 127)
 
+# The palette's waterfall colours, 4 times their 6-bit values, for steps 1 to 20; steps 21 and 22 are white.
+WATERFALL_STEPS = [(0, 0, 8), (0, 0, 16), (0, 0, 24), (0, 10, 26), (0, 15, 28), (0, 22, 29), (0, 28, 23),
+                   (0, 33, 20), (0, 35, 5), (10, 40, 0), (30, 40, 0), (37, 35, 0), (48, 33, 0), (50, 28, 0),
+                   (52, 22, 0), (58, 15, 0), (63, 10, 10), (63, 20, 20), (63, 31, 31), (63, 43, 43)]
+WATERFALL_WHITE = 21
+
+
+def colour_steps(pixels):
+    """The waterfall colour step of each pixel: 0 for black, -1 for a colour that is not on the scale."""
+    rgb = pixels.astype(int)
+    key = rgb[..., 0] * 65536 + rgb[..., 1] * 256 + rgb[..., 2]
+    steps = np.full(key.shape, -1)
+    steps[key == 0] = 0
+    steps[key == 252 * 65793] = WATERFALL_WHITE
+    for step, (red, green, blue) in enumerate(WATERFALL_STEPS, 1):
+        steps[key == 4 * (red * 65536 + green * 256 + blue)] = step
+    return steps
+
 
 @functools.cache
 def glyphs(rows):

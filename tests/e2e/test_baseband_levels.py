@@ -7,29 +7,12 @@ import pytest
 
 import signals
 from listening import radio  # noqa: F401
-from screen import CELLS
+from screen import CELLS, WATERFALL_WHITE as WHITE, colour_steps
 from soundcards import soundcards  # noqa: F401
 
 RATE = 48000
 SECONDS = 16
 CARRIER_HZ = 1500  # 32 pixels right of the middle of the main waterfall
-# The palette's waterfall colours, 4 times their 6-bit values, for steps 1 to 20; steps 21 and 22 are white.
-STEPS = [(0, 0, 8), (0, 0, 16), (0, 0, 24), (0, 10, 26), (0, 15, 28), (0, 22, 29), (0, 28, 23), (0, 33, 20),
-         (0, 35, 5), (10, 40, 0), (30, 40, 0), (37, 35, 0), (48, 33, 0), (50, 28, 0), (52, 22, 0), (58, 15, 0),
-         (63, 10, 10), (63, 20, 20), (63, 31, 31), (63, 43, 43)]
-WHITE = 21
-
-
-def colour_steps(pixels):
-    """The waterfall colour step of each pixel: 0 for black, -1 for a colour that is not on the scale."""
-    rgb = pixels.astype(int)
-    key = rgb[..., 0] * 65536 + rgb[..., 1] * 256 + rgb[..., 2]
-    steps = np.full(key.shape, -1)
-    steps[key == 0] = 0
-    steps[key == 252 * 65793] = WHITE
-    for step, (red, green, blue) in enumerate(STEPS, 1):
-        steps[key == 4 * (red * 65536 + green * 256 + blue)] = step
-    return steps
 
 
 class Levels:
@@ -111,7 +94,7 @@ def test_the_noise_is_dark_and_the_carrier_bright_at_any_healthy_level(station, 
         levels.screen.save(f"{picture}-{mode}{noise_dbfs}.png")
 
 
-def test_a_typed_level_holds_until_a_right_click_hands_it_back_to_the_noise(station, tmp_path):
+def test_a_typed_level_holds_from_run_to_run_until_a_right_click_hands_it_back_to_the_noise(station, tmp_path):
     play_band(station, tmp_path, -40, "cw")
     width, height = CELLS[station.font_scale]
     lit = lambda: len(Levels(station).waterfall()) >= 12 and Levels(station)  # noqa: E731
@@ -119,20 +102,34 @@ def test_a_typed_level_holds_until_a_right_click_hands_it_back_to_the_noise(stat
 
     bg = station.parameters("rec_bg")
     zero_box = (bg["xright"] - 3 - 2 * width, bg["yborder"] - height - 4 + height // 2)
+    middle = (bg["yborder"] + bg["ybottom"] - 2 * height) // 2  # of the spectrum
+    spectrum_arrow = (bg["xright"] - 3 * width // 2 + 3, middle - height // 2)
     station.click(*zero_box)
     station.wait_until(lambda: (station.screen().pixels[zero_box[1] - 4:zero_box[1] + 4, zero_box[0] - 30:zero_box[0]]
                                 == 252).all(axis=2).any(), "the field")
-    station.type("20\n")
-    station.wait_until(lambda: station.parameters("rec_bg")["Waterfall zero"] == 20, "the typed level")
+    station.type("5\n")
+    station.wait_until(lambda: station.parameters("rec_bg")["Waterfall zero"] == 5, "the typed level")
     white = station.wait_until(lambda: (levels := lit()) and levels.white_share() > 0.8 and levels,
                                "the typed level on the picture")
     # A waterfall that still followed the noise would take the level back at the next line.
     station.wait_until(lambda: (levels := lit()) and levels.white_share() > 0.8
                        and levels.newest_row() != white.newest_row(), "a line at the typed level")
+    followed_foot = station.parameters("rec_bg")["yzero"]
+    station.click(*spectrum_arrow)
+    station.wait_until(lambda: station.parameters("rec_bg")["yzero"] not in (1, followed_foot), "a foot of his own")
+    foot = station.parameters("rec_bg")["yzero"]
 
+    # The next run keeps both, and a right click on each hands it back to the noise, in the file too.
+    station.quit()
+    play_band(station, tmp_path, -40, "cw")
+    station.wait_until(lambda: (levels := lit()) and levels.white_share() > 0.8, "the typed level in the next run")
+    assert (station.parameters("rec_bg")["Waterfall zero"], station.parameters("rec_bg")["yzero"]) == (5, foot)
     station.click(*zero_box, button=3)
+    station.click(*spectrum_arrow, button=3)
     station.wait_until(lambda: (levels := lit()) and levels.white_share() < 0.1 and levels.noise_step() <= 6,
                        "the noise followed again")
+    station.wait_until(lambda: (station.parameters("rec_bg")["Waterfall zero"], station.parameters("rec_bg")["yzero"])
+                       == (20, 1), "the levels of a new window in the file")
 
 
 def test_the_gain_bar_steps_finely_in_its_middle_and_says_when_it_mutes(station, tmp_path):

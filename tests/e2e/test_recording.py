@@ -245,6 +245,15 @@ def test_fast_playback_with_the_afc_on_reaches_the_end(station, tmp_path, second
     station.wait_for("Current parameters (file: rec)")
 
 
+def test_a_playback_without_repeat_says_that_it_has_ended(station, tmp_path):
+    rate = 48000
+    band = signals.tone(rate, 0.5, 700) + signals.noise(rate, 0.5)
+    station.play(signals.write_wav(tmp_path / "short.wav", rate, band), "cw", repeat=False)
+    station.wait_for("PLAYBACK ENDED: X leaves the run")
+    station.keys("x")
+    station.wait_for("Current parameters (file: rec)")
+
+
 def lamps(station, colour):
     """The 6 x 6 squares of the colour on the screen."""
     inside = np.pad((station.screen().pixels == colour).all(axis=2), ((1, 0), (1, 0))).cumsum(0).cumsum(1)

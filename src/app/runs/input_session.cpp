@@ -10,6 +10,8 @@
 #include "hardware/extio/extio.h"
 #include "hardware/receivers/input_status.h"
 
+#include <utility>
+
 namespace nivora {
 namespace {
 
@@ -63,10 +65,13 @@ bool start_input() {
     return false;
 }
 
-void await_end_of_commands() {
+void await_end_of_commands(void (*at_input_end)()) {
     while (!thread_returned(THREAD_CMDS) && run_can_go_on()) {
-        if (thread_returned(rx_input_thread)) // it used to keep the screen alive
+        if (thread_returned(rx_input_thread)) { // it used to keep the screen alive
+            if (at_input_end)
+                std::exchange(at_input_end, nullptr)();
             wake_screen();
+        }
         nvr_sleep(2 * POLL_US);
     }
     stop_threads({THREAD_CMDS});

@@ -27,8 +27,9 @@ void stop_threads(SlotList slots);
 /// Starts the input and waits until it runs. False, with the slot free again, when it could not open.
 bool start_input();
 
-/// Waits until the operator has ended THREAD_CMDS, or stops it when a mode_result has ended the run.
-void await_end_of_commands();
+/// Waits until the operator has ended THREAD_CMDS, or stops it when a mode_result has ended the run. Once the
+/// input has returned, `at_input_end` runs, once.
+void await_end_of_commands(void (*at_input_end)() = nullptr);
 
 /// One whole session: creates the receive events, starts the input and then `start_order` (which names
 /// THREAD_CMDS), waits until the operator ends it and stops `stop_order`. It makes the ExtIO requests, too.

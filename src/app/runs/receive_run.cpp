@@ -11,6 +11,7 @@
 #include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
+#include "core/screen/notices.h"
 #include "core/threads/sys_command.h"
 #include "displays/baseband/baseband_window.h"
 #include "displays/coherent/coherent_window.h"
@@ -101,6 +102,18 @@ void go_live() {
     nvr_refresh_screen();
 }
 
+/// A recording that is not repeated has ended once its thread has returned; the screen stays as the end left
+/// it until the operator leaves.
+void say_that_the_playback_ended() {
+    constexpr int ROW = 3; // that of input overruns, which cannot come now
+    if (file_input_state == FILE_INPUT_FINISHED)
+        wg_message("PLAYBACK ENDED: X leaves the run", ROW);
+}
+
+void await_operator() {
+    await_end_of_commands(say_that_the_playback_ended);
+}
+
 void end_run(SlotList stop_order) {
     stop_threads({THREAD_CMDS});
     raw_record_stop();
@@ -132,7 +145,7 @@ void run_rx_mode() {
             {start_transmitter, tx_active},
             {go_live},
             {supervise_receiver},
-            {await_end_of_commands},
+            {await_operator},
         });
     end_run({THREAD_RXDA, THREAD_SEND, INPUT_SLOT, THREAD_SCRE, THREAD_NDSP, THREAD_SERV, THREAD_WDSP});
 }
@@ -153,7 +166,7 @@ void run_radar_mode() {
             {start_transmitter, tx_active},
             {go_live},
             {supervise_radar, !input_is_file()},
-            {await_end_of_commands},
+            {await_operator},
         });
     end_run({THREAD_SEND, INPUT_SLOT, THREAD_SCRE, THREAD_RADR, THREAD_SERV, THREAD_WDSP});
 }

@@ -23,7 +23,7 @@ struct WaterfallRecord : WindowRect {
     Shared<int> spur_inhibit;     ///< 1 stops the automatic capture of spurs
     int check = 0;
 
-    float yzero = 0;           ///< the bottom of the spectrum stands for 20 log10(yzero) dB
+    Shared<float> yzero;       ///< the bottom of the spectrum stands for 20 log10(yzero) dB
     float yrange = 0;          ///< its height spans 20 log10(yrange) dB
     Shared<float> wat_db_zero; ///< the colour scale starts 1 dB above this
     Shared<float> wat_db_gain; ///< colour steps per dB

@@ -200,7 +200,6 @@ Window window;
 
 void init_bg() {
     load_bg();
-    bg_spectrum_follows = bg_waterfall_follows = true;
     output_muted = false;
     bg_notches.clear();
     bg_notch_select = 0;

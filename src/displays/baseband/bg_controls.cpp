@@ -87,7 +87,10 @@ void add_zoom_buttons(Buttons& buttons) {
             multiplies(bg.yzero, factor)();
         };
     };
-    const auto follow = [] { bg_spectrum_follows = true; };
+    const auto follow = [] {
+        bg_spectrum_follows = true;
+        save_bg();
+    };
     ButtonRow up = at_right_edge(middle - ButtonRow::height() - 1);
     up.letter(GLYPH_UP, HELP_BG_RAISE, moves_foot(1 / SCALE_STEP));
     up.on_right_click(follow);
@@ -97,11 +100,16 @@ void add_zoom_buttons(Buttons& buttons) {
 }
 
 void add_waterfall_buttons(Buttons& buttons) {
-    const auto recolour = [] {
-        bg_waterfall_follows = false;
-        save_bg();
-        request_redraw(redraw_bg_waterfall);
+    // A typed contrast holds the zero where it is; a typed zero holds too, unless it is that of a new window.
+    const auto recolour = [](void (*hold)()) {
+        return [hold] {
+            hold();
+            save_bg();
+            request_redraw(redraw_bg_waterfall);
+        };
     };
+    const auto new_zero = recolour(take_typed_bg_waterfall_zero);
+    const auto new_gain = recolour([] { bg_waterfall_follows = false; });
     const int lower_y = bg.yborder - ButtonRow::height() - 2;
     const int upper_y = lower_y - ButtonRow::height() - 1;
     const int highest_y = bg.ytop + ButtonRow::height() + 2;
@@ -114,14 +122,17 @@ void add_waterfall_buttons(Buttons& buttons) {
                      save_and_show();
                  }));
     ButtonRow lower_right = from_right(buttons, lower_y);
-    lower_right.decimal(5, HELP_BG_WATERFALL_ZERO, bg.waterfall_zero, recolour);
-    lower_right.on_right_click([] { bg_waterfall_follows = true; });
+    lower_right.decimal(5, HELP_BG_WATERFALL_ZERO, bg.waterfall_zero, new_zero);
+    lower_right.on_right_click([] {
+        bg_waterfall_follows = true;
+        save_bg();
+    });
     // Above the zero when there is room and that leaves the two digits of the wheel step clear, else beside
     // it.
     if (upper_y >= highest_y && (!bg_wheel_step_shown() || upper_y > bg_wheel_step_bottom()))
-        from_right(buttons, upper_y).decimal(4, HELP_BG_WATERFALL_GAIN, bg.waterfall_gain, recolour);
+        from_right(buttons, upper_y).decimal(4, HELP_BG_WATERFALL_GAIN, bg.waterfall_gain, new_gain);
     else
-        lower_right.decimal(4, HELP_BG_WATERFALL_GAIN, bg.waterfall_gain, recolour);
+        lower_right.decimal(4, HELP_BG_WATERFALL_GAIN, bg.waterfall_gain, new_gain);
 }
 
 void add_fm_buttons(ButtonRow& row) {

@@ -12,6 +12,7 @@
 #include "core/threads/slots.h"
 #include "displays/baseband/baseband_window.h"
 #include "displays/baseband/bg_layout.h"
+#include "displays/baseband/bg_levels.h"
 #include "wideband/rings/timf3.h"
 
 #include <algorithm>
@@ -133,6 +134,16 @@ void set_defaults() {
     bg.bfo_freq = mode.filter_flat + 0.1F * mode.filter_curved + LOWEST_AUDIO_HZ;
 }
 
+// The levels of a new window stand for levels that follow the noise: the file keeps the operator's own
+// levels, and these in place of those that the noise has set.
+bool waterfall_zero_is_new(const BasebandWindow& window) {
+    return window.waterfall_zero == BasebandWindow{}.waterfall_zero;
+}
+
+bool spectrum_foot_is_new(const BasebandWindow& window) {
+    return window.yzero == BasebandWindow{}.yzero;
+}
+
 bool fits_the_screen() {
     return bg.xleft >= 0 && bg.ytop >= 0 && bg.xright >= 0 && bg.ybottom >= 0 &&
            bg.xright <= screen_last_xpixel && bg.ybottom < screen_height &&
@@ -157,11 +168,22 @@ void load_bg() {
         bg.wheel_step = 0;
     if (!is_expert())
         bg.oscill_on = 0;
+    bg_waterfall_follows = waterfall_zero_is_new(bg);
+    bg_spectrum_follows = spectrum_foot_is_new(bg);
+}
+
+void take_typed_bg_waterfall_zero() {
+    bg_waterfall_follows = waterfall_zero_is_new(bg);
 }
 
 void save_bg() {
     const ScreenPause pause; // keeps the edges still, and two writers apart
-    write_graph_file(GRAPH_BG, bg, bg_fields);
+    BasebandWindow stored = bg;
+    if (bg_waterfall_follows)
+        stored.waterfall_zero = BasebandWindow{}.waterfall_zero;
+    if (bg_spectrum_follows)
+        stored.yzero = BasebandWindow{}.yzero;
+    write_graph_file(GRAPH_BG, stored, bg_fields);
 }
 
 } // namespace nivora

@@ -77,7 +77,8 @@ std::vector<std::int16_t> WaterfallPicture::shown_levels() {
 std::vector<std::int16_t> WaterfallPicture::newest_levels(int lines) {
     std::vector<std::int16_t> levels;
     for (int n = 1; n <= lines && fetch_line(next_line_ - n); ++n)
-        levels.insert(levels.end(), line_.begin(), line_.end());
+        if (std::ranges::adjacent_find(line_, std::ranges::not_equal_to{}) != line_.end()) // not blanked
+            levels.insert(levels.end(), line_.begin(), line_.end());
     return levels;
 }
 

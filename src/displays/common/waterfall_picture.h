@@ -45,7 +45,8 @@ public:
 
     /// The levels of all lines on the screen.
     std::vector<std::int16_t> shown_levels();
-    /// The levels of the newest `lines` lines drawn, or of as many as there are.
+    /// The levels of the newest `lines` lines drawn, or of as many as there are, less those blanked for
+    /// lying off the scale.
     std::vector<std::int16_t> newest_levels(int lines);
 
 private:

@@ -14,6 +14,7 @@ DbScale lay_out_db_scale(int yborder, int ybottom, float yzero, float yrange, in
     scale.db_per_pixel = 20 * std::log10(yrange) / (ybottom - yborder - 1);
     double step = LEAST_LINE_SPACING * char_height * scale.db_per_pixel;
     adjust_scale(step);
+    scale.step = step;
     scale.decimals = std::max(0, saturate(std::ceil(-std::log10(step) - 0.01)));
 
     const double zero_db = 20 * std::log10(yzero);

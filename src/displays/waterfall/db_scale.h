@@ -13,6 +13,7 @@ struct DbScale {
     };
 
     double db_per_pixel = 1;
+    double step = 1;  ///< dB between two lines
     int decimals = 0; ///< of the labels
     std::vector<Line> lines;
 };

@@ -7,6 +7,7 @@
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/text.h"
+#include "displays/common/noise_levels.h"
 #include "displays/common/plot_height.h"
 #include "displays/waterfall/wg_record.h"
 #include "transmitter/txtest/txtest.h"
@@ -16,6 +17,9 @@
 #include "wideband/rings/fft1.h"
 #include "wideband/spectrum_average.h"
 #include "wideband/waterfall_axis.h"
+
+#include <cmath>
+#include <optional>
 
 namespace nivora {
 namespace {
@@ -54,16 +58,10 @@ std::pair<int, int> correlation_bins() {
 }
 
 void SpectrumPlot::lay_out(const Button& button) {
-    const DbScale scale = lay_out_db_scale(wg.yborder, wg.ybottom, wg.yzero, wg.yrange, text_height);
     button_ = button;
-    pixels_per_10db_ = 10 / scale.db_per_pixel;
-    scale_first_x_ = std::min<int>(wg_first_x + scale.decimals * text_width, wg_last_x);
-    scale_rows_.assign(screen_height, false);
-    for (const auto& [y, label] : scale.lines) {
-        text_at_pixel(wg.xleft + text_width / 2, y - text_height / 2 + 2, label);
-        nvr_hline(scale_first_x_, y, wg_last_x, BLUE);
-        scale_rows_[y] = true;
-    }
+    draw_scale();
+    averages_at_lay_out_ = wg_average_count;
+    noise_off_scale_ = false;
 
     net_marker_shown_x_.fill(NO_MARKER);
     std::ranges::fill(marker_shown_x, NO_MARKER);
@@ -72,6 +70,85 @@ void SpectrumPlot::lay_out(const Button& button) {
         trace->reset();
     for (int x = wg_first_x; x <= wg_last_x && rx_mode != RX_MODE_TXTEST; ++x)
         power_.plot(x, row(0), WHITE);
+}
+
+void SpectrumPlot::draw_scale() {
+    const DbScale scale = lay_out_db_scale(wg.yborder, wg.ybottom, wg.yzero, wg.yrange, text_height);
+    pixels_per_10db_ = 10 / scale.db_per_pixel;
+    step_db_ = scale.step;
+    scale_first_x_ = std::min<int>(wg_first_x + scale.decimals * text_width, wg_last_x);
+    scale_rows_.assign(screen_height, false);
+    labels_.clear();
+    for (const auto& [y, label] : scale.lines) {
+        const Label place{wg.xleft + text_width / 2, y - text_height / 2 + 2,
+                          static_cast<int>(label.size()) * text_width};
+        text_at_pixel(place.x, place.y, label);
+        labels_.push_back(place);
+        nvr_hline(scale_first_x_, y, wg_last_x, BLUE);
+        scale_rows_[y] = true;
+    }
+}
+
+/// Moves the foot, in whole dB, when the noise floor of the shown powers has left the lower part of the
+/// height. An average that is not yet full would show the noise too low.
+void SpectrumPlot::follow_noise(std::span<const float> powers) {
+    constexpr double BELOW_THE_FOOT = 0.02;
+    constexpr double AT_THE_TOP = 0.95;
+    const std::optional<float> floor = spectrum_noise_floor(powers);
+    const int rows = wg.ybottom - wg.yborder - 2;
+    if (!floor || rows <= 0 || wg_average_count - averages_at_lay_out_ < wg_sum_count)
+        return;
+    const double range_db = rows * 10 / pixels_per_10db_;
+    const double place = 10 * std::log10(wg_spectrum_scale() * *floor) / range_db;
+    noise_off_scale_ = place < BELOW_THE_FOOT || place > AT_THE_TOP;
+    const double change = noise_band_change(place, SPECTRUM_NOISE_BAND);
+    if (!wg_spectrum_follows || change == 0 || !std::isfinite(change))
+        return;
+    // A foot on a line of the scale keeps the lines, and their labels, where they were; the band is wide
+    // enough for that unless the lines lie far apart.
+    const double old_foot_db = 20 * std::log10(double{wg.yzero});
+    const double wanted_db = old_foot_db - change * range_db;
+    const double on_a_line_db = std::round(wanted_db / step_db_) * step_db_;
+    const double place_then = place + (old_foot_db - on_a_line_db) / range_db;
+    const bool keeps_lines =
+        place_then >= SPECTRUM_NOISE_BAND.low && place_then <= SPECTRUM_NOISE_BAND.high && step_db_ >= 1;
+    const double foot_db = keeps_lines ? on_a_line_db : std::round(wanted_db);
+    const auto yzero = static_cast<float>(std::pow(10.0, foot_db / 20));
+    if (valid_db_scale(yzero, wg.yrange))
+        move_foot(yzero);
+}
+
+/// Draws the scale anew for another foot; the dots follow at the next draw.
+void SpectrumPlot::move_foot(float yzero) {
+    const auto hold = hold_screen();
+    for (const Label& label : labels_) {
+        nvr_fill_box(label.x, label.y, label.width, text_height, BLACK);
+        paint_background(label.x, label.x + label.width - 1, label.y, label.y + text_height - 1);
+    }
+    const std::vector<bool> old_rows = scale_rows_;
+    wg.yzero = yzero;
+    wg_power_scale = static_cast<float>(0.25 / yzero / yzero);
+    draw_scale();
+    for (int y = wg.yborder + 1; y < wg.ybottom; ++y)
+        if (old_rows[y] != scale_rows_[y])
+            paint_background(wg_first_x, wg_last_x, y, y);
+    for (int x = wg_first_x; x <= wg_last_x; ++x)
+        for (const DotTrace* trace : {&power_, &cross_power_, &long_cross_power_})
+            trace->redraw(x);
+}
+
+void SpectrumPlot::repaint_rows(int y1, int y2) const {
+    paint_background(wg_first_x, wg_last_x, y1, y2);
+    for (int x = wg_first_x; x <= wg_last_x; ++x)
+        for (const DotTrace* trace : {&power_, &cross_power_, &long_cross_power_})
+            trace->redraw(x);
+}
+
+void SpectrumPlot::paint_background(int x1, int x2, int y1, int y2) const {
+    for (int y = std::max(y1, wg.yborder + 1); y <= std::min(y2, wg.ybottom - 1); ++y)
+        for (int x = std::max<int>(x1, wg_first_x); x <= std::min<int>(x2, wg_last_x); ++x)
+            if (const int colour = background(x, y); colour != COVERED)
+                nvr_set_pixel(x, y, colour);
 }
 
 void SpectrumPlot::draw() {
@@ -129,7 +206,6 @@ void SpectrumPlot::repaint_column(int x) const {
 }
 
 void SpectrumPlot::draw_dots(const SpectrumColumns& columns) {
-    const double scale = wg_spectrum_scale();
     const auto is_strong = [](int bin) {
         return !fft1_strong_mask.empty() && load_relaxed(fft1_strong_mask[bin]) != 0;
     };
@@ -137,10 +213,14 @@ void SpectrumPlot::draw_dots(const SpectrumColumns& columns) {
     step_powers_.clear();
     columns.walk(
         [&](int bin) {
-            step_powers_.push_back(static_cast<float>(scale * columns.triangle_sum(bin, average_power)));
+            step_powers_.push_back(columns.triangle_sum(bin, average_power));
             return 0.0F;
         },
         [](int, float, int) {});
+    follow_noise(step_powers_);
+    const double scale = wg_spectrum_scale();
+    for (float& power : step_powers_)
+        power = static_cast<float>(scale * power);
     step_heights_.resize(step_powers_.size());
     plot_heights(step_powers_, pixels_per_10db_, step_heights_);
     std::size_t step = 0;

@@ -8,6 +8,7 @@
 #include "streams/network_state.h"
 
 #include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -25,10 +26,26 @@ public:
     /// Draws the scale for `wg` and the installed axis. The curves keep off `button`.
     void lay_out(const Button& button);
 
-    /// The caller holds LOCK_WG_SPECTRUM.
+    /// The caller holds LOCK_WG_SPECTRUM. While `wg_spectrum_follows`, the foot moves with the noise floor.
     void draw();
 
+    /// Whether the noise floor lay below the foot or at the top of the scale at the last draw.
+    bool noise_off_scale() const { return noise_off_scale_; }
+
+    /// Draws these rows anew, after something else was written over them.
+    void repaint_rows(int y1, int y2) const;
+
 private:
+    struct Label {
+        int x;
+        int y;
+        int width;
+    };
+
+    void draw_scale();
+    void follow_noise(std::span<const float> powers);
+    void move_foot(float yzero);
+    void paint_background(int x1, int x2, int y1, int y2) const;
     int background(int x, int y) const;
     float height(double shown_power) const;
     int row(float height) const;
@@ -49,7 +66,11 @@ private:
     LineTraces tx_test_{ground_};
 
     double pixels_per_10db_ = 1;
+    double step_db_ = 1; ///< between the lines of the scale
+    std::vector<Label> labels_;
     std::vector<bool> scale_rows_;
+    int averages_at_lay_out_ = 0;
+    bool noise_off_scale_ = false;
     int scale_first_x_ = 0;
     Button button_;
     std::array<int, MAX_NET_FREQS> net_marker_shown_x_{};

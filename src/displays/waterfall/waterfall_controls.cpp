@@ -54,6 +54,8 @@ int by_fft2(int help_without, int help_with) {
 }
 
 void step_db_scale(double zero_step, double range_step) {
+    if (zero_step != 0)
+        wg_spectrum_follows = false; // the operator's own foot
     const auto yzero = static_cast<float>(wg.yzero * std::pow(wg.yrange, zero_step));
     const auto yrange = static_cast<float>(wg.yrange * std::pow(wg.yrange, range_step));
     if (valid_db_scale(yzero, yrange)) {
@@ -91,13 +93,22 @@ void wg_set_waterfall_avgnum(const EntryValue& typed) {
 
 void wg_set_db_zero(const EntryValue& typed) {
     wg.wat_db_zero = typed.as_float();
+    take_typed_wg_zero();
     save_and_repaint();
 }
 
+/// A typed contrast holds the zero where it is.
 void wg_set_db_gain(const EntryValue& typed) {
     constexpr float LEAST_GAIN = 0.01F;
     wg.wat_db_gain = std::max(typed.as_float(), LEAST_GAIN);
+    wg_waterfall_follows = false;
     save_and_repaint();
+}
+
+/// The spectrum's foot follows the noise again.
+void follow_spectrum_noise() {
+    wg_spectrum_follows = true;
+    save_wg();
 }
 
 double bin_to_mhz(int bin) {
@@ -119,10 +130,14 @@ void WaterfallWindow::add_level_buttons() {
     add_letter_button(left, foot, GLYPH_UP, HELP_WG_EXPAND_DB, [] { step_db_scale(0, STEP_UP); });
     add_letter_button(left + 2 * text_width, foot, GLYPH_DOWN, HELP_WG_COMPRESS_DB,
                       [] { step_db_scale(0, STEP_DOWN); });
-    add_letter_button(right, middle - half_button, GLYPH_UP, HELP_WG_RAISE_SPECTRUM,
-                      [] { step_db_scale(STEP_UP, 0); });
-    add_letter_button(right, middle + half_button, GLYPH_DOWN, HELP_WG_LOWER_SPECTRUM,
-                      [] { step_db_scale(STEP_DOWN, 0); });
+    add_control({.area = make_button(right, middle - half_button, GLYPH_UP),
+                 .help = HELP_WG_RAISE_SPECTRUM,
+                 .action = [] { step_db_scale(STEP_UP, 0); },
+                 .right_action = follow_spectrum_noise});
+    add_control({.area = make_button(right, middle + half_button, GLYPH_DOWN),
+                 .help = HELP_WG_LOWER_SPECTRUM,
+                 .action = [] { step_db_scale(STEP_DOWN, 0); },
+                 .right_action = follow_spectrum_noise});
     add_letter_button(right, foot, static_cast<char>('0' + wg.avg1num),
                       by_fft2(HELP_WG_AVG1NUM, HELP_WG_AVG1NUM_FFT2),
                       [] { set_averaging(wg.avg1num, wg.avg1num % 9 + 1); });
@@ -282,6 +297,7 @@ void WaterfallWindow::recentre_on_pointer() {
 void WaterfallWindow::set_automatic_level() {
     const ScreenPause pause;
     wg.wat_db_zero += auto_level_change(picture_.shown_levels(), wg_waterfall_scale());
+    wg_waterfall_follows = false; // set by the operator, from the picture
     save_and_repaint();
 }
 

@@ -10,6 +10,7 @@
 #include "core/screen/text.h"
 #include "core/threads/locks.h"
 #include "displays/common/freq_scale.h"
+#include "displays/common/noise_levels.h"
 #include "displays/waterfall/spur_marks.h"
 #include "displays/waterfall/tuning.h"
 #include "displays/waterfall/wg_messages.h"
@@ -26,6 +27,8 @@
 #include "wideband/waterfall_axis.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace nivora {
@@ -214,8 +217,53 @@ int WaterfallWindow::help_inside(int x, int y) const {
 }
 
 void WaterfallWindow::draw_wg_waterfall_lines() {
-    if (picture_.draw_new_lines() && genparm[GP_MAX_NO_OF_SPURS] != 0)
+    if (!picture_.draw_new_lines())
+        return;
+    if (genparm[GP_MAX_NO_OF_SPURS] != 0)
         show_wg_spur_marks();
+    if (rx_mode != RX_MODE_TXTEST) // which looks at the transmitter, not at a band
+        follow_waterfall_noise();
+}
+
+/// Moves the zero, in whole dB, when the noise of the newest lines has left the dark colours.
+void WaterfallWindow::follow_waterfall_noise() {
+    constexpr int LINES = 4;
+    constexpr int SPACING = 2; // pixels of one bin: a bin and its neighbour share much of their power
+    const std::optional<float> noise = waterfall_noise_level(
+        picture_.newest_levels(LINES), SPACING * std::max<int>(wg.pixels_per_xpoint, 1));
+    if (!noise)
+        return;
+    const float step = wg_waterfall_scale().step(*noise);
+    waterfall_off_scale_ = step < 1 || step >= LAST_COLOUR_STEP - 1;
+    const double change = noise_band_change(step, WATERFALL_NOISE_BAND);
+    if (wg_waterfall_follows && change != 0 && std::isfinite(change) && wg.wat_db_gain > 0) {
+        wg.wat_db_zero = std::round(wg.wat_db_zero - change / wg.wat_db_gain);
+        request_redraw(redraw_wg_waterfall);
+    }
+    show_noise_hint();
+}
+
+/// Levels of the operator's own that leave the noise black or white, or at the foot or the top of the
+/// spectrum, may be a band that has changed since they were set: the line says where to set them anew.
+void WaterfallWindow::show_noise_hint() {
+    constexpr int HINT_ROW = 1; // shared with the speed error of a live card, which is as rare
+    const bool waterfall = waterfall_off_scale_ && !wg_waterfall_follows;
+    const bool spectrum = spectrum_.noise_off_scale() && !wg_spectrum_follows;
+    const std::string hint = waterfall && spectrum ? "NOISE OFF SCALE: right-click the level and an arrow"
+                             : waterfall           ? "NOISE OFF SCALE: right-click the waterfall's level"
+                             : spectrum            ? "NOISE OFF SCALE: right-click a spectrum arrow"
+                                                   : "";
+    if (hint.empty() && noise_hint_.empty())
+        return;
+    // Right-aligned: blanks at the left cover what a longer line leaves.
+    const std::string shown =
+        std::string(noise_hint_.size() - std::min(hint.size(), noise_hint_.size()), ' ') + hint;
+    write_wg_message(shown, HINT_ROW);
+    if (hint.empty()) { // the blanks lie over the scale and the dots
+        const int y = std::max(lowest_message_row - HINT_ROW, 0) * text_height;
+        spectrum_.repaint_rows(y, y + text_height - 1);
+    }
+    noise_hint_ = hint;
 }
 
 void WaterfallWindow::repaint_waterfall() {

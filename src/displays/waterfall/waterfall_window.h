@@ -6,6 +6,7 @@
 #include "displays/waterfall/spectrum_plot.h"
 #include "displays/waterfall/zoom.h"
 
+#include <string>
 #include <string_view>
 
 namespace nivora {
@@ -58,6 +59,9 @@ private:
     void zoom_to_range();
     void install_axis();
 
+    void follow_waterfall_noise();
+    void show_noise_hint();
+
     void add_level_buttons();
     void add_zoom_buttons();
     void add_range_fields();
@@ -77,6 +81,10 @@ private:
     FrequencyAxis axis_;
     RangeState range_state_ = RangeState::HIDDEN;
     bool keep_picture_ = false; ///< the action under way needs no new layout
+
+    // The screen thread's.
+    bool waterfall_off_scale_ = false; ///< the noise of the newest lines is black or white
+    std::string noise_hint_;           ///< as shown
 
     // What the screen thread shows of the rest changes only while it is paused.
     double range_low_mhz_ = 0;

@@ -22,6 +22,8 @@ constexpr int HELP_DA_SYNC_ERRORS = 414;
 constexpr int HELP_OUTPUT_DISABLED = 415;
 constexpr int HELP_SCREEN_OVERLOAD = 416;
 constexpr int HELP_AD_SPEED_ERROR = 417;
+constexpr int HELP_NOISE_OFF_SCALE = 418;
+constexpr int HELP_PLAYBACK_ENDED = 419;
 
 // By how each line begins; the count or detail that follows varies.
 constexpr MessageHelp MESSAGE_HELP[] = {
@@ -29,6 +31,7 @@ constexpr MessageHelp MESSAGE_HELP[] = {
     {"BUFFER ERROR (fft3)", HELP_FFT3_BUFFER_ERROR}, {"BUFFER ERROR (timf1)", HELP_TIMF1_BUFFER_ERROR},
     {"DA SYNC ERRORS", HELP_DA_SYNC_ERRORS},         {"Output soundcard disabled", HELP_OUTPUT_DISABLED},
     {"SCREEN OVERLOAD", HELP_SCREEN_OVERLOAD},       {"RX A/D SPEED ERROR", HELP_AD_SPEED_ERROR},
+    {"NOISE OFF SCALE", HELP_NOISE_OFF_SCALE},       {"PLAYBACK ENDED", HELP_PLAYBACK_ENDED},
 };
 
 struct Shown {

@@ -40,6 +40,7 @@ constexpr Field<Record> wg_fields[] = {
 constexpr float DEFAULT_YZERO = 1;
 constexpr float DEFAULT_YRANGE = 32768;
 constexpr float DEFAULT_DB_GAIN = 0.25F;
+constexpr float DEFAULT_DB_ZERO = 20;
 
 void wg_defaults() {
     constexpr double SPECTRUM_SECONDS = 0.2;
@@ -48,7 +49,7 @@ void wg_defaults() {
     wg.yzero = DEFAULT_YZERO;
     wg.yrange = DEFAULT_YRANGE;
     wg.wat_db_gain = DEFAULT_DB_GAIN;
-    wg.wat_db_zero = 20;
+    wg.wat_db_zero = DEFAULT_DB_ZERO;
     wg.spek_avgnum = clamp_to_int(SPECTRUM_SECONDS / fft1_interval + 1, 1, MOST_SPECTRA);
     wg.avg1num = wg.spek_avgnum / 3;
     wg.waterfall_avgnum =
@@ -131,10 +132,21 @@ void read_wg() {
     if (second_fft_enabled() && wg.pixels_per_xpoint > 2)
         wg.pixels_per_xpoint = round_up_to_power_of_2(wg.pixels_per_xpoint);
     wg_average_limits();
+    wg_spectrum_follows = wg.yzero == DEFAULT_YZERO;
+    take_typed_wg_zero();
 }
 
 void save_wg() {
-    write_graph_file(GRAPH_WG, wg, wg_fields);
+    WaterfallRecord stored = wg;
+    if (wg_waterfall_follows)
+        stored.wat_db_zero = DEFAULT_DB_ZERO;
+    if (wg_spectrum_follows)
+        stored.yzero = DEFAULT_YZERO;
+    write_graph_file(GRAPH_WG, stored, wg_fields);
+}
+
+void take_typed_wg_zero() {
+    wg_waterfall_follows = wg.wat_db_zero == DEFAULT_DB_ZERO;
 }
 
 Zoom stored_zoom() {

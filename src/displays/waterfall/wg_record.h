@@ -11,9 +11,18 @@ namespace nivora {
 inline constexpr int WG_LEFT_MARGIN = 4;
 inline constexpr int WG_RIGHT_MARGIN = 2;
 
+/// The waterfall's zero and the spectrum's foot follow the noise floor while they are those of a new window,
+/// and hold once the operator has set them. The file keeps those of a new window in place of levels that the
+/// noise has set, so that the next run follows too. The screen thread moves them.
+inline Shared<bool> wg_waterfall_follows{true};
+inline Shared<bool> wg_spectrum_follows{true};
+
 /// Reads par_<mode>_wg. Scales, horizontal and vertical layout each fall back to their defaults on their own.
 void read_wg();
 void save_wg();
+
+/// After a zero has been typed: the waterfall holds it, unless it is that of a new window.
+void take_typed_wg_zero();
 
 Zoom stored_zoom();
 void store_zoom(const Zoom& zoom);

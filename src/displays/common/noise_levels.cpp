@@ -1,4 +1,4 @@
-#include "displays/baseband/bg_levels.h"
+#include "displays/common/noise_levels.h"
 
 #include "core/screen/waterfall_store.h"
 
