@@ -71,6 +71,18 @@ inline int fft1_valid_blocks() {
     return int(std::min<RingPositions<2>::Position>(fft1.written(), fft1.mask()));
 }
 
+/// A range of bins that includes its last.
+struct Fft1Bins {
+    int first = 0;
+    int last = 0;
+};
+
+/// For each block of the ring's memory, the bins at either end that the first FFT left uncorrected when it
+/// made the transform there (fft1_edge_bins as it was then), and the bins that the post-processing then made
+/// ready for the first mixer. Ranges change while transforms wait in the ring, so the mixer asks each one.
+inline std::span<int> fft1_block_edge;
+inline std::span<Fft1Bins> fft1_ready_bins;
+
 /// The AFC and the spur removal work on the first FFT, and need the power of each of its transforms:
 /// fft1_size values for each block of the ring, in whichever array suits the number of RF channels.
 inline bool fft1_afc_mode = false;
