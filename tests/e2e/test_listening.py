@@ -390,19 +390,25 @@ def brickwall_fm_sinad(band, rate, width_hz, tone_hz):
     return tone_sinad(audio[RATE:RATE * 13], rate, tone_hz)
 
 
+@pytest.mark.parametrize("defaults", [False, True], ids=["coarse-bins", "defaults"])
 @pytest.mark.parametrize("tone_hz", [1000, 1600, 2400, 3000])
-def test_narrow_fm_is_as_clean_as_a_brickwall_filter_of_its_width(station, tmp_path, tone_hz):
+def test_narrow_fm_is_as_clean_as_a_brickwall_filter_of_its_width(station, tmp_path, tone_hz, defaults):
     """3 kHz deviation in the narrow filter, 75 dB above the noise in one hertz: what the filter cuts of the
     sidebands sets the distortion, so a filter that falls off inside its read-out is heard at once. Its edge
-    falls over about a bin, 93.75 Hz here; at 2400 Hz the second sidebands lie just inside it, 0.3 dB short."""
+    falls over about a bin, 93.75 Hz at reduction 0; at 2400 Hz the second sidebands lie just inside it, 0.3 dB
+    short. The mode as it comes has bins of 46.875 Hz and a filter of the same width."""
     carrier_power = 0.1 ** 2
     band = fm(DIAL, tone_hz, 3000) + signals.noise(RATE, SECONDS, np.sqrt(carrier_power / 10 ** 7.5 * RATE))
     path = signals.write_wav(tmp_path / "band.wav", RATE, band)
     _, frames = signals.read_wav(path)
     sent = (frames[:, 0] + 1j * frames[:, 1]) / 32767
-    write_baseband(station, {"filter flat": 4969, "filter curved": 0, "bandwidth": 190, "AGC flag": 0,
-                             "Output gain": 2})
-    station.play(path, "fm", {"First FFT bandwidth (Hz)": 100, "First mixer bandwidth reduction in powers of 2": 0})
+    if defaults:
+        station.play(path, "fm", MODE_DEFAULTS["fm"])
+    else:
+        write_baseband(station, {"filter flat": 4969, "filter curved": 0, "bandwidth": 190, "AGC flag": 0,
+                                 "Output gain": 2})
+        station.play(path, "fm", {"First FFT bandwidth (Hz)": 100,
+                                  "First mixer bandwidth reduction in powers of 2": 0})
     station.click(528 + 1024 * DIAL // RATE, 100)
     shown = float(station.wait_for_match(r"filter bw:\s*(\d+) Hz").group(1))
     audio = recorded_audio(station, 12)
