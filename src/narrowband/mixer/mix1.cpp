@@ -89,7 +89,7 @@ struct Source {
 /// The bins that a channel centred on `bin` takes from the transform at `block`, the last one excluded: those
 /// that the waterfall sums, as ever, and beyond them as far as the filter passes, where they were made ready.
 std::pair<int, int> fft1_bins_for(int block, int bin) {
-    const Fft1Bins ready = fft1_ready_bins[block];
+    const Fft1Bins ready = fft1_ready_bins_at(block);
     return {std::max(ready.first, std::min<int>(fft1_first_bin, bin - filter_reach)),
             std::min(ready.last, std::max<int>(fft1_last_bin, bin + filter_reach + 1))};
 }

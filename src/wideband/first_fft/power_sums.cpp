@@ -188,7 +188,7 @@ void fft1_postprocess() {
     if (fft1_sumsq_count == 0)
         clear_entry(bins);
     correct_and_add(block, bins, ready);
-    fft1_ready_bins[block] = {ready.first, ready.first + ready.count - 1};
+    set_fft1_ready_bins(block, {ready.first, ready.first + ready.count - 1});
     if (++fft1_sumsq_count >= transforms_per_entry())
         complete_entry();
     fft1.advance(FFT1_POST, 1);

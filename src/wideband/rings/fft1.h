@@ -6,6 +6,7 @@
 #include "dsp/cross_power.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <span>
 
@@ -82,6 +83,20 @@ struct Fft1Bins {
 /// ready for the first mixer. Ranges change while transforms wait in the ring, so the mixer asks each one.
 inline std::span<int> fft1_block_edge;
 inline std::span<Fft1Bins> fft1_ready_bins;
+
+/// A live mixer a whole ring behind may read a record while its block is made again, and then throws away
+/// what it copied; each figure is read whole all the same.
+inline Fft1Bins fft1_ready_bins_at(int block) {
+    Fft1Bins& bins = fft1_ready_bins[block];
+    return {std::atomic_ref(bins.first).load(std::memory_order_relaxed),
+            std::atomic_ref(bins.last).load(std::memory_order_relaxed)};
+}
+
+inline void set_fft1_ready_bins(int block, Fft1Bins ready) {
+    Fft1Bins& bins = fft1_ready_bins[block];
+    std::atomic_ref(bins.first).store(ready.first, std::memory_order_relaxed);
+    std::atomic_ref(bins.last).store(ready.last, std::memory_order_relaxed);
+}
 
 /// The AFC and the spur removal work on the first FFT, and need the power of each of its transforms:
 /// fft1_size values for each block of the ring, in whichever array suits the number of RF channels.
