@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -115,7 +116,9 @@ TEST_F(FirstMixerOnTheRing, BeyondTheSummedBinsAChannelTakesOnlyWhatItsFilterPas
     wg.first_xpoint = 1000;
     wg.xpoints = 2000;
     set_fft1_passband();
-    fit_mix1_reach(); // no filter yet: the window's main lobe about the centre bin
+    const float bin_hz = std::exchange(bg_hz_per_point, 0.0F); // no third FFT, so no filter to reach with
+    fit_mix1_reach(); // only the window's main lobe about the centre bin
+    bg_hz_per_point = bin_hz;
     ASSERT_EQ(fft1_last_bin, 3000);
     ASSERT_EQ(fft1_listen_last, 3003);
     const Fft1Bins every{fft1_listen_first, fft1_listen_last};
