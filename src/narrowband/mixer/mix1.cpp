@@ -31,7 +31,8 @@ namespace {
 /// How fast the AFC may change its speed, for each transform, as a share of the filter's half width.
 constexpr double TRACK_ACCELERATION = 0.03;
 
-/// First-FFT bins on either side of a channel's centre bin in which its baseband filter passes anything.
+/// First-FFT bins on either side of a channel's centre bin in which its baseband filter passes a thousandth
+/// or more, with the main lobe of the first FFT's window about them.
 int filter_reach = 0;
 
 enum class Tuning { FIXED, AFC };
