@@ -172,6 +172,64 @@ def test_the_filter_is_as_wide_as_it_says(station, tmp_path, mode, reduction, fl
     assert db[beyond].max() < -20
 
 
+# The modes' own defaults for a 48 kHz I/Q recording, where they differ from those that par_files writes.
+MODE_DEFAULTS = {
+    "cw": {"AFC lock range Hz": 150, "First mixer bandwidth reduction in powers of 2": 3,
+           "Baseband storage time (s)": 5},
+    "ssb": {"First mixer bandwidth reduction in powers of 2": 3},
+    "fm": {"First mixer bandwidth reduction in powers of 2": 1},
+    "am": {"First FFT bandwidth (Hz)": 50, "First FFT storage time (s)": 8, "AFC lock range Hz": 350,
+           "AFC max drift Hz/minute": 40, "Second FFT bandwidth factor in powers of 2": 0,
+           "First mixer bandwidth reduction in powers of 2": 1},
+}
+# With those: the first FFT's points, half the width of the mode's filter and its BFO (Hz).
+EDGE_MODES = {"cw": (1024, 255, 555), "ssb": (1024, 1200, 1500), "fm": (1024, 5025, 0), "am": (2048, 3025, 0)}
+
+
+def default_shown_bins(points, columns=976):
+    """The first and last bin that the main waterfall shows at 1024 x 768, about half the spectrum or more."""
+    ratio = points / 2 / columns
+    shown = round(ratio) * columns if ratio > 1 else columns // int(1.01 / ratio)
+    first = (points - shown) // 3
+    return first, first + shown
+
+
+@pytest.mark.parametrize("mode", EDGE_MODES)
+def test_a_station_at_either_edge_of_the_main_waterfall_is_heard_whole(radio, mode):
+    """Each mode as it comes, at 1024 x 768, where the waterfall shows only part of the band: a carrier with a
+    weak tone on each side, inside the filter; one station just inside each edge of the waterfall, with a
+    tone beyond it, sounds as the same station does in the middle of the band."""
+    points, width, bfo = EDGE_MODES[mode]
+    bin_hz = RATE / points
+    first, last = default_shown_bins(points)
+    edges = (np.array([first, last]) - points // 2) * bin_hz
+    above, below = 0.7 * width, 0.5 * width  # the tones, from the carrier
+    # Beyond the edge by a third of the filter, or half way to the end of the band.
+    outer = (max(edges[0] - 0.3 * width, (edges[0] - RATE / 2) / 2),
+             min(edges[1] + 0.3 * width, (edges[1] + RATE / 2) / 2))
+    carriers = [round((outer[0] + below) / bin_hz + 1) * bin_hz, -round(3 * width / bin_hz) * bin_hz,
+                round((outer[1] - above) / bin_hz) * bin_hz]
+    assert edges[0] + bin_hz < carriers[0] and carriers[0] - below < edges[0]
+    assert carriers[2] < edges[1] - bin_hz and carriers[2] + above > edges[1]
+    band = hiss() + sum(carrier(hz) + carrier(hz + above, 0.002) + carrier(hz - below, 0.002) for hz in carriers)
+    radio.play(band, mode, changes=MODE_DEFAULTS[mode])
+    wg = radio.station.parameters("rec_wg")
+    assert (wg["first xpoint"], wg["first xpoint"] + wg["xpoints"]) == (first, last)
+    audio = (abs(bfo - above), bfo + below) if bfo else (above, below)
+
+    def levels(hz):
+        radio.station.click(32 + round(hz / bin_hz) + points // 2 - first, 100)
+        radio.hear(lambda sound: sound.level(audio[1]) > np.median(sound.db) + 30, seconds=1)
+        sound = radio.hear(lambda sound: True, seconds=1)
+        return np.array([sound.level(hz) for hz in audio])
+
+    middle = levels(carriers[1])
+    for hz in carriers[::2]:
+        heard = levels(hz)
+        print(f"{mode} at {hz:.0f} Hz: tones {heard - middle} dB against the middle of the band")
+        assert np.abs(heard - middle).max() < 1
+
+
 class Window:
     """The baseband window at its default place."""
     OUTPUT_ROW = 470
@@ -332,19 +390,25 @@ def brickwall_fm_sinad(band, rate, width_hz, tone_hz):
     return tone_sinad(audio[RATE:RATE * 13], rate, tone_hz)
 
 
+@pytest.mark.parametrize("defaults", [False, True], ids=["coarse-bins", "defaults"])
 @pytest.mark.parametrize("tone_hz", [1000, 1600, 2400, 3000])
-def test_narrow_fm_is_as_clean_as_a_brickwall_filter_of_its_width(station, tmp_path, tone_hz):
+def test_narrow_fm_is_as_clean_as_a_brickwall_filter_of_its_width(station, tmp_path, tone_hz, defaults):
     """3 kHz deviation in the narrow filter, 75 dB above the noise in one hertz: what the filter cuts of the
     sidebands sets the distortion, so a filter that falls off inside its read-out is heard at once. Its edge
-    falls over about a bin, 93.75 Hz here; at 2400 Hz the second sidebands lie just inside it, 0.3 dB short."""
+    falls over about a bin, 93.75 Hz at reduction 0; at 2400 Hz the second sidebands lie just inside it, 0.3 dB
+    short. The mode as it comes has bins of 46.875 Hz and a filter of the same width."""
     carrier_power = 0.1 ** 2
     band = fm(DIAL, tone_hz, 3000) + signals.noise(RATE, SECONDS, np.sqrt(carrier_power / 10 ** 7.5 * RATE))
     path = signals.write_wav(tmp_path / "band.wav", RATE, band)
     _, frames = signals.read_wav(path)
     sent = (frames[:, 0] + 1j * frames[:, 1]) / 32767
-    write_baseband(station, {"filter flat": 4969, "filter curved": 0, "bandwidth": 190, "AGC flag": 0,
-                             "Output gain": 2})
-    station.play(path, "fm", {"First FFT bandwidth (Hz)": 100, "First mixer bandwidth reduction in powers of 2": 0})
+    if defaults:
+        station.play(path, "fm", MODE_DEFAULTS["fm"])
+    else:
+        write_baseband(station, {"filter flat": 4969, "filter curved": 0, "bandwidth": 190, "AGC flag": 0,
+                                 "Output gain": 2})
+        station.play(path, "fm", {"First FFT bandwidth (Hz)": 100,
+                                  "First mixer bandwidth reduction in powers of 2": 0})
     station.click(528 + 1024 * DIAL // RATE, 100)
     shown = float(station.wait_for_match(r"filter bw:\s*(\d+) Hz").group(1))
     audio = recorded_audio(station, 12)

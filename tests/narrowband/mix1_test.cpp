@@ -1,5 +1,7 @@
 #include "core/params/bg.h"
+#include "core/params/wg.h"
 #include "narrowband/mixer/mix1.h"
+#include "wideband/first_fft/passband.h"
 #include "wideband/listening.h"
 #include "wideband/receive_chain.h"
 #include "wideband/rings/afc_source.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -85,6 +88,54 @@ TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound
         mix1_from_fft1();
     EXPECT_EQ(timf3.written(), 3 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
+}
+
+/// Mixes a transform that holds nothing but `lit`, in which the post-processing made `ready` the bins ready,
+/// with the channel centred on `centre`. Returns the energy that comes out.
+double energy_heard(int centre, int lit, Fft1Bins ready) {
+    const auto position = fft1.written();
+    const std::span<Complex> transform = fft1_transform(position);
+    std::ranges::fill(transform, Complex{});
+    transform[lit] = 1;
+    fft1_ready_bins[fft1.index(position)] = ready;
+    fft1.begin(1);
+    fft1.publish(1);
+    fft1.move_to(FFT1_POST, fft1.written());
+    fft1.move_to(FFT1_READ, position);
+    mix1_freq[0] = centre / afc_bins_per_hz;
+    mix1_bin[0] = -1;
+    std::ranges::fill(timf3_channel(0), 0.0F);
+    mix1_from_fft1();
+    double energy = 0;
+    for (const float value : timf3_channel(0))
+        energy += value * value;
+    return energy;
+}
+
+TEST_F(FirstMixerOnTheRing, BeyondTheSummedBinsAChannelTakesOnlyWhatItsFilterPassesAndWhatIsReady) {
+    wg.first_xpoint = 1000;
+    wg.xpoints = 2000;
+    set_fft1_passband();
+    const float bin_hz = std::exchange(bg_hz_per_point, 0.0F); // no third FFT, so no filter to reach with
+    fit_mix1_reach(); // only the window's main lobe about the centre bin
+    bg_hz_per_point = bin_hz;
+    ASSERT_EQ(fft1_last_bin, 3000);
+    ASSERT_EQ(fft1_listen_last, 3003);
+    const Fft1Bins every{fft1_listen_first, fft1_listen_last};
+    const struct {
+        int centre, lit;
+        Fft1Bins ready;
+        bool heard;
+    } cases[] = {
+        {2999, 3001, every, true},         // beyond the top edge, within the filter
+        {1001, 998, every, true},          // and below the bottom one
+        {2999, 3010, every, false},        // beyond the filter
+        {2999, 3001, {1000, 3000}, false}, // not made ready in this transform
+        {2980, 3001, every, false},        // the mixer's span reaches it, the filter does not: as ever
+        {2980, 2990, {1000, 3000}, true},  // a summed bin
+    };
+    for (const auto& [centre, lit, ready, heard] : cases)
+        EXPECT_EQ(energy_heard(centre, lit, ready) > 0, heard) << centre << ' ' << lit;
 }
 
 /// The same on the second FFT's ring, whose positions count transforms and so tell a lap by themselves.

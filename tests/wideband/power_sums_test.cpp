@@ -74,6 +74,43 @@ TEST_F(PowerSums, TheAverageIsThatOfTheLastTransformsHoweverItWasKept) {
     }
 }
 
+// The listening channels read beyond the shown bins: there the transform is corrected and, for the AFC, its
+// power kept, as far as they reach and the first FFT corrected it, while the sums stay those of the shown
+// bins.
+TEST_F(PowerSums, BeyondTheShownBinsTheListeningReachIsCorrectedButNotSummed) {
+    constexpr int FIRST = 100, BINS = 200, REACH = 30, EDGE = 80;
+    for (const int afc : {0, 1}) {
+        genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] = afc;
+        show_bins(FIRST, BINS);
+        set_fft1_listening_reach(REACH);
+        std::ranges::fill(fft1_filtercorr, Complex{2});
+        const struct {
+            int edge; // that the first FFT left uncorrected
+            int first, last;
+        } cases[] = {{0, FIRST - REACH, FIRST + BINS + REACH}, {EDGE, EDGE, FIRST + BINS + REACH}};
+        for (const auto& [edge, first, last] : cases) {
+            const int block = fft1.index(fft1.written());
+            fft1_block_edge[block] = edge;
+            post(std::vector<Complex>(fft1_size, 1));
+            const auto transform = fft1_transform(fft1.written() - 1);
+            EXPECT_EQ(fft1_ready_bins[block].first, first);
+            EXPECT_EQ(fft1_ready_bins[block].last, last);
+            for (const int bin : {first - 1, first, FIRST, last, last + 1}) {
+                const bool ready = bin >= first && bin <= last;
+                EXPECT_EQ(transform[bin], Complex(ready ? 2 : 1)) << afc << ' ' << edge << ' ' << bin;
+                if (afc) {
+                    EXPECT_EQ(fft1_power[block * fft1_size + bin], ready ? 4 : 0) << edge << ' ' << bin;
+                }
+            }
+            EXPECT_EQ(fft1_sumsq[fft1_sumsq_pos + FIRST - 1], 0);
+            EXPECT_EQ(fft1_sumsq[fft1_sumsq_pos + FIRST + BINS + 1], 0);
+        }
+        set_fft1_listening_reach(0);
+        EXPECT_EQ(fft1_listen_first, FIRST);
+        EXPECT_EQ(fft1_listen_last, FIRST + BINS);
+    }
+}
+
 // A long average is moved on entry by entry and summed anew only a bin or two at a time, so a strong carrier
 // that has left must leave nothing behind, and every bin must stay the plain sum of the entries it covers.
 TEST_F(PowerSums, ALongRunningAverageStaysThePlainSumAfterAStrongCarrierLeaves) {

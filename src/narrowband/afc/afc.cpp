@@ -214,7 +214,20 @@ int apply_afc_settings(int graph_width) {
         ag.mode = AFC_MODE_OFF;
         nvrerr(ERR_AFC_MEMORY);
     }
+    fit_mix1_reach();
     return settings.avgnum();
+}
+
+int afc_reach_bins() {
+    if (!afc_configured() || second_fft_enabled())
+        return 0;
+    // The search sums a window about the frequency along lines of drift that lean away from it.
+    const double lean = 0.5 * (settings.drift_count - 1) * settings.drift_step * settings.fit_points;
+    const int search = settings.window_bins / 2 + saturate(std::ceil(lean)) + 1;
+    // Tracking looks at the peak's bins about the track, and for the noise as many beyond a gap on each
+    // side, or both on one side at the end of the spectrum.
+    const int gap = saturate(settings.peak_bins + 2.5 * std::min(bg_filter_bins(), settings.lock_bins));
+    return std::max(search, 2 * gap + settings.peak_bins);
 }
 
 void restart_afc_search() {

@@ -14,4 +14,9 @@ int apply_afc_settings(int graph_width);
 /// Makes the main channel search again.
 void restart_afc_search();
 
+/// How far, in first-FFT bins, the AFC may look beyond the band that may be listened to: its search about a
+/// listening frequency and the noise beside a track. 0 without the AFC, and with the second FFT, which
+/// takes in the whole first FFT anyway.
+int afc_reach_bins();
+
 } // namespace nivora

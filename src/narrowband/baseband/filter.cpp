@@ -7,11 +7,13 @@
 #include "narrowband/baseband/setup.h"
 #include "narrowband/fft3/fft3.h"
 #include "narrowband/fft3/shown_spectrum.h"
+#include "narrowband/mixer/mix1.h"
 #include "narrowband/output/output.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/timf3.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace nivora {
 namespace {
@@ -54,6 +56,19 @@ const BasebandFilter& baseband_filter() {
     return filter;
 }
 
+int baseband_filter_reach() {
+    // Where the window's far leakage is all that is left, what the filter passes no longer counts.
+    constexpr float LEAST_GAIN = 0.001F;
+    const std::vector<float>& seen = filter.seen_response;
+    const auto passes = [](float gain) { return gain >= LEAST_GAIN; };
+    const auto first = std::ranges::find_if(seen, passes);
+    if (first == seen.end())
+        return 0;
+    const auto last = std::ranges::find_if(seen | std::views::reverse, passes).base() - 1;
+    const auto centre = seen.begin() + std::ssize(seen) / 2;
+    return static_cast<int>(std::max(centre - first, last - centre));
+}
+
 void make_baseband_filter(int shown_bins) {
     filter = design_filter(requested_filter(shown_bins), fft3_shape());
 
@@ -67,6 +82,7 @@ void make_baseband_filter(int shown_bins) {
     squelch_usable = filter.halfwidth >= SQUELCH_MIN_HALFWIDTH && 2 * filter.halfwidth < bg_points;
 
     fit_baseband(mix2_size_for(filter, fft3_shape(), morse_decoding()));
+    fit_mix1_reach();
 }
 
 } // namespace nivora

@@ -13,6 +13,10 @@ inline std::vector<Notch> bg_notches;
 
 const BasebandFilter& baseband_filter();
 
+/// Third-FFT bins from the centre to the farthest one, on either side, in which the filter passes a
+/// thousandth or more once the window has smeared it, with its shift.
+int baseband_filter_reach();
+
 /// Fits the filter that `bg` asks for into the third FFT, writes the widths that it got back, and rebuilds
 /// the baseband stage if that needs another sampling rate. `shown_bins` lie on each side of the centre.
 void make_baseband_filter(int shown_bins);

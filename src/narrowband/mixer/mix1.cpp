@@ -1,9 +1,13 @@
 #include "narrowband/mixer/mix1.h"
 
+#include "core/base/saturate.h"
 #include "core/params/bg.h"
+#include "core/params/genparm.h"
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
 #include "narrowband/afc/afc.h"
+#include "narrowband/afc/afc_control.h"
+#include "narrowband/baseband/filter.h"
 #include "narrowband/mixer/channel_mixer.h"
 #include "narrowband/mixer/track_limiter.h"
 #include "wideband/first_fft/passband.h"
@@ -14,14 +18,22 @@
 #include "wideband/rings/timf3.h"
 #include "wideband/waterfall_axis.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace nivora {
 namespace {
 
 /// How fast the AFC may change its speed, for each transform, as a share of the filter's half width.
 constexpr double TRACK_ACCELERATION = 0.03;
+
+/// First-FFT bins on either side of a channel's centre bin in which its baseband filter passes a thousandth
+/// or more, with the main lobe of the first FFT's window about them.
+int filter_reach = 0;
 
 enum class Tuning { FIXED, AFC };
 
@@ -75,6 +87,22 @@ struct Source {
     Reader reader;
 };
 
+/// The bins that a channel centred on `bin` takes from the transform at `block`, the last one excluded: those
+/// that the waterfall sums, as ever, and beyond them as far as the filter passes, where they were made ready.
+std::pair<int, int> fft1_bins_for(int block, int bin) {
+    const Fft1Bins ready = fft1_ready_bins_at(block);
+    return {std::max(ready.first, std::min<int>(fft1_first_bin, bin - filter_reach)),
+            std::min(ready.last, std::max<int>(fft1_last_bin, bin + filter_reach + 1))};
+}
+
+template <class Value, class Reader>
+std::pair<int, int> bins_for(const Source<Value, Reader>& source, int row) {
+    if constexpr (std::is_same_v<Reader, Fft1Reader>)
+        return fft1_bins_for(source.reader.block(), mixers[row].bin());
+    else // the second FFT is made of the whole first one
+        return {source.ratio * fft1_first_bin, source.ratio * fft1_last_bin};
+}
+
 /// Mixes the transform at the read block. Live input does not wait for the mixer, so when the narrowband
 /// side has fallen a whole ring behind, the writer may be filling the very block that is being copied.
 /// Such a copy is half new and half old: it is thrown away and the chain restarts from recent transforms.
@@ -95,7 +123,8 @@ void mix_channels(const Source<Value, Reader>& source, Tuning tuning) {
             follow_afc(row);
         else
             set_mix1_bin(hz, row);
-        mixers[row].load(spectrum, source.ratio * fft1_first_bin, source.ratio * fft1_last_bin);
+        const auto [first, last] = bins_for(source, row);
+        mixers[row].load(spectrum, first, last);
     }
     if (source.reader.overtaken()) {
         source.reader.lost();
@@ -155,6 +184,15 @@ void restart_mix1_channel(int row, int bin) {
     mixers[row].set_bin(bin);
     mixers[row].reset_phase();
     mix1_bin[row] = bin;
+}
+
+void fit_mix1_reach() {
+    // A tone's energy lies in the bins of the first FFT window's main lobe about it, and the centre bin
+    // is up to half a bin from the channel's frequency.
+    const int lobe = genparm[GP_FIRST_FFT_WINDOW] / 2 + 2;
+    const double hz = baseband_filter_reach() * double{bg_hz_per_point};
+    filter_reach = clamp_to_int(std::ceil(hz / fft1_hz_per_bin) + lobe, 0, fft1_size);
+    set_fft1_listening_reach(std::max(filter_reach, afc_reach_bins()));
 }
 
 } // namespace nivora

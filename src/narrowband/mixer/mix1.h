@@ -20,4 +20,9 @@ bool timf3_has_room();
 /// Starts a channel afresh on `bin` with its phase at zero, as the AFC does when it begins a search.
 void restart_mix1_channel(int row, int bin);
 
+/// After a change of the baseband filter or of the AFC: beyond the bins that the waterfall sums, the mixer
+/// takes those that the filter passes around each channel, and the post-processing of the first FFT makes
+/// ready what the mixer and the AFC read there.
+void fit_mix1_reach();
+
 } // namespace nivora

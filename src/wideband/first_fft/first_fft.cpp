@@ -65,8 +65,11 @@ public:
             const std::span<Complex> block = fft1_transform(first_block + i);
             for (int channel = 0; channel < format_.rf_channels; ++channel)
                 transform_channel(first_frame + i * hop, channel, block);
+            // The real-input versions leave nothing to correct here.
+            const int edge = split_radix() ? 0 : fft1_edge_bins.load();
             if (!split_radix())
-                correct(block);
+                correct(block, edge);
+            fft1_block_edge[fft1.index(first_block + i)] = edge;
         }
     }
 
@@ -95,8 +98,7 @@ private:
         }
     }
 
-    void correct(std::span<Complex> block) const {
-        const int edge = fft1_edge_bins;
+    void correct(std::span<Complex> block, int edge) const {
         if (net_receives(NET_RECEIVE_TIMF2)) // timf2 has zero frequency at the band's edge
             fft_swap_halves(block);
         if (format_.iq && (calib_flags & CALIB_IQ))

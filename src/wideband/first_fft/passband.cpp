@@ -33,6 +33,14 @@ void find_calibrated_passband() {
         std::inner_product(fft1_desired.begin(), fft1_desired.end(), fft1_desired.begin(), 0.0));
 }
 
+int listening_reach = 0; // bins
+
+void set_listen_range() {
+    fft1_listen_first = std::max(fft1_first_bin - listening_reach, 0);
+    fft1_listen_last = std::min(fft1_last_bin + listening_reach, fft1_size - 1);
+    fft1_edge_bins = std::min<int>(fft1_listen_first, fft1_size - 1 - fft1_listen_last);
+}
+
 void set_ranges(int first_shown, int last_shown, bool process_all) {
     wg_first_bin = std::clamp(first_shown, 0, fft1_size - 1);
     wg_last_bin = std::clamp<int>(last_shown, wg_first_bin, fft1_size - 1);
@@ -41,7 +49,7 @@ void set_ranges(int first_shown, int last_shown, bool process_all) {
     fft1_pass_first = 0;
     fft1_pass_last = fft1_size - 1;
     fft1_sweep_pos = fft1_first_bin;
-    fft1_edge_bins = std::min<int>(fft1_first_bin, fft1_size - 1 - fft1_last_bin);
+    set_listen_range();
     weak_signal_gain = 1.0F;
 }
 
@@ -57,7 +65,14 @@ void set_fft1_passband() {
 
 void open_fft1_passband() {
     wg.first_xpoint = 0;
+    listening_reach = 0;
     set_ranges(0, fft1_size - 1, true);
+}
+
+void set_fft1_listening_reach(int bins) {
+    const ScopedLock lock(LOCK_WG_SPECTRUM);
+    listening_reach = std::max(bins, 0);
+    set_listen_range();
 }
 
 } // namespace nivora

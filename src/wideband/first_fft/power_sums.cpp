@@ -13,6 +13,7 @@
 #include "wideband/spur_hooks.h"
 
 #include <algorithm>
+#include <array>
 
 namespace nivora {
 namespace {
@@ -29,7 +30,7 @@ struct BinRange {
 };
 
 BinRange bins_between(int first, int last) {
-    return {first, last - first + 1};
+    return {first, std::max(last - first + 1, 0)};
 }
 
 RequestWatch correlation_reset(correlation_reset_counter);
@@ -52,8 +53,38 @@ void add_two_channels(int block, BinRange bins) {
     }
 }
 
-void correct_and_add(int block, BinRange bins) {
+/// The bins that the listening channels may read in this transform: the summed ones and those beyond them
+/// that they need, as far as the first FFT made them.
+BinRange ready_bins(int block) {
+    const int edge = fft1_block_edge[block];
+    return bins_between(std::max<int>(fft1_listen_first, edge),
+                        std::min<int>(fft1_listen_last, fft1_size - 1 - edge));
+}
+
+/// Of the ready bins, those below and above the summed ones.
+std::array<BinRange, 2> bins_beyond(BinRange summed, BinRange ready) {
+    return {bins_between(ready.first, summed.first - 1),
+            bins_between(summed.first + summed.count, ready.first + ready.count - 1)};
+}
+
+/// Beyond the summed bins, the AFC still needs the power of each transform.
+void store_powers_beyond(int block, std::span<const BinRange> beyond) {
+    const auto transform = fft1_transform(block);
+    for (const BinRange bins : beyond) {
+        if (ui.rx_rf_channels == 1) {
+            store_power(bins.of(transform), bins.of(fft1_power, block * fft1_size));
+            continue;
+        }
+        for (int bin = bins.first; bin < bins.first + bins.count; ++bin)
+            fft1_xypower[block * fft1_size + bin] = cross_power(transform[2 * bin], transform[2 * bin + 1]);
+    }
+}
+
+void correct_and_add(int block, BinRange bins, BinRange ready) {
     const int channels = ui.rx_rf_channels;
+    const auto beyond = bins_beyond(bins, ready);
+    for (const BinRange outer : beyond)
+        multiply_bins(outer.of(fft1_transform(block), 0, channels), outer.of(fft1_filtercorr, 0, channels));
     const auto values = bins.of(fft1_transform(block), 0, channels);
     const auto correction = bins.of(fft1_filtercorr, 0, channels);
     if (channels == 1 && !fft1_afc_mode)
@@ -66,8 +97,10 @@ void correct_and_add(int block, BinRange bins) {
         add_one_channel(block, bins);
     else
         add_two_channels(block, bins);
-    if (fft1_afc_mode)
+    if (fft1_afc_mode) {
+        store_powers_beyond(block, beyond);
         spur_hooks.add_to_search(block);
+    }
 }
 
 void clear_entry(BinRange bins) {
@@ -150,9 +183,12 @@ void fft1_postprocess() {
     // The lock also holds the range and the correction still, which the window's controls may change.
     const ScopedLock lock(LOCK_WG_SPECTRUM);
     const BinRange bins = bins_between(fft1_first_bin, fft1_last_bin);
+    const int block = fft1.index(fft1.position(FFT1_POST));
+    const BinRange ready = ready_bins(block);
     if (fft1_sumsq_count == 0)
         clear_entry(bins);
-    correct_and_add(fft1.index(fft1.position(FFT1_POST)), bins);
+    correct_and_add(block, bins, ready);
+    set_fft1_ready_bins(block, {ready.first, ready.first + ready.count - 1});
     if (++fft1_sumsq_count >= transforms_per_entry())
         complete_entry();
     fft1.advance(FFT1_POST, 1);

@@ -6,6 +6,7 @@
 #include "dsp/cross_power.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <span>
 
@@ -69,6 +70,32 @@ inline void fft1_skip_lost(Fft1Reader reader) {
 /// Transforms in the ring, at most one less than it goes round.
 inline int fft1_valid_blocks() {
     return int(std::min<RingPositions<2>::Position>(fft1.written(), fft1.mask()));
+}
+
+/// A range of bins that includes its last.
+struct Fft1Bins {
+    int first = 0;
+    int last = 0;
+};
+
+/// For each block of the ring's memory, the bins at either end that the first FFT left uncorrected when it
+/// made the transform there (fft1_edge_bins as it was then), and the bins that the post-processing then made
+/// ready for the first mixer. Ranges change while transforms wait in the ring, so the mixer asks each one.
+inline std::span<int> fft1_block_edge;
+inline std::span<Fft1Bins> fft1_ready_bins;
+
+/// A live mixer a whole ring behind may read a record while its block is made again, and then throws away
+/// what it copied; each figure is read whole all the same.
+inline Fft1Bins fft1_ready_bins_at(int block) {
+    Fft1Bins& bins = fft1_ready_bins[block];
+    return {std::atomic_ref(bins.first).load(std::memory_order_relaxed),
+            std::atomic_ref(bins.last).load(std::memory_order_relaxed)};
+}
+
+inline void set_fft1_ready_bins(int block, Fft1Bins ready) {
+    Fft1Bins& bins = fft1_ready_bins[block];
+    std::atomic_ref(bins.first).store(ready.first, std::memory_order_relaxed);
+    std::atomic_ref(bins.last).store(ready.last, std::memory_order_relaxed);
 }
 
 /// The AFC and the spur removal work on the first FFT, and need the power of each of its transforms:

@@ -65,6 +65,8 @@ void reserve_first_fft() {
     timf1_set_roles(input_is_file());
     block.add_memalloc(7, fft1_filtercorr, values);
     block.add_memalloc(8, fft1_float, std::int64_t{fft1_blocks} * fft1_block);
+    block.add_memalloc(26, fft1_block_edge, fft1_blocks);
+    block.add_memalloc(27, fft1_ready_bins, fft1_blocks);
     set_fft1_roles();
     block.add_memalloc(16, fft1_desired, fft1_size);
     block.add_memalloc(23, fft1_strong_mask, 2 * fft1_size);
@@ -174,6 +176,10 @@ void load_corrections() {
 void start_stages() {
     init_first_fft();
     open_fft1_passband();
+    // Transforms from another station have no bins left out, and nothing narrows a block until its
+    // post-processing.
+    std::ranges::fill(fft1_block_edge, 0);
+    std::ranges::fill(fft1_ready_bins, Fft1Bins{0, fft1_size - 1});
     mix1_filter_window = make_window_float(WINDOW_RAMP, mix1.size, 0);
     make_fft_descriptor(mix1, second_fft_enabled() ? GP_SECOND_FFT_WINDOW : GP_FIRST_FFT_WINDOW);
 
