@@ -53,6 +53,11 @@ void fix_window_size(WindowRect& window, WindowSize size) {
     shift_onto_screen(window.ytop, window.ybottom, screen_height - 1);
 }
 
+void shift_window_onto_screen(WindowRect& window) {
+    shift_onto_screen(window.xleft, window.xright, screen_last_xpixel);
+    shift_onto_screen(window.ytop, window.ybottom, screen_height - 1);
+}
+
 void check_window_size(WindowRect& window, WindowSize min_size) {
     if (window.height() < min_size.height)
         centre_height(window, min_size.height);

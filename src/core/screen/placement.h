@@ -8,6 +8,9 @@ namespace nivora {
 /// Gives the window exactly that size.
 void fix_window_size(WindowRect& window, WindowSize size);
 
+/// Moves the window whole onto the screen; only a window larger than the screen is cut.
+void shift_window_onto_screen(WindowRect& window);
+
 /// Gives the window at least that size.
 void check_window_size(WindowRect& window, WindowSize min_size);
 

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "core/screen/window_places.h"
+
+#include <optional>
+
 namespace nivora {
 
-/// Fills `bg` from par_<mode>_bg, or with the mode's defaults when that is missing or unsound.
-void load_bg();
+/// Fills `bg` from par_<mode>_bg, or with the mode's defaults when that is missing or unsound. Gives the place
+/// that the file held, when it could be read.
+std::optional<WindowPlace> load_bg();
+
+/// Below the main waterfall, to the right of the high-resolution graph.
+WindowPlace bg_default_place();
 
 /// The output gain that the mode starts with, and the middle of the gain bar.
 float default_output_gain();

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/params/wg.h"
+#include "core/screen/window_places.h"
 #include "displays/common/waterfall_colours.h"
 #include "displays/waterfall/zoom.h"
+
+#include <optional>
 
 // The record `wg`: its file, its defaults and limits, and the factors that follow from it.
 namespace nivora {
@@ -12,8 +15,17 @@ inline constexpr int WG_LEFT_MARGIN = 4;
 inline constexpr int WG_RIGHT_MARGIN = 2;
 
 /// Reads par_<mode>_wg. Scales, horizontal and vertical layout each fall back to their defaults on their own.
-void read_wg();
+/// Gives the place that the file held, when it could be read.
+std::optional<WindowPlace> read_wg();
 void save_wg();
+
+/// Where a fresh folder has the window on this screen: along the top, as wide as the screen or the spectrum.
+WindowPlace wg_default_place();
+
+/// Whether the stored zoom is the one that a fresh folder gives the axis it fills.
+bool zoom_is_default();
+/// That zoom for the axis of the present width.
+void take_default_zoom();
 
 Zoom stored_zoom();
 void store_zoom(const Zoom& zoom);
