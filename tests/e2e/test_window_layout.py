@@ -340,3 +340,40 @@ def test_f1_on_a_message_of_the_main_waterfall_explains_it(station, soundcards):
     station.keys("F1")
     station.wait_for("MAIN WATERFALL AND SPECTRUM")
     station.keys("space")
+
+
+# One folder over starts on other screens and fonts, the second screen larger than the first, the fourth smaller.
+STARTS = [(1024, 768, 4, 2), (1280, 1024, 1, 2), (1280, 1024, 5, 2), (800, 600, 2, 1), (1280, 1024, 3, 2)]
+
+
+def window_edges(station):
+    return {name: [station.parameters(f"rec_{name}")[edge] for edge in EDGES] for name in ("wg", "bg", "mg", "cg", "fg")}
+
+
+def test_windows_not_moved_by_hand_take_the_size_of_each_screen_and_font(make_station, tmp_path):
+    band = signals.write_wav(tmp_path / "band.wav", RATE, signals.tone(RATE, 6, 6000, 0.01) + signals.noise(RATE, 6, 1e-4))
+    station = make_station()
+    for start, (width, height, font_scale, skill) in enumerate(STARTS):
+        station.configure({"Screen width (%)": -width, "Screen height (%)": -height, "font scale": font_scale,
+                           "Operator skil": skill})
+        station.play(band, "ssb")
+        column, row = CELLS[font_scale]
+        if start == 0:  # on the carrier, 6 kHz above the middle
+            (x0, _), (x1, y) = station.wait_for("7.000"), station.wait_for("7.010")
+            station.click(x0 + (x1 - x0) * 0.6 + 5 * column // 2, y + 3 * row)
+        x, y = station.wait_for("filter bw:")
+        # The baseband window's read-out whole, clear of the boxes at its right.
+        station.wait_until(lambda: any(place[1] == y for place in station.screen().find_all("Hz")),
+                           "the filter's width in Hz")
+        windows = window_edges(station)
+        assert windows["wg"][2] == min(windows["wg"][2], width - 1)
+        meter = windows["mg"]
+        assert meter[2] - meter[0] >= 12.5 * column, (start, meter)  # a chart with its scale, not a bar
+        station.wait_until(lambda: re.search(r"S[1-9]", station.screen().text), "the S-meter's figures")
+        station.quit()
+
+    fresh = make_station()
+    fresh.configure({"Screen width (%)": -1280, "Screen height (%)": -1024, "font scale": 3})
+    fresh.play(band, "ssb")
+    fresh.wait_for("filter bw:")
+    assert window_edges(station) == window_edges(fresh)
