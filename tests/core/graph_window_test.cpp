@@ -168,7 +168,8 @@ TEST_F(Windows, AnEdgeStopsAtTheLeastSizeAndAtOtherWindows) {
     drag(100, 100, 450, 100);
     drag(200, 200, 200, 470);
     EXPECT_EQ(sizable.record.xright, 399);
-    EXPECT_EQ(sizable.record.ybottom, 470);
+    EXPECT_EQ(sizable.record.ybottom, 461); // above the load line, on the last text row from 462
+    EXPECT_EQ(nvr_get_pixel(0, 462), BLACK);
 }
 
 TEST_F(Windows, AFixedWindowMovesWholeAndStaysOnTheScreen) {

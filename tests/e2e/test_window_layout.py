@@ -377,3 +377,19 @@ def test_windows_not_moved_by_hand_take_the_size_of_each_screen_and_font(make_st
     fresh.play(band, "ssb")
     fresh.wait_for("filter bw:")
     assert window_edges(station) == window_edges(fresh)
+
+
+def test_the_frequency_window_let_go_over_the_load_line_keeps_off_it(station, noise_band):
+    use_display(station, 800, 600)
+    station.configure({"Screen width (%)": -800, "Screen height (%)": -600, "Operator skil": 1})
+    station.play(noise_band, "ssb")
+    station.wait_for("filter bw:")
+    x, y = station.wait_for_match(r"\d\.\d\d%") and station.screen().find("%")
+    fg = station.parameters("rec_fg")
+    station.drag((fg["xleft"] + 40, fg["ytop"] + 1), (fg["xleft"] + 40, 598))
+    width, height = CELLS[station.font_scale]
+    load_line = {"xleft": 0, "xright": 13 * width - 1, "ytop": y, "ybottom": y + height - 1}
+    station.wait_until(lambda: station.parameters("rec_fg") != fg, "the window moved")
+    assert not overlap(station.parameters("rec_fg"), load_line), station.parameters("rec_fg")
+    station.wait_for("0 dB")
+    station.wait_for_match(r"\d\.\d\d% +\( *\d+%\)")
