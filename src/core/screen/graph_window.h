@@ -109,8 +109,8 @@ protected:
     virtual MouseAction press_inside(MousePress) { return {}; }
     virtual int help_inside(int /*x*/, int /*y*/) const { return NO_HELP; }
     virtual std::vector<Button> help_areas() const { return {}; }
-    /// Where a window of a fresh folder would lie on this screen, beside the windows already open; nothing for a
-    /// window that keeps the place its file holds.
+    /// Where a window of a fresh folder would lie on this screen, beside the windows already open; nothing
+    /// for a window that keeps the place its file holds.
     virtual std::optional<WindowPlace> default_place() const { return {}; }
     /// Moves the window to its default place; a window whose contents depend on its size adds to it.
     virtual void take_default_place(const WindowPlace& place);

@@ -33,8 +33,8 @@ Places read_places(const std::string& name) {
         std::string kind;
         WindowPlace place;
         std::string rest;
-        if (fields >> kind >> place.rect.ytop >> place.rect.ybottom >> place.rect.xleft >> place.rect.xright >>
-                place.yborder &&
+        if (fields >> kind >> place.rect.ytop >> place.rect.ybottom >> place.rect.xleft >>
+                place.rect.xright >> place.yborder &&
             !(fields >> rest))
             places[kind] = place;
     }

@@ -6,8 +6,8 @@
 
 namespace nivora {
 
-/// Fills `bg` from par_<mode>_bg, or with the mode's defaults when that is missing or unsound. Gives the place
-/// that the file held, when it could be read.
+/// Fills `bg` from par_<mode>_bg, or with the mode's defaults when that is missing or unsound. Gives the
+/// place that the file held, when it could be read.
 std::optional<WindowPlace> load_bg();
 
 /// Below the main waterfall, to the right of the high-resolution graph.

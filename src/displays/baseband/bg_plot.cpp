@@ -181,8 +181,8 @@ void paint_bg_plot() {
         if (line.y >= bg_spectrum_bottom || y < highest_figure)
             continue;
         text_at_pixel(bg_first_x + 2, y, figure, GREY);
-        figure_boxes.push_back({bg_first_x + 2, bg_first_x + 1 + static_cast<int>(figure.size()) * text_width, y,
-                                line.y - 1});
+        figure_boxes.push_back(
+            {bg_first_x + 2, bg_first_x + 1 + static_cast<int>(figure.size()) * text_width, y, line.y - 1});
     }
     if (output_muted)
         text_at_pixel(bg_first_x + 2, bg_spectrum_top + KEYING_STRIP_ROWS + 1, "MUTED", LIGHT_RED);
@@ -245,8 +245,8 @@ void draw_bg_spectrum() {
         const int y = first[column];
         const int before = column > 0 ? first[column - 1] : y;
         if (second.empty())
-            single_trace.plot_run(bg_first_x + column, before < y ? before + 1 : y, before > y ? before - 1 : y,
-                                  WHITE);
+            single_trace.plot_run(bg_first_x + column, before < y ? before + 1 : y,
+                                  before > y ? before - 1 : y, WHITE);
         else
             trace_pair.plot(bg_first_x + column, first[column], second[column]);
     }

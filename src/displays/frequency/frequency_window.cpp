@@ -164,7 +164,9 @@ private:
     }
 
     /// The border follows from the edges.
-    std::optional<WindowPlace> default_place() const override { return WindowPlace{fg_default_rect(), fg.yborder}; }
+    std::optional<WindowPlace> default_place() const override {
+        return WindowPlace{fg_default_rect(), fg.yborder};
+    }
 
     void lay_out() override {
         if (is_newcomer())
