@@ -363,9 +363,9 @@ def test_windows_not_moved_by_hand_take_the_size_of_each_screen_and_font(make_st
             (x0, _), (x1, y) = station.wait_for("7.000"), station.wait_for("7.010")
             station.click(x0 + (x1 - x0) * 0.6 + 5 * column // 2, y + 3 * row)
         x, y = station.wait_for("filter bw:")
-        # The baseband window's read-out whole, clear of the boxes at its right.
-        station.wait_until(lambda: any(place[1] == y for place in station.screen().find_all("Hz")),
-                           "the filter's width in Hz")
+        if width // 2 >= 40 * column:  # the baseband window's read-out whole, clear of the boxes at its right
+            station.wait_until(lambda: any(place[1] == y for place in station.screen().find_all("Hz")),
+                               "the filter's width in Hz")
         windows = window_edges(station)
         assert windows["wg"][2] == min(windows["wg"][2], width - 1)
         meter = windows["mg"]

@@ -127,7 +127,7 @@ WindowPlace bg_default_place() {
     WindowPlace place;
     WindowRect& rect = place.rect;
     rect.xleft = hg.xright + 2;
-    rect.xright = rect.xleft + std::max(screen_width / 2, BG_READOUT_COLUMNS * text_width);
+    rect.xright = rect.xleft + screen_width / 2;
     if (rect.xright > screen_width) {
         rect.xright = screen_width - 1;
         rect.xleft = rect.xright - BG_MIN_COLUMNS * text_width;

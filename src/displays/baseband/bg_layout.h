@@ -8,8 +8,6 @@
 namespace nivora {
 
 inline constexpr int BG_MIN_COLUMNS = 36;
-/// The bottom row's read-outs and boxes side by side, the filter's width in Hz among them.
-inline constexpr int BG_READOUT_COLUMNS = 40;
 inline constexpr int BG_MIN_ROWS = 8;
 inline constexpr int MAX_PIXELS_PER_POINT = 16;
 
