@@ -8,6 +8,7 @@
 #include "app/recording/raw_to_wav.h"
 #include "app/recording/select_recording.h"
 #include "app/runs/input_session.h"
+#include "app/sound_setup/sound_setup.h"
 #include "core/params/converter.h"
 #include "core/params/device_codes.h"
 #include "core/params/network_flags.h"
@@ -56,10 +57,12 @@ ThreadSlot live_input_slot() {
     return receiver != nullptr ? static_cast<ThreadSlot>(receiver->thread_slot) : THREAD_RXAD;
 }
 
-/// The changes of a set-up screen last until the program ends, or for good once W has been pressed.
-void keep_setup() {
+/// The changes of a set-up screen last until the program ends, or for good once W has been pressed. A screen
+/// left without a change leaves nothing to save.
+void keep_setup(bool changed) {
+    if (changed)
+        params_unsaved = true;
     save_ui_copy();
-    params_unsaved = true;
 }
 
 void set_up_receiver() {
@@ -67,27 +70,27 @@ void set_up_receiver() {
     forget_playback();
     sys_command_wait(SYS_COMMAND_RX_SETUP);
     network_setup(false);
-    keep_setup();
+    keep_setup(rx_setup_changed);
 }
 
 void set_up_transmitter() {
     tx_setup_mode = true;
     sys_command_wait(SYS_COMMAND_TX_SETUP);
     tx_setup_mode = false;
-    keep_setup();
+    keep_setup(ui != UI_SAVED_COPY);
 }
 
 void set_up_network() {
     ui.network_flag = NET_RECEIVE_BITS;
     network_setup(true);
-    keep_setup();
+    keep_setup(ui != UI_SAVED_COPY);
 }
 
 void toggle_network_output() {
     ui.network_flag = (ui.network_flag & NET_RECEIVE_BITS) | (net_sends() ? 0 : NET_SEND_BITS);
     network_setup(false);
     refuse_faulty_send_address();
-    keep_setup();
+    keep_setup(ui != UI_SAVED_COPY);
 }
 
 /// The test measures the station's own signal, which neither the network nor a recording carries. Said
@@ -143,7 +146,7 @@ void serve_key(int key) {
     case '2': return play_recording(RecordingList::WAV, ListChoice::FIRST_LINE);
     case '3': return play_recording(RecordingList::RAW, ListChoice::ASK);
     case '4': return play_recording(RecordingList::WAV, ListChoice::ASK);
-    case 'S': first_setup_dialogue(); return keep_setup();
+    case 'S': first_setup_dialogue(); return keep_setup(true);
     case KEY_CTRL_F: return init_user_font();
     case 'U': return set_up_receiver();
     case KEY_F1:

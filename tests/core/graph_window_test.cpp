@@ -1,3 +1,4 @@
+#include "core/params/graph_file.h"
 #include "core/screen/background_texts.h"
 #include "core/screen/fonts.h"
 #include "core/screen/frame_buffer.h"
@@ -6,10 +7,12 @@
 #include "core/screen/mouse_thread.h"
 #include "core/screen/text.h"
 #include "core/threads/slots.h"
+#include "support/temp_folder.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 namespace nivora {
@@ -41,6 +44,23 @@ private:
         add_control(
             {.area = {record.xleft + 40, record.xleft + 90, record.ytop + 10, record.ytop + 30},
              .entry = {NUM_ENTRY_DOUBLE, 6, [this](const EntryValue& value) { typed = value.as_double(); }}});
+    }
+};
+
+/// Along the right edge of the screen, as wide as a third of it.
+class RightEdgeWindow : public TestWindow {
+public:
+    RightEdgeWindow() : TestWindow({}, {.type = WINTYPE_MG}) {}
+
+    /// As the window's reader leaves the record: the file's place, or else the default one.
+    void start(std::optional<WindowRect> in_file) {
+        record = in_file.value_or(default_place()->rect);
+        open();
+    }
+
+private:
+    std::optional<WindowPlace> default_place() const override {
+        return WindowPlace{{100, 300, screen_width - 1 - screen_width / 3, screen_width - 1}};
     }
 };
 
@@ -148,7 +168,8 @@ TEST_F(Windows, AnEdgeStopsAtTheLeastSizeAndAtOtherWindows) {
     drag(100, 100, 450, 100);
     drag(200, 200, 200, 470);
     EXPECT_EQ(sizable.record.xright, 399);
-    EXPECT_EQ(sizable.record.ybottom, 470);
+    EXPECT_EQ(sizable.record.ybottom, 461); // above the load line, on the last text row from 462
+    EXPECT_EQ(nvr_get_pixel(0, 462), BLACK);
 }
 
 TEST_F(Windows, AFixedWindowMovesWholeAndStaysOnTheScreen) {
@@ -179,6 +200,39 @@ TEST_F(Windows, AFixedWindowDroppedOnAnotherMovesWholeOffItAndStaysThereWhenOpen
     movable.open();
     EXPECT_EQ(movable.record.ytop, dropped.ytop);
     EXPECT_EQ(movable.record.xleft, dropped.xleft);
+}
+
+TEST_F(Windows, AWindowNotMovedByHandTakesTheDefaultPlaceOfEachScreenAndOneMovedKeepsItsPlace) {
+    const TempFolder folder;
+    sizable.close();
+    movable.close();
+    RightEdgeWindow window;
+    window.start(std::nullopt);
+    EXPECT_EQ(window.record.xleft, 426);
+
+    // A larger screen: the file holds the place that the program gave it, so it takes the new one.
+    create_frame_buffer(1200, 900);
+    window.start(window.record);
+    EXPECT_EQ(window.record.xleft, 799);
+    EXPECT_EQ(window.record.xright, 1199);
+
+    // Moved by hand, it keeps its place on the next screen, and comes back whole onto a smaller one.
+    drag(900, 100, 900, 120);
+    EXPECT_EQ(window.record.ytop, 120);
+    window.start(window.record);
+    EXPECT_EQ(window.record.xleft, 799);
+    create_frame_buffer(640, 480);
+    window.start(window.record);
+    EXPECT_EQ(window.record.xright, 639);
+    EXPECT_EQ(window.record.width(), 400);
+    EXPECT_EQ(window.record.ytop, 120);
+
+    // A line of the places file that cannot be read: that window counts as moved by hand.
+    std::ofstream(graph_file_stem() + "_places") << "mg 120 320 239 six 0\n";
+    window.record = {100, 300, 0, 200};
+    window.start(window.record);
+    EXPECT_EQ(window.record.xleft, 0);
+    window.close();
 }
 
 TEST_F(Windows, WheelNotchesWakeTheThreadThatServesKeysAndActNowhereElse) {

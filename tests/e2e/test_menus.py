@@ -192,7 +192,10 @@ def test_the_font_table_fits_a_large_font_and_is_left_with_x(station):
 
 def test_esc_asks_first_while_settings_are_not_saved(station):
     station.start()  # a normal operator, whom ESC otherwise stops at once
-    station.keys("u")  # a set-up, even one left at once, is a change that is not saved yet
+    station.keys("u")
+    station.wait_for("X = To main menu.")
+    station.keys("c")  # new DMA rates
+    station.type("40\n300\n")
     station.wait_for("X = To main menu.")
     station.keys("x")
     station.wait_until(lambda: any(text in station.screen() for text in ("PARAMETERS NOT SAVED", "Press any key")),
@@ -208,6 +211,27 @@ def test_esc_asks_first_while_settings_are_not_saved(station):
     station.wait_for("User interface setup saved")
     station.keys("space", "Escape")
     assert station.exit_status() == 0
+
+
+def test_the_sound_setup_left_unchanged_leaves_nothing_to_save(station):
+    station.start()
+    station.keys("u")
+    station.wait_for("X = To main menu.")
+    station.keys("x")
+    station.wait_for("ESC=Quit program")
+    assert "PARAMETERS NOT SAVED" not in station.screen()
+    station.keys("Escape")  # nothing to ask
+    assert station.exit_status() == 0
+
+
+def test_x_leaves_the_sound_setup_of_a_new_folder_and_a_live_run_then_asks_for_an_input(station):
+    station.start("N\nY\n1024\n768\n")
+    for key in ("u", "d"):  # SSB without an input opens the set-up
+        station.keys(key)
+        station.wait_for("NOT YET SELECTED (Select Menu Option 'A')")
+        station.keys("x")
+        station.wait_for("ESC=Quit program")
+        assert "Invalid input settings" not in station.screen()
 
 
 def test_keys_with_nothing_to_act_on_say_so(station, band):

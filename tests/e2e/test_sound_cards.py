@@ -219,8 +219,8 @@ def test_leaving_the_input_list_or_a_missing_receiver_keeps_the_cards(station, s
     answer(station, ("X = To main menu.", "a"), ("SELECT HARDWARE FOR RX", "!"), ("X goes back and keeps", " "),
            ("SELECT HARDWARE FOR RX", "x"), ("SOUNDCARD device   = Virtual antenna", "a"),
            ("SELECT HARDWARE FOR RX", "c"), ("perseususb.so", " "),
-           ("SOUNDCARD device   = Virtual speaker", "x"), ("Do not forget to save", "w"))
-    station.wait_for("saved")  # the W that ends the reminder also saves
+           ("SOUNDCARD device   = Virtual speaker", "x"), ("ESC=Quit program", "w"))
+    station.wait_for("saved")
     assert station.parameters("par_userint").items() >= {
         "Rx ad device no": soundcards.input("antenna"), "Rx da device no": soundcards.output("speaker"),
     }.items()

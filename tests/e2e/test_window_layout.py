@@ -5,6 +5,7 @@ import re
 import signal
 import time
 
+import numpy as np
 import pytest
 
 import par_files
@@ -55,7 +56,7 @@ def test_the_default_windows_lie_side_by_side_on_the_screen(station, tmp_path, w
     screen = station.screen()
     assert "filter bw:" in screen
     assert re.search(r"\d\.\d{3}", screen.text)  # the waterfall's frequency figures
-    # The baseband spectrum's dB lines (their labels stand on the AGC bar, where glyphs cannot be matched).
+    # The baseband spectrum's dB lines.
     bg = windows["par_ssb_bg"]
     middle = screen.pixels[bg["yborder"]:bg["ybottom"], (bg["xleft"] + bg["xright"]) // 2 - 20:][:, :40]
     assert ((middle == (0, 168, 0)).all(axis=2).all(axis=1)).sum() >= 3
@@ -340,3 +341,87 @@ def test_f1_on_a_message_of_the_main_waterfall_explains_it(station, soundcards):
     station.keys("F1")
     station.wait_for("MAIN WATERFALL AND SPECTRUM")
     station.keys("space")
+
+
+# One folder over starts on other screens and fonts, the second screen larger than the first, the fourth smaller.
+STARTS = [(1024, 768, 4, 2), (1280, 1024, 1, 2), (1280, 1024, 5, 2), (800, 600, 2, 1), (1280, 1024, 3, 2)]
+
+
+def window_edges(station):
+    return {name: [station.parameters(f"rec_{name}")[edge] for edge in EDGES] for name in ("wg", "bg", "mg", "cg", "fg")}
+
+
+def test_windows_not_moved_by_hand_take_the_size_of_each_screen_and_font(make_station, tmp_path):
+    band = signals.write_wav(tmp_path / "band.wav", RATE, signals.tone(RATE, 6, 6000, 0.01) + signals.noise(RATE, 6, 1e-4))
+    station = make_station()
+    for start, (width, height, font_scale, skill) in enumerate(STARTS):
+        station.configure({"Screen width (%)": -width, "Screen height (%)": -height, "font scale": font_scale,
+                           "Operator skil": skill})
+        station.play(band, "ssb")
+        column, row = CELLS[font_scale]
+        if start == 0:  # on the carrier, 6 kHz above the middle
+            (x0, _), (x1, y) = station.wait_for("7.000"), station.wait_for("7.010")
+            station.click(x0 + (x1 - x0) * 0.6 + 5 * column // 2, y + 3 * row)
+        x, y = station.wait_for("filter bw:")
+        if width // 2 >= 40 * column:  # the baseband window's read-out whole, clear of the boxes at its right
+            station.wait_until(lambda: any(place[1] == y for place in station.screen().find_all("Hz")),
+                               "the filter's width in Hz")
+        windows = window_edges(station)
+        assert windows["wg"][2] == min(windows["wg"][2], width - 1)
+        meter = windows["mg"]
+        assert meter[2] - meter[0] >= 12.5 * column, (start, meter)  # a chart with its scale, not a bar
+        station.wait_until(lambda: re.search(r"S[1-9]", station.screen().text), "the S-meter's figures")
+        station.quit()
+
+    fresh = make_station()
+    fresh.configure({"Screen width (%)": -1280, "Screen height (%)": -1024, "font scale": 3})
+    fresh.play(band, "ssb")
+    fresh.wait_for("filter bw:")
+    assert window_edges(station) == window_edges(fresh)
+
+
+def test_the_frequency_window_let_go_over_the_load_line_keeps_off_it(station, noise_band):
+    use_display(station, 800, 600)
+    station.configure({"Screen width (%)": -800, "Screen height (%)": -600, "Operator skil": 1})
+    station.play(noise_band, "ssb")
+    station.wait_for("filter bw:")
+    x, y = station.wait_for_match(r"\d\.\d\d%") and station.screen().find("%")
+    fg = station.parameters("rec_fg")
+    station.drag((fg["xleft"] + 40, fg["ytop"] + 1), (fg["xleft"] + 40, 598))
+    width, height = CELLS[station.font_scale]
+    load_line = {"xleft": 0, "xright": 13 * width - 1, "ytop": y, "ybottom": y + height - 1}
+    station.wait_until(lambda: station.parameters("rec_fg") != fg, "the window moved")
+    assert not overlap(station.parameters("rec_fg"), load_line), station.parameters("rec_fg")
+    station.wait_for("0 dB")
+    station.wait_for_match(r"\d\.\d\d% +\( *\d+%\)")
+
+
+def test_a_carrier_stands_as_a_stroke_in_the_baseband_spectrum_and_its_db_figures_clear_of_the_gain_bar(station, tmp_path):
+    band = signals.tone(RATE, 10, 6000, 0.01) + signals.noise(RATE, 10, 1e-4)  # 40 dB over the noise in a bin
+    station.play(signals.write_wav(tmp_path / "band.wav", RATE, band), "ssb")
+    column, row = CELLS[station.font_scale]
+    (x0, _), (x1, y) = station.wait_for("7.000"), station.wait_for("7.010")
+    station.click(x0 + (x1 - x0) * 0.6 + 5 * column // 2, y + 3 * row)
+    station.wait_for("filter bw:")
+    bg = station.parameters("rec_bg")
+    first_x, last_x = bg["xleft"] + 4 * column, bg["xright"] - 2 * column
+    plot_top, plot_bottom = bg["yborder"] + row + 4, bg["ybottom"] - 3 * row
+
+    def longest_white_run():
+        white = (station.screen().pixels[plot_top:plot_bottom, first_x:last_x] == (252, 252, 252)).all(axis=2)
+        longest = 0
+        for x in range(white.shape[1]):
+            rows = np.flatnonzero(white[:, x])
+            if len(rows):
+                breaks = np.flatnonzero(np.diff(rows) > 1)
+                longest = max(longest, np.diff(np.concatenate(([0], breaks + 1, [len(rows)]))).max())
+        return longest
+    station.wait_until(lambda: longest_white_run() > 3 * row, "the carrier as a stroke above the noise")
+
+    # Each dB line has its figure just above it, where the glyphs can be read.
+    screen = station.screen()
+    lines = [y for y in range(plot_top, plot_bottom)
+             if (screen.pixels[y, first_x:last_x] == (0, 168, 0)).all(axis=1).mean() > 0.6]
+    figures = {y for x, y, text in screen.lines if x == first_x + 2 and re.fullmatch(r"-?\d+", text.strip())}
+    assert len(lines) >= 2 and all(line - row + 1 in figures for line in lines if line - row + 1 >= plot_top), \
+        (lines, figures)

@@ -125,7 +125,26 @@ void choose_converter() {
     converter_lo_from_ui();
 }
 
-bool may_leave() {
+/// The screen gives a disabled output the ranges of one as it shows it: that is not a change of the set-up.
+/// A device that it finds unusable, and sets aside, is.
+void take_ranges_of_disabled_output(UserParameters& on_entry) {
+    if (ui.rx_da_device_no != DEV_DISABLED || on_entry.rx_da_device_no != DEV_DISABLED)
+        return;
+    on_entry.rx_min_da_speed = ui.rx_min_da_speed;
+    on_entry.rx_max_da_speed = ui.rx_max_da_speed;
+    on_entry.rx_min_da_bytes = ui.rx_min_da_bytes;
+    on_entry.rx_max_da_bytes = ui.rx_max_da_bytes;
+    on_entry.rx_min_da_channels = ui.rx_min_da_channels;
+    on_entry.rx_max_da_channels = ui.rx_max_da_channels;
+}
+
+/// X leaves a set-up that has not been changed here as it found it, even one without an input: a run then
+/// says that it needs one. A change is kept only whole.
+bool may_leave(const UserParameters& on_entry) {
+    if (ui == on_entry) {
+        setup_log("\nNormal end");
+        return true;
+    }
     if (!input_is_chosen()) {
         send_back("Invalid input settings: NOT YET SELECTED", "A", LIGHT_RED);
         return false;
@@ -169,13 +188,19 @@ void disable_rx_output() {
 
 void set_rx_io() {
     const SetupLog log("soundboard_rx_init.log");
-    while (log && !kill_all_flag) {
+    rx_setup_changed = false;
+    UserParameters on_entry = ui;
+    for (bool first = true; log && !kill_all_flag; first = false) {
         update_portaudio_or_explain();
         Page page = show_rx_setup();
+        if (first)
+            take_ranges_of_disabled_output(on_entry);
         show_menu(page);
         const int key = await_cmd_key();
-        if (key == 'X' && may_leave())
+        if (key == 'X' && may_leave(on_entry)) {
+            rx_setup_changed = ui != on_entry;
             return;
+        }
         if (is_help_key(key))
             help_message(HELP_RX_SETUP);
         carry_out(key);

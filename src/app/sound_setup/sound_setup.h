@@ -9,6 +9,9 @@ namespace nivora {
 
 /// The two set-up screens; they run on the Sys thread.
 void set_rx_io();
+/// Whether `set_rx_io` was left with another set-up than it began with, beyond the ranges that it gives a
+/// disabled output as it shows it. Written on the Sys thread before the request is done.
+inline bool rx_setup_changed = false;
 /// The TX hardware screen. `from_tx_menu`: X leads back to the TX menu rather than to the main menu.
 void set_tx_io(bool from_tx_menu);
 

@@ -54,6 +54,13 @@ bool take_graph_files_of(const std::string& stem, const std::string& from_stem) 
         const std::lock_guard lock(damaged_lock);
         damaged_files.erase(to);
     }
+    // Which of them lie where the program put them goes with them.
+    const std::string places = stem + "_places";
+    if (const auto text = read_text_file(from_stem + "_places", PAR_FILE_MAX_BYTES + 1);
+        text && text->size() <= PAR_FILE_MAX_BYTES)
+        replace_file(places, *text);
+    else if (file_exists(places))
+        remove_file(places);
     return all;
 }
 

@@ -61,6 +61,8 @@ struct UserParameters {
     int transceiver_mode = 0;
     int ptt_control = 0;
     int check = 0;
+
+    bool operator==(const UserParameters&) const = default;
 };
 
 inline constexpr int UI_CHECK_VALUE = 2230408;

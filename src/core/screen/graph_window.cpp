@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace nivora {
 
@@ -98,9 +99,66 @@ void close_all_windows() {
     }
 }
 
+namespace {
+
+/// The kind's name in the window files.
+const char* kind_text(WindowType type) {
+    switch (type) {
+    case WINTYPE_WG: return "wg";
+    case WINTYPE_HG: return "hg";
+    case WINTYPE_TG: return "tg";
+    case WINTYPE_FG: return "fg";
+    case WINTYPE_RG: return "rg";
+    case WINTYPE_AG: return "ag";
+    case WINTYPE_BG: return "bg";
+    case WINTYPE_PG: return "pg";
+    case WINTYPE_CG: return "cg";
+    case WINTYPE_EG: return "eg";
+    case WINTYPE_MG: return "mg";
+    case WINTYPE_XG: return "xg";
+    default: return "";
+    }
+}
+
+} // namespace
+
 void GraphWindow::open() {
     shown_ = true;
+    follow_screen();
     make();
+}
+
+WindowPlace GraphWindow::current_place() const {
+    return {rect_, style_.yborder ? *style_.yborder : 0};
+}
+
+void GraphWindow::take_default_place(const WindowPlace& place) {
+    rect_ = place.rect;
+    if (style_.yborder)
+        *style_.yborder = place.yborder;
+}
+
+void GraphWindow::mark_placed_by_hand() {
+    placed_by_hand_ = true;
+    if (follows_screen_)
+        remember_window_place(kind_text(style_.type), current_place(), true);
+}
+
+void GraphWindow::follow_screen() {
+    const std::optional<WindowPlace> fresh = default_place();
+    follows_screen_ = fresh.has_value();
+    placed_by_hand_ = false;
+    if (!fresh)
+        return;
+    const WindowPlace saved = std::exchange(place_in_file_, std::nullopt).value_or(current_place());
+    const std::optional<WindowPlace> remembered = remembered_default_place(kind_text(style_.type));
+    if (saved == *fresh || saved == remembered || current_place() == *fresh) {
+        take_default_place(*fresh);
+        return;
+    }
+    // Made for a larger screen, it comes back whole rather than cut to its least size at the screen's edge.
+    placed_by_hand_ = true;
+    shift_window_onto_screen(rect_);
 }
 
 void GraphWindow::close() {
@@ -128,6 +186,8 @@ void GraphWindow::make() {
         drawn_ = rect_;
         list_window(this);
         save();
+        if (follows_screen_)
+            remember_window_place(kind_text(style_.type), current_place(), placed_by_hand_);
     }
     request_redraws();
 }

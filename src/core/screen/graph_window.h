@@ -5,8 +5,10 @@
 #include "core/screen/help.h"
 #include "core/screen/mouse.h"
 #include "core/screen/num_entry.h"
+#include "core/screen/window_places.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace nivora {
@@ -65,8 +67,13 @@ public:
     GraphWindow(const GraphWindow&) = delete;
     GraphWindow& operator=(const GraphWindow&) = delete;
 
-    /// Joins `screen_windows`, after the record has been read, and is made for the first time.
+    /// Joins `screen_windows`, after the record has been read, and is made for the first time. A window that
+    /// lies where the program last put it takes its default place on this screen; one moved by hand keeps its
+    /// place, moved back whole onto a smaller screen.
     void open();
+    /// The place that the window's file holds, before the reader's checks change it; by default the record's
+    /// place at `open`.
+    void note_place_in_file(const WindowPlace& place) { place_in_file_ = place; }
     /// Erases the window and leaves `screen_windows`, until the next `open`.
     void close();
     /// With the screen thread paused: erases what was last drawn, `place`, draws the frame, `lay_out`,
@@ -102,6 +109,13 @@ protected:
     virtual MouseAction press_inside(MousePress) { return {}; }
     virtual int help_inside(int /*x*/, int /*y*/) const { return NO_HELP; }
     virtual std::vector<Button> help_areas() const { return {}; }
+    /// Where a window of a fresh folder would lie on this screen, beside the windows already open; nothing
+    /// for a window that keeps the place its file holds.
+    virtual std::optional<WindowPlace> default_place() const { return {}; }
+    /// Moves the window to its default place; a window whose contents depend on its size adds to it.
+    virtual void take_default_place(const WindowPlace& place);
+    /// A control that changes the window's size: from now on it keeps that size.
+    void mark_placed_by_hand();
 
     /// Where controls overlap, the first takes the press. Returns the control's area.
     Button add_control(Control control);
@@ -120,12 +134,17 @@ private:
     MouseAction start_control(const Control& control, MouseButton button);
     void redraw_frame_after(const std::function<void()>& change);
     void erase();
+    WindowPlace current_place() const;
+    void follow_screen();
 
     WindowRect& rect_;
     FrameStyle style_;
     Shared<bool> shown_;
     WindowRect drawn_; ///< all that the window has covered since it was last made
     std::vector<Control> controls_;
+    bool follows_screen_ = false; ///< it has a default place, and its place is remembered
+    bool placed_by_hand_ = false;
+    std::optional<WindowPlace> place_in_file_;
 
     friend void close_all_windows();
 };

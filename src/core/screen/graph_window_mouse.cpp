@@ -79,6 +79,7 @@ MouseAction GraphWindow::start_drag(Edge edge, MousePress press) {
         if (std::exchange(seen, pointer) == pointer)
             return;
         const auto [x, y] = pointer;
+        placed_by_hand_ = true;
         redraw_frame_after([&, x = x, y = y] {
             if (!style_.fixed_size)
                 return drag_edge(edge, is_upright(edge) ? x : y);

@@ -1,6 +1,7 @@
 #include "core/screen/placement.h"
 
 #include "core/screen/frame_buffer.h"
+#include "core/screen/text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +54,11 @@ void fix_window_size(WindowRect& window, WindowSize size) {
     shift_onto_screen(window.ytop, window.ybottom, screen_height - 1);
 }
 
+void shift_window_onto_screen(WindowRect& window) {
+    shift_onto_screen(window.xleft, window.xright, screen_last_xpixel);
+    shift_onto_screen(window.ytop, window.ybottom, screen_height - 1);
+}
+
 void check_window_size(WindowRect& window, WindowSize min_size) {
     if (window.height() < min_size.height)
         centre_height(window, min_size.height);
@@ -101,6 +107,13 @@ void place_window(WindowRect& window, WindowSize min_size) {
         for (const GraphWindow* other : shown)
             if (other->type() == type)
                 push_window_off(window, other->rect(), min_size);
+    push_window_off(window, load_line_box(), min_size);
+}
+
+WindowRect load_line_box() {
+    constexpr int LOAD_LINE_COLUMNS = 13; // "99.99% (100%)"
+    return {screen_last_row * text_height, (screen_last_row + 1) * text_height - 1, 0,
+            LOAD_LINE_COLUMNS * text_width - 1};
 }
 
 bool windows_overlap(const WindowRect& one, const WindowRect& other) {
@@ -109,9 +122,10 @@ bool windows_overlap(const WindowRect& one, const WindowRect& other) {
 }
 
 bool overlaps_a_window(const WindowRect& place, const WindowRect* except) {
-    return std::ranges::any_of(screen_windows(), [&](const GraphWindow* window) {
-        return &window->rect() != except && windows_overlap(place, window->rect());
-    });
+    return windows_overlap(place, load_line_box()) ||
+           std::ranges::any_of(screen_windows(), [&](const GraphWindow* window) {
+               return &window->rect() != except && windows_overlap(place, window->rect());
+           });
 }
 
 void move_window_off(WindowRect& window) {
@@ -120,10 +134,11 @@ void move_window_off(WindowRect& window) {
     // Every offset that lays the window against the side of another, and none.
     std::vector<int> xshifts{0};
     std::vector<int> yshifts{0};
-    for (const GraphWindow* other : screen_windows()) {
-        const WindowRect& rect = other->rect();
-        if (&rect == &window)
-            continue;
+    std::vector<WindowRect> others{load_line_box()};
+    for (const GraphWindow* other : screen_windows())
+        if (&other->rect() != &window)
+            others.push_back(other->rect());
+    for (const WindowRect& rect : others) {
         xshifts.insert(xshifts.end(), {rect.xleft - 1 - window.xright, rect.xright + 1 - window.xleft});
         yshifts.insert(yshifts.end(), {rect.ytop - 1 - window.ybottom, rect.ybottom + 1 - window.ytop});
     }

@@ -8,6 +8,9 @@ namespace nivora {
 /// Gives the window exactly that size.
 void fix_window_size(WindowRect& window, WindowSize size);
 
+/// Moves the window whole onto the screen; only a window larger than the screen is cut.
+void shift_window_onto_screen(WindowRect& window);
+
 /// Gives the window at least that size.
 void check_window_size(WindowRect& window, WindowSize min_size);
 
@@ -19,7 +22,11 @@ void place_window(WindowRect& window, WindowSize min_size);
 
 bool windows_overlap(const WindowRect& one, const WindowRect& other);
 
-/// Whether the place overlaps a shown window other than `except`.
+/// Where the processor load stands, at the start of the screen's last text row. Windows keep off it as off
+/// one another.
+WindowRect load_line_box();
+
+/// Whether the place overlaps a shown window other than `except`, or the load line.
 bool overlaps_a_window(const WindowRect& place, const WindowRect* except = nullptr);
 
 /// Moves a window of fixed size, whole, to the nearest place on the screen where it overlaps no other shown

@@ -128,6 +128,7 @@ public:
 
 private:
     WindowSize min_size() const override { return {BG_MIN_COLUMNS * text_width, BG_MIN_ROWS * text_height}; }
+    std::optional<WindowPlace> default_place() const override { return bg_default_place(); }
 
     void place() override {
         GraphWindow::place();
@@ -199,7 +200,8 @@ Window window;
 } // namespace
 
 void init_bg() {
-    load_bg();
+    if (const std::optional<WindowPlace> place_in_file = load_bg())
+        window.note_place_in_file(*place_in_file);
     output_muted = false;
     bg_notches.clear();
     bg_notch_select = 0;

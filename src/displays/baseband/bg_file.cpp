@@ -99,24 +99,10 @@ ModeDefaults mode_defaults() {
     }
 }
 
-/// Below the main waterfall, to the right of the high-resolution graph.
 void place_by_default() {
-    bg.xleft = hg.xright + 2;
-    bg.xright = bg.xleft + screen_width / 2;
-    if (bg.xright > screen_width) {
-        bg.xright = screen_width - 1;
-        bg.xleft = bg.xright - BG_MIN_COLUMNS * text_width;
-    }
-    // A row of buttons, a spectrum with room for a few labelled dB lines, and three rows of read-outs: with a
-    // large font a fifth of the screen would leave the spectrum one line.
-    constexpr int LEAST_SPECTRUM_ROWS = 9;
-    bg.ytop = wg.ybottom + 2;
-    bg.yborder = bg.ytop + screen_height / 10;
-    bg.ybottom = bg.yborder + std::max(screen_height / 5, LEAST_SPECTRUM_ROWS * text_height + 4);
-    if (const int lowest = 4 * screen_height / 5; bg.ybottom > lowest) {
-        bg.ybottom = lowest;
-        bg.yborder = (bg.ytop + 2 * bg.ybottom) / 3;
-    }
+    const WindowPlace place = bg_default_place();
+    static_cast<WindowRect&>(bg) = place.rect;
+    bg.yborder = place.yborder;
 }
 
 void set_defaults() {
@@ -152,6 +138,28 @@ bool fits_the_screen() {
 
 } // namespace
 
+WindowPlace bg_default_place() {
+    WindowPlace place;
+    WindowRect& rect = place.rect;
+    rect.xleft = hg.xright + 2;
+    rect.xright = rect.xleft + screen_width / 2;
+    if (rect.xright > screen_width) {
+        rect.xright = screen_width - 1;
+        rect.xleft = rect.xright - BG_MIN_COLUMNS * text_width;
+    }
+    // A row of buttons, a spectrum with room for a few labelled dB lines, and three rows of read-outs: with a
+    // large font a fifth of the screen would leave the spectrum one line.
+    constexpr int LEAST_SPECTRUM_ROWS = 9;
+    rect.ytop = wg.ybottom + 2;
+    place.yborder = rect.ytop + screen_height / 10;
+    rect.ybottom = place.yborder + std::max(screen_height / 5, LEAST_SPECTRUM_ROWS * text_height + 4);
+    if (const int lowest = 4 * screen_height / 5; rect.ybottom > lowest) {
+        rect.ybottom = lowest;
+        place.yborder = (rect.ytop + 2 * rect.ybottom) / 3;
+    }
+    return place;
+}
+
 float default_output_gain() {
     return mode_defaults().output_gain;
 }
@@ -160,9 +168,11 @@ int max_fm_factor() {
     return genparm[GP_OUTPUT_SAMPLING_SPEED] / 2000;
 }
 
-void load_bg() {
-    if (!read_graph_file(GRAPH_BG, bg, bg_fields, set_defaults) || !fits_the_screen() ||
-        bg.fm_factor > max_fm_factor())
+std::optional<WindowPlace> load_bg() {
+    const bool read = read_graph_file(GRAPH_BG, bg, bg_fields, set_defaults);
+    const std::optional<WindowPlace> in_file =
+        read ? std::optional(WindowPlace{bg, bg.yborder}) : std::nullopt;
+    if (!read || !fits_the_screen() || bg.fm_factor > max_fm_factor())
         set_defaults();
     if (bg.wheel_step < -BG_MAX_WHEEL_STEP || bg.wheel_step > BG_MAX_WHEEL_STEP)
         bg.wheel_step = 0;
@@ -170,6 +180,7 @@ void load_bg() {
         bg.oscill_on = 0;
     bg_waterfall_follows = waterfall_zero_is_new(bg);
     bg_spectrum_follows = spectrum_foot_is_new(bg);
+    return in_file;
 }
 
 void take_typed_bg_waterfall_zero() {

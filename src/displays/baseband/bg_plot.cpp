@@ -47,7 +47,12 @@ int plot_rows() {
     return bg_spectrum_bottom - bg_spectrum_top + 1;
 }
 
+/// Where the dB figures stand in the plot.
+std::vector<Button> figure_boxes;
+
 int background_at(int x, int y) {
+    if (std::ranges::any_of(figure_boxes, [=](const Button& box) { return box.contains(x, y); }))
+        return COVERED; // the trace passes behind them
     return background[(y - bg_spectrum_top) * bg_xpixels() + x - bg_first_x];
 }
 
@@ -166,6 +171,19 @@ void paint_bg_plot() {
     paint_curve(baseband_filter().seen_carrier, PINK);
     paint_curve(baseband_filter().seen_response, YELLOW);
     paint_marks();
+    // The figures stand over their lines at the plot's left end, clear of the output-gain bar in the margin;
+    // as a part of the plot's ground, the trace leaves them behind as it moves.
+    const int highest_figure = bg_spectrum_top + (morse_decoding() ? KEYING_STRIP_ROWS : 0);
+    figure_boxes.clear();
+    for (const GridLine& line : grid) {
+        const std::string figure = format("%d", line.db);
+        const int y = line.y - text_height + 1;
+        if (line.y >= bg_spectrum_bottom || y < highest_figure)
+            continue;
+        text_at_pixel(bg_first_x + 2, y, figure, GREY);
+        figure_boxes.push_back(
+            {bg_first_x + 2, bg_first_x + 1 + static_cast<int>(figure.size()) * text_width, y, line.y - 1});
+    }
     if (output_muted)
         text_at_pixel(bg_first_x + 2, bg_spectrum_top + KEYING_STRIP_ROWS + 1, "MUTED", LIGHT_RED);
 
@@ -194,15 +212,11 @@ void show_output_gain_bar() {
     const Button bar = gain_bar_area();
     const int width = bar.x2 - bar.x1 + 1;
     nvr_fill_box(bar.x1, bar.y1, width, plot_rows(), BLACK);
-    for (const GridLine& line : grid)
-        if (line.y < bar.y2 - text_height / 2 && line.y >= bar.y1 + text_height / 2 - 2)
-            text_at_pixel(bg_left + text_width / 2 + 2, line.y - text_height / 2 + 2, format("%3d", line.db),
-                          GREY);
     squelch_open = SQUELCH_UNKNOWN; // its indicator lies on the bar
     if (output_muted)
         return;
 
-    // The bar goes behind the figures.
+    // The bar goes behind the squelch indicator.
     const int top = gain_bar_top();
     std::vector<std::uint8_t> pixels(width * (bar.y2 - top + 1));
     nvr_get_box(bar.x1, top, width, bar.y2 - top + 1, pixels);
@@ -226,8 +240,13 @@ void draw_bg_spectrum() {
     const std::vector<int> first = curve_rows(0);
     const std::vector<int> second = ui.rx_rf_channels == 2 ? curve_rows(1) : std::vector<int>{};
     for (int column = 0; column < std::ssize(first); ++column) {
+        // One channel is a line: each column reaches to the row next to the one before, so that a carrier
+        // narrower than a column stands as a stroke above the noise and not as a dot that jumps about.
+        const int y = first[column];
+        const int before = column > 0 ? first[column - 1] : y;
         if (second.empty())
-            single_trace.plot(bg_first_x + column, first[column], WHITE);
+            single_trace.plot_run(bg_first_x + column, before < y ? before + 1 : y,
+                                  before > y ? before - 1 : y, WHITE);
         else
             trace_pair.plot(bg_first_x + column, first[column], second[column]);
     }

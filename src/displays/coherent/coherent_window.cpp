@@ -60,16 +60,15 @@ public:
 
     void start() {
         const auto [width, height] = min_size();
-        const auto defaults = [width, height] {
-            cg.ybottom = bg.ybottom;
-            cg.ytop = cg.ybottom - height;
-            cg.xright = screen_width - 1;
-            cg.xleft = cg.xright - width;
+        const auto defaults = [this] {
+            static_cast<WindowRect&>(cg) = default_rect();
             cg.meter_graph_on = 1;
             cg.oscill_on = 0;
         };
-        if (!read_graph_file(GRAPH_CG, cg, cg_fields, defaults) || cg.width() != width ||
-            cg.height() != height)
+        const bool read = read_graph_file(GRAPH_CG, cg, cg_fields, defaults);
+        if (read)
+            note_place_in_file(WindowPlace{cg});
+        if (!read || cg.width() != width || cg.height() != height)
             defaults();
         cg.meter_graph_on = cg.meter_graph_on == 1;
         cg.oscill_on = is_expert() ? cg.oscill_on & 1 : 0;
@@ -91,6 +90,14 @@ private:
     WindowSize min_size() const override {
         return {CELL_PIXELS * cg_size + 2, CELL_PIXELS * cg_size + ROW_LONG_COUNT * text_height + 6};
     }
+
+    /// At the right edge, its foot level with the baseband window's.
+    WindowRect default_rect() const {
+        const auto [width, height] = min_size();
+        return {bg.ybottom - height, bg.ybottom, screen_width - 1 - width, screen_width - 1};
+    }
+
+    std::optional<WindowPlace> default_place() const override { return WindowPlace{default_rect()}; }
 
     void lay_out() override {
         laid_out_ = cg;

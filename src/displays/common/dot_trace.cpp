@@ -8,27 +8,29 @@ void DotTrace::reset() {
     dots_.assign(screen_width, {});
 }
 
-void DotTrace::plot(int x, int y, int colour) {
-    if (!on_screen(x) || (dots_[x].y == y && dots_[x].colour == colour))
+void DotTrace::plot_run(int x, int top, int bottom, int colour) {
+    if (!on_screen(x) || (dots_[x].y == top && dots_[x].bottom == bottom && dots_[x].colour == colour))
         return;
     erase(x);
-    dots_[x] = {y, colour};
+    dots_[x] = {top, bottom, colour};
     redraw(x);
 }
 
 void DotTrace::erase(int x) {
-    const int y = row(x);
-    if (y == NO_DOT)
+    if (row(x) == NO_DOT)
         return;
-    if (const int colour = background_(x, y); colour != COVERED)
-        nvr_set_pixel(x, y, colour);
+    for (int y = dots_[x].y; y <= dots_[x].bottom; ++y)
+        if (const int colour = background_(x, y); colour != COVERED)
+            nvr_set_pixel(x, y, colour);
     dots_[x] = {};
 }
 
 void DotTrace::redraw(int x) const {
-    const int y = row(x);
-    if (y != NO_DOT && background_(x, y) != COVERED)
-        nvr_set_pixel(x, y, dots_[x].colour);
+    if (row(x) == NO_DOT)
+        return;
+    for (int y = dots_[x].y; y <= dots_[x].bottom; ++y)
+        if (background_(x, y) != COVERED)
+            nvr_set_pixel(x, y, dots_[x].colour);
 }
 
 int DotTrace::row(int x) const {

@@ -11,8 +11,8 @@ using Background = std::function<int(int x, int y)>;
 /// A pixel that belongs to something else, such as a button: it is neither drawn nor erased.
 inline constexpr int COVERED = -1;
 
-/// A curve of one dot in each screen column. Only what has changed is redrawn, and a dot that moves leaves
-/// the background behind.
+/// A curve of one dot in each screen column, or of a run of rows down a column that joins its dot to the next
+/// column's. Only what has changed is redrawn, and a dot that moves leaves the background behind.
 class DotTrace {
 public:
     static constexpr int NO_DOT = -1;
@@ -22,18 +22,21 @@ public:
     /// Forgets the dots, after the window was cleared. Call it before the first plot.
     void reset();
 
-    void plot(int x, int y, int colour);
+    void plot(int x, int y, int colour) { plot_run(x, y, y, colour); }
+    /// The rows from `top` down to `bottom`.
+    void plot_run(int x, int top, int bottom, int colour);
     void erase(int x);
 
     /// Draws the column's dot again, after something was painted over it.
     void redraw(int x) const;
 
-    /// The row of the dot in column `x`, or NO_DOT.
+    /// The row of the dot in column `x`, the top of its run, or NO_DOT.
     int row(int x) const;
 
 private:
     struct Dot {
         int y = NO_DOT;
+        int bottom = NO_DOT;
         int colour = 0;
     };
 

@@ -69,11 +69,13 @@ DeviceDefaults defaults_for(int device) {
     }
 }
 
+WindowRect fg_default_rect() {
+    const int top = 3 * screen_height / 4;
+    return {top, top + 3 * text_height, 0, 13 * text_width};
+}
+
 void fg_defaults() {
-    fg.ytop = 3 * screen_height / 4;
-    fg.ybottom = fg.ytop + 3 * text_height;
-    fg.xleft = 0;
-    fg.xright = 13 * text_width;
+    static_cast<WindowRect&>(fg) = fg_default_rect();
     const DeviceDefaults defaults = defaults_for(ui.rx_ad_device_no);
     fg.direction = 1;
     fg.gain = defaults.gain;
@@ -160,6 +162,11 @@ private:
     void place() override {
         GraphWindow::place();
         fg.yborder = (fg.ytop + fg.ybottom) / 2 + (is_newcomer() ? text_height / 2 + 2 : 0);
+    }
+
+    /// The border follows from the edges.
+    std::optional<WindowPlace> default_place() const override {
+        return WindowPlace{fg_default_rect(), fg.yborder};
     }
 
     void lay_out() override {

@@ -67,7 +67,7 @@ WindowSize smallest_size() {
 /// overlap, under the coherent window and above the TX window; where that overlaps another as well, at its
 /// full width in the nearest gap that is tall enough for its scale; failing that, pushed off the others; and
 /// where they leave no room for it, as small as it can be, in the nearest gap.
-WindowRect default_place() {
+WindowRect meter_default_rect() {
     const auto from_row = [](int top) {
         WindowRect place{top, top + DEFAULT_ROWS * text_height,
                          screen_width - 1 - DEFAULT_COLUMNS * text_width, screen_width - 1};
@@ -102,7 +102,7 @@ WindowRect default_place() {
 void mg_defaults() {
     constexpr double SECONDS_PER_POINT = 0.05;
     mg = {};
-    static_cast<WindowRect&>(mg) = default_place();
+    static_cast<WindowRect&>(mg) = meter_default_rect();
     mg.avgnum = round_up_to_power_of_2(saturate(SECONDS_PER_POINT * baseband_sampling_speed));
     mg.check = MG_CHECK_VALUE;
     mg.ygain = 2.21F * static_cast<float>(text_height);
@@ -170,6 +170,7 @@ private:
     };
 
     WindowSize min_size() const override { return smallest_size(); }
+    std::optional<WindowPlace> default_place() const override { return WindowPlace{meter_default_rect()}; }
     void save() override { write_graph_file(GRAPH_MG, mg, mg_fields); }
     int help_inside(int /*x*/, int /*y*/) const override { return HELP_MG; }
 

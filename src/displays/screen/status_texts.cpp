@@ -144,10 +144,7 @@ void StatusTexts::show_cpu_load() {
     if (no_of_processors > 1)
         text_at_cell(7, screen_last_row, format("(%2.0f%%)", busiest));
     constexpr int HELP_LOAD_LINE = 382;
-    constexpr int LOAD_COLUMNS = 13;
-    background_help_area({screen_last_row * text_height, (screen_last_row + 1) * text_height - 1, 0,
-                          LOAD_COLUMNS * text_width - 1},
-                         HELP_LOAD_LINE);
+    background_help_area(load_line_box(), HELP_LOAD_LINE);
 }
 
 void StatusTexts::show_squelch() {

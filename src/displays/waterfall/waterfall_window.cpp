@@ -82,7 +82,9 @@ WaterfallWindow::WaterfallWindow()
     : GraphWindow(wg, {.type = WINTYPE_WG, .edge_help = HELP_WG_EDGE, .yborder = &wg.yborder}),
       picture_(wg_waterfall_memory, [] { waterfall_window.show_wg_buttons(false); }) {}
 
-void WaterfallWindow::start() {
+void WaterfallWindow::start(const std::optional<WindowPlace>& place_in_file) {
+    if (place_in_file)
+        note_place_in_file(*place_in_file);
     axis_.zoom = stored_zoom();
     range_state_ = RangeState::HIDDEN;
     open();
@@ -188,8 +190,19 @@ void WaterfallWindow::request_redraws() {
 }
 
 void WaterfallWindow::after_action() {
+    const int width = wg.width();
     if (!std::exchange(keep_picture_, false))
         make();
+    if (wg.width() != width) // a zoom that the width had to follow
+        mark_placed_by_hand();
+}
+
+void WaterfallWindow::take_default_place(const WindowPlace& place) {
+    const bool default_zoom = zoom_is_default();
+    GraphWindow::take_default_place(place);
+    if (default_zoom)
+        take_default_zoom();
+    axis_.zoom = stored_zoom();
 }
 
 void WaterfallWindow::drag_edge(Edge edge, int position) {
@@ -288,9 +301,9 @@ void init_wg() {
         mode_result = RESULT_PARAMETERS_3;
         return;
     }
-    read_wg();
+    const std::optional<WindowPlace> place_in_file = read_wg();
     airspyhf_iq_point_freq = IQ_POINT_AT_START_HZ;
-    waterfall_window.start();
+    waterfall_window.start(place_in_file);
 }
 
 void make_wg() {

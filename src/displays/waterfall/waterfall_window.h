@@ -4,6 +4,7 @@
 #include "core/screen/graph_window.h"
 #include "displays/common/waterfall_picture.h"
 #include "displays/waterfall/spectrum_plot.h"
+#include "displays/waterfall/wg_record.h"
 #include "displays/waterfall/zoom.h"
 
 #include <string>
@@ -30,7 +31,7 @@ public:
     WaterfallWindow();
 
     /// Opens the window with the record as it has been read.
-    void start();
+    void start(const std::optional<WindowPlace>& place_in_file);
 
     // For the screen thread.
     void restart_waterfall() { picture_.restart(); }
@@ -52,6 +53,8 @@ private:
     void save() override;
     void request_redraws() override;
     void after_action() override;
+    std::optional<WindowPlace> default_place() const override { return wg_default_place(); }
+    void take_default_place(const WindowPlace& place) override;
     void drag_edge(Edge edge, int position) override;
     MouseAction press_inside(MousePress press) override;
     int help_inside(int x, int y) const override;

@@ -56,19 +56,22 @@ void wg_defaults() {
         second_fft_enabled() ? saturate(FFT2_LINE_SECONDS / fft2_interval + 1) : 2 * wg.spek_avgnum;
 }
 
+int axis_margins() {
+    return (WG_LEFT_MARGIN + WG_RIGHT_MARGIN) * text_width;
+}
+
 void wg_x_defaults() {
-    const int margins = (WG_LEFT_MARGIN + WG_RIGHT_MARGIN) * text_width;
-    wg.xleft = 0;
-    wg.xright = std::min(fft1_size + margins, screen_width) - 1;
-    store_zoom(default_zoom(fft1_size, wg.xright + 1 - margins));
+    const WindowRect rect = wg_default_place().rect;
+    wg.xleft = rect.xleft;
+    wg.xright = rect.xright;
+    store_zoom(default_zoom(fft1_size, wg.xright + 1 - axis_margins()));
 }
 
 void wg_y_defaults() {
-    // The factors are floats and the products doubles: 600 rows give 209, which saved layouts have grown
-    // around.
-    wg.ytop = 0;
-    wg.yborder = saturate(double{0.2F} * screen_height);
-    wg.ybottom = saturate(double{0.35F} * screen_height);
+    const WindowPlace place = wg_default_place();
+    wg.ytop = place.rect.ytop;
+    wg.yborder = place.yborder;
+    wg.ybottom = place.rect.ybottom;
 }
 
 bool horizontal_layout_fits() {
@@ -106,7 +109,29 @@ double line_scale() {
 
 } // namespace
 
-void read_wg() {
+WindowPlace wg_default_place() {
+    // The factors are floats and the products doubles: 600 rows give 209, which saved layouts have grown
+    // around.
+    return {{.ytop = 0,
+             .ybottom = saturate(double{0.35F} * screen_height),
+             .xleft = 0,
+             .xright = std::min(fft1_size + axis_margins(), screen_width) - 1},
+            saturate(double{0.2F} * screen_height)};
+}
+
+bool zoom_is_default() {
+    const Zoom zoom = stored_zoom();
+    const Zoom fresh = default_zoom(fft1_size, zoom.pixels_for(zoom.xpoints));
+    return zoom.xpoints > 0 && fresh.xpoints_per_pixel == zoom.xpoints_per_pixel &&
+           fresh.pixels_per_xpoint == zoom.pixels_per_xpoint && fresh.first_xpoint == zoom.first_xpoint &&
+           fresh.xpoints == zoom.xpoints;
+}
+
+void take_default_zoom() {
+    store_zoom(default_zoom(fft1_size, wg.xright + 1 - axis_margins()));
+}
+
+std::optional<WindowPlace> read_wg() {
     // Without a whole file of its own (a new mode, or a recording listed under a new name) the window starts
     // as in an empty folder: the rectangle and bins that the record still holds were the previous mode's,
     // counted in bins of another transform, and would show a slice of the band's edge at its width. Of a
@@ -116,7 +141,10 @@ void read_wg() {
         wg_x_defaults();
         wg_y_defaults();
     };
-    if (!read_graph_file(GRAPH_WG, wg, wg_fields, defaults))
+    std::optional<WindowPlace> in_file;
+    if (read_graph_file(GRAPH_WG, wg, wg_fields, defaults))
+        in_file = WindowPlace{wg, wg.yborder};
+    else
         defaults();
     if (!valid_db_scale(wg.yzero, wg.yrange)) {
         wg.yzero = DEFAULT_YZERO;
@@ -134,6 +162,7 @@ void read_wg() {
     wg_average_limits();
     wg_spectrum_follows = wg.yzero == DEFAULT_YZERO;
     take_typed_wg_zero();
+    return in_file;
 }
 
 void save_wg() {

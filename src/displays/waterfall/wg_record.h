@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/params/wg.h"
+#include "core/screen/window_places.h"
 #include "displays/common/waterfall_colours.h"
 #include "displays/waterfall/zoom.h"
+
+#include <optional>
 
 // The record `wg`: its file, its defaults and limits, and the factors that follow from it.
 namespace nivora {
@@ -18,11 +21,20 @@ inline Shared<bool> wg_waterfall_follows{true};
 inline Shared<bool> wg_spectrum_follows{true};
 
 /// Reads par_<mode>_wg. Scales, horizontal and vertical layout each fall back to their defaults on their own.
-void read_wg();
+/// Gives the place that the file held, when it could be read.
+std::optional<WindowPlace> read_wg();
 void save_wg();
 
 /// After a zero has been typed: the waterfall holds it, unless it is that of a new window.
 void take_typed_wg_zero();
+
+/// Where a fresh folder has the window on this screen: along the top, as wide as the screen or the spectrum.
+WindowPlace wg_default_place();
+
+/// Whether the stored zoom is the one that a fresh folder gives the axis it fills.
+bool zoom_is_default();
+/// That zoom for the axis of the present width.
+void take_default_zoom();
 
 Zoom stored_zoom();
 void store_zoom(const Zoom& zoom);
