@@ -114,9 +114,20 @@ def test_the_time_editor_moves_the_playback(station, tmp_path):
     station.type(" 00.00.30\n00.00.32\n")
 
     played = record(station, "stretch", 3 * 8000 * 4).samples
-    played = played[played.any(axis=1)] @ [8000, 1]  # a block of silence parts the repetitions
+    played = played @ [8000, 1]
     half_block = 128
     assert abs(played.min() - 90 * 8000) <= half_block and abs(played.max() + 1 - 92 * 8000) <= half_block
+
+
+@pytest.mark.parametrize("dtype, shift", [("<i2", 0), ("<i4", 16)], ids=["16 bits", "18 bits packed"])
+def test_a_recording_played_again_and_again_goes_round_within_a_block_with_nothing_lost_or_put_between(
+        station, tmp_path, dtype, shift):
+    index = np.arange(3 * 8000 + 122)  # no whole number of input blocks
+    frames = np.column_stack([index // 8000, index % 8000])  # every frame tells its place
+    station.play(Raw(8000, (frames << shift).astype(dtype)).write(tmp_path / "in.raw"), rate=8000)
+    played = record(station, "rounds", np.dtype(dtype).itemsize * 2 * len(frames) * 5 // 2).samples >> shift
+    assert len(played) > 2 * len(frames)
+    assert is_stretch_of(played, np.tile(frames, (len(played) // len(frames) + 2, 1)))
 
 
 def test_bad_lists_and_files_get_their_message_and_change_nothing(station, tmp_path):
