@@ -12,6 +12,7 @@
 #include "core/screen/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace nivora {
@@ -60,6 +61,15 @@ void outline_until_key() {
         nvr_await_event(EV_KEYBOARD, OUTLINE_PHASE_SECONDS);
     }
     normalize_key();
+}
+
+/// On the console, where a run that has ended by itself leaves its reason.
+void print_error_text(const char* heading, int code, const std::vector<std::string>& lines) {
+    std::fprintf(stderr, "\n%s: %d", heading, code);
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "\n%s", line.c_str());
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -121,6 +131,7 @@ void show_internal_error(bool with_escape_hint) {
 
 void show_error_text(int row, int code) {
     std::vector<std::string> lines = info_entry(ERRORS_FILE, code);
+    print_error_text("ERROR", code, lines);
     if (const std::string marker = format("[%d]", code); lines[0].starts_with(marker))
         lines[0].erase(0, lines[0].find_first_not_of(' ', marker.size()));
     for (const std::string& line : lines)
@@ -132,15 +143,17 @@ void show_error_text(int row, int code) {
 }
 
 void print_internal_error() {
-    std::fprintf(stderr, "\nINTERNAL ERROR: %d", nvrerr_code.load());
-    for (const std::string& line : info_entry(ERRORS_FILE, nvrerr_code))
-        std::fprintf(stderr, "\n%s", line.c_str());
-    std::fputs("\n", stderr);
+    static std::atomic_flag printed;
+    if (const int code = nvrerr_code; !printed.test_and_set())
+        print_error_text("INTERNAL ERROR", code, info_entry(ERRORS_FILE, code));
 }
 
 void show_end_screen() {
     while (take_stored_key() != KEY_NONE) { // typed ahead, before there was anything to read
     }
+    // While the end screen waits for a key, whoever looks at the console learns why the program ends.
+    if (nvrerr_code != 0)
+        print_internal_error();
     show_internal_error();
     while (nvrerr_code != 0 && !end_screen_dismissed && take_stored_key() == KEY_NONE)
         nvr_sleep(20000);
