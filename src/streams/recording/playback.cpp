@@ -89,6 +89,7 @@ private:
             coding_, coding_ == SampleCoding::PACKED_18 ? std::lcm(frame, PACKED_GROUP_RING_BYTES) : frame));
         for (count = count / unit * unit; count < coded.size();) {
             start_over();
+            playback_block_count = playback_block_count + 1; // this block is the first of the new round
             const std::size_t more = read_coded(coded.subspan(count)) / unit * unit;
             if (more == 0)
                 break;
