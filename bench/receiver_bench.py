@@ -86,14 +86,20 @@ def measure_playback(band, parameters, prefix=(), rate=RATE):
     The samples are counted in the audio that comes out, so only those count that passed the whole chain.
     """
     with fast_playback(band, parameters, prefix) as (station, audio, megabytes):
-        readings = []
+        readings, unsure = [], []
         for _ in range(SPELLS + 1):
-            readings.append((audio.stat().st_size / 2 * rate / AUDIO_RATE, process_figure(station, "io", "rchar") / 4,
-                             cpu_seconds(station), time.monotonic()))
+            # The file is read on between the looks: at a low rate that is more than the rings hold.
+            before = process_figure(station, "io", "rchar") / 4
+            heard = audio.stat().st_size / 2 * rate / AUDIO_RATE
+            after = process_figure(station, "io", "rchar") / 4
+            readings.append((heard, (before + after) / 2, cpu_seconds(station), time.monotonic()))
+            unsure.append((after - before) / 2)
             time.sleep(SPELL_SECONDS)
         extra = process_figure(station, "status", "VmHWM") * 1024e-6 - megabytes
     heard, read, cpu, wall = np.diff(readings, axis=0).T
-    in_the_rings = 5 * rate
+    # At a low rate with a long first FFT the rings hold many seconds of input: the third FFT's alone keeps the
+    # storage time and 5 s more, rounded up to a power of two.
+    in_the_rings = 20 * rate + unsure[0] + unsure[-1]
     assert abs(heard.sum() - read.sum()) < in_the_rings, f"{read.sum()} samples were read, {heard.sum()} heard"
     return max(heard / cpu) / 1e6, max(heard / wall) / 1e6, extra
 

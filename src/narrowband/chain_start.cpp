@@ -19,6 +19,7 @@
 #include "narrowband/output/output.h"
 #include "streams/network_state.h"
 #include "streams/recording/audio_recorder.h"
+#include "streams/recording/playback_state.h"
 #include "streams/timf1.h"
 #include "wideband/blanker/noise_blanker.h"
 #include "wideband/rings/afc_source.h"
@@ -141,7 +142,11 @@ void drop_narrowband_data() {
 
 void OutputStart::advance() {
     if (fast_mode_flag) { // no delay to build up
-        start_output();
+        // Nothing is heard in fast playback but what is recorded. Held while the playback is paused, the
+        // audio begins when it goes on, so that a recording started meanwhile takes it from its first sample
+        // however long the chain took to get there.
+        if (!playback_pause_flag)
+            start_output();
         return;
     }
     const double excess = buffer_delay_times().total() - chain_min_delay;

@@ -141,6 +141,46 @@ TEST(Events, CountedWorkLastsFromASignalUntilItsThreadWaitsAgain) {
     EXPECT_TRUE(await_no_counted_work(never, RingClock::now()));
 }
 
+TEST(Events, AWaitForRestGivesUpOnlyOnWorkThatMovesNoRing) {
+    using namespace std::chrono_literals;
+    constexpr std::array COUNTED{EV_F1C1_WAKE};
+    static RingPositions<1> ring{"moved", {"reader"}};
+    static Shared<bool> moving, go;
+    const auto never = [] { return false; };
+    ring.shape(16);
+    nvr_create_event(EV_F1C1_WAKE);
+    count_work_of(COUNTED);
+    thread_entry[THREAD_F1C1].connect([] {
+        while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
+            // Slow work, as on a busy computer: far longer than the patience, but it moves the ring.
+            for (int step = 0; moving && step < 60; ++step) {
+                ring.publish(1);
+                ring.advance(0, 1);
+                std::this_thread::sleep_for(5ms);
+            }
+            while (!moving && !go && !stop_requested(THREAD_F1C1)) // stuck
+                std::this_thread::yield();
+            go = false;
+        }
+    });
+    nvr_start_thread(THREAD_F1C1);
+    ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_F1C1] == THREAD_STATUS_WAITING; }));
+
+    moving = true;
+    nvr_set_event(EV_F1C1_WAKE);
+    const auto start = RingClock::now();
+    EXPECT_TRUE(await_no_counted_work_while_moving(never, 100ms));
+    EXPECT_GE(RingClock::now() - start, 250ms);
+    EXPECT_EQ(ring.written(), 60);
+
+    moving = false;
+    nvr_set_event(EV_F1C1_WAKE);
+    EXPECT_FALSE(await_no_counted_work_while_moving(never, 100ms));
+    go = true;
+    EXPECT_TRUE(await_no_counted_work_while_moving(never, 1h));
+    stop_thread(THREAD_F1C1);
+}
+
 TEST(Kill, EndsEveryWaitAndKeepsTheFirstError) {
     static Shared<bool> unkeyed;
     unkey_on_kill.connect([] { unkeyed = true; });

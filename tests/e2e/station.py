@@ -30,6 +30,10 @@ class Display:
              "-nolisten", "tcp", "-noreset", "-nocursor"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.name = f":{int(self._server.stdout.readline())}"
 
+    @property
+    def pid(self):
+        return self._server.pid
+
     def pixels(self):
         data = np.memmap(self._file, np.uint8, "r")
         header = struct.unpack_from(">25I", data)

@@ -230,6 +230,8 @@ def test_a_network_receiver_without_its_sockets_ends_only_the_run(network_unit, 
             holder.bind(("127.0.0.1", network_unit.port))  # without SO_REUSEADDR, which would let the program share it
             station.keys("d")
             station.wait_for("The UDP port of the network receiver is in use")
+            station.wait_until(lambda: "The UDP port of the network receiver is in use" in station.console,
+                               "the fault on the console")
         elif fault == "link reset":
             (station.folder / "radio_resets").touch()
             station.keys("d")

@@ -1,8 +1,10 @@
 """Recordings in and out of the real program."""
+import os
 import re
 import struct
 import subprocess
 import wave
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import numpy as np
@@ -134,9 +136,20 @@ def test_the_time_editor_moves_the_playback(station, tmp_path):
     station.type(" 00.00.30\n00.00.32\n")
 
     played = record(station, "stretch", 3 * 8000 * 4).samples
-    played = played[played.any(axis=1)] @ [8000, 1]  # a block of silence parts the repetitions
+    played = played @ [8000, 1]
     half_block = 128
     assert abs(played.min() - 90 * 8000) <= half_block and abs(played.max() + 1 - 92 * 8000) <= half_block
+
+
+@pytest.mark.parametrize("dtype, shift", [("<i2", 0), ("<i4", 16)], ids=["16 bits", "18 bits packed"])
+def test_a_recording_played_again_and_again_goes_round_within_a_block_with_nothing_lost_or_put_between(
+        station, tmp_path, dtype, shift):
+    index = np.arange(3 * 8000 + 122)  # no whole number of input blocks
+    frames = np.column_stack([index // 8000, index % 8000])  # every frame tells its place
+    station.play(Raw(8000, (frames << shift).astype(dtype)).write(tmp_path / "in.raw"), rate=8000)
+    played = record(station, "rounds", np.dtype(dtype).itemsize * 2 * len(frames) * 5 // 2).samples >> shift
+    assert len(played) > 2 * len(frames)
+    assert is_stretch_of(played, np.tile(frames, (len(played) // len(frames) + 2, 1)))
 
 
 def test_bad_lists_and_files_get_their_message_and_change_nothing(station, tmp_path):
@@ -320,6 +333,106 @@ def test_a_fast_playback_paused_late_goes_back_to_the_recordings_start_as_one_pa
     at_once = fast_playback_audio(make_station(), path, "ssb", {})
     late = fast_playback_audio(make_station(), path, "ssb", {}, played=path.stat().st_size * 4 // seconds)
     assert at_once == late, "parted at sample %d, %d samples differ" % differing_samples(at_once, late)
+
+
+def screens_defaults(station, path, mode):
+    """The mode's parameters as its screens give them for the recording, passed with X."""
+    station.list_recording(path, mode, repeat=False)
+    rec = station.folder / "rec"
+    rec.write_text(rec.read_text().splitlines()[0] + "\n")  # the answers only
+    station.start()
+    station.keys("2")
+    station.wait_for("Press any key")
+    station.keys("space")
+    station.wait_for("Enter = CONTINUE")
+    station.keys("x")
+    station.wait_for_receiver()
+    station.quit()
+    return rec.read_text()
+
+
+def thread_times(station, names=("Ndsp", "RxDA")):
+    """The state and the processor time of the narrowband and output threads."""
+    times = {}
+    for task in Path(f"/proc/{station.process.pid}/task").iterdir():
+        try:
+            name = (task / "comm").read_text().strip()
+            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:  # it has just ended
+            continue
+        if name in names:
+            times[name] = (fields[0], int(fields[11]) + int(fields[12]))
+    return times
+
+
+def await_resting_chain(station, looks=4):
+    """Until the narrowband and output threads have neither run nor used the processor for a few looks: they
+    have done what they can with what the chain holds."""
+    station.wait_until(lambda: "Ndsp" in station.threads(), "the narrowband thread")
+    seen = []
+
+    def resting():
+        seen.append(thread_times(station))
+        last = seen[-looks:]
+        return len(last) == looks and all(times == last[0] for times in last) and all(
+            state != "R" for state, _ in last[0].values())
+    station.wait_until(resting, "the chain to rest")
+
+
+def documented_fast_playback(station, path, parameters, cpu, slow_hand):
+    """docs/recording.md's sequence, with the program and its display on processor `cpu`. A slow hand starts
+    the audio recording only once the chain has done all it can while paused."""
+    os.sched_setaffinity(station.display.pid, {cpu})
+    station.list_recording(path, repeat=False)
+    (station.folder / "rec").write_text(parameters)
+    station.start(prefix=("taskset", "-c", str(cpu)))
+    before = bytes_read(station)
+    station.keys("2")
+    station.wait_for_receiver()
+    for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:
+        dark = lamps(station, colour)
+        station.keys(key)
+        station.wait_until(lambda: lamps(station, colour) > dark, f"the lamp of {key}")
+    read_when_paused = bytes_read(station) - before
+    station.click(656, 100)
+    if slow_hand:
+        await_resting_chain(station)
+    station.type("waudio\n")
+    audio = station.recordings / "audio.wav"
+    station.wait_until(audio.exists, "the audio recording")
+    station.keys("shift+F3")
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
+    station.keys("x")
+    station.wait_for("Current parameters (file: rec)")
+    station.quit()
+    return audio.read_bytes(), read_when_paused
+
+
+@pytest.mark.parametrize("mode, settings", [
+    ("cw", {}), ("wcw", {}), ("ssb", {}), ("fm", {}), ("am", {}),
+    ("cw", {"Enable AFC/SPUR/DECODE": 1}), ("ssb", {"Enable second FFT": 1}),
+], ids=["CW", "weak CW with its AFC", "SSB", "FM", "AM", "CW with AFC", "SSB with second FFT"])
+def test_three_documented_fast_playbacks_on_one_processor_with_the_screens_defaults_give_the_same_audio(
+        make_station, tmp_path, mode, settings):
+    rate, seconds = 48000, 12
+    keyed = np.sin(2 * np.pi * 0.7 * np.arange(rate * seconds) / rate) > 0
+    band = signals.tone(rate, seconds, 700) * keyed + signals.tone(rate, seconds, 1900, 0.02) + signals.noise(
+        rate, seconds, 3e-3)
+    path = signals.write_wav(tmp_path / "in.wav", rate, band)
+    parameters = screens_defaults(make_station(), path, mode)
+    for key, value in settings.items():
+        parameters, count = re.subn(rf"(?m)^{re.escape(key)} *\[.*\]$", f"{key} [{value}]", parameters)
+        assert count == 1
+    cpu = max(os.sched_getaffinity(0))
+    stations = [make_station() for _ in range(3)]
+    with ThreadPoolExecutor(len(stations)) as pool:
+        audio, read = zip(*pool.map(lambda station, slow: documented_fast_playback(station, path, parameters, cpu, slow),
+                                    stations, [False, True, True]))
+    assert len(audio[0]) > 2 * rate * seconds
+    # A pause that comes after the storage time has passed cannot start the receiver on the first transform.
+    paused_at = "the pauses came after %s s of the recording" % [f"{n * seconds / path.stat().st_size:.2f}" for n in read]
+    for other in audio[1:]:
+        assert other == audio[0], "parted at sample %d, %d samples differ; " % differing_samples(audio[0], other) + paused_at
 
 
 @pytest.mark.parametrize("workers", [0, 3], ids=["one thread", "workers"])

@@ -137,9 +137,11 @@ def test_a_fatal_error_shows_its_text_and_becomes_the_exit_status(station):
     station.keys("u")
     station.wait_for("INTERNAL ERROR: 1016")
     station.wait_for("The log file of the sound set-up could not be created.")
+    # A program that waits on its end screen with nobody at the keys has told the console why.
+    station.wait_until(lambda: "The log file of the sound set-up" in station.console, "the code on the console")
     station.keys("space")
     assert station.exit_status() == 1016 % 256
-    assert "INTERNAL ERROR: 1016" in station.console
+    assert station.console.count("INTERNAL ERROR: 1016") == 1
 
 
 def test_the_global_setup_in_the_window_changes_skill_and_font(station):

@@ -224,19 +224,17 @@ TEST_F(Playback, AChunkBehindTheSamplesOfAWavFileIsNotPlayed) {
     OpenRecording converted = open_wav(); // nor is it converted
     EXPECT_LT(largest_sample(converted, [](auto, auto) { return true; }), std::int64_t{2049} << 16);
 
-    // Nor in any pass of a repeated playback, each of which ends on a block of zeros.
+    // Nor in any pass of a repeated playback, which follow one another with nothing between.
     playback_repeat = fast_mode_flag = true;
     begin_playback(open_wav());
     const InputRing ring(MONO, 256);
     nvr_start_thread(THREAD_RXFI);
-    constexpr int PASS_BYTES = 9 * 512;
-    EXPECT_TRUE(wait_until([] { return timf1.written() > 3 * PASS_BYTES; }));
+    const int pass_bytes = static_cast<int>(samples.size());
+    EXPECT_TRUE(wait_until([&] { return timf1.written() > 3 * pass_bytes; }));
     stop_thread(THREAD_RXFI);
     playback_repeat = false;
-    Bytes pass = samples;
-    pass.resize(PASS_BYTES);
     for (int n = 0; n < 3; ++n)
-        EXPECT_TRUE(std::ranges::equal(timf1.storage().subspan(n * PASS_BYTES, PASS_BYTES), pass)) << n;
+        EXPECT_TRUE(std::ranges::equal(timf1.storage().subspan(n * pass_bytes, pass_bytes), samples)) << n;
 }
 
 TEST_F(Playback, AFileWaitsForTheFirstFftAndIsWokenAsItTakesTheInput) {
@@ -274,7 +272,9 @@ TEST_F(Playback, AChosenStretchIsPlayedOnceOrOverAndOver) {
     nvr_start_thread(THREAD_RXFI);
     EXPECT_TRUE(wait_until([] { return timf1.written() > 64 * 512; }));
     stop_thread(THREAD_RXFI);
-    EXPECT_TRUE(std::ranges::equal(timf1.storage().subspan(32 * 512, stretch.size()), stretch));
+    for (int n = 0; n < 2; ++n) // one after the other
+        EXPECT_TRUE(std::ranges::equal(timf1.storage().subspan(n * stretch.size(), stretch.size()), stretch))
+            << n;
 }
 
 TEST_F(Playback, ClockCorrectionsApplyOnceAndSpareTheEmbeddedCalibration) {

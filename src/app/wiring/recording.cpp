@@ -43,11 +43,12 @@ bool fast_playback_ends() {
     return !fast_mode_flag || stop_requested(THREAD_RXFI);
 }
 
-/// Returns once every stage of the chain waits for work and none has been woken for any. A chain that
-/// never rests is a fault: the deadline is there to report it, not to end a wait that should have ended.
+/// Returns once every stage of the chain waits for work and none has been woken for any. On a busy
+/// computer that can take many seconds, and a chain that still moves its rings is only slow; one that has
+/// moved none of them for so long while a stage is at work is stuck, and that is a fault.
 void await_idle_processing() {
-    constexpr auto LONGEST_WAIT = std::chrono::seconds(4);
-    if (!await_no_counted_work(file_input_stops, RingClock::now() + LONGEST_WAIT) && !file_input_stops())
+    constexpr auto PATIENCE = std::chrono::seconds(4);
+    if (!await_no_counted_work_while_moving(file_input_stops, PATIENCE) && !file_input_stops())
         nvrerr(ERR_CHAIN_NEVER_IDLE);
 }
 

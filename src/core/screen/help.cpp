@@ -13,6 +13,7 @@
 #include "core/screen/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace nivora {
@@ -61,6 +62,15 @@ void outline_until_key() {
         nvr_await_event(EV_KEYBOARD, OUTLINE_PHASE_SECONDS);
     }
     normalize_key();
+}
+
+/// On the console, where a run that has ended by itself leaves its reason.
+void print_error_text(const char* heading, int code, const std::vector<std::string>& lines) {
+    std::fprintf(stderr, "\n%s: %d", heading, code);
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "\n%s", line.c_str());
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -124,12 +134,13 @@ void show_internal_error(bool with_escape_hint) {
 
 void show_error_text(int row, int code) {
     std::vector<std::string> lines = info_entry(ERRORS_FILE, code);
+    if (const std::string shortage = take_shortage(); !shortage.empty())
+        lines.push_back(shortage);
+    print_error_text("ERROR", code, lines);
     if (const std::string marker = format("[%d]", code); lines[0].starts_with(marker))
         lines[0].erase(0, lines[0].find_first_not_of(' ', marker.size()));
     for (const std::string& line : lines)
         text_at_cell(0, row++, line);
-    if (const std::string shortage = take_shortage(); !shortage.empty())
-        text_at_cell(0, row++, shortage);
     text_at_cell(0, row + 1, PRESS_ANY_KEY);
     nvr_refresh_screen();
     await_key();
@@ -137,17 +148,22 @@ void show_error_text(int row, int code) {
 }
 
 void print_internal_error() {
-    std::fprintf(stderr, "\nINTERNAL ERROR: %d", nvrerr_code.load());
-    for (const std::string& line : info_entry(ERRORS_FILE, nvrerr_code))
-        std::fprintf(stderr, "\n%s", line.c_str());
+    static std::atomic_flag printed;
+    if (printed.test_and_set())
+        return;
+    const int code = nvrerr_code;
+    std::vector<std::string> lines = info_entry(ERRORS_FILE, code);
     if (const std::string shortage = shortage_note(); !shortage.empty())
-        std::fprintf(stderr, "\n%s", shortage.c_str());
-    std::fputs("\n", stderr);
+        lines.push_back(shortage);
+    print_error_text("INTERNAL ERROR", code, lines);
 }
 
 void show_end_screen() {
     while (take_stored_key() != KEY_NONE) { // typed ahead, before there was anything to read
     }
+    // While the end screen waits for a key, whoever looks at the console learns why the program ends.
+    if (nvrerr_code != 0)
+        print_internal_error();
     show_internal_error();
     while (nvrerr_code != 0 && !end_screen_dismissed && take_stored_key() == KEY_NONE)
         nvr_sleep(20000);

@@ -145,6 +145,19 @@ bool await_no_counted_work(bool (*stop)(), RingClock::time_point deadline) {
     return counted_work.await_none(stop, deadline);
 }
 
+bool await_no_counted_work_while_moving(bool (*stop)(), RingClock::duration patience) {
+    for (auto before = RingWaitPoint::all_positions();;) {
+        if (await_no_counted_work(stop, RingClock::now() + patience))
+            return true;
+        if (stop())
+            return false;
+        auto now = RingWaitPoint::all_positions();
+        if (now == before)
+            return false;
+        before = std::move(now);
+    }
+}
+
 void wake_all_waiters() {
     for (Event& event : event_handle) {
         const std::lock_guard lock(event.mutex);

@@ -70,4 +70,8 @@ void count_work_of(std::span<const EventNumber> events);
 /// signalled. False when `stop()` held or `deadline` passed first. One caller at a time.
 bool await_no_counted_work(bool (*stop)(), RingClock::time_point deadline);
 
+/// The same for as long as the counted threads move any ring: a busy computer makes them slow, not stuck.
+/// False when `stop()` held, or when no ring's position moved over a whole `patience` while there was work.
+bool await_no_counted_work_while_moving(bool (*stop)(), RingClock::duration patience);
+
 } // namespace nivora

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -61,23 +63,41 @@ public:
         const bool reading = file_input_state == FILE_INPUT_READING && !past_stop();
         if (reading && test_signal_flag)
             return true;
-        const std::size_t count = reading ? read_coded(block) : 0;
-        if (count < coded_.size() && playback_repeat) {
-            std::ranges::fill(block, 0);
-            start_over();
-            return true;
-        }
+        const std::span<std::uint8_t> coded = reads_in_place() ? block : std::span(coded_);
+        std::size_t count = reading ? read_coded(coded) : 0;
+        if (count < coded.size() && playback_repeat)
+            count = go_round(coded, count);
         if (reads_in_place())
             std::ranges::fill(block.subspan(count / sample_width_ * sample_width_), 0);
         else
             decode_samples(coding_, ByteView(coded_).first(count), block);
-        if (count == coded_.size())
+        if (count == coded.size() || playback_repeat)
             return true;
         file_input_state = FILE_INPUT_FLUSHING;
         return count > 0 || ++flushed_blocks_ < flush_time() * blocks_per_second();
     }
 
 private:
+    /// A recording played again and again goes on with its start within the block that its end began: none
+    /// of it is lost at the turn, and no silence is put between. Gives the bytes now in `coded`, which fall
+    /// short of it only when there is nothing to play.
+    std::size_t go_round(std::span<std::uint8_t> coded, std::size_t count) {
+        // Whole frames, and whole groups of packed samples: a cut one at the end is not played.
+        constexpr int PACKED_GROUP_RING_BYTES = 16;
+        const int frame = snd[RXAD].framesize;
+        const auto unit = static_cast<std::size_t>(coded_bytes(
+            coding_, coding_ == SampleCoding::PACKED_18 ? std::lcm(frame, PACKED_GROUP_RING_BYTES) : frame));
+        for (count = count / unit * unit; count < coded.size();) {
+            start_over();
+            playback_block_count = playback_block_count + 1; // this block is the first of the new round
+            const std::size_t more = read_coded(coded.subspan(count)) / unit * unit;
+            if (more == 0)
+                break;
+            count += more;
+        }
+        return count;
+    }
+
     /// In fast playback the rings hold whatever the threads have not got to yet, so what they hold depends
     /// on the moment; pushing out what the chain holds back makes every fast playback end on the same sample.
     static double flush_time() {
@@ -88,8 +108,7 @@ private:
     bool reads_in_place() const { return coding_ == SampleCoding::INT_16 || coding_ == SampleCoding::INT_32; }
 
     /// Up to the end of the samples, which is the end of the file unless its header says otherwise.
-    std::size_t read_coded(std::span<std::uint8_t> block) {
-        std::span<std::uint8_t> wanted = reads_in_place() ? block : std::span(coded_);
+    static std::size_t read_coded(std::span<std::uint8_t> wanted) {
         if (const std::optional<std::int64_t> samples = recording.header.sample_bytes) {
             const std::int64_t left = playback_data_pos + *samples - recording.file.position();
             wanted =
@@ -248,6 +267,7 @@ void file_input_thread() {
     RequestWatch new_start(start_request);
     BlockSource source;
     Brake brake;
+    bool paused = false;
     start_screen_pacing();
     while (keep_running(THREAD_RXFI)) {
         if (playback_pause_flag) {
@@ -255,8 +275,11 @@ void file_input_thread() {
             nvr_sleep(10 * POLL_US);
             nvr_set_event(EV_SCREEN_WAKE);
             brake = {};
+            paused = true;
             continue;
         }
+        if (std::exchange(paused, false))
+            nvr_set_event(EV_NDSP_WAKE); // a fast playback's output may wait for the playback to go on
         if (new_start.take())
             source.start_over();
         brake.await_next_block();
