@@ -83,10 +83,9 @@ struct ModeDefaults {
 /// leaves the band noise of a 16-bit card well below the AGC's level, so that a weak signal keeps its keying.
 constexpr int MORSE_AGC_HANG = 7;
 constexpr float CW_OUTPUT_GAIN = 0.1F;
-/// The middle of the gain bar puts the band noise of a quiet 16-bit card (30 steps rms in I and in Q) just
-/// below the AGC's level: with the AGC on, everything above the noise comes out at that level, as with any
-/// larger gain; with it off, the bar is the volume, and its middle keeps that noise well under the limiter.
-constexpr float VOICE_OUTPUT_GAIN = 0.2F;
+/// SSB and AM start with the AGC on and its ceiling high, so that it brings the weakest station up to its
+/// level whatever the card's noise; without the AGC the output plays the bar far lower (set_output_gain).
+constexpr float VOICE_OUTPUT_GAIN = 5000;
 
 ModeDefaults mode_defaults() {
     switch (rx_mode) {
