@@ -328,10 +328,9 @@ def test_openhpsdr_without_a_network_says_so_and_goes_back(station):
     station.wait_for("The OpenHPSDR discovery could not be sent.")
     station.keys("space")
     station.wait_for("DISABLED (Input from hard disk only)")
-    station.keys("x")
-    station.wait_for("Do not forget to save")
-    station.keys("space")
+    station.keys("x")  # the input stays as it was, so there is nothing to save
     station.wait_for(MAIN_MENU)
+    assert "Do not forget to save" not in station.screen()
 
 
 INDEPENDENT_CLIENT = """
