@@ -8,7 +8,7 @@ import raw_files
 import signals
 from listening import Radio, speaker_settings
 from soundcards import soundcards  # noqa: F401
-from test_recording import LIGHT_RED, YELLOW, bytes_read, lamps
+from test_recording import YELLOW, bytes_read, pause_and_go_fast, record_to_the_end
 
 RATE = 48000
 SECONDS = 16
@@ -204,20 +204,8 @@ def fast_playback_with_clicks(station, band, guided):
         factor = station.wait_until(lambda: (factor := station.parameters("rec_hg")["factor (dumb)"]) != 5 and factor,
                                     "the new limit in rec_hg")
         assert 40 < factor < 90, factor
-    for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:
-        dark = lamps(station, colour)
-        station.keys(key)
-        station.wait_until(lambda: lamps(station, colour) > dark, f"the lamp of {key}")
-    station.click(528 + 1024 * DIAL // RATE, 100)
-    station.type("waudio\n")
-    audio = station.recordings / "audio.wav"
-    station.wait_until(audio.exists, "the audio recording")
-    station.keys("shift+F3")
-    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
-    station.keys("x")
-    station.wait_for("Current parameters (file: rec)")
-    station.quit()
-    _, samples = signals.read_wav(audio)
+    pause_and_go_fast(station)
+    _, samples = signals.read_wav(record_to_the_end(station, 528 + 1024 * DIAL // RATE))
     return samples[:, 0].astype(float)
 
 

@@ -277,19 +277,19 @@ def bytes_read(station):
     return int(re.search(r"rchar:\s*(\d+)", Path(f"/proc/{station.process.pid}/io").read_text())[1])
 
 
-def fast_playback_audio(station, path, mode, settings, played=0):
-    """Plays `path` in fast mode from its start, records what is heard, and returns the recorded file's bytes.
-    Held by the pause, the chain starts on the first transform in store, and the store holds the whole file.
-    The pause comes once the program has read `played` bytes more of the file at its own speed."""
-    station.play(path, mode, {"First FFT storage time (s)": 60, **settings}, repeat=False)
-    if played:
-        start = bytes_read(station)
-        station.wait_until(lambda: bytes_read(station) > start + played, "the playback to go on")
-    for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:  # the lamps show that the keys are served
+def pause_and_go_fast(station):
+    """Shift+F3 and F3, as the manual starts a fast playback; the lamps show that the keys are served."""
+    for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:
         dark = lamps(station, colour)
         station.keys(key)
         station.wait_until(lambda: lamps(station, colour) > dark, f"the lamp of {key}")
-    station.click(656, 100)
+
+
+def record_to_the_end(station, x, before_recording=lambda: None):
+    """Clicks the frequency at `x`, records the audio with W, goes on with Shift+F3 until the recording has
+    played out, leaves the run and the program, and returns the audio file."""
+    station.click(x, 100)
+    before_recording()
     station.type("waudio\n")
     audio = station.recordings / "audio.wav"
     station.wait_until(audio.exists, "the audio recording")
@@ -298,7 +298,19 @@ def fast_playback_audio(station, path, mode, settings, played=0):
     station.keys("x")
     station.wait_for("Current parameters (file: rec)")
     station.quit()
-    return audio.read_bytes()
+    return audio
+
+
+def fast_playback_audio(station, path, mode, settings, played=0):
+    """Plays `path` in fast mode from its start, records what is heard, and returns the recorded file's bytes.
+    Held by the pause, the chain starts on the first transform in store, and the store holds the whole file.
+    The pause comes once the program has read `played` bytes more of the file at its own speed."""
+    station.play(path, mode, {"First FFT storage time (s)": 60, **settings}, repeat=False)
+    if played:
+        start = bytes_read(station)
+        station.wait_until(lambda: bytes_read(station) > start + played, "the playback to go on")
+    pause_and_go_fast(station)
+    return record_to_the_end(station, 656).read_bytes()
 
 
 def differing_samples(first, second):
@@ -389,22 +401,9 @@ def documented_fast_playback(station, path, parameters, cpu, slow_hand):
     before = bytes_read(station)
     station.keys("2")
     station.wait_for_receiver()
-    for key, colour in [("shift+F3", YELLOW), ("F3", LIGHT_RED)]:
-        dark = lamps(station, colour)
-        station.keys(key)
-        station.wait_until(lambda: lamps(station, colour) > dark, f"the lamp of {key}")
+    pause_and_go_fast(station)
     read_when_paused = bytes_read(station) - before
-    station.click(656, 100)
-    if slow_hand:
-        await_resting_chain(station)
-    station.type("waudio\n")
-    audio = station.recordings / "audio.wav"
-    station.wait_until(audio.exists, "the audio recording")
-    station.keys("shift+F3")
-    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording")
-    station.keys("x")
-    station.wait_for("Current parameters (file: rec)")
-    station.quit()
+    audio = record_to_the_end(station, 656, lambda: await_resting_chain(station) if slow_hand else None)
     return audio.read_bytes(), read_when_paused
 
 
