@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/shared.h"
+#include "core/params/run_state.h"
 #include "core/params/window_rect.h"
 
 namespace nivora {
@@ -68,6 +69,16 @@ inline constexpr int BG_CHECK_VALUE = 8880309;
 inline constexpr int BG_MAX_WHEEL_STEP = 30;
 
 inline BasebandWindow bg;
+
+/// In SSB and AM the gain bar is the AGC's ceiling with the AGC on, high enough for the weakest station, and
+/// the volume with it off, where the same place on the bar stands for this much less gain: the middle then
+/// puts the band noise of a quiet 16-bit card (30 steps rms in I and in Q) in the default filter at about a
+/// sixth of full scale. Switching the AGC moves the gain by this ratio, so that it keeps its place on the
+/// bar. 1 in the other modes.
+inline double gain_ratio_without_agc() {
+    constexpr double VOICE_RATIO = 0.2 / 5000;
+    return rx_mode == RX_MODE_SSB || rx_mode == RX_MODE_AM ? VOICE_RATIO : 1;
+}
 
 /// Counts changes of `bg` that other threads make; the narrowband thread then rebuilds the filter.
 inline Shared<int> bg_change_count;

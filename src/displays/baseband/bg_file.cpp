@@ -84,7 +84,7 @@ struct ModeDefaults {
 constexpr int MORSE_AGC_HANG = 7;
 constexpr float CW_OUTPUT_GAIN = 0.1F;
 /// SSB and AM start with the AGC on and its ceiling high, so that it brings the weakest station up to its
-/// level whatever the card's noise; without the AGC the output plays the bar far lower (set_output_gain).
+/// level whatever the card's noise.
 constexpr float VOICE_OUTPUT_GAIN = 5000;
 
 ModeDefaults mode_defaults() {
@@ -160,7 +160,8 @@ WindowPlace bg_default_place() {
 }
 
 float default_output_gain() {
-    return mode_defaults().output_gain;
+    const double without_agc = bg.agc_flag == AGC_OFF ? gain_ratio_without_agc() : 1;
+    return static_cast<float>(mode_defaults().output_gain * without_agc);
 }
 
 int max_fm_factor() {

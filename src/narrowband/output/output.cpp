@@ -3,7 +3,6 @@
 #include "core/base/saturate.h"
 #include "core/params/bg.h"
 #include "core/params/genparm.h"
-#include "core/params/run_state.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/fft3/fft3.h"
 #include "streams/sound/rx_output.h"
@@ -21,16 +20,6 @@ constexpr int MIN_DAOUT_BYTES = 8192;
 constexpr int MIN_DAOUT_BLOCKS = 8;
 /// The FM discriminator's output does not depend on the signal's strength.
 constexpr double FM_GAIN = 5;
-/// In SSB and AM the gain bar's middle is the AGC's ceiling, high enough for the weakest station. With the
-/// AGC off the bar is the volume, and the same place plays 88 dB lower: its middle puts the band noise of a
-/// quiet 16-bit card (30 steps rms in I and in Q) in the default filter at about a tenth of full scale, and
-/// its 60 dB each way reach from a whisper to the limiter.
-constexpr double VOICE_VOLUME_WITHOUT_AGC = 0.2 / 5000;
-
-double volume_without_agc() {
-    const bool voice = rx_mode == RX_MODE_SSB || rx_mode == RX_MODE_AM;
-    return voice && bg.agc_flag == AGC_OFF ? VOICE_VOLUME_WITHOUT_AGC : 1;
-}
 
 double inverse_chain_gain() {
     double gain = 0.5 / fft3_size * std::sqrt(inverse_fft1_gain());
@@ -50,10 +39,7 @@ double inverse_fft1_gain() {
 
 void set_output_gain() {
     const bool discriminated = rx_mode == RX_MODE_FM && baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER;
-    const double gain =
-        output_muted
-            ? 0
-            : bg.output_gain * (discriminated ? FM_GAIN : inverse_chain_gain() * volume_without_agc());
+    const double gain = output_muted ? 0 : bg.output_gain * (discriminated ? FM_GAIN : inverse_chain_gain());
     da_output_gain = static_cast<float>(rx_da_bytes == 2 ? 256 * gain : gain);
 }
 

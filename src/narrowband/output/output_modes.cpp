@@ -122,6 +122,10 @@ void check_bg_parms() {
     baseb_delay_channel = in_use.delay_channel;
     baseb_xy_output = in_use.xy_output;
     baseb_out_pairs = in_use.pairs();
+    if ((in_use.agc_flag == AGC_OFF) != (bg.agc_flag == AGC_OFF)) // the gain keeps its place on the bar
+        bg.output_gain =
+            static_cast<float>(in_use.agc_flag == AGC_OFF ? bg.output_gain * gain_ratio_without_agc()
+                                                          : bg.output_gain / gain_ratio_without_agc());
     bg.agc_flag = in_use.agc_flag;
     bg.fm_mode = in_use.fm_mode;
     bg.fm_subtract = in_use.fm_subtract;
