@@ -16,8 +16,6 @@
 namespace nivora {
 namespace {
 
-constexpr int MIN_DAOUT_BYTES = 8192;
-constexpr int MIN_DAOUT_BLOCKS = 8;
 /// The FM discriminator's output does not depend on the signal's strength.
 constexpr double FM_GAIN = 5;
 
@@ -43,13 +41,6 @@ void set_output_gain() {
     da_output_gain = static_cast<float>(rx_da_bytes == 2 ? 256 * gain : gain);
 }
 
-int daout_bytes_needed() {
-    const double seconds = std::max<double>(6 * afc_fft_size / ui.rx_ad_speed, 0.5);
-    const int block_bytes = rxda_block_frames() * rx_da_bytes * rx_da_channels;
-    return round_up_to_power_of_2(std::max({saturate(seconds * genparm[GP_OUTPUT_SAMPLING_SPEED]),
-                                            MIN_DAOUT_BYTES, MIN_DAOUT_BLOCKS * block_bytes}));
-}
-
 int unplayed_baseband() {
     return int(baseband.waiting(BASEB_OUTPUT));
 }
@@ -72,11 +63,6 @@ int skip_baseband(int samples) {
     const int skipped = std::clamp(samples, 0, unplayed_baseband());
     baseband.advance(BASEB_OUTPUT, skipped);
     return skipped;
-}
-
-void drop_unplayed_baseband() {
-    baseb_settled_index = baseband.written();
-    baseband.move_to(BASEB_OUTPUT, baseband.written());
 }
 
 } // namespace nivora
