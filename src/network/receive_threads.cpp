@@ -12,7 +12,6 @@
 #include "streams/rate_meter.h"
 #include "streams/sample_packing.h"
 #include "streams/sound/snd.h"
-#include "wideband/freq_scale.h"
 #include "wideband/rings/fft1.h"
 
 #include <cmath>

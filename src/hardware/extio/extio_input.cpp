@@ -3,7 +3,6 @@
 #include "core/params/fg.h"
 #include "core/params/ui.h"
 #include "core/screen/keyboard.h"
-#include "core/screen/redraw.h"
 #include "hardware/dispatch.h"
 #include "hardware/extio/plugin.h"
 #include "hardware/receivers/crystal.h"

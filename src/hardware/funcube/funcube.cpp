@@ -8,11 +8,9 @@
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
-#include "core/screen/redraw.h"
 #include "core/screen/text.h"
 #include "core/threads/slots.h"
 #include "hardware/control_window.h"
-#include "hardware/dispatch.h"
 #include "hardware/funcube/funcube_tuner.h"
 
 #include <algorithm>

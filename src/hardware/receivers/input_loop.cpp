@@ -6,7 +6,6 @@
 #include "core/params/fg.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
-#include "core/screen/redraw.h"
 #include "core/screen/text.h"
 #include "hardware/dispatch.h"
 #include "hardware/receivers/input_status.h"
