@@ -31,10 +31,6 @@ double inverse_chain_gain() {
 
 } // namespace
 
-double inverse_fft1_gain() {
-    return (1 / (genparm[GP_FIRST_FFT_WINDOW] + 0.5) + 1) / fft1_size;
-}
-
 void set_output_gain() {
     const bool discriminated = rx_mode == RX_MODE_FM && baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER;
     const double gain = output_muted ? 0 : bg.output_gain * (discriminated ? FM_GAIN : inverse_chain_gain());

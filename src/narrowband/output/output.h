@@ -27,9 +27,6 @@ inline Shared<float> da_output_peak; ///< the largest amplitude since the level 
 inline Shared<int> squelch_open = 1; ///< 1 or 0; SQUELCH_UNKNOWN after the window was made
 inline constexpr int SQUELCH_UNKNOWN = -2;
 
-/// The inverse of the first FFT's power gain.
-double inverse_fft1_gain();
-
 /// Sets da_output_gain from bg.output_gain and the gain of the chain, or to 0 while muted.
 void set_output_gain();
 
