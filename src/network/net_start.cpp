@@ -172,7 +172,7 @@ void net_adopt_sender_format() {
         fft1_n = description.fft1_n;
         genparm[GP_FIRST_FFT_WINDOW] = description.fft1_window;
     }
-    fg.center_freq = net_sender.first_header.frequency_mhz;
+    set_center_freq(net_sender.first_header.frequency_mhz);
     fg.direction = passband_direction = calib_run_flag ? 1 : net_sender.first_header.direction;
     freq_from_input_flag = !is_baseband(net_sender.stream);
 }

@@ -12,7 +12,6 @@
 #include "streams/rate_meter.h"
 #include "streams/sample_packing.h"
 #include "streams/sound/snd.h"
-#include "wideband/freq_scale.h"
 #include "wideband/rings/fft1.h"
 
 #include <cmath>
@@ -49,9 +48,8 @@ void follow_sender_tuning(const DatagramHeader& header) {
     if (header.frequency_mhz == fg.center_freq && direction == fg.direction &&
         direction == passband_direction)
         return;
-    fg.center_freq = header.frequency_mhz;
     fg.direction = passband_direction = direction;
-    update_freq_scale();
+    set_center_freq(header.frequency_mhz, {.place = true});
 }
 
 /// The first two are let pass: a stream seldom starts cleanly.

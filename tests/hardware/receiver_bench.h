@@ -3,6 +3,7 @@
 #include "core/params/fg.h"
 #include "core/platform/files.h"
 #include "core/threads/slots.h"
+#include "hardware/dispatch.h"
 #include "hardware/receivers/dialogue.h"
 #include "hardware/receivers/starter.h"
 #include "streams/sound/snd.h"
@@ -28,10 +29,16 @@ protected:
         timf1_set_roles(false);
         for (const ThreadSlot slot : {THREAD_RTLS, THREAD_MIRS, THREAD_BL_S})
             thread_entry[slot].connect(Starter::thread_body);
+        // The frequency window does more; a receiver needs only to be tuned.
+        center_freq_follow_up.connect([](double, CenterFreqFollowUp then) {
+            if (then.tune)
+                set_hardware_frequency();
+        });
     }
 
     ~ReceiverBench() override {
         stop();
+        center_freq_follow_up.connect(nullptr);
         ui = {};
         timf1.shape(1);
         unsetenv("XDG_DATA_HOME");

@@ -67,7 +67,7 @@ void apply_recording_channels(const RecordingSettings& settings) {
             ui.rx_rf_channels = 2;
         }
         // Real samples are shown from 0 Hz up, so the middle of their passband is at a quarter of the rate.
-        fg.center_freq = ui.rx_ad_speed * 0.25e-6 * (1 - 1e-9 * settings.centre_corr_ppb);
+        set_center_freq(ui.rx_ad_speed * 0.25e-6 * (1 - 1e-9 * settings.centre_corr_ppb));
         freq_from_input_flag = true;
     }
     fg.direction = passband_direction = stereo && settings.recording_invert ? -1 : 1;

@@ -7,6 +7,7 @@
 #include "displays/coherent/coherent_window.h"
 #include "displays/eme/eme_window.h"
 #include "displays/frequency/frequency_readouts.h"
+#include "displays/frequency/frequency_window.h"
 #include "displays/hires/hires_graph.h"
 #include "displays/meter/meter_window.h"
 #include "displays/polarization/polarization_window.h"
@@ -45,6 +46,7 @@ void wire_frequency_readouts() {
     redraw_handler[redraw_wg_freq_scale].connect(make_wg_freq_scale);
     redraw_handler[redraw_bg_freq_scale].connect(make_bg_freq_scale);
     redraw_handler[redraw_center_freq].connect(show_center_freq);
+    center_freq_follow_up.connect(follow_center_freq);
     redraw_handler[redraw_listening_freq].connect(show_listening_freq);
 }
 

@@ -81,7 +81,7 @@ void fg_defaults() {
     fg.gain = defaults.gain;
     fg.gain_inc = defaults.gain_inc;
     fg.fq_inc = defaults.fq_inc;
-    fg.center_freq = defaults.center_freq;
+    set_center_freq(defaults.center_freq);
 }
 
 bool controls_locked() {
@@ -100,14 +100,9 @@ int gain_y() {
     return fg.ybottom - text_height;
 }
 
-void tune_hardware(double mhz) {
-    fg.center_freq = mhz;
-    set_hardware_frequency();
-}
-
 void step_frequency(int direction) {
     if (!controls_locked())
-        tune_hardware(std::max(fg.center_freq + direction * fg.fq_inc, 0.0));
+        set_center_freq(std::max(fg.center_freq + direction * fg.fq_inc, 0.0), {.tune = true});
 }
 
 void step_gain(int direction) {
@@ -122,10 +117,8 @@ void fg_set_center_freq(const EntryValue& typed) {
     constexpr double PERSEUS_LIMIT_MHZ = 39.9999995;
     const double mhz = hardware_mhz(std::round(typed.as_double() * STEPS_PER_MHZ) / STEPS_PER_MHZ);
     const bool out_of_reach = mhz < 0 || (ui.rx_ad_device_no == DEV_PERSEUS && mhz >= PERSEUS_LIMIT_MHZ);
-    if (typed.as_double() >= 0 && !out_of_reach) {
-        tune_hardware(mhz);
-        save_fg();
-    }
+    if (typed.as_double() >= 0 && !out_of_reach)
+        set_center_freq(mhz, {.tune = true, .save = true});
     request_redraw(redraw_center_freq);
 }
 
@@ -257,10 +250,20 @@ void show_fg_frequency() {
 void fg_new_center_freq() {
     if (!tx_active)
         return;
-    tune_hardware(tg.freq);
-    set_mix1_freq(0, limit_listening_freq(1e6 * tg.freq - spectrum_low_edge_hz));
-    request_redraw(redraw_center_freq);
-    save_fg();
+    set_center_freq(tg.freq, {.tune = true, .listen = true, .redraw = true, .save = true});
+}
+
+void follow_center_freq(double mhz, CenterFreqFollowUp then) {
+    if (then.tune)
+        set_hardware_frequency();
+    if (then.place)
+        update_freq_scale();
+    if (then.listen)
+        set_mix1_freq(0, limit_listening_freq(1e6 * mhz - spectrum_low_edge_hz));
+    if (then.redraw)
+        request_redraw(redraw_center_freq);
+    if (then.save)
+        save_fg();
 }
 
 } // namespace nivora

@@ -25,6 +25,9 @@ void show_fg_frequency();
 /// Moves the receiver to the transmit frequency.
 void fg_new_center_freq();
 
+/// What follows set_center_freq(), on its caller's thread.
+void follow_center_freq(double mhz, CenterFreqFollowUp then);
+
 /// The fields of the window's file that follow its edges.
 Fields<FrequencyRecord> fg_file_fields();
 

@@ -32,7 +32,7 @@ ElektorControl::ElektorControl(ElektorRecord& record)
     : record_(record), curves_(read_elektor_preselector()) {}
 
 bool ElektorControl::elektor_send_frequency() {
-    fg.center_freq = std::clamp<double>(fg.center_freq, ELEKTOR_MIN_MHZ, ELEKTOR_MAX_MHZ);
+    set_center_freq(std::clamp<double>(fg.center_freq, ELEKTOR_MIN_MHZ, ELEKTOR_MAX_MHZ));
     oscillator_ = ElektorOscillator(fg.center_freq);
     fg.fq_inc = 0.001 * record_.freq_incr_khz[oscillator_.band];
     if (!unit_.set_elektor_mux(elektor_auto_mux()))

@@ -52,7 +52,7 @@ int start_hardware(const ExtioPlugin& plugin) {
     if (fg.direction != -1)
         fg.direction = 1;
     limit_extio_frequency_step();
-    fg.center_freq = START_FREQUENCY_HZ * 1e-6;
+    set_center_freq(START_FREQUENCY_HZ * 1e-6);
 
     show_step(15, 15, "Calling StartHW");
     extio_last_count = 0;

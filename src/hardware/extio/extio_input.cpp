@@ -3,7 +3,6 @@
 #include "core/params/fg.h"
 #include "core/params/ui.h"
 #include "core/screen/keyboard.h"
-#include "core/screen/redraw.h"
 #include "hardware/dispatch.h"
 #include "hardware/extio/plugin.h"
 #include "hardware/receivers/crystal.h"
@@ -46,9 +45,7 @@ void follow_oscillator(const ExtioPlugin& plugin) {
     thread_local bool following = false;
     if (!plugin.GetHWLO || std::exchange(following, true))
         return;
-    fg.center_freq = static_cast<std::uint32_t>(plugin.GetHWLO()) * 1e-6;
-    set_hardware_frequency();
-    request_redraw(redraw_center_freq);
+    set_center_freq(static_cast<std::uint32_t>(plugin.GetHWLO()) * 1e-6, {.tune = true, .redraw = true});
     following = false;
 }
 

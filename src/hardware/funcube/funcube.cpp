@@ -8,11 +8,9 @@
 #include "core/params/run_state.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/keyboard.h"
-#include "core/screen/redraw.h"
 #include "core/screen/text.h"
 #include "core/threads/slots.h"
 #include "hardware/control_window.h"
-#include "hardware/dispatch.h"
 #include "hardware/funcube/funcube_tuner.h"
 
 #include <algorithm>
@@ -147,10 +145,8 @@ void open_fcd() {
     fcdgr.if_gain = tuner->read_value_from_fcd(FcdTuner::IF_GAIN).value_or(fcdgr.if_gain);
     fg.gain = fcdgr.if_gain;
     fg.gain_inc = 1;
-    fg.center_freq = fcdgr.center_freq / 1e6;
     window.open_for_run();
-    set_hardware_frequency(); // also brings the frequency scale along
-    request_redraw(redraw_center_freq);
+    set_center_freq(fcdgr.center_freq / 1e6, {.tune = true, .redraw = true}); // the scale comes along
 }
 
 void close_fcd() {
@@ -168,11 +164,12 @@ void set_fcd_frequency() {
     const bool as_asked = confirmed && saturate(*confirmed) == wanted.sent_hz;
     fcd_freq_colour = as_asked && mhz == fg.center_freq ? LIGHT_GREEN : LIGHT_RED;
     fcdgr.center_freq = wanted.nominal_hz;
-    fg.center_freq = mhz;
+    double tuned_mhz = mhz;
     if (confirmed && !as_asked) {
         fcdgr.center_freq = saturate(*confirmed);
-        fg.center_freq = (static_cast<double>(*confirmed) - wanted.correction_hz) / 1e6;
+        tuned_mhz = (static_cast<double>(*confirmed) - wanted.correction_hz) / 1e6;
     }
+    set_center_freq(tuned_mhz);
     if (tuner->fcd_status() != FcdTuner::RUNNING)
         std::fprintf(stderr, "fcdpp: FAILED TO SET FCD FREQ! mode: %s, ask:%d, got:%d\n", status_text(),
                      wanted.sent_hz, 0);

@@ -115,7 +115,7 @@ void set_qmk_frequency() {
     const QmkTuning tuning = qmk_rx_tuning(fg.center_freq, qmk_parms.rx);
     if (qmk_segment.exchange(tuning.segment) != tuning.segment)
         set_hardware_gain();
-    fg.center_freq = tuning.lo_mhz;
+    set_center_freq(tuning.lo_mhz);
     fg.fq_inc = tuning.step_mhz;
     fg.direction = tuning.direction;
     qmk_freq_correction = tuning.correction_hz;

@@ -6,7 +6,6 @@
 #include "core/params/fg.h"
 #include "core/platform/clock.h"
 #include "core/screen/frame_buffer.h"
-#include "core/screen/redraw.h"
 #include "core/screen/text.h"
 #include "hardware/dispatch.h"
 #include "hardware/receivers/input_status.h"
@@ -163,9 +162,8 @@ double reachable_frequency_hz(double highest_hz) {
     const double hz = fg.center_freq * 1e6;
     if (hz >= 0 && hz <= highest_hz)
         return hz;
-    fg.center_freq = FALLBACK_MHZ;
-    set_hardware_frequency(); // or the scale would go on showing the frequency that was asked for
-    request_redraw(redraw_center_freq);
+    // Tuned again, or the scale would go on showing the frequency that was asked for.
+    set_center_freq(FALLBACK_MHZ, {.tune = true, .redraw = true});
     return FALLBACK_MHZ * 1e6;
 }
 

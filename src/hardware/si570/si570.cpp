@@ -96,7 +96,7 @@ bool try_to_open(UsbBus& bus) {
     replace_board(std::make_shared<Si570Board>(std::move(*found)));
     release_ptt(*board);
     const double highest = 0.001 * si570_parms.rx.max_khz;
-    fg.center_freq = std::min(highest, std::max<double>(0.001 * si570_parms.rx.min_khz, fg.center_freq));
+    set_center_freq(std::min(highest, std::max<double>(0.001 * si570_parms.rx.min_khz, fg.center_freq)));
     return true;
 }
 

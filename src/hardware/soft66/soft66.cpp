@@ -90,7 +90,7 @@ void set_soft66_frequency() {
     }
     const double hz = std::min<double>(soft66_device->highest_hz,
                                        std::max<double>(soft66_device->lowest_hz, 1e6 * fg.center_freq));
-    fg.center_freq = hz / 1e6;
+    set_center_freq(hz / 1e6);
     const int sent = saturate_round(hz);
     if (const int result = library->soft66_set_frequency(soft66_device, sent, soft66_first_set); result < 0) {
         std::fprintf(stderr, "soft66: Error when setting frequency %d, returncode=%i\n", sent, result);

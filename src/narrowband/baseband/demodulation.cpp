@@ -5,10 +5,10 @@
 #include "core/params/bg.h"
 #include "core/params/genparm.h"
 #include "core/params/network_flags.h"
+#include "core/params/run_state.h"
 #include "narrowband/baseband/agc.h"
 #include "narrowband/baseband/fm.h"
 #include "narrowband/baseband/rings.h"
-#include "narrowband/output/output.h"
 
 #include <array>
 #include <cmath>

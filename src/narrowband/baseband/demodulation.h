@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/shared.h"
 #include "dsp/complex.h"
 #include "narrowband/baseband/sample_block.h"
 
@@ -9,6 +10,25 @@
 namespace nivora {
 
 class MemoryBlock;
+
+enum OutputMode {
+    OUTPUT_PLAIN,
+    OUTPUT_SIGNAL_AND_CARRIER,
+    OUTPUT_COHERENT_IQ, ///< the in-phase part on one channel, the quadrature part on the other
+    OUTPUT_COHERENT,    ///< one of the two parts alone
+};
+
+// What baseb_out holds, as the output's settings ask. The narrowband thread writes these, only while the
+// output is parked; the demodulation fills baseb_out by them, and the output plays it so.
+inline Shared<int> baseb_output_mode;    ///< OutputMode
+inline Shared<bool> baseb_delay_channel; ///< the signal on both channels, the first one delayed
+inline Shared<bool> baseb_xy_output;     ///< one polarization on each channel
+inline Shared<int> baseb_out_pairs = 1;  ///< complex signals in baseb_out: 1 or 2
+
+// How loud the output plays baseb_out, which the coherent window's scale follows too. Narrowband thread; the
+// clip level only while the output is parked.
+inline Shared<float> da_output_gain;
+inline Shared<float> da_max_amplitude = 32000.0F; ///< where the output clips
 
 void reserve_demodulation(MemoryBlock& memory);
 

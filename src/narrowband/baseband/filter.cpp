@@ -4,11 +4,11 @@
 #include "core/params/bg.h"
 #include "core/params/genparm.h"
 #include "core/params/network_flags.h"
+#include "core/params/run_state.h"
 #include "narrowband/baseband/setup.h"
 #include "narrowband/fft3/fft3.h"
 #include "narrowband/fft3/shown_spectrum.h"
 #include "narrowband/mixer/mix1.h"
-#include "narrowband/output/output.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/timf3.h"
 

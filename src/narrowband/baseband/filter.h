@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/shared.h"
 #include "narrowband/baseband/filter_design.h"
 
 #include <vector>
@@ -10,6 +11,9 @@ namespace nivora {
 
 inline constexpr int MAX_NOTCHES = 9;
 inline std::vector<Notch> bg_notches;
+
+/// Hz, the corner of the output's low-pass, which follows the width of the filter.
+inline Shared<float> da_lowpass_hz;
 
 const BasebandFilter& baseband_filter();
 

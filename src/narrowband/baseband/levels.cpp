@@ -3,10 +3,10 @@
 #include "core/memory/memory_block.h"
 #include "core/params/bg.h"
 #include "narrowband/baseband/agc.h"
+#include "narrowband/baseband/demodulation.h"
 #include "narrowband/baseband/peak_envelope.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/baseband/setup.h"
-#include "narrowband/output/output.h"
 
 #include <cstdint>
 

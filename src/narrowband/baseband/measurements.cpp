@@ -12,7 +12,6 @@
 #include "narrowband/baseband/rings.h"
 #include "narrowband/baseband/setup.h"
 #include "narrowband/morse/morse.h"
-#include "narrowband/output/output.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,6 @@
 #include "narrowband/fft3/fft3.h"
 #include "narrowband/fft3/shown_spectrum.h"
 #include "narrowband/mixer/overlap_join.h"
-#include "narrowband/output/output.h"
 #include "wideband/rings/timf3.h"
 
 #include <algorithm>

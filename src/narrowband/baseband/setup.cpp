@@ -4,6 +4,7 @@
 #include "core/memory/memory_block.h"
 #include "core/params/bg.h"
 #include "core/params/network_flags.h"
+#include "core/params/run_state.h"
 #include "core/threads/kill.h"
 #include "core/threads/slots.h"
 #include "dsp/windows.h"
@@ -17,9 +18,10 @@
 #include "narrowband/coherent_display.h"
 #include "narrowband/fft3/fft3.h"
 #include "narrowband/morse/morse.h"
-#include "narrowband/output/output.h"
 #include "streams/daout.h"
 #include "streams/network_state.h"
+#include "streams/sound/rx_output.h"
+#include "wideband/rings/afc_source.h"
 #include "wideband/rings/timf3.h"
 
 #include <algorithm>
@@ -29,6 +31,9 @@ namespace {
 
 /// Steps of the second mixer that the rings hold at the least.
 constexpr int MIN_RING_STEPS = 8;
+
+constexpr int MIN_DAOUT_BYTES = 8192;
+constexpr int MIN_DAOUT_BLOCKS = 8;
 
 MemoryBlock memory("baseband");
 int built_for_fft3_size = 0;
@@ -143,6 +148,18 @@ void reset_coherent_display() {
 void fit_baseband(int size) {
     if (baseband_reinit_request || size != mix2_size || fft3_size != built_for_fft3_size)
         init_baseband(size);
+}
+
+int daout_bytes_needed() {
+    const double seconds = std::max<double>(6 * afc_fft_size / ui.rx_ad_speed, 0.5);
+    const int block_bytes = rxda_block_frames() * rx_da_bytes * rx_da_channels;
+    return round_up_to_power_of_2(std::max({saturate(seconds * genparm[GP_OUTPUT_SAMPLING_SPEED]),
+                                            MIN_DAOUT_BYTES, MIN_DAOUT_BLOCKS * block_bytes}));
+}
+
+void drop_unplayed_baseband() {
+    baseb_settled_index = baseband.written();
+    baseband.move_to(BASEB_OUTPUT, baseband.written());
 }
 
 bool baseband_ready() {

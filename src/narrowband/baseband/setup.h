@@ -31,6 +31,18 @@ bool baseband_ready();
 /// Restarts everything that reads the baseband rings, the audio output and the Morse decoder among them.
 void reset_baseband_pointers();
 
+/// The size that daout will have for the present format and block time. The rings hold three times its
+/// playing time at the least.
+int daout_bytes_needed();
+
+/// Parks the RX output thread, the reader that holds the rings, before they are made anew or moved under it.
+/// If it was playing, the chain is asked to restart, which lets it go again. The output defines it, beside
+/// the thread.
+void pause_rx_output();
+
+/// Puts the output's read position at the baseband write position, dropping whatever waits.
+void drop_unplayed_baseband();
+
 /// Checks the guards of the blocks "fft3" and "baseband".
 void check_baseband_memory();
 

@@ -5,6 +5,7 @@
 #include "core/params/genparm.h"
 #include "core/params/network_flags.h"
 #include "core/platform/clock.h"
+#include "narrowband/baseband/filter.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/fft3/shown_spectrum.h"
 #include "narrowband/output/output.h"

@@ -16,8 +16,6 @@
 namespace nivora {
 namespace {
 
-constexpr int MIN_DAOUT_BYTES = 8192;
-constexpr int MIN_DAOUT_BLOCKS = 8;
 /// The FM discriminator's output does not depend on the signal's strength.
 constexpr double FM_GAIN = 5;
 
@@ -33,21 +31,10 @@ double inverse_chain_gain() {
 
 } // namespace
 
-double inverse_fft1_gain() {
-    return (1 / (genparm[GP_FIRST_FFT_WINDOW] + 0.5) + 1) / fft1_size;
-}
-
 void set_output_gain() {
     const bool discriminated = rx_mode == RX_MODE_FM && baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER;
     const double gain = output_muted ? 0 : bg.output_gain * (discriminated ? FM_GAIN : inverse_chain_gain());
     da_output_gain = static_cast<float>(rx_da_bytes == 2 ? 256 * gain : gain);
-}
-
-int daout_bytes_needed() {
-    const double seconds = std::max<double>(6 * afc_fft_size / ui.rx_ad_speed, 0.5);
-    const int block_bytes = rxda_block_frames() * rx_da_bytes * rx_da_channels;
-    return round_up_to_power_of_2(std::max({saturate(seconds * genparm[GP_OUTPUT_SAMPLING_SPEED]),
-                                            MIN_DAOUT_BYTES, MIN_DAOUT_BLOCKS * block_bytes}));
 }
 
 int unplayed_baseband() {
@@ -72,11 +59,6 @@ int skip_baseband(int samples) {
     const int skipped = std::clamp(samples, 0, unplayed_baseband());
     baseband.advance(BASEB_OUTPUT, skipped);
     return skipped;
-}
-
-void drop_unplayed_baseband() {
-    baseb_settled_index = baseband.written();
-    baseband.move_to(BASEB_OUTPUT, baseband.written());
 }
 
 } // namespace nivora

@@ -2,16 +2,11 @@
 
 #include "core/base/ring.h"
 #include "core/params/run_state.h"
+#include "narrowband/baseband/demodulation.h"
+#include "narrowband/baseband/setup.h"
 
 // The audio output: what it plays, how loud, and how far it has read the baseband rings.
 namespace nivora {
-
-enum OutputMode {
-    OUTPUT_PLAIN,
-    OUTPUT_SIGNAL_AND_CARRIER,
-    OUTPUT_COHERENT_IQ, ///< the in-phase part on one channel, the quadrature part on the other
-    OUTPUT_COHERENT,    ///< one of the two parts alone
-};
 
 enum LimiterMode { LIMIT_MAGNITUDE, LIMIT_EXPAND, LIMIT_CLIP_ONLY };
 
@@ -20,36 +15,22 @@ inline bool bfo_in_use() {
     return rx_mode != RX_MODE_FM && rx_mode != RX_MODE_AM;
 }
 
-// The narrowband thread writes these; all but the gain and the limiter only while the output is parked.
-inline Shared<int> baseb_output_mode;    ///< OutputMode
-inline Shared<bool> baseb_delay_channel; ///< the signal on both channels, the first one delayed
-inline Shared<bool> baseb_xy_output;     ///< one polarization on each channel
-inline Shared<int> baseb_out_pairs = 1;  ///< complex signals in baseb_out: 1 or 2
-inline Shared<int> da_limiter_mode;      ///< LimiterMode
-inline Shared<float> da_output_gain;
+// The narrowband thread writes these. The demodulation's controls, the gain and the clip level, which the
+// baseband stage reads too, are in narrowband/baseband/demodulation.h, the low-pass in filter.h.
+inline Shared<int> da_limiter_mode; ///< LimiterMode
 /// The operator has muted the output below the foot of the gain bar; bg.output_gain is the gain to come back
 /// to.
 inline Shared<bool> output_muted;
-inline Shared<float> da_lowpass_hz;               ///< follows the width of the baseband filter
-inline Shared<float> da_max_amplitude = 32000.0F; ///< where the output clips
 
 // The RX output thread writes these while it runs, the narrowband thread while it is parked.
 inline Shared<float> da_output_peak; ///< the largest amplitude since the level marker last took it
 inline Shared<int> squelch_open = 1; ///< 1 or 0; SQUELCH_UNKNOWN after the window was made
 inline constexpr int SQUELCH_UNKNOWN = -2;
 
-/// The inverse of the first FFT's power gain.
-double inverse_fft1_gain();
-
 /// Sets da_output_gain from bg.output_gain and the gain of the chain, or to 0 while muted.
 void set_output_gain();
 
-/// The size that daout will have for the present format and block time.
-int daout_bytes_needed();
-
-/// Parks the RX output thread. If it was playing, the chain is asked to restart, which lets it go again.
-void pause_rx_output();
-/// Lets the parked thread start playing from its place in the baseband.
+/// Lets the thread that pause_rx_output() parked start playing from its place in the baseband.
 void start_rx_output();
 
 /// Baseband samples that make about one block of the device. The thread is woken when more are waiting.
@@ -64,9 +45,6 @@ int playable_baseband_end();
 int playable_baseband();
 /// Moves the read position on by `samples`, or as far as it can go. Returns how many it skipped.
 int skip_baseband(int samples);
-
-/// Puts the output's read position at the baseband write position, dropping whatever waits.
-void drop_unplayed_baseband();
 
 /// The body of THREAD_RXDA, which owns the output device during a run.
 void rx_da_thread();

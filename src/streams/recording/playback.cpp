@@ -202,7 +202,7 @@ void apply_playback_header(int centre_corr_ppb, int rate_corr_ppb) {
     const int rate = header.format.rate;
     header.format.put_in_use();
     ui.rx_ad_speed = saturate(rate - std::rint(rate * 1e-9 * rate_corr_ppb));
-    fg.center_freq = header.center_freq_mhz.value_or(0) * (1 - 1e-9 * centre_corr_ppb);
+    set_center_freq(header.center_freq_mhz.value_or(0) * (1 - 1e-9 * centre_corr_ppb));
     freq_from_input_flag = header.center_freq_mhz.has_value();
     fg.direction = passband_direction = header.direction;
 

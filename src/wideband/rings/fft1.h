@@ -2,6 +2,7 @@
 
 #include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
+#include "core/params/genparm.h"
 #include "dsp/complex.h"
 #include "dsp/cross_power.h"
 
@@ -19,7 +20,8 @@ namespace nivora {
 inline int twice_rf_channels = 2; ///< floats of one complex point over all RF channels
 
 inline int fft1_n = 0;
-inline int fft1_size = 0;       ///< bins; 2 to the power fft1_n
+inline int fft1_size = 0; ///< bins; 2 to the power fft1_n
+
 inline int fft1_block = 0;      ///< floats of one transform
 inline int fft1_blockbytes = 0; ///< bytes of one transform
 inline int fft1_transforms_per_call = 1;
@@ -32,6 +34,11 @@ inline Shared<float> timf2_sampling_speed; ///< complex points per second; a dri
 inline Shared<float> fft1_interval;        ///< s between transforms; likewise
 inline float fft1_transform_rate = 0;      ///< per second, before the overlap was fitted to the mixer's
 inline float fft1_hz_per_bin = 0;
+
+/// The inverse of the first FFT's power gain, by which the spectra behind it are put on its scale.
+inline double inverse_fft1_gain() {
+    return (1 / (genparm[GP_FIRST_FFT_WINDOW] + 0.5) + 1) / fft1_size;
+}
 
 inline int fft1_blocks = 0; ///< transforms that the ring's memory holds, a power of two
 /// Of those, the transforms that the writer goes round, a power of two: all of them, unless no reader looks

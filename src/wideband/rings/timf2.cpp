@@ -2,7 +2,6 @@
 
 #include "core/base/shared.h"
 #include "core/params/ui.h"
-#include "wideband/blanker/noise_blanker.h"
 
 namespace nivora {
 namespace {
