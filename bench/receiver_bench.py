@@ -38,27 +38,27 @@ def write_band(path, rate=RATE, seconds=FILE_SECONDS):
 class Places:
     """Which processors measure and which serve.
 
-    The lowest `helpers` processors of those the bench may use run the bench itself, and so what it starts: the X
+    The lowest `serving` processors of those the bench may use run the bench itself, and so what it starts: the X
     server, xdotool, the sound server and its streams (there is no window manager). The program and the peer run
     under taskset on the others alone: one core is the highest of them, four processors the four highest, all
     processors every one of them. Neither the program nor the peer then shares a measured processor with the
     processes that serve it.
     """
 
-    def __init__(self, helpers=1):
+    def __init__(self, serving=1):
         mine = sorted(os.sched_getaffinity(0))
-        if len(mine) < helpers + 1:
-            raise SystemExit(f"the bench needs {helpers + 1} processors: {helpers} to serve and one to measure")
-        self.helpers, self.measured = mine[:helpers], mine[helpers:]
+        if len(mine) < serving + 1:
+            raise SystemExit(f"the bench needs {serving + 1} processors: {serving} to serve and one to measure")
+        self.serving, self.measured = mine[:serving], mine[serving:]
         self.one, self.four, self.all = self.measured[-1:], self.measured[-4:], self.measured
 
     @contextlib.contextmanager
-    def serving(self):
-        """Moves every thread of the bench onto the helpers' processors while the block runs."""
+    def confined(self):
+        """Moves every thread of the bench onto the serving processors while the block runs."""
         tasks = [int(task) for task in os.listdir("/proc/self/task")]
         before = {task: os.sched_getaffinity(task) for task in tasks}
         for task in tasks:
-            os.sched_setaffinity(task, self.helpers)
+            os.sched_setaffinity(task, self.serving)
         try:
             yield self
         finally:
@@ -189,7 +189,7 @@ def spread(values, digits=0):
 
 def table(peer, rounds=ROUNDS, places=None):
     places = places or Places()
-    with tempfile.TemporaryDirectory() as folder, places.serving():
+    with tempfile.TemporaryDirectory() as folder, places.confined():
         band = write_band(Path(folder) / "band.wav")
         # As many samples at the low rate, so that the peer's run is as long.
         narrow_band = write_band(Path(folder) / "narrow.wav", NARROW_RATE, FILE_SECONDS * RATE // NARROW_RATE)
