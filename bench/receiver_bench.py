@@ -18,7 +18,7 @@ from station import Station
 RATE, AUDIO_RATE, LIVE_RATE, NARROW_RATE = 2_400_000, 48_000, 96_000, 96_000
 FILE_SECONDS = 20
 SPELL_SECONDS, SPELLS = 2, 5  # the best spell counts, as the peer's best run does
-ROUNDS = 5  # of the program and its peer in turn
+ROUNDS = 7  # of the program and its peer in turn
 
 # 16384 bins, and a mixer 37.5 kHz wide.
 SSB = {"First FFT bandwidth (Hz)": 300, "First mixer bandwidth reduction in powers of 2": 6}
@@ -27,16 +27,59 @@ WORKERS = {**SIMD, "First FFT no of b threads": 3}
 BLANKER = {**SIMD, "Enable second FFT": 1}
 
 
-def write_band(path, rate=RATE):
+def write_band(path, rate=RATE, seconds=FILE_SECONDS):
     """Noise, a few carriers, and a hundred pulses a second."""
     carriers = (signals.tone(rate, 1, hz * rate / RATE, 0.01) for hz in (-700e3, 301e3, 850e3))
     second = signals.noise(rate, 1) + sum(carriers)
     second[::rate // 100] += 0.5
-    return signals.write_wav(path, rate, np.tile(second.astype(np.complex64), FILE_SECONDS))
+    return signals.write_wav(path, rate, np.tile(second.astype(np.complex64), seconds))
 
 
-def one_core():
-    return ["taskset", "-c", str(max(os.sched_getaffinity(0)))]
+class Places:
+    """Which processors measure and which serve.
+
+    The lowest `serving` processors of those the bench may use run the bench itself, and so what it starts: the X
+    server, xdotool, the sound server and its streams (there is no window manager). The program and the peer run
+    under taskset on the others alone: one core is the highest of them, four processors the four highest, all
+    processors every one of them. Neither the program nor the peer then shares a measured processor with the
+    processes that serve it.
+    """
+
+    def __init__(self, serving=1):
+        mine = sorted(os.sched_getaffinity(0))
+        if len(mine) < serving + 1:
+            raise SystemExit(f"the bench needs {serving + 1} processors: {serving} to serve and one to measure")
+        self.serving, self.measured = mine[:serving], mine[serving:]
+        self.one, self.four, self.all = self.measured[-1:], self.measured[-4:], self.measured
+
+    @contextlib.contextmanager
+    def confined(self):
+        """Moves every thread of the bench onto the serving processors while the block runs."""
+        tasks = [int(task) for task in os.listdir("/proc/self/task")]
+        before = {task: os.sched_getaffinity(task) for task in tasks}
+        for task in tasks:
+            os.sched_setaffinity(task, self.serving)
+        try:
+            yield self
+        finally:
+            for task, processors in before.items():
+                with contextlib.suppress(OSError):
+                    os.sched_setaffinity(task, processors)
+
+
+def pinned(processors):
+    return ["taskset", "-c", describe(processors)]
+
+
+def describe(processors):
+    """As taskset writes a list: runs of neighbours as ranges."""
+    runs = []
+    for processor in processors:
+        if runs and processor == runs[-1][1] + 1:
+            runs[-1][1] = processor
+        else:
+            runs.append([processor, processor])
+    return ",".join(str(low) if low == high else f"{low}-{high}" for low, high in runs)
 
 
 @contextlib.contextmanager
@@ -110,7 +153,7 @@ def measure_peer(command, band, buffer, prefix=()):
     return [float(figure) for figure in re.search(r"([\d.]+) MS per CPU-second, ([\d.]+) MS/s", output).groups()]
 
 
-def measure_live_load():
+def measure_live_load(prefix=()):
     """The share of one core, from sound card to sound card."""
     with contextlib.closing(SoundCards()) as cards, new_station() as station:
         cards.feed("antenna", signals.to_pcm(signals.noise(LIVE_RATE, 1)))
@@ -121,7 +164,7 @@ def measure_live_load():
             "Rx max da speed": 96000, "Rx min da bytes": 1, "Rx max da bytes": 2, "Rx min da channels": 1,
             "Rx max da channels": 2})
         station.set_mode_parameters("ssb", LIVE_RATE)
-        station.start()
+        station.start(prefix=prefix)
         station.keys(par_files.mode_letter("ssb").lower())
         listen(station)
         cards.listen("speaker").take_when(AUDIO_RATE, np.any)
@@ -130,51 +173,71 @@ def measure_live_load():
         return (cpu_seconds(station) - cpu) / (time.monotonic() - wall)
 
 
-def alternated(ours, theirs, rounds):
-    """Our figure and the peer's, taken in turn for `rounds` rounds: each one's median and range, and the median
-    and range of the ratio within each round, which the machine's slow and fast spells touch least."""
-    pairs = []
+def alternated(measures, rounds):
+    """Each measure's figures over `rounds` rounds, the measures taken in turn within each round, so that the
+    machine's slow and fast spells fall on all of them; a measure that is None gives no figures."""
+    figures = {name: [] for name, measure in measures.items() if measure}
     for _ in range(rounds):
-        pairs.append((ours(), theirs() if theirs else 0))
-    mine, peer = np.array(pairs).T
-    return mine, peer, (mine / peer if theirs else None)
+        for name in figures:
+            figures[name].append(measures[name]())
+    return {name: np.array(values) for name, values in figures.items()}
 
 
 def spread(values, digits=0):
     return f"{np.median(values):.{digits}f} ({np.min(values):.{digits}f}-{np.max(values):.{digits}f})"
 
 
-def table(peer, rounds=ROUNDS):
-    with tempfile.TemporaryDirectory() as folder:
+def table(peer, rounds=ROUNDS, places=None):
+    places = places or Places()
+    with tempfile.TemporaryDirectory() as folder, places.confined():
         band = write_band(Path(folder) / "band.wav")
+        # As many samples at the low rate, so that the peer's run is as long.
+        narrow_band = write_band(Path(folder) / "narrow.wav", NARROW_RATE, FILE_SECONDS * RATE // NARROW_RATE)
+        one, four, every = (pinned(processors) for processors in (places.one, places.four, places.all))
         extra_memory = []
 
-        def simd_on_one():
-            figure, _, extra = measure_playback(band, SIMD, one_core())
-            extra_memory.append(extra)
-            return figure
+        def ours(parameters, where, wall=False, file=band, rate=RATE):
+            def measure():
+                per_cpu, per_second, extra = measure_playback(file, parameters, where, rate)
+                if where is one and parameters is SIMD:
+                    extra_memory.append(extra)
+                return per_second if wall else per_cpu
+            return measure
 
-        peer_on_one = peer and (lambda: measure_peer(peer, band, 131072, one_core())[0])
-        peer_on_all = peer and (lambda: measure_peer(peer, band, 262144)[1])
-        simd = alternated(simd_on_one, peer_on_one, rounds)
-        default = alternated(lambda: measure_playback(band, SSB, one_core())[0], peer_on_one, rounds)
-        on_all = alternated(lambda: measure_playback(band, WORKERS)[1], peer_on_all, rounds)
-        _, blanking, _ = measure_playback(band, BLANKER, one_core())
-        narrow_band = write_band(Path(folder) / "narrow.wav", NARROW_RATE)
-        narrow, _, _ = measure_playback(narrow_band, {}, one_core(), NARROW_RATE)
+        def theirs(where, buffer, wall=False, file=band):
+            return peer and (lambda: measure_peer(peer, file, buffer, where)[1 if wall else 0])
 
-    def compared(work, unit, figures):
-        ours, theirs, ratio = figures
-        return [work, f"{spread(ours)} {unit}",
-                *([f"{spread(theirs)} {unit}", f"{spread(ratio, 2)} x"] if ratio is not None else ["", ""])]
+        # The peer's run of each round serves every row of ours on the same processors and band.
+        figures = alternated({
+            "simd": ours(SIMD, one), "peer": theirs(one, 131072),
+            "default": ours(SSB, one), "no storage": ours({**SIMD, "First FFT storage time (s)": 0}, one),
+            "narrow": ours({}, one, file=narrow_band, rate=NARROW_RATE),
+            "peer narrow": theirs(one, 131072, file=narrow_band),
+            "four": ours(WORKERS, four, wall=True), "peer four": theirs(four, 262144, wall=True),
+            "all": ours(WORKERS, every, wall=True), "peer all": theirs(every, 262144, wall=True),
+        }, rounds)
+        _, blanking, _ = measure_playback(band, BLANKER, one)
+        live = measure_live_load(every)
 
+    def compared(work, unit, name, peer_name):
+        mine, other = figures[name], figures.get(peer_name)
+        digits = 1 if np.median(mine) < 100 else 0
+        return [work, f"{spread(mine, digits)} {unit}",
+                *([f"{spread(other, digits)} {unit}", f"{spread(mine / other, 2)} x"] if other is not None
+                  else ["", ""])]
+
+    count = f"{len(places.all)} processors"
     return [
         ["Work", "Nivora", "Peer", "Ratio"],
-        compared("SSB at 2.4 MS/s, one core, SIMD version", "MS per CPU-second", simd),
-        compared("The same, default version", "MS per CPU-second", default),
-        compared("The same on all cores, with workers", "MS/s", on_all),
-        ["SSB at 96 kS/s, one core, the mode's defaults", f"{narrow:.1f} MS per CPU-second", "", ""],
+        compared("SSB at 2.4 MS/s, one core, SIMD version", "MS per CPU-second", "simd", "peer"),
+        compared("The same, default version", "MS per CPU-second", "default", "peer"),
+        compared("The same, SIMD version, first FFT storage time 0", "MS per CPU-second", "no storage", "peer"),
+        ["Storage time 0 to the default storage time, one core", "", "",
+         f"{spread(figures['no storage'] / figures['simd'], 2)} x"],
+        compared("SSB at 96 kS/s, one core, the mode's defaults", "MS per CPU-second", "narrow", "peer narrow"),
+        compared("SSB at 2.4 MS/s on four processors, with workers", "MS/s", "four", "peer four"),
+        compared(f"The same on all {count}", "MS/s", "all", "peer all"),
         ["With second FFT and blanker, one core", f"{blanking:.0f} MS/s", "real time", f"{blanking * 1e6 / RATE:.0f} x"],
-        ["Live SSB at 96 kHz", f"{100 * measure_live_load():.1f} % of one core", "", ""],
+        [f"Live SSB at 96 kHz, on {count}", f"{100 * live:.1f} % of one core", "", ""],
         ["Resident memory beyond the memory line", f"{np.median(extra_memory):.0f} MB", "", ""],
     ]

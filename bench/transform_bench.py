@@ -11,9 +11,9 @@ ALONE = {"first/simd": "SIMD to FFTW's transform alone", "first/default": "Defau
          "first/rings": "SIMD in long rings to FFTW's transform alone"}
 
 
-def best_times(program):
+def best_times(program, prefix=()):
     """Nanoseconds by job/side/size. The runs are shuffled and the best kept, so a busy moment hurts nobody."""
-    output = subprocess.run([program, "--benchmark_format=json", "--benchmark_min_time=0.02",
+    output = subprocess.run([*prefix, program, "--benchmark_format=json", "--benchmark_min_time=0.02",
                              "--benchmark_repetitions=7", "--benchmark_enable_random_interleaving"],
                             check=True, capture_output=True).stdout
     times = defaultdict(lambda: math.inf)
@@ -23,8 +23,8 @@ def best_times(program):
     return dict(times)
 
 
-def table(program):
-    times = best_times(program)
+def table(program, prefix=()):
+    times = best_times(program, prefix)
 
     def cell(column, size):
         ours, peers = times.get(f"{column}/{size}"), times.get(f"{column.split('/')[0]}/fftw/{size}")
