@@ -316,36 +316,36 @@ TEST_F(ParFile, ALinkThatAnotherUserPlantedInASharedFolderIsNotWrittenThrough) {
     constexpr unsigned OTHER = 65534;
     fs::create_directory("private");
     ASSERT_TRUE(replace_file("private/victim", "precious"));
-    fs::create_directory("shared");
-    fs::permissions("shared", fs::perms(01777));
-    for (const char* name : {"shared/par", "shared/log"}) {
+    fs::create_directory("open_to_all");
+    fs::permissions("open_to_all", fs::perms(01777));
+    for (const char* name : {"open_to_all/par", "open_to_all/log"}) {
         fs::create_symlink("../private/victim", name);
         ASSERT_EQ(lchown(name, OTHER, OTHER), 0);
     }
-    fs::create_symlink("../private/new", "shared/made_new");
-    ASSERT_EQ(lchown("shared/made_new", OTHER, OTHER), 0);
+    fs::create_symlink("../private/new", "open_to_all/made_new");
+    ASSERT_EQ(lchown("open_to_all/made_new", OTHER, OTHER), 0);
 
-    for (const char* name : {"shared/par", "shared/made_new"}) {
+    for (const char* name : {"open_to_all/par", "open_to_all/made_new"}) {
         int error = 0;
         EXPECT_FALSE(write_par_file(name, parameters, {}, &error)) << name;
         EXPECT_EQ(error_text(error), "A link of another user, in a folder that others may write") << name;
         EXPECT_TRUE(fs::is_symlink(name)) << name;
     }
-    const File log = File::overwrite("shared/log");
+    const File log = File::overwrite("open_to_all/log");
     EXPECT_FALSE(log);
     EXPECT_EQ(log.error(), FOREIGN_LINK);
     EXPECT_EQ(read_text_file("private/victim"), "precious");
     EXPECT_FALSE(fs::exists("private/new"));
 
     // The operator's own link there, and the other user's in a folder of that user's, lead where they lead.
-    ASSERT_EQ(lchown("shared/par", geteuid(), getegid()), 0);
-    EXPECT_TRUE(write_par_file("shared/par", parameters));
+    ASSERT_EQ(lchown("open_to_all/par", geteuid(), getegid()), 0);
+    EXPECT_TRUE(write_par_file("open_to_all/par", parameters));
     EXPECT_TRUE(read_text_file("private/victim")->starts_with("count [1]"));
-    ASSERT_EQ(chown("shared", OTHER, OTHER), 0);
-    EXPECT_TRUE(write_par_file("shared/made_new", parameters));
+    ASSERT_EQ(chown("open_to_all", OTHER, OTHER), 0);
+    EXPECT_TRUE(write_par_file("open_to_all/made_new", parameters));
     EXPECT_TRUE(fs::is_regular_file("private/new"));
-    ASSERT_EQ(chown("shared", 0, 0), 0);
-    EXPECT_TRUE(File::overwrite("shared/par"));
+    ASSERT_EQ(chown("open_to_all", 0, 0), 0);
+    EXPECT_TRUE(File::overwrite("open_to_all/par"));
 }
 
 TEST(UserFolder, IsUnderTheDataHomeOrTheHomeAndWithoutEitherUnderTheWorkingDirectory) {
