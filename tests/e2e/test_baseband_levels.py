@@ -80,7 +80,7 @@ def test_the_noise_is_dark_and_the_carrier_bright_at_any_healthy_level(station, 
         levels = Levels(station)
         if len(levels.waterfall()) < 12:
             return None
-        white, noise, carrier, place = figures = (
+        white, noise, carrier, place = (
             levels.white_share(), levels.noise_step(), levels.carrier_step(), levels.noise_place())
         seen[:] = [f"white {white:.0%}, noise at step {noise}, carrier at step {carrier}, "
                    f"spectrum noise at {place:.0%} of its scale"]
@@ -132,18 +132,28 @@ def test_a_typed_level_holds_from_run_to_run_until_a_right_click_hands_it_back_t
                        == (20, 1), "the levels of a new window in the file")
 
 
-def test_the_gain_bar_steps_finely_in_its_middle_and_says_when_it_mutes(station, tmp_path):
-    play_band(station, tmp_path, -40, "cw")
+def gain_bar(station):
+    """The output gain bar's column, its middle row (the mode's default) and its foot."""
     width, height = CELLS[station.font_scale]
     bg = station.parameters("rec_bg")
     top, bottom = bg["yborder"] + height + 4, bg["ybottom"] - 3 * height
-    x, middle = bg["xleft"] + 2 * width, (top + bottom) // 2
+    return bg["xleft"] + 2 * width, (top + bottom) // 2, bottom
+
+
+def click_gain(station, x, y):
+    """Clicks the gain bar and returns the gain that the window's file then holds."""
+    before = station.parameters("rec_bg")["Output gain"]
+    station.click(x, y)
+    return station.wait_until(lambda: (gain := station.parameters("rec_bg")["Output gain"]) != before and gain,
+                              f"a new gain at row {y}")
+
+
+def test_the_gain_bar_steps_finely_in_its_middle_and_says_when_it_mutes(station, tmp_path):
+    play_band(station, tmp_path, -40, "cw")
+    x, middle, bottom = gain_bar(station)
 
     def gain_after_click(y):
-        before = station.parameters("rec_bg")["Output gain"]
-        station.click(x, y)
-        return station.wait_until(lambda: (gain := station.parameters("rec_bg")["Output gain"]) != before and gain,
-                                  f"a new gain at row {y}")
+        return click_gain(station, x, y)
 
     # The mode's default lies in the middle; 30 rows about it span less than 20 dB.
     low, high = gain_after_click(middle + 15), gain_after_click(middle - 15)
@@ -152,7 +162,7 @@ def test_the_gain_bar_steps_finely_in_its_middle_and_says_when_it_mutes(station,
 
     # Below the foot the sound is muted, and the screen says so; the saved gain is the one from before the drag.
     kept = station.parameters("rec_bg")["Output gain"]
-    station.drag((x, middle - 10), (x, bottom + 2 * height))
+    station.drag((x, middle - 10), (x, bottom + 2 * CELLS[station.font_scale][1]))
     station.wait_for("MUTED")
     assert station.parameters("rec_bg")["Output gain"] == kept
     station.click(x, middle)
@@ -177,24 +187,15 @@ def test_with_the_agc_off_the_gain_bar_is_the_volume(radio, mode):
     def rms_db(sound):
         return 10 * np.log10(np.mean(sound.samples ** 2))
 
-    width, height = CELLS[station.font_scale]
-    bg = station.parameters("rec_bg")
-    top, bottom = bg["yborder"] + height + 4, bg["ybottom"] - 3 * height
-    bar, middle = bg["xleft"] + 2 * width, (top + bottom) // 2
-
-    def click_gain(row):
-        before = station.parameters("rec_bg")["Output gain"]
-        station.click(bar, row)
-        return station.wait_until(lambda: (gain := station.parameters("rec_bg")["Output gain"]) != before and gain,
-                                  f"a new gain at row {row}")
+    bar, middle, bottom = gain_bar(station)
 
     # The first sound that the lower gain has made quieter is the reference, free of what the AGC may have done.
     start = rms_db(radio.hear(lambda sound: True))
-    reference_gain = click_gain(middle + 12)
+    reference_gain = click_gain(station, bar, middle + 12)
     radio.hear(lambda sound: rms_db(sound) < start - 3, seconds=1)
     reference = rms_db(radio.hear(lambda sound: True, seconds=1))
     for row in (middle, middle + 25, bottom - 10):
-        gain = click_gain(row)
+        gain = click_gain(station, bar, row)
         wanted = reference + 20 * np.log10(gain / reference_gain)
         sound = radio.hear(lambda sound: abs(rms_db(sound) - wanted) < 1, seconds=1)
         rms, peak = 10 ** (rms_db(sound) / 20), np.abs(sound.samples).max()
