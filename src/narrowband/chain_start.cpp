@@ -27,6 +27,7 @@
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf2.h"
 #include "wideband/rings/timf3.h"
+#include "wideband/setup/rx_run.h"
 
 #include <algorithm>
 
@@ -109,7 +110,7 @@ void start_output() {
     if (net_receives())
         net_send_listen_freq();
     smeter_timf2_pos = -1;
-    timf2_power_pos = timf2.index(timf2.written());
+    rx_run().timf2_intervals.timf2_power_pos = timf2.written();
     baseband_state = BASEBAND_RUNNING;
     start_rx_output();
 }

@@ -27,6 +27,7 @@
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/timf3.h"
+#include "wideband/setup/rx_run.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,13 @@ protected:
         bg_notches.clear();
         pol = {};
         rx_mode = RX_MODE_CW;
+        make_rx_run(); // the S-meter's intervals are counted by a run, which the wideband build would make
     }
 
-    void TearDown() override { free_baseband(); }
+    void TearDown() override {
+        free_baseband();
+        drop_rx_run();
+    }
 
     /// Sets up as the baseband window does. A tone of amplitude 1 comes out at about `loudness`.
     void start(float rate = 6000, int size = 1024, double loudness = 10000) {

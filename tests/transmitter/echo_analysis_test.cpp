@@ -6,6 +6,7 @@
 #include "transmitter/radar/radar.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/setup/rx_run.h"
 
 #include <bit>
 #include <gtest/gtest.h>
@@ -108,14 +109,14 @@ TEST(RadarRun, AWindowOfAnotherSizeKeepsTheLockAndThePicture) {
     fft1_sumsq = ring;
     fft1_size = BINS;
     fft1_interval = 0.005F;
-    fft1_sumsq_pos = 0;
+    make_rx_run(); // the summed spectra are counted by a run
     file_input_state = FILE_INPUT_READING;
     rg.time = 20;
     fit_radar({100, 200});
     PulsedBand band;
     for (int line = 0; line < LINES; ++line)
         band.line(std::span(ring).subspan(line * BINS, BINS), 20, 0.01f);
-    fft1_sumsq_pos = LINES * BINS;
+    rx_run().sums.fft1_sumsq_pos = LINES * BINS;
     thread_entry[THREAD_RADR].connect(radar_thread);
     nvr_start_thread(THREAD_RADR);
     EXPECT_TRUE(wait_until([] { return radar_picture().radar_bins > 0; }));
@@ -125,6 +126,7 @@ TEST(RadarRun, AWindowOfAnotherSizeKeepsTheLockAndThePicture) {
     const EchoPicture after = radar_picture();
     stop_thread(THREAD_RADR);
     free_radar();
+    drop_rx_run();
     file_input_state = FILE_INPUT_NONE;
     ASSERT_EQ(after.radar_bins, 60) << "the lock is lost";
     ASSERT_EQ(after.radar_echo_lines, 40);

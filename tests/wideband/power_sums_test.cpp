@@ -6,6 +6,7 @@
 #include "wideband/first_fft/waterfall_line.h"
 #include "wideband/receive_chain.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/setup/rx_run.h"
 #include "wideband/spectrum_average.h"
 #include "wideband/waterfall_axis.h"
 
@@ -66,7 +67,7 @@ TEST_F(PowerSums, TheAverageIsThatOfTheLastTransformsHoweverItWasKept) {
         if (channels == 2) {
             EXPECT_LT(relative_error(fft1_xavg.subspan(FIRST), cross), 1e-6);
             EXPECT_LT(relative_error(fft1_xlong.subspan(FIRST), long_cross), 1e-6);
-            EXPECT_EQ(fft1_xlong_count, TRANSFORMS);
+            EXPECT_EQ(rx_run().sums.fft1_xlong_count, TRANSFORMS);
             EXPECT_FLOAT_EQ(fft1_xypower[fft1_size + 50].y2, std::norm(fft1_transform(1)[101]));
         } else if (afc) {
             EXPECT_FLOAT_EQ(fft1_power[fft1_size + 50], std::norm(fft1_transform(1)[50]));
@@ -102,8 +103,8 @@ TEST_F(PowerSums, BeyondTheShownBinsTheListeningReachIsCorrectedButNotSummed) {
                     EXPECT_EQ(fft1_power[block * fft1_size + bin], ready ? 4 : 0) << edge << ' ' << bin;
                 }
             }
-            EXPECT_EQ(fft1_sumsq[fft1_sumsq_pos + FIRST - 1], 0);
-            EXPECT_EQ(fft1_sumsq[fft1_sumsq_pos + FIRST + BINS + 1], 0);
+            EXPECT_EQ(fft1_sumsq[rx_run().sums.fft1_sumsq_pos + FIRST - 1], 0);
+            EXPECT_EQ(fft1_sumsq[rx_run().sums.fft1_sumsq_pos + FIRST + BINS + 1], 0);
         }
         set_fft1_listening_reach(0);
         EXPECT_EQ(fft1_listen_first, FIRST);
@@ -160,7 +161,7 @@ TEST_F(PowerSums, TenDecibelsRaiseAPixelByAThousandAtEveryZoom) {
         }
         make_waterfall_line();
         ASSERT_EQ(wg_waterfall_memory.lines_made(), 2);
-        EXPECT_EQ(wg_waterfall_sum_count, 1);
+        EXPECT_EQ(rx_run().waterfall.wg_waterfall_sum_count, 1);
         const int step = wg_waterfall_memory.line(1)[pixel] - wg_waterfall_memory.line(0)[pixel];
         RecordProperty("step_" + std::to_string(bins_per_pixel) + "_" + std::to_string(pixels_per_bin), step);
         EXPECT_NEAR(step, 1000, 1);

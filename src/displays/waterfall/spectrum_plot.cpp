@@ -15,6 +15,7 @@
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/listening.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/setup/rx_run.h"
 #include "wideband/spectrum_average.h"
 #include "wideband/waterfall_axis.h"
 
@@ -37,7 +38,7 @@ void write_right_aligned(int text_row, const std::string& text) {
 }
 
 /// The power in the baseband filter over that which is common to both channels.
-double power_over_correlation(const SpectrumColumns& columns) {
+double power_over_correlation(const SpectrumColumns& columns, int transforms) {
     const auto [first, last] = correlation_bins();
     double power = 0;
     double correlated = 0;
@@ -46,7 +47,7 @@ double power_over_correlation(const SpectrumColumns& columns) {
         correlated += std::abs(fft1_xlong[bin]);
     }
     const double bins = columns.bins_per_column();
-    return power * wg_spectrum_scale() * bins * bins / (correlated / fft1_xlong_count * wg_power_scale);
+    return power * wg_spectrum_scale() * bins * bins / (correlated / transforms * wg_power_scale);
 }
 
 } // namespace
@@ -233,9 +234,13 @@ void SpectrumPlot::draw_dots(const SpectrumColumns& columns) {
 }
 
 void SpectrumPlot::draw_correlation(const SpectrumColumns& columns) {
-    write_right_aligned(1, format("%d", fft1_xlong_count.load()));
+    const RxRunPeek run; // the long sum belongs to the run, which may have ended
+    if (!run)
+        return;
+    const int transforms = run->sums.fft1_xlong_count;
+    write_right_aligned(1, format("%d", transforms));
     if (mix1_freq[0] > 0) {
-        const double db = 10 * std::log10(power_over_correlation(columns));
+        const double db = 10 * std::log10(power_over_correlation(columns, transforms));
         write_right_aligned(2, std::isfinite(db) ? format("%6.2f", db) : "------");
     }
 
@@ -248,7 +253,7 @@ void SpectrumPlot::draw_correlation(const SpectrumColumns& columns) {
     const double bins = columns.bins_per_column();
     draw_trace(cross_power_, YELLOW, fft1_xavg, wg_spectrum_scale() * bins);
     if (columns.zoom.pixels_per_xpoint <= 1)
-        draw_trace(long_cross_power_, LIGHT_GREEN, fft1_xlong, wg_power_scale / (bins * fft1_xlong_count));
+        draw_trace(long_cross_power_, LIGHT_GREEN, fft1_xlong, wg_power_scale / (bins * transforms));
 
     // A dot that has moved away may have taken that of another curve with it.
     for (int x = wg_first_x; x <= wg_last_x; ++x)

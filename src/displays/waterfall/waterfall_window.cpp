@@ -23,6 +23,7 @@
 #include "wideband/listening.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
+#include "wideband/setup/rx_run.h"
 #include "wideband/spectrum_average.h"
 #include "wideband/waterfall_axis.h"
 
@@ -163,7 +164,8 @@ void WaterfallWindow::install_axis() {
     wg_highest_freq = std::min<int>(fft1_last_bin - 1, wg_last_bin) * double{fft1_hz_per_bin};
 
     wg_scale_factors();
-    make_wg_average(fft1_sumsq_pos, fft1_first_bin, fft1_last_bin);
+    if (const RxRunPeek run; run) // the summed spectra belong to the run
+        make_wg_average(run->sums.fft1_sumsq_pos, fft1_first_bin, fft1_last_bin);
     wg_average_restart =
         true; // the entry at fft1_sumsq_pos is not complete, so that average cannot be run on from
 

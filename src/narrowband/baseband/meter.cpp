@@ -18,6 +18,7 @@
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf2.h"
 #include "wideband/rings/timf3.h"
+#include "wideband/setup/rx_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,7 @@ double wideband_noise(int intervals, int channel) {
 
 /// Keeps the noise readings as far behind the newest as the baseband is, and never ahead of it.
 void align_noise_readings(int needed) {
-    const int newest = timf2_power_index;
+    const int newest = static_cast<int>(rx_run().timf2_intervals.timf2_power_index & timf2_power_mask);
     if (smeter_timf2_pos < 0) {
         const int buffered = saturate(fft3_size * timf3_sampling_speed / timf2_sampling_speed);
         smeter_timf2_pos = (newest - 4 * (mg.avgnum + buffered) / 3) & timf2_power_mask;
@@ -76,7 +77,8 @@ void make_point(SampleBlock samples, double scale, bool against_noise) {
         if (against_noise) {
             const double noise = wideband_noise(samples.count, channel) * fft2_fft1_ratio * fft2_fft1_ratio;
             upper = mean + 0.1 * mg.cal_sn_sigshift;
-            lower = mean + std::log10(SN_SCALE * samples.count * timf2_power_step / noise);
+            lower = mean +
+                    std::log10(SN_SCALE * samples.count * rx_run().timf2_intervals.timf2_power_step / noise);
         }
         const std::int64_t at = meter_points.written();
         store_relaxed(meter_points.item(at, METER_PEAK)[channel], static_cast<float>(upper));
@@ -104,7 +106,7 @@ void reserve_meter(MemoryBlock& memory) {
 
 void init_meter() {
     const int decimation = saturate_round(timf2_sampling_speed / baseband_sampling_speed);
-    timf2_power_step = 2 * twice_rf_channels * decimation;
+    rx_run().timf2_intervals.timf2_power_step = 2 * twice_rf_channels * decimation;
     smeter_timf2_pos = -1;
 }
 

@@ -13,6 +13,7 @@
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
+#include "wideband/setup/rx_run.h"
 #include "wideband/spectrum_average.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ int entry_before(int position, int entries = 1) {
 }
 
 void rebuild_second_fft_sum(const SpectrumRing& ring, int block, int bin) {
-    const CrossPower sum = summed_power(ring, bin, block, wg_waterfall_sum_count);
+    const CrossPower sum = summed_power(ring, bin, block, rx_run().waterfall.wg_waterfall_sum_count);
     if (ring.channels == 1)
         fft2_power_sum[bin] = sum.x2;
     else
@@ -44,8 +45,8 @@ void rebuild_second_fft_sum(const SpectrumRing& ring, int block, int bin) {
 
 void rebuild_first_fft_sums(const SpectrumRing& ring, int block, int bin, int transforms) {
     const int per_entry = wg.avg1num;
-    int entry = fft1_sumsq_pos;
-    int count = fft1_sumsq_count;
+    int entry = rx_run().sums.fft1_sumsq_pos;
+    int count = rx_run().sums.fft1_sumsq_count;
     for (int age = 0, entries = 0; age < transforms && entries < max_fft1_sumsq; ++entries) {
         const CrossPower sum = summed_power(ring, bin, block - age, count);
         fft1_sumsq[entry + bin] = sum.x2 + sum.y2;
@@ -53,25 +54,28 @@ void rebuild_first_fft_sums(const SpectrumRing& ring, int block, int bin, int tr
         entry = entry_before(entry);
     }
 
-    const int in_line = wg_waterfall_sum_count / per_entry;
+    const int in_line = rx_run().waterfall.wg_waterfall_sum_count / per_entry;
     if (in_line > max_fft1_sumsq / 2) // the line's first entries may be gone
         return;
     wg_power_sum[bin] = 0;
     for (int n = 1; n <= in_line; ++n)
-        wg_power_sum[bin] += fft1_sumsq[entry_before(wg_power_read, n) + bin];
+        wg_power_sum[bin] += fft1_sumsq[entry_before(rx_run().waterfall.wg_power_read, n) + bin];
 }
 
 } // namespace
 
 int transforms_in_use(int block) {
+    const RxRun& run = rx_run();
     const int unmixed =
         baseband_state == BASEBAND_IDLE ? 0 : ((block - afc_fft_read_block()) & afc_fft_block_mask) + 1;
     if (second_fft_enabled())
-        return std::min(std::max<int>({wg_waterfall_sum_count, hg.spek_avgnum, unmixed, 1}),
+        return std::min(std::max<int>({run.waterfall.wg_waterfall_sum_count, hg.spek_avgnum, unmixed, 1}),
                         afc_fft_block_mask);
 
-    const int waiting_entries = ring_waiting(fft1_sumsq_pos, wg_power_read, fft1_sumsq_mask) / fft1_size;
-    const int undrawn = fft1_sumsq_count + waiting_entries * wg.avg1num + wg_waterfall_sum_count + 1;
+    const int waiting_entries =
+        ring_waiting(run.sums.fft1_sumsq_pos, run.waterfall.wg_power_read, fft1_sumsq_mask) / fft1_size;
+    const int undrawn =
+        run.sums.fft1_sumsq_count + waiting_entries * wg.avg1num + run.waterfall.wg_waterfall_sum_count + 1;
     // The workers may already be writing over the oldest transforms.
     return std::min(std::max(undrawn, unmixed), afc_fft_blocks / 2);
 }
@@ -88,7 +92,7 @@ void rebuild_display_sums(int block, int first_bin, int transforms) {
     for (int bin = first_bin; bin <= last_bin; ++bin)
         rebuild_first_fft_sums(ring, block, bin, transforms);
     if (!wg_average_restart) // or all of it is about to be summed afresh
-        make_wg_average(entry_before(fft1_sumsq_pos), first_bin, last_bin);
+        make_wg_average(entry_before(rx_run().sums.fft1_sumsq_pos), first_bin, last_bin);
 }
 
 } // namespace nivora

@@ -10,6 +10,7 @@
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
+#include "wideband/setup/rx_run.h"
 
 #include <algorithm>
 #include <mutex>
@@ -22,8 +23,8 @@ std::optional<EchoAnalysis> analysis;
 int radar_echo_count = 0;
 
 /// In this mode the ring of summed spectra has a line for every transform.
-int newest_power_line() {
-    return fft1_sumsq_pos / fft1_size;
+int newest_power_line(const RxRun& run) {
+    return run.sums.fft1_sumsq_pos / fft1_size;
 }
 
 /// The picture is redrawn ten times within the averaging time, and at least twice a second.
@@ -35,7 +36,7 @@ void analyse_new_lines() {
     const std::scoped_lock lock(radar_mutex);
     if (!analysis)
         return;
-    for (const int end = newest_power_line(); analysis->next_line() != end;)
+    for (const int end = newest_power_line(rx_run()); analysis->next_line() != end;)
         radar_echo_count += analysis->analyse_line(rg.time);
     if (radar_echo_count > radar_redraw_echoes()) {
         radar_echo_count = 0;
@@ -53,7 +54,10 @@ void fit_radar(EchoAnalysis::Size picture) {
         analysis->fit_picture(picture);
         return;
     }
-    analysis.emplace(fft1_sumsq, fft1_size, newest_power_line(), fft1_interval, picture);
+    const RxRunPeek run; // the window may be fitted before the run is built, or after it has ended
+    if (!run)
+        return;
+    analysis.emplace(fft1_sumsq, fft1_size, newest_power_line(*run), fft1_interval, picture);
     radar_echo_count = 0;
 }
 

@@ -12,6 +12,7 @@
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf2.h"
+#include "wideband/setup/rx_run.h"
 #include "wideband/spur_hooks.h"
 #include "wideband/timf2/fixed_point.h"
 #include "wideband/waterfall_axis.h"
@@ -102,13 +103,14 @@ void hand_to_mask(std::span<Power> sum) {
 template <class Power>
 void sum_powers(std::span<const Complex> bins, int block, int blocks, const Fft2Shape& shape,
                 std::span<Power> ring, std::span<Power> sum) {
-    if (wg_waterfall_sum_count == 0)
+    Shared<int>& summed = rx_run().waterfall.wg_waterfall_sum_count;
+    if (summed == 0)
         std::ranges::fill(sum, Power{});
     measure_bin_power(bins, block_of(ring, blocks, block), sum);
-    ++wg_waterfall_sum_count;
+    ++summed;
     spur_hooks.add_to_search(block);
 
-    if (wg_waterfall_sum_count >= wg.waterfall_avgnum) {
+    if (summed >= wg.waterfall_avgnum) {
         make_fft2_line(sum, shape);
         hand_to_mask(sum);
     }

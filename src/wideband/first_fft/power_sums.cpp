@@ -9,6 +9,7 @@
 #include "wideband/corrections/corrections.h"
 #include "wideband/first_fft/passband.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/setup/rx_run.h"
 #include "wideband/spectrum_average.h"
 #include "wideband/spur_hooks.h"
 
@@ -35,14 +36,18 @@ BinRange bins_between(int first, int last) {
 
 RequestWatch correlation_reset(correlation_reset_counter);
 
+PowerSumCounts& counts() {
+    return rx_run().sums;
+}
+
 void add_one_channel(int block, BinRange bins) {
     store_and_add_power(bins.of(fft1_transform(block)), bins.of(fft1_power, block * fft1_size),
-                        bins.of(fft1_sumsq, fft1_sumsq_pos));
+                        bins.of(fft1_sumsq, counts().fft1_sumsq_pos));
 }
 
 void add_two_channels(int block, BinRange bins) {
     const auto transform = fft1_transform(block);
-    const int entry = fft1_sumsq_pos;
+    const int entry = counts().fft1_sumsq_pos;
     for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
         const CrossPower power = cross_power(transform[2 * bin], transform[2 * bin + 1]);
         fft1_sumsq[entry + bin] += power.x2 + power.y2;
@@ -88,7 +93,7 @@ void correct_and_add(int block, BinRange bins, BinRange ready) {
     const auto values = bins.of(fft1_transform(block), 0, channels);
     const auto correction = bins.of(fft1_filtercorr, 0, channels);
     if (channels == 1 && !fft1_afc_mode)
-        return multiply_and_add_power(values, correction, bins.of(fft1_sumsq, fft1_sumsq_pos));
+        return multiply_and_add_power(values, correction, bins.of(fft1_sumsq, counts().fft1_sumsq_pos));
 
     multiply_bins(values, correction);
     if (fft1_afc_mode)
@@ -104,9 +109,9 @@ void correct_and_add(int block, BinRange bins, BinRange ready) {
 }
 
 void clear_entry(BinRange bins) {
-    std::ranges::fill(bins.of(fft1_sumsq, fft1_sumsq_pos), 0.0F);
+    std::ranges::fill(bins.of(fft1_sumsq, counts().fft1_sumsq_pos), 0.0F);
     if (correlation_on)
-        std::ranges::fill(bins.of(fft1_xsum, fft1_sumsq_pos), Complex{});
+        std::ranges::fill(bins.of(fft1_xsum, counts().fft1_sumsq_pos), Complex{});
 }
 
 void clear_fft1_correlation_sums() {
@@ -114,7 +119,7 @@ void clear_fft1_correlation_sums() {
     std::ranges::fill(fft1_xavg_sum, ComplexDouble{});
     std::ranges::fill(fft1_xsum, Complex{});
     std::ranges::fill(fft1_xlong, ComplexDouble{});
-    if (const int count = fft1_xlong_count.exchange(0); count > 0)
+    if (const int count = counts().fft1_xlong_count.exchange(0); count > 0)
         erase_correlation_count(count);
 }
 
@@ -161,16 +166,16 @@ void update_fft1_power_sum(int newest) {
     if (correlation_on) {
         for (int bin = fft1_first_bin, last = fft1_last_bin; bin <= last; ++bin)
             fft1_xlong[bin] += fft1_xsum[newest + bin];
-        fft1_xlong_count += transforms_per_entry();
+        counts().fft1_xlong_count += transforms_per_entry();
     }
 }
 
 void complete_entry() {
-    fft1_sumsq_count = 0;
-    update_fft1_power_sum(fft1_sumsq_pos);
-    ring_advance(fft1_sumsq_pos, fft1_size, fft1_sumsq_mask);
+    counts().fft1_sumsq_count = 0;
+    update_fft1_power_sum(counts().fft1_sumsq_pos);
+    ring_advance(counts().fft1_sumsq_pos, fft1_size, fft1_sumsq_mask);
     if (second_fft_enabled())
-        ++fft1_mask_counter;
+        ++counts().fft1_mask_counter;
 }
 
 } // namespace
@@ -185,11 +190,11 @@ void fft1_postprocess() {
     const BinRange bins = bins_between(fft1_first_bin, fft1_last_bin);
     const int block = fft1.index(fft1.position(FFT1_POST));
     const BinRange ready = ready_bins(block);
-    if (fft1_sumsq_count == 0)
+    if (counts().fft1_sumsq_count == 0)
         clear_entry(bins);
     correct_and_add(block, bins, ready);
     set_fft1_ready_bins(block, {ready.first, ready.first + ready.count - 1});
-    if (++fft1_sumsq_count >= transforms_per_entry())
+    if (++counts().fft1_sumsq_count >= transforms_per_entry())
         complete_entry();
     fft1.advance(FFT1_POST, 1);
 }

@@ -15,10 +15,7 @@ namespace nivora {
 inline std::span<float> fft1_sumsq;
 inline int fft1_sumsq_size = 0; ///< floats in the ring, a power of two
 inline int fft1_sumsq_mask = 0;
-inline int max_fft1_sumsq = 0;        ///< entries in the ring, less one
-inline RingPos fft1_sumsq_pos;        ///< where the entry being summed starts
-inline Shared<int> fft1_sumsq_count;  ///< transforms in that entry so far
-inline Shared<int> fft1_mask_counter; ///< entries completed, counted while the second FFT is on
+inline int max_fft1_sumsq = 0; ///< entries in the ring, less one
 
 /// The sum of the last wg_sum_count entries. Guarded by LOCK_WG_SPECTRUM.
 inline std::span<float> fft1_avg_power;
@@ -32,8 +29,15 @@ inline std::span<Complex> fft1_xsum;           ///< beside fft1_sumsq
 inline std::span<Complex> fft1_xavg;           ///< beside fft1_avg_power, under the same lock
 inline std::span<ComplexDouble> fft1_xavg_sum; ///< beside fft1_avg_sum, under the same lock
 inline std::span<ComplexDouble> fft1_xlong;    ///< since the last reset, under the same lock
-inline Shared<int> fft1_xlong_count;           ///< transforms in it
 inline Shared<int> correlation_reset_counter;  ///< requests for a reset, from any thread
+
+/// What the post-processing counts in a run (RxRun::sums); it starts from zero with each run.
+struct PowerSumCounts {
+    RingPos fft1_sumsq_pos;        ///< where the entry being summed starts
+    Shared<int> fft1_sumsq_count;  ///< transforms in that entry so far
+    Shared<int> fft1_mask_counter; ///< entries completed, counted while the second FFT is on
+    Shared<int> fft1_xlong_count;  ///< transforms in fft1_xlong
+};
 
 /// Takes the figure `count` off the main waterfall when the long sum starts again.
 inline Hook<void(int count)> erase_correlation_count;

@@ -8,10 +8,15 @@
 #include "wideband/first_fft/passband.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/setup/rx_run.h"
 #include "wideband/waterfall_axis.h"
 
 namespace nivora {
 namespace {
+
+WaterfallLineCounts& line() {
+    return rx_run().waterfall;
+}
 
 void store_line() {
     const float* const sum = wg_power_sum.data();
@@ -27,19 +32,19 @@ void store_line() {
 
 void advance_waterfall_line() {
     wg_waterfall_memory.advance();
-    wg_waterfall_sum_count = 0;
+    line().wg_waterfall_sum_count = 0;
     if (fast_mode_flag) // the input no longer paces the screen
         wake_screen();
 }
 
 void make_waterfall_line() {
-    while (wg_power_read != fft1_sumsq_pos) {
+    while (line().wg_power_read != rx_run().sums.fft1_sumsq_pos) {
         const ScopedLock lock(LOCK_WG_SPECTRUM);
         const int first = wg_first_bin;
         const std::span<float> sum = wg_power_sum.subspan(first, wg_last_bin - first + 1);
-        add_values(fft1_sumsq.subspan(wg_power_read + first, sum.size()), sum);
-        ring_advance(wg_power_read, fft1_size, fft1_sumsq_mask);
-        if ((wg_waterfall_sum_count += transforms_per_entry()) >= wg.waterfall_avgnum) {
+        add_values(fft1_sumsq.subspan(line().wg_power_read + first, sum.size()), sum);
+        ring_advance(line().wg_power_read, fft1_size, fft1_sumsq_mask);
+        if ((line().wg_waterfall_sum_count += transforms_per_entry()) >= wg.waterfall_avgnum) {
             store_line();
             std::ranges::fill(sum, EMPTY_LINE_POWER);
         }

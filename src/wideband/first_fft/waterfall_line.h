@@ -57,13 +57,15 @@ void fill_waterfall_line(std::span<std::int16_t> line, LineZoom zoom, int bins, 
 /// The caller holds the store's lock.
 void advance_waterfall_line();
 
-/// Transforms summed towards the line under way, by either FFT.
-inline Shared<int> wg_waterfall_sum_count;
-
 // The lines of the first FFT. All of this belongs to the thread that post-processes.
 inline constexpr float EMPTY_LINE_POWER = 1e-5F; ///< not 0, which has no logarithm
 inline std::span<float> wg_power_sum;            ///< for each bin, of the line under way
-inline RingPos wg_power_read;                    ///< in fft1_sumsq: the first entry not yet in it
+
+/// Where the main waterfall's line under way stands in a run (RxRun::waterfall); from zero with each run.
+struct WaterfallLineCounts {
+    Shared<int> wg_waterfall_sum_count; ///< transforms summed towards the line, by either FFT
+    RingPos wg_power_read;              ///< in fft1_sumsq: the first entry not yet in wg_power_sum
+};
 
 /// Takes in the completed entries of fft1_sumsq and makes as many lines as they give.
 void make_waterfall_line();

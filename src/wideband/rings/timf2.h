@@ -2,6 +2,7 @@
 
 #include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
+#include "core/base/shared.h"
 
 #include <cstdint>
 #include <span>
@@ -40,9 +41,14 @@ inline RingPositions<1> timf2{"timf2", {"second FFT"}, RingGroup::WIDEBAND};
 inline int timf2_blockpower_size = 0; ///< intervals in the ring, a power of two
 inline int timf2_power_mask = 0;
 inline std::span<float> timf2_power;
-inline Shared<int> timf2_power_step; ///< values in an interval; set with the baseband's sizes, 0 until then
-inline RingPos timf2_power_pos;      ///< in timf2: the start of the next interval
-inline RingPos timf2_power_index;    ///< in timf2_power: the interval written next
+
+/// Where the intervals stand in a run (RxRun::timf2_intervals); from zero with each run. The wideband thread
+/// measures them, the narrowband thread sets the step and moves the start when the baseband starts.
+struct Timf2Intervals {
+    Shared<int> timf2_power_step; ///< values in an interval; set with the baseband's sizes, 0 until then
+    Shared<std::int64_t> timf2_power_pos; ///< in timf2, as its writer counts: the start of the next interval
+    Shared<std::int64_t> timf2_power_index; ///< intervals measured; the next goes to this one of timf2_power
+};
 
 /// Measures every whole interval that the blanker has left behind.
 void timf2_interval_power();

@@ -25,6 +25,7 @@
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf2.h"
 #include "wideband/rings/timf3.h"
+#include "wideband/setup/rx_run.h"
 #include "wideband/setup/sizing_steps.h"
 #include "wideband/spur_hooks.h"
 #include "wideband/waterfall_axis.h"
@@ -153,11 +154,6 @@ bool set_up_spur_removal() {
 void rewind_rings() {
     RingWaitPoint::rewind_group(RingGroup::WIDEBAND);
     timf1_rewind(); // with the devices' arrivals, which start where the input thread stands
-    // What the wideband stages count for themselves: sums, averages and the strong-signal mask.
-    for (Shared<int>* count :
-         {&fft1_sumsq_pos, &fft1_sumsq_count, &fft1_xlong_count, &fft1_mask_counter, &wg_power_read,
-          &wg_waterfall_sum_count, &timf2_power_pos, &timf2_power_index, &timf2_power_step})
-        *count = 0;
     redraw_request.fill(0);
 }
 
@@ -196,6 +192,7 @@ void start_stages() {
 }
 
 bool build_chain() {
+    make_rx_run(); // what the stages count for themselves starts from zero
     rewind_rings();
     load_corrections();
     if (kill_all_flag)
@@ -229,6 +226,7 @@ bool init_rx_buffers(bool build) {
 
 void free_rx_buffers() {
     mode_run_active = false;
+    drop_rx_run(); // its threads have stopped; a display that looks at it is waited for
     if (block.allocated() && !kill_all_flag)
         block.memcheck(CHECK_BEFORE_FREE);
     for (const RxStage& stage : stages)

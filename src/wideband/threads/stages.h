@@ -3,6 +3,7 @@
 #include "core/base/shared.h"
 #include "wideband/fft2/second_fft.h"
 #include "wideband/first_fft/power_sums.h"
+#include "wideband/setup/rx_run.h"
 
 // The work that follows the first FFT. With one processor the wideband thread does it; with more, F1c1 or
 // Tf2.
@@ -25,7 +26,7 @@ public:
     void follow();
 
 private:
-    RequestWatch sums_{fft1_mask_counter};
+    RequestWatch sums_{rx_run().sums.fft1_mask_counter};
     RequestWatch lines_{wg_fft2_lines};
 };
 
