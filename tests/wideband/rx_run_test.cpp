@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
 namespace nivora::test {
 namespace {
 
@@ -89,6 +94,26 @@ TEST_F(Run, TheNoiseIntervalsFollowTimf2RoundItsEnd) {
     publish_interval(STEP, 3);
     EXPECT_EQ(intervals.timf2_power_index, turns + 1);
     EXPECT_FLOAT_EQ(timf2_power[turns & timf2_power_mask], 3 * 2 * 2 + 3 * 3);
+}
+
+// A window's look at the run keeps it until the look ends, so the run's end waits for the window, and a look
+// after the end finds no run.
+TEST(RunLook, TheRunEndsOnlyWhenNoWindowLooksAtIt) {
+    using namespace std::chrono_literals;
+    make_rx_run();
+    std::optional<RxRunPeek> look(std::in_place);
+    ASSERT_TRUE(*look);
+    std::atomic<bool> dropped = false;
+    std::thread end([&] {
+        drop_rx_run();
+        dropped = true;
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ((*look)->sums.fft1_sumsq_count, 0);
+    look.reset();
+    end.join();
+    EXPECT_FALSE(RxRunPeek());
 }
 
 } // namespace
