@@ -18,6 +18,7 @@
 #include "wideband/corrections/corrections.h"
 #include "wideband/listening.h"
 #include "wideband/rings/fft1.h"
+#include "wideband/setup/rx_sizes.h"
 
 namespace nivora {
 namespace {
@@ -168,8 +169,7 @@ void net_adopt_sender_format() {
     description.format.put_in_use();
     snd[RXAD].block_bytes = description.unit_bytes;
     if (net_sender.stream == STREAM_FFT1) {
-        fft1_size = description.fft1_size;
-        fft1_n = description.fft1_n;
+        senders_fft1 = {.fft1_n = description.fft1_n, .fft1_size = description.fft1_size};
         genparm[GP_FIRST_FFT_WINDOW] = description.fft1_window;
     }
     set_center_freq(net_sender.first_header.frequency_mhz);

@@ -52,7 +52,7 @@ TEST(Genparm, TheMixerReductionFollowsTheInputRate) {
 TEST(Genparm, EachModeKeepsItsNarrowBandAtEveryRate) {
     const auto narrow_band_hz = [](RxMode mode, InputFormat input) {
         start_with(mode, input);
-        EXPECT_TRUE(compute_rx_sizes());
+        EXPECT_TRUE(set_rx_sizes());
         return static_cast<float>(mix1.size) * fft1_hz_per_bin;
     };
     for (const RxMode mode : {RX_MODE_WCW, RX_MODE_CW, RX_MODE_HSMS, RX_MODE_SSB, RX_MODE_AM, RX_MODE_QRSS}) {
@@ -73,7 +73,7 @@ TEST(Genparm, TheDefaultsKeepTheLockRangeReadyWhileTheAfcIsOff) {
                                       {RX_MODE_AM, 350},
                                       {RX_MODE_SSB, 0}}) {
         start_with(mode, {IQ_DATA, 1, 2, 48000});
-        ASSERT_TRUE(compute_rx_sizes());
+        ASSERT_TRUE(set_rx_sizes());
         EXPECT_EQ(genparm[GP_ENABLE_AFC_SPUR_DECODE], 0);
         EXPECT_EQ(genparm[GP_AFC_LOCK_RANGE], range) << mode;
         EXPECT_FALSE(afc_configured());
@@ -111,7 +111,7 @@ TEST(Genparm, EachBadValueHasItsReason) {
 
 TEST(Genparm, LimitsNarrowToTheChainOrFallBackToTheTable) {
     start_with(RX_MODE_WCW, {IQ_DATA, 1, 2, 48000});
-    compute_rx_sizes();
+    set_rx_sizes();
     EXPECT_EQ(genparm_limits(GP_MAX_NO_OF_SPURS), (GenparmLimits{0, 1170}));
     EXPECT_EQ(genparm_limits(GP_FIRST_FORWARD_FFT_VERSION), (GenparmLimits{0, 6}));
     EXPECT_EQ(genparm_limits(GP_OUTPUT_SAMPLING_SPEED), (GenparmLimits{8000, 96000}));

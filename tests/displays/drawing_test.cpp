@@ -140,8 +140,8 @@ TEST_F(Drawing, ALineThatMovesAwayUncoversTheOneBelowIt) {
 }
 
 TEST(CorrelationReadOut, SumsTheFilterPassbandAroundTheListeningFrequency) {
-    fft1_size = 1024;
-    fft1_hz_per_bin = 10;
+    run_sizes.fft1.fft1_size = 1024;
+    run_sizes.fft1.fft1_hz_per_bin = 10;
     bg_filter_bw_hz = 500; // 25 bins to either side
     const struct {
         double listening_hz;
@@ -152,7 +152,7 @@ TEST(CorrelationReadOut, SumsTheFilterPassbandAroundTheListeningFrequency) {
         EXPECT_EQ(correlation_bins(), bins) << hz;
     }
     mix1_freq[0] = -1;
-    fft1_size = 0;
+    run_sizes.fft1.fft1_size = 0;
 }
 
 } // namespace

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION] = 4;
     genparm[GP_FIRST_MIXER_NO_OF_CHANNELS] = 1;
     genparm[GP_BASEBAND_STORAGE_TIME] = 2;
-    if (!compute_rx_sizes() || !init_rx_buffers(true))
+    if (!set_rx_sizes() || !init_rx_buffers(true))
         std::abort();
 
     fuzz::Seeds::write_if_asked([](fuzz::Seeds& seeds) {

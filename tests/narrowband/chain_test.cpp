@@ -91,10 +91,10 @@ protected:
 
     /// Sets up as the baseband window does. A tone of amplitude 1 comes out at about `loudness`.
     void start(float rate = 6000, int size = 1024, double loudness = 10000) {
-        twice_rf_channels = 2 * ui.rx_rf_channels;
-        timf3_sampling_speed = rate;
+        run_sizes.formats.twice_rf_channels = 2 * ui.rx_rf_channels;
+        run_sizes.timf3.timf3_sampling_speed = rate;
         timf2_sampling_speed = 8 * rate;
-        timf3_size = 1 << 16;
+        run_sizes.timf3.timf3_size = 1 << 16;
         timf3_memory_.assign(timf3_size, 0);
         timf3.attach(timf3_memory_, timf3_size);
         timf3.set_role(TIMF3_FFT3, ReaderRole::HOLDS);

@@ -36,10 +36,10 @@ protected:
         genparm[GP_THIRD_FFT_WINDOW] = 2;
         genparm[GP_BASEBAND_STORAGE_TIME] = 2;
         ui.rx_rf_channels = GetParam();
-        twice_rf_channels = 2 * ui.rx_rf_channels;
-        timf3_sampling_speed = RATE;
-        timf3_size = 1 << 16;
-        timf3_block_floats = 0;
+        run_sizes.formats.twice_rf_channels = 2 * ui.rx_rf_channels;
+        run_sizes.timf3.timf3_sampling_speed = RATE;
+        run_sizes.timf3.timf3_size = 1 << 16;
+        run_sizes.timf3.timf3_block_floats = 0;
         bg.bandwidth = 2 * RATE / SIZE;
         check_bg_parms();
         init_fft3(SIZE / 2);
@@ -63,7 +63,7 @@ protected:
     void TearDown() override {
         free_fft3();
         ui.rx_rf_channels = 1;
-        twice_rf_channels = 2;
+        run_sizes = {};
     }
 
     /// The rings back to the start with the third FFT's reader at `from`, and a transform's points from there

@@ -54,7 +54,7 @@ protected:
 
     static bool build() {
         free_rx_buffers();
-        return compute_rx_sizes() && init_rx_buffers(true);
+        return set_rx_sizes() && init_rx_buffers(true);
     }
 
     static void fill_input_with_noise() {

@@ -14,102 +14,189 @@
 #include "wideband/threads/wideband_threads.h"
 
 #include <bit>
+#include <optional>
+#include <vector>
 
 namespace nivora::test {
 namespace {
 
-using RxSizes = ReceiveChain;
+using Sizing = ReceiveChain;
 
-TEST_F(RxSizes, TheBandwidthChoosesTheFirstFft) {
-    const struct {
-        int mode, rate, bandwidth, second_fft, size;
-    } cases[] = {{0, 48000, 10, 0, 4096},       {IQ_DATA, 48000, 10, 0, 8192}, {IQ_DATA, 96000, 25, 0, 8192},
-                 {IQ_DATA, 48000, 0, 0, 65536}, {0, 48000, 0, 0, 32768},       {IQ_DATA, 48000, 0, 1, 32768},
-                 {0, 8000, 12000, 0, 64}};
-    for (const auto& [mode, rate, bandwidth, second_fft, size] : cases) {
-        set_input(mode, rate);
-        genparm[GP_FIRST_FFT_BANDWIDTH] = bandwidth;
-        genparm[GP_ENABLE_SECOND_FFT] = second_fft;
-        ASSERT_TRUE(compute_rx_sizes());
-        EXPECT_EQ(fft1_size, size) << mode << ' ' << bandwidth;
-        EXPECT_FLOAT_EQ(fft1_hz_per_bin, (mode ? 1.0F : 0.5F) * rate / size);
+/// A figure of the sizes, or a ratio of two that must hold.
+struct Figure {
+    const char* name;
+    double (*of)(const RxSizes& sizes);
+};
+
+constexpr Figure FFT1_SIZE{"fft1_size", [](const RxSizes& s) { return double(s.fft1.fft1_size); }};
+constexpr Figure FFT2_PER_FFT1{"fft2_size / fft1_size",
+                               [](const RxSizes& s) { return double(s.fft2.fft2_size) / s.fft1.fft1_size; }};
+constexpr Figure MIX1_SIZE{"mix1.size", [](const RxSizes& s) { return double(s.mix1.size); }};
+constexpr Figure MIX1_HZ{
+    "mix1.size Hz", [](const RxSizes& s) { return double(float(s.mix1.size) * s.fft1.fft1_hz_per_bin); }};
+/// The mixer stays in step with the transform that it takes its bins from.
+constexpr Figure SOURCE_STEPS_PER_MIX1{"source's new points / mix1.new_points", [](const RxSizes& s) {
+                                           const int source = s.fft2.fft2_size != 0 ? s.fft2.fft2_new_points
+                                                                                    : s.fft1.fft1_new_points;
+                                           return double(source) / s.mix1.new_points;
+                                       }};
+constexpr Figure TIMF3_SPEED{"timf3_sampling_speed",
+                             [](const RxSizes& s) { return double(s.timf3.timf3_sampling_speed); }};
+constexpr Figure BLOCK_FRAMES{"block_frames", [](const RxSizes& s) { return double(s.input.block_frames); }};
+
+struct Expected {
+    Figure figure;
+    double value;
+};
+
+struct Sized {
+    const char* settings;
+    void (*set)();
+    std::vector<Expected> figures;
+};
+
+struct Settings : Sizing {
+    using Sizing::set_input;
+};
+
+void input(int mode, int rate, int bandwidth, int second_fft = 0) {
+    Settings::set_input(mode, rate);
+    genparm[GP_FIRST_FFT_BANDWIDTH] = bandwidth;
+    genparm[GP_ENABLE_SECOND_FFT] = second_fft;
+}
+
+// Window power 2 overlaps by half: 1 Hz at 96 kHz I/Q asks for 2 x 67891 points. Aligning hardware gets the
+// finest bins that the input gives, except that with the second FFT on the first is held to 32768 points.
+const Sized sized[] = {
+    {"real 48 kHz, 10 Hz", [] { input(0, 48000, 10); }, {{FFT1_SIZE, 4096}}},
+    {"I/Q 48 kHz, 10 Hz", [] { input(IQ_DATA, 48000, 10); }, {{FFT1_SIZE, 8192}}},
+    {"I/Q 96 kHz, 25 Hz", [] { input(IQ_DATA, 96000, 25); }, {{FFT1_SIZE, 8192}}},
+    {"I/Q 48 kHz, finest", [] { input(IQ_DATA, 48000, 0); }, {{FFT1_SIZE, 65536}}},
+    {"real 48 kHz, finest", [] { input(0, 48000, 0); }, {{FFT1_SIZE, 32768}}},
+    {"I/Q 48 kHz, finest, second FFT", [] { input(IQ_DATA, 48000, 0, 1); }, {{FFT1_SIZE, 32768}}},
+    {"real 8 kHz, 12 kHz", [] { input(0, 8000, 12000); }, {{FFT1_SIZE, 64}}},
+
+    {"I/Q 96 kHz, finest", [] { input(IQ_DATA, 96000, 0); }, {{FFT1_SIZE, 65536}}},
+    {"I/Q 96 kHz, finest, tune",
+     [] {
+         input(IQ_DATA, 96000, 0);
+         rx_mode = RX_MODE_TUNE;
+     },
+     {{FFT1_SIZE, 262144}}},
+    {"real 96 kHz, finest", [] { input(0, 96000, 0); }, {{FFT1_SIZE, 32768}}},
+    {"real 96 kHz, finest, tune",
+     [] {
+         input(0, 96000, 0);
+         rx_mode = RX_MODE_TUNE;
+     },
+     {{FFT1_SIZE, 131072}}},
+    {"I/Q 96 kHz, 1 Hz", [] { input(IQ_DATA, 96000, 1); }, {{FFT1_SIZE, 65536}}},
+    {"I/Q 96 kHz, 1 Hz, tune",
+     [] {
+         input(IQ_DATA, 96000, 1);
+         rx_mode = RX_MODE_TUNE;
+     },
+     {{FFT1_SIZE, 262144}}},
+    {"I/Q 96 kHz, 1 Hz, second FFT", [] { input(IQ_DATA, 96000, 1, 1); }, {{FFT1_SIZE, 32768}}},
+    {"I/Q 96 kHz, 1 Hz, second FFT, tune",
+     [] {
+         input(IQ_DATA, 96000, 1, 1);
+         rx_mode = RX_MODE_TUNE;
+     },
+     {{FFT1_SIZE, 32768}}},
+
+    {"window power 3",
+     [] { genparm[GP_FIRST_FFT_WINDOW] = 3; },
+     {{MIX1_SIZE, 512}, {SOURCE_STEPS_PER_MIX1, 16}, {TIMF3_SPEED, 6000}}},
+    {"second FFT of the first's bandwidth",
+     [] { genparm[GP_ENABLE_SECOND_FFT] = 1; },
+     {{FFT2_PER_FFT1, 1}, {SOURCE_STEPS_PER_MIX1, 16}}},
+    {"second FFT, bandwidth factor 1",
+     [] {
+         genparm[GP_ENABLE_SECOND_FFT] = 1;
+         genparm[GP_SECOND_FFT_BANDWIDTH_FACTOR] = 1;
+     },
+     {{FFT2_PER_FFT1, 2}, {SOURCE_STEPS_PER_MIX1, 16}}},
+    {"second FFT, bandwidth factor 3",
+     [] {
+         genparm[GP_ENABLE_SECOND_FFT] = 1;
+         genparm[GP_SECOND_FFT_BANDWIDTH_FACTOR] = 3;
+     },
+     {{FFT2_PER_FFT1, 8}, {SOURCE_STEPS_PER_MIX1, 16}}},
+
+    // The transmitter test gets a speech channel if there is one.
+    {"transmitter test, I/Q 96 kHz, 25 Hz",
+     [] {
+         input(IQ_DATA, 96000, 25);
+         rx_mode = RX_MODE_TXTEST;
+     },
+     {{MIX1_HZ, 3000}}},
+    {"transmitter test, I/Q 2 MHz, 12 kHz",
+     [] {
+         input(IQ_DATA, 2'000'000, 12000);
+         rx_mode = RX_MODE_TXTEST;
+     },
+     {{MIX1_HZ, 62500}}},
+    {"transmitter test, I/Q 2 kHz, 25 Hz",
+     [] {
+         input(IQ_DATA, 2000, 25);
+         rx_mode = RX_MODE_TXTEST;
+     },
+     {{MIX1_HZ, 2000}}},
+
+    // The input block suits its use.
+    {"the first block that reaches min_dma_rate", [] {}, {{BLOCK_FRAMES, 2048}}},
+    {"transmitting", [] { ui.tx_enable = 1; }, {{BLOCK_FRAMES, 512}}},
+    {"an SDR-IQ",
+     [] {
+         ui.tx_enable = 1;
+         ui.rx_ad_device_no = DEV_SDRIQ;
+     },
+     {{BLOCK_FRAMES, 2048}}},
+    {"a recording from an SDR-IQ, 1000 blocks a second",
+     [] {
+         ui.tx_enable = 1;
+         ui.rx_ad_device_no = DEV_SDRIQ;
+         file_input_state = FILE_INPUT_READING;
+         ui.min_dma_rate = ui.max_dma_rate = 1000;
+     },
+     {{BLOCK_FRAMES, 512}}},
+};
+
+TEST_F(Sizing, SettingsGiveTheirFigures) {
+    for (const auto& [settings, set, figures] : sized) {
+        SCOPED_TRACE(settings);
+        reset_settings();
+        set();
+        const std::optional<RxSizes> sizes = compute_rx_sizes();
+        file_input_state = FILE_INPUT_NONE;
+        ASSERT_TRUE(sizes.has_value());
+        for (const auto& [figure, value] : figures)
+            EXPECT_FLOAT_EQ(float(figure.of(*sizes)), float(value)) << figure.name;
+
+        const Fft1Sizes& fft1 = sizes->fft1;
+        const double complex_rate = (ui.rx_input_mode & IQ_DATA ? 1.0 : 0.5) * ui.rx_ad_speed;
+        EXPECT_FLOAT_EQ(fft1.fft1_hz_per_bin, float(complex_rate / fft1.fft1_size));
+        EXPECT_EQ(fft1.fft1_size, 1 << fft1.fft1_n);
+        EXPECT_EQ(fft1.fft1_new_points, fft1.fft1_size - fft1.interleave_points);
+        EXPECT_EQ(sizes->afc.afc_fft_size,
+                  genparm[GP_ENABLE_SECOND_FFT] ? sizes->fft2.fft2_size : fft1.fft1_size);
+        EXPECT_EQ(sizes->input.block_bytes, sizes->input.block_frames * sizes->input.framesize);
     }
 }
 
-TEST_F(RxSizes, AligningHardwareGetsFinerBinsThanTheOtherModes) {
-    // Window power 2 overlaps by half: 1 Hz at 96 kHz I/Q asks for 2 x 67891 points. With the second FFT
-    // on, the first is held to 32768 points in every mode.
-    const struct {
-        int mode, bandwidth, second_fft, other_modes, tune;
-    } cases[] = {{IQ_DATA, 0, 0, 65536, 262144},
-                 {0, 0, 0, 32768, 131072},
-                 {IQ_DATA, 1, 0, 65536, 262144},
-                 {IQ_DATA, 1, 1, 32768, 32768}};
-    for (const auto& [mode, bandwidth, second_fft, other_modes, tune] : cases) {
-        set_input(mode);
-        genparm[GP_FIRST_FFT_BANDWIDTH] = bandwidth;
-        genparm[GP_ENABLE_SECOND_FFT] = second_fft;
-        for (const auto& [chosen_mode, size] : {std::pair{RX_MODE_CW, other_modes}, {RX_MODE_TUNE, tune}}) {
-            rx_mode = chosen_mode;
-            ASSERT_TRUE(compute_rx_sizes());
-            EXPECT_EQ(fft1_size, size) << mode << ' ' << bandwidth << ' ' << second_fft << ' ' << chosen_mode;
-        }
-    }
-}
-
-TEST_F(RxSizes, TheMixerStaysInStepWithItsSource) {
-    genparm[GP_FIRST_FFT_WINDOW] = 3;
-    ASSERT_TRUE(compute_rx_sizes());
-    EXPECT_EQ(mix1.size, 512);
-    EXPECT_EQ(fft1_new_points, 16 * mix1.new_points);
-    EXPECT_EQ(timf3_sampling_speed, 6000);
-
-    genparm[GP_FIRST_FFT_WINDOW] = 2;
-    genparm[GP_ENABLE_SECOND_FFT] = 1;
-    for (const int factor : {0, 1, 3}) {
-        genparm[GP_SECOND_FFT_BANDWIDTH_FACTOR] = factor;
-        ASSERT_TRUE(compute_rx_sizes());
-        EXPECT_EQ(fft2_size, fft1_size << factor);
-        EXPECT_EQ(fft2_new_points, 16 * mix1.new_points);
-    }
-}
-
-TEST_F(RxSizes, TheTransmitterTestGetsASpeechChannelIfThereIsOne) {
-    rx_mode = RX_MODE_TXTEST;
-    const struct {
-        int rate, bandwidth, span_hz;
-    } cases[] = {{96000, 25, 3000}, {2'000'000, 12000, 62500}, {2000, 25, 2000}};
-    for (const auto& [rate, bandwidth, span_hz] : cases) {
-        set_input(IQ_DATA, rate);
-        genparm[GP_FIRST_FFT_BANDWIDTH] = bandwidth;
-        ASSERT_TRUE(compute_rx_sizes());
-        EXPECT_FLOAT_EQ(mix1.size * fft1_hz_per_bin, span_hz);
-    }
-}
-
-TEST_F(RxSizes, TheInputBlockSuitsItsUse) {
-    const auto block_frames = [] { return compute_rx_sizes() ? snd[RXAD].block_frames.load() : 0; };
-    EXPECT_EQ(block_frames(), 2048); // the first that reaches min_dma_rate
-    ui.tx_enable = 1;
-    EXPECT_EQ(block_frames(), 512);
-    ui.rx_ad_device_no = DEV_SDRIQ;
-    EXPECT_EQ(block_frames(), 2048);
-    file_input_state = FILE_INPUT_READING;
-    ui.min_dma_rate = ui.max_dma_rate = 1000;
-    EXPECT_EQ(block_frames(), 512);
-    file_input_state = FILE_INPUT_NONE;
-}
-
-TEST_F(RxSizes, WhatCannotRunIsRefused) {
+TEST_F(Sizing, WhatCannotRunIsRefusedAndLeavesTheRunsSizes) {
     ASSERT_TRUE(build());
     EXPECT_FALSE(compute_rx_sizes());
     EXPECT_EQ(nvrerr_code, 1002);
 
     for (const auto& [slot, code] : {std::pair{5, 1459}, {6, 1460}}) {
         reset_settings();
+        free_rx_buffers();
         genparm[GP_FIRST_FORWARD_FFT_VERSION] = slot;
-        EXPECT_FALSE(build());
+        EXPECT_FALSE(set_rx_sizes());
         EXPECT_EQ(nvrerr_code, code);
+        EXPECT_EQ(fft1_size, 8192);
     }
 }
 
@@ -126,7 +213,7 @@ void expect_sound_chain() {
     fft1_postprocess();
 }
 
-TEST_F(RxSizes, TheWriterGoesRoundTheWholeRingOnlyWhenAReaderLooksFurtherBackThanTheMixersStart) {
+TEST_F(Sizing, TheWriterGoesRoundTheWholeRingOnlyWhenAReaderLooksFurtherBackThanTheMixersStart) {
     const auto set_spurs = [] { genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_MAX_NO_OF_SPURS] = 1; };
     const auto set_afc = [] {
         genparm[GP_ENABLE_AFC_SPUR_DECODE] = 1;
@@ -174,7 +261,7 @@ TEST_F(RxSizes, TheWriterGoesRoundTheWholeRingOnlyWhenAReaderLooksFurtherBackTha
     }
 }
 
-TEST_F(RxSizes, ExtremeSettingsGiveASoundChainOrRunOutOfMemory) {
+TEST_F(Sizing, ExtremeSettingsGiveASoundChainOrRunOutOfMemory) {
     const struct {
         RxMode mode;
         int input, rate, slot, bandwidth, second_fft, storage, reduction;

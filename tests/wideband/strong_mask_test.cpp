@@ -113,11 +113,11 @@ TEST(ListeningRegion, SpansSevenTenthsOfTheFilterHalfWidthEachSideOfTheListening
         {4, 400, 0, 14},                 // (56 + 3) / 4
         {1, 2400, 1, 84}, {1, 20, 1, 3}, // never narrower than three bins
     };
-    fft1_size = 4096;
+    run_sizes.fft1.fft1_size = 4096;
     for (const auto& [ratio, filter_hz, par6, half_width] : cases) {
-        fft2_fft1_ratio = ratio;
-        fft2_size = ratio * fft1_size;
-        afc_bins_per_hz = static_cast<float>(ratio / FFT1_BIN_HZ);
+        run_sizes.fft2.fft2_fft1_ratio = ratio;
+        run_sizes.fft2.fft2_size = ratio * fft1_size;
+        run_sizes.afc.afc_bins_per_hz = static_cast<float>(ratio / FFT1_BIN_HZ);
         bg_filter_bw_hz = filter_hz;
         bg_filter_bw_nb_bins = filter_hz * afc_bins_per_hz;
         hg.sellim_par6 = par6;
@@ -128,8 +128,7 @@ TEST(ListeningRegion, SpansSevenTenthsOfTheFilterHalfWidthEachSideOfTheListening
     }
     EXPECT_EQ(listening_region(5).first, 0);
     EXPECT_EQ(listening_region(40950).last, fft1_size - 1);
-    fft1_size = fft2_size = 0;
-    fft2_fft1_ratio = 1;
+    run_sizes = {};
 }
 
 TEST(WeakPathGain, MakesUpForAtMostHalfTheEnergy) {

@@ -72,7 +72,7 @@ std::string second_fft_problem() {
                           "FFT2 version incompatible with no of channels")})
         if (!problem.empty())
             return problem;
-    compute_rx_sizes();
+    set_rx_sizes();
     if (genparm[GP_FIRST_BACKWARD_FFT_ATT_N] > max_backward_fft_att())
         return illegal_value(GP_FIRST_BACKWARD_FFT_ATT_N, genparm_limits(GP_FIRST_BACKWARD_FFT_ATT_N));
     if (genparm[GP_SECOND_FORWARD_FFT_ATT_N] > max_second_fft_att())
@@ -165,7 +165,7 @@ void set_genparm_defaults() {
     genparm[GP_AD_SPEED] = ui.rx_ad_speed;
 
     const int reduction = genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION] + mixer_reduction_change();
-    compute_rx_sizes();
+    set_rx_sizes();
     const GenparmLimits limits = genparm_limits(GP_FIRST_MIXER_BANDWIDTH_REDUCTION);
     genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION] = std::clamp(reduction, limits.min, limits.max);
 }

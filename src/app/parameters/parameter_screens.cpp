@@ -76,7 +76,7 @@ void show_morse_warning() {
 
 void draw_page(Page page) {
     const int column = start_screen();
-    compute_rx_sizes();
+    set_rx_sizes();
     correct_rows(page);
     if (page.has(GP_FIRST_FFT_WINDOW))
         text_at_cell(
@@ -189,7 +189,7 @@ void explain_mode_result() {
 }
 
 bool chain_fits_in_memory() {
-    compute_rx_sizes();
+    set_rx_sizes();
     const bool fits = !kill_all_flag && init_rx_buffers(false);
     free_rx_buffers();
     return fits;

@@ -23,7 +23,7 @@ bool build_receive_chain(void (*adjust_parameters)()) {
         return false;
     if (adjust_parameters != nullptr)
         adjust_parameters();
-    compute_rx_sizes();
+    set_rx_sizes();
     if (!run_can_go_on() || !init_rx_buffers(true))
         return false;
     if (net_receives() && !calib_run_flag)

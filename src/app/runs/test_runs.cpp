@@ -80,7 +80,7 @@ void run_txtest_oscilloscope() {
     genparm[GP_ENABLE_SECOND_FFT] = 1;
     genparm[GP_FIRST_BACKWARD_FFT_VERSION] = genparm[GP_SECOND_FORWARD_FFT_VERSION] = 0;
     genparm[GP_FIRST_FFT_WINDOW] = genparm[GP_SECOND_FFT_WINDOW] = SINE_SQUARED;
-    compute_rx_sizes();
+    set_rx_sizes();
     if (kill_all_flag || !init_rx_buffers(true))
         return;
     set_fft1_passband();

@@ -3,6 +3,7 @@
 #include "core/base/hook.h"
 #include "core/base/ring.h"
 #include "dsp/complex.h"
+#include "wideband/setup/rx_sizes.h"
 
 #include <span>
 
@@ -13,9 +14,10 @@ namespace nivora {
 /// A ring of entries of fft1_size floats: each bin's power, both RF channels together, summed over
 /// transforms_per_entry() transforms.
 inline std::span<float> fft1_sumsq;
-inline int fft1_sumsq_size = 0; ///< floats in the ring, a power of two
-inline int fft1_sumsq_mask = 0;
-inline int max_fft1_sumsq = 0; ///< entries in the ring, less one
+/// Floats in the ring, a power of two.
+inline const int& fft1_sumsq_size = run_sizes.power_sums.fft1_sumsq_size;
+inline const int& fft1_sumsq_mask = run_sizes.power_sums.fft1_sumsq_mask;
+inline const int& max_fft1_sumsq = run_sizes.power_sums.max_fft1_sumsq; ///< entries in the ring, less one
 
 /// The sum of the last wg_sum_count entries. Guarded by LOCK_WG_SPECTRUM.
 inline std::span<float> fft1_avg_power;
@@ -24,7 +26,7 @@ inline std::span<float> fft1_avg_power;
 inline std::span<double> fft1_avg_sum;
 
 // The correlation spectrum: the same sums of 2 Z0 conj(Z1), and a long one in double precision.
-inline bool correlation_on = false;
+inline const bool& correlation_on = run_sizes.power_sums.correlation_on;
 inline std::span<Complex> fft1_xsum;           ///< beside fft1_sumsq
 inline std::span<Complex> fft1_xavg;           ///< beside fft1_avg_power, under the same lock
 inline std::span<ComplexDouble> fft1_xavg_sum; ///< beside fft1_avg_sum, under the same lock

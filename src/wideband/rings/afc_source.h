@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/cross_power.h"
+#include "wideband/setup/rx_sizes.h"
 
 #include <cstdint>
 #include <span>
@@ -9,12 +10,12 @@
 // first. Figures and views hold for the run.
 namespace nivora {
 
-inline int afc_fft_size = 0;   ///< bins
-inline int afc_fft_blocks = 0; ///< transforms in the ring
-inline int afc_fft_block_mask = 0;
-inline float afc_fft_interval = 0; ///< s between transforms
-inline float spur_hop_ratio = 0;   ///< the share of a transform that is new
-inline float afc_bins_per_hz = 0;
+inline const int& afc_fft_size = run_sizes.afc.afc_fft_size;     ///< bins
+inline const int& afc_fft_blocks = run_sizes.afc.afc_fft_blocks; ///< transforms in the ring
+inline const int& afc_fft_block_mask = run_sizes.afc.afc_fft_block_mask;
+inline const float& afc_fft_interval = run_sizes.afc.afc_fft_interval; ///< s between transforms
+inline const float& spur_hop_ratio = run_sizes.afc.spur_hop_ratio; ///< the share of a transform that is new
+inline const float& afc_bins_per_hz = run_sizes.afc.afc_bins_per_hz;
 
 /// The ring of transforms: one of the two is empty.
 inline std::span<float> afc_fft_float;

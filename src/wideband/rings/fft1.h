@@ -5,47 +5,54 @@
 #include "core/params/genparm.h"
 #include "dsp/complex.h"
 #include "dsp/cross_power.h"
+#include "wideband/setup/rx_sizes.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <span>
 
-// The first FFT and the ring of its transforms. compute_rx_sizes sets the figures; they hold for the run.
+// The first FFT and the ring of its transforms. The figures are the run's sizes; they hold for the run.
 //
 // A transform is fft1_size bins in rising frequency, each with one value per RF channel. It is the complex
 // conjugate of the usual spectrum, and for I/Q input zero frequency lies in the middle.
 namespace nivora {
 
-inline int twice_rf_channels = 2; ///< floats of one complex point over all RF channels
+inline const int& twice_rf_channels =
+    run_sizes.formats.twice_rf_channels; ///< floats of a point, all RF channels
 
-inline int fft1_n = 0;
-inline int fft1_size = 0; ///< bins; 2 to the power fft1_n
+inline const int& fft1_n = run_sizes.fft1.fft1_n;
+inline const int& fft1_size = run_sizes.fft1.fft1_size; ///< bins; 2 to the power fft1_n
 
-inline int fft1_block = 0;      ///< floats of one transform
-inline int fft1_blockbytes = 0; ///< bytes of one transform
-inline int fft1_transforms_per_call = 1;
-inline bool fft1_yield = false; ///< the transforms are long enough to give way to other threads between
+inline const int& fft1_block = run_sizes.fft1.fft1_block;           ///< floats of one transform
+inline const int& fft1_blockbytes = run_sizes.fft1.fft1_blockbytes; ///< bytes of one transform
+inline const int& fft1_transforms_per_call = run_sizes.fft1.fft1_transforms_per_call;
+/// The transforms are long enough to give way to other threads between.
+inline const bool& fft1_yield = run_sizes.fft1.fft1_yield;
 
-inline int interleave_points = 0;          ///< shared with the previous transform
+inline const int& interleave_points =
+    run_sizes.fft1.interleave_points; ///< shared with the previous transform
+// The run's sizes start these; a driver may revise them for the rate that the input really has.
 inline Shared<int> fft1_new_points;        ///< fft1_size - interleave_points
 inline Shared<float> interleave_ratio;     ///< interleave_points / fft1_size
-inline Shared<float> timf2_sampling_speed; ///< complex points per second; a driver may revise it
-inline Shared<float> fft1_interval;        ///< s between transforms; likewise
-inline float fft1_transform_rate = 0;      ///< per second, before the overlap was fitted to the mixer's
-inline float fft1_hz_per_bin = 0;
+inline Shared<float> timf2_sampling_speed; ///< complex points per second
+inline Shared<float> fft1_interval;        ///< s between transforms
+/// Per second, before the overlap was fitted to the mixer's.
+inline const float& fft1_transform_rate = run_sizes.fft1.fft1_transform_rate;
+inline const float& fft1_hz_per_bin = run_sizes.fft1.fft1_hz_per_bin;
 
 /// The inverse of the first FFT's power gain, by which the spectra behind it are put on its scale.
 inline double inverse_fft1_gain() {
     return (1 / (genparm[GP_FIRST_FFT_WINDOW] + 0.5) + 1) / fft1_size;
 }
 
-inline int fft1_blocks = 0; ///< transforms that the ring's memory holds, a power of two
+/// Transforms that the ring's memory holds, a power of two.
+inline const int& fft1_blocks = run_sizes.fft1_ring.fft1_blocks;
 /// Of those, the transforms that the writer goes round, a power of two: all of them, unless no reader looks
 /// further back than the first mixer's start on live input. Then it goes round only as many as that start
 /// may reach back, which stay nearer the processor; the rest of the memory is had all the same.
-inline int fft1_cycled_blocks = 0;
-inline int fft1_bytes = 0; ///< of the ring's memory
+inline const int& fft1_cycled_blocks = run_sizes.fft1_ring.fft1_cycled_blocks;
+inline const int& fft1_bytes = run_sizes.fft1_ring.fft1_bytes; ///< of the ring's memory
 inline std::span<float> fft1_float;
 
 /// Who reads the ring of transforms, each following the one before.
@@ -107,7 +114,7 @@ inline void set_fft1_ready_bins(int block, Fft1Bins ready) {
 
 /// The AFC and the spur removal work on the first FFT, and need the power of each of its transforms:
 /// fft1_size values for each block of the ring, in whichever array suits the number of RF channels.
-inline bool fft1_afc_mode = false;
+inline const bool& fft1_afc_mode = run_sizes.afc.fft1_afc_mode;
 inline std::span<float> fft1_power;
 inline std::span<CrossPower> fft1_xypower;
 

@@ -3,31 +3,35 @@
 #include "core/base/ring_buffer.h"
 #include "dsp/complex.h"
 #include "dsp/cross_power.h"
+#include "wideband/setup/rx_sizes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
 
 // The second FFT and the ring of its transforms, in the bin order and sign of the first.
-// compute_rx_sizes sets the figures; they hold for the run.
+// The figures are the run's sizes; they hold for the run.
 namespace nivora {
 
-inline int fft2_n = 0;
-inline int fft2_size = 0;       ///< bins; 0 when the second FFT is off
-inline int fft2_fft1_ratio = 1; ///< its bins in one bin of the first FFT
-inline int fft2_interleave_points = 0;
-inline int fft2_new_points = 0;
-inline int fft2_timf2_step = 0; ///< timf2 values from one transform to the next
-inline float fft2_interleave_ratio = 0;
-inline float fft2_interval = 0;       ///< s between transforms
-inline float fft2_transform_rate = 0; ///< per second, before the overlap was fitted to the mixer's
-inline bool fft2_yield = false;
+inline const int& fft2_n = run_sizes.fft2.fft2_n;
+inline const int& fft2_size = run_sizes.fft2.fft2_size;             ///< bins; 0 when the second FFT is off
+inline const int& fft2_fft1_ratio = run_sizes.fft2.fft2_fft1_ratio; ///< its bins in one bin of the first FFT
+inline const int& fft2_interleave_points = run_sizes.fft2.fft2_interleave_points;
+inline const int& fft2_new_points = run_sizes.fft2.fft2_new_points;
+/// timf2 values from one transform to the next.
+inline const int& fft2_timf2_step = run_sizes.fft2_ring.fft2_timf2_step;
+inline const float& fft2_interleave_ratio = run_sizes.fft2.fft2_interleave_ratio;
+inline const float& fft2_interval = run_sizes.fft2.fft2_interval; ///< s between transforms
+/// Per second, before the overlap was fitted to the mixer's.
+inline const float& fft2_transform_rate = run_sizes.fft2.fft2_transform_rate;
+inline const bool& fft2_yield = run_sizes.fft2.fft2_yield;
 
-inline int fft2_block_floats = 0; ///< values of one transform
-inline int fft2_ring_floats = 0;
-inline int fft2_ring_mask = 0;
+inline const int& fft2_block_floats = run_sizes.fft2_ring.fft2_block_floats; ///< values of one transform
+inline const int& fft2_ring_floats = run_sizes.fft2_ring.fft2_ring_floats;
+inline const int& fft2_ring_mask = run_sizes.fft2_ring.fft2_ring_mask;
 
-inline bool fft2_mmx = false; ///< a 16-bit version: fft2_short exists, not fft2_float
+/// A 16-bit version: fft2_short exists, not fft2_float.
+inline const bool& fft2_mmx = run_sizes.formats.fft2_mmx;
 inline std::span<float> fft2_float;
 inline std::span<std::int16_t> fft2_short;
 
@@ -59,7 +63,7 @@ inline int fft2_valid_blocks() {
 }
 
 // The strong-signal mask looks for the noise floor in segments of the first FFT.
-inline int strong_mask_seg_bins = 0;
-inline int strong_mask_segs = 0;
+inline const int& strong_mask_seg_bins = run_sizes.strong_mask.strong_mask_seg_bins;
+inline const int& strong_mask_segs = run_sizes.strong_mask.strong_mask_segs;
 
 } // namespace nivora

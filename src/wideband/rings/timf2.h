@@ -3,6 +3,7 @@
 #include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
 #include "core/base/shared.h"
+#include "wideband/setup/rx_sizes.h"
 
 #include <cstdint>
 #include <span>
@@ -10,16 +11,19 @@
 // timf2, the time signal between the first and the second FFT. It exists only with the second FFT on.
 //
 // A point holds the weak signal's I and Q for each RF channel, then the strong signal's.
-// Positions count values, not points. compute_rx_sizes sets the figures; they hold for the run.
+// Positions count values, not points. The figures are the run's sizes; they hold for the run.
 namespace nivora {
 
-inline int timf2_points = 0; ///< in the ring, a power of two
-inline int timf2_point_mask = 0;
-inline int timf2_block_values = 0; ///< that one first-FFT transform adds
-inline int timf2_send_limit = 0;   ///< the most values that the network sender lets wait
+inline const int& timf2_points = run_sizes.timf2.timf2_points; ///< in the ring, a power of two
+inline const int& timf2_point_mask = run_sizes.timf2.timf2_point_mask;
+/// Values that one first-FFT transform adds.
+inline const int& timf2_block_values = run_sizes.timf2.timf2_block_values;
+/// The most values that the network sender lets wait.
+inline const int& timf2_send_limit = run_sizes.timf2.timf2_send_limit;
 
-inline bool fft1_back_mmx = false;  ///< the back-transform is a 16-bit one
-inline bool fft1_back_float = true; ///< neither it nor the second FFT is: timf2_float exists, not timf2_short
+inline const bool& fft1_back_mmx = run_sizes.formats.fft1_back_mmx; ///< the back-transform is a 16-bit one
+/// Neither it nor the second FFT is: timf2_float exists, not timf2_short.
+inline const bool& fft1_back_float = run_sizes.formats.fft1_back_float;
 inline std::span<float> timf2_float;
 inline std::span<std::int16_t> timf2_short;
 
@@ -38,8 +42,9 @@ enum Timf2Reader : int {
 inline RingPositions<1> timf2{"timf2", {"second FFT"}, RingGroup::WIDEBAND};
 
 // The weak signal's power over fixed intervals, one value per RF channel, for the S-meter.
-inline int timf2_blockpower_size = 0; ///< intervals in the ring, a power of two
-inline int timf2_power_mask = 0;
+/// Intervals in the ring, a power of two.
+inline const int& timf2_blockpower_size = run_sizes.timf2.timf2_blockpower_size;
+inline const int& timf2_power_mask = run_sizes.timf2.timf2_power_mask;
 inline std::span<float> timf2_power;
 
 /// Where the intervals stand in a run (RxRun::timf2_intervals); from zero with each run. The wideband thread

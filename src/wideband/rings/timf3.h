@@ -2,21 +2,26 @@
 
 #include "core/base/ring_buffer.h"
 #include "dsp/fft_descriptor.h"
+#include "wideband/setup/rx_sizes.h"
 
 #include <array>
 #include <span>
 
-// The first mixer's transform and timf3, the ring of its output. compute_rx_sizes sets the figures; they
-// hold for the run.
+// The first mixer's transform and timf3, the ring of its output. The figures are the run's sizes; they hold
+// for the run.
 namespace nivora {
 
-inline FftDescriptor mix1;                    ///< completed by init_rx_buffers; its plan is the mixer's alone
+/// Made from the run's sizes of the mixer, and completed by init_rx_buffers; its plan is the mixer's alone.
+inline FftDescriptor mix1;
 inline std::vector<float> mix1_filter_window; ///< WINDOW_RAMP of mix1.size
-inline bool mix1_yield = false;
+inline const bool& mix1_yield = run_sizes.mix1.mix1_yield;
 
-inline float timf3_sampling_speed = 0; ///< complex points per second
-inline int timf3_size = 0;             ///< floats for each mixer channel, RF channels side by side
-inline int timf3_block_floats = 0;     ///< that one mixer transform adds
+/// Complex points per second.
+inline const float& timf3_sampling_speed = run_sizes.timf3.timf3_sampling_speed;
+/// Floats for each mixer channel, RF channels side by side.
+inline const int& timf3_size = run_sizes.timf3.timf3_size;
+/// Floats that one mixer transform adds.
+inline const int& timf3_block_floats = run_sizes.timf3.timf3_block_floats;
 
 /// Who reads timf3. All but the oscilloscope run on the narrowband thread, as the writer does. The second
 /// mixer's FIR filters read from where the oldest stored third-FFT transform began, behind the third FFT; the
@@ -36,8 +41,10 @@ inline std::span<float> timf3_channel(int mixer_channel) {
 }
 
 // For the oscilloscope.
-inline int timf3_display_points = 0;         ///< floats in half a second
-inline int timf3_display_lead = 0;           ///< floats that must lie ahead of a picture
-inline std::array<int, 8> timf3_display_y{}; ///< the screen rows of its traces
+inline const int& timf3_display_points = run_sizes.timf3.timf3_display_points; ///< floats in half a second
+/// Floats that must lie ahead of a picture.
+inline const int& timf3_display_lead = run_sizes.timf3.timf3_display_lead;
+/// The screen rows of its traces.
+inline const std::array<int, 8>& timf3_display_y = run_sizes.timf3.timf3_display_y;
 
 } // namespace nivora

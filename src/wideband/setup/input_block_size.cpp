@@ -2,8 +2,6 @@
 #include "core/params/network_flags.h"
 #include "streams/recording/playback_state.h"
 #include "streams/sound/snd.h"
-#include "wideband/rings/afc_source.h"
-#include "wideband/rings/fft1.h"
 #include "wideband/setup/sizing_steps.h"
 
 #include <algorithm>
@@ -51,7 +49,7 @@ int doubled_to_stay_within(int frames, float rate) {
     return frames;
 }
 
-int choose_block_frames() {
+int choose_block_frames(float rxad_block_time) {
     int frames = std::max(ring_size_for(double{rxad_block_time} * ui.rx_ad_speed), MIN_BLOCK_FRAMES);
     frames = halved_to_reach(frames, static_cast<float>(ui.min_dma_rate));
     frames = doubled_to_stay_within(frames, highest_block_rate());
@@ -62,22 +60,26 @@ int choose_block_frames() {
 
 } // namespace
 
-void size_input_block() {
-    SoundStream& input = snd[RXAD];
+InputBlockSizes size_input_block(const Fft1Sizes& fft1, const AfcSizes& afc) {
+    InputBlockSizes input;
     const int device = ui.rx_ad_device_no;
     input.framesize = ui.rx_ad_channels * (ui.rx_input_mode & DWORD_INPUT ? 4 : 2);
-    rxad_block_time = std::min(static_cast<float>(afc_fft_size) / (3 * timf2_sampling_speed), MAX_BLOCK_TIME);
+    input.rxad_block_time =
+        std::min(static_cast<float>(afc.afc_fft_size) / (3 * fft1.timf2_sampling_speed), MAX_BLOCK_TIME);
 
-    if (net_receives() && input.block_bytes >= input.framesize) { // the sender's blocks
-        input.block_frames = input.block_bytes / input.framesize;
+    // A sender's blocks stand in the stream's record, from when the network start adopted its format.
+    const int senders_bytes = snd[RXAD].block_bytes;
+    if (net_receives() && senders_bytes >= input.framesize) {
+        input.block_frames = senders_bytes / input.framesize;
     } else if ((device == DEV_SDR14 || device == DEV_SDRIQ) && file_input_state != FILE_INPUT_READING) {
         input.framesize = SDR14_FRAME_BYTES;
         input.block_frames = SDR14_BLOCK_FRAMES;
     } else {
-        input.block_frames = choose_block_frames();
+        input.block_frames = choose_block_frames(input.rxad_block_time);
     }
     input.block_bytes = input.block_frames * input.framesize;
     input.interrupt_rate = block_rate(input.block_frames);
+    return input;
 }
 
 } // namespace nivora

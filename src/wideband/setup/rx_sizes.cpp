@@ -10,6 +10,8 @@
 #include "core/screen/text.h"
 #include "core/threads/kill.h"
 #include "streams/daout.h"
+#include "streams/sound/snd.h"
+#include "streams/timf1.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
@@ -54,7 +56,7 @@ int round_down_to_even(double value) {
     return static_cast<int>(value) & ~1;
 }
 
-int fft1_n_for_bandwidth() {
+int fft1_n_for_bandwidth(float interleave_ratio) {
     constexpr unsigned WIDEST_POINTS = 65536; // for a bandwidth of 0, which asks for the finest bins
     const int bandwidth = genparm[GP_FIRST_FFT_BANDWIDTH];
     const auto points =
@@ -80,10 +82,12 @@ int largest_fft1_n() {
 
 /// The sender's size cannot be changed here, so it either suits or ends the run.
 bool accept_senders_fft1_size() {
-    if (fft1_n >= MIN_FFT1_N && fft1_n <= largest_fft1_n() && fft1_size == 1 << fft1_n)
+    const SendersFft1& sender = senders_fft1;
+    if (sender.fft1_n >= MIN_FFT1_N && sender.fft1_n <= largest_fft1_n() &&
+        sender.fft1_size == 1 << sender.fft1_n)
         return true;
     nvr_clear_screen();
-    text_at_cell(1, 3, format("The sender's first FFT has %d points.", fft1_size));
+    text_at_cell(1, 3, format("The sender's first FFT has %d points.", sender.fft1_size));
     text_at_cell(1, 4,
                  format("These parameters allow a power of two from %d to %d.", 1 << MIN_FFT1_N,
                         1 << largest_fft1_n()));
@@ -93,29 +97,17 @@ bool accept_senders_fft1_size() {
     return false;
 }
 
-bool size_first_fft() {
-    interleave_ratio = window_interleave_ratio(GP_FIRST_FFT_WINDOW);
-    if (!net_receives(NET_RECEIVE_FFT1))
-        fft1_n = std::min(fft1_n_for_bandwidth(), largest_fft1_n());
-    else if (!accept_senders_fft1_size())
-        return false;
-
-    fft1_size = 1 << fft1_n;
-    fft1_block = fft1_size * twice_rf_channels;
-    fft1_blockbytes = fft1_block * static_cast<int>(sizeof(float));
-    fft1_hz_per_bin = static_cast<float>(complex_rate() / fft1_size);
-    fft1_yield = fft1_n >= YIELDING_N && ui.max_blocked_cpus <= (second_fft_enabled() ? 2 : 0);
-    fft1_transforms_per_call = fft1_version().transforms_per_call();
-    fft1_transform_rate = transforms_per_second(fft1_size, interleave_ratio);
-    interleave_points = round_down_to_even(double{interleave_ratio} * fft1_size + 1);
-    fft1_b_threads =
-        std::max(std::min({genparm[GP_FIRST_FFT_B_THREADS], no_of_processors - 1, MAX_FFT1_WORKERS}), 0);
-    return true;
+/// Fills in the first FFT's rates for its size and overlap.
+void time_first_fft(Fft1Sizes& fft1) {
+    fft1.fft1_new_points = fft1.fft1_size - fft1.interleave_points;
+    fft1.interleave_ratio = static_cast<float>(fft1.interleave_points) / static_cast<float>(fft1.fft1_size);
+    fft1.timf2_sampling_speed = static_cast<float>(complex_rate());
+    fft1.fft1_interval = static_cast<float>(fft1.fft1_new_points) / fft1.timf2_sampling_speed;
 }
 
 /// Sizes the mixer that takes its bins from a transform of 2^source_n points, and returns the overlap that
 /// this transform must have for the two to stay in step.
-int size_mixer(int source_n, float overlap) {
+int size_mixer(Mix1Sizes& mix1, int source_n, float overlap) {
     mix1.n = std::clamp(source_n - genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION], MIN_MIX1_N, source_n);
     mix1.size = 1 << mix1.n;
     mix1.interleave_points = round_down_to_even(double{overlap} * mix1.size);
@@ -123,115 +115,203 @@ int size_mixer(int source_n, float overlap) {
     return mix1.interleave_points << (source_n - mix1.n);
 }
 
-void size_mixer_on_first_fft() {
-    fft2_size = timf2_points = 0;
-    fft2_fft1_ratio = 1;
-    mix1_yield = false;
-    interleave_points = size_mixer(fft1_n, interleave_ratio);
-    update_fft1_timing();
+FittedMixer size_mixer_on_first_fft(Fft1Sizes fft1) {
+    FittedMixer fitted{.fft1 = fft1};
+    fitted.fft1.interleave_points = size_mixer(fitted.mix1, fft1.fft1_n, fft1.interleave_ratio);
+    time_first_fft(fitted.fft1);
+    return fitted;
 }
 
-void size_mixer_on_second_fft() {
-    update_fft1_timing();
+FittedMixer size_mixer_on_second_fft(Fft1Sizes fft1) {
+    time_first_fft(fft1);
+    FittedMixer fitted{.fft1 = fft1};
+    Fft2Sizes& fft2 = fitted.fft2;
+    Mix1Sizes& mix1 = fitted.mix1;
     const float overlap = window_interleave_ratio(GP_SECOND_FFT_WINDOW);
     const double wanted_rate =
-        std::ldexp(1.5 * fft1_transform_rate, -genparm[GP_SECOND_FFT_BANDWIDTH_FACTOR]);
-    fft2_n = fft1_n;
-    while (transforms_per_second(1 << fft2_n, overlap) >= wanted_rate && 1 << fft2_n < max_timf2_points() / 8)
-        ++fft2_n;
-    fft2_size = 1 << fft2_n;
-    fft2_fft1_ratio = fft2_size / fft1_size;
-    fft2_transform_rate = transforms_per_second(fft2_size, overlap);
-    fft2_yield = fft2_n >= YIELDING_N && ui.max_blocked_cpus == 0;
+        std::ldexp(1.5 * fft1.fft1_transform_rate, -genparm[GP_SECOND_FFT_BANDWIDTH_FACTOR]);
+    fft2.fft2_n = fft1.fft1_n;
+    while (transforms_per_second(1 << fft2.fft2_n, overlap) >= wanted_rate &&
+           1 << fft2.fft2_n < max_timf2_points() / 8)
+        ++fft2.fft2_n;
+    fft2.fft2_size = 1 << fft2.fft2_n;
+    fft2.fft2_fft1_ratio = fft2.fft2_size / fft1.fft1_size;
+    fft2.fft2_transform_rate = transforms_per_second(fft2.fft2_size, overlap);
+    fft2.fft2_yield = fft2.fft2_n >= YIELDING_N && ui.max_blocked_cpus == 0;
 
-    fft2_interleave_points = size_mixer(fft2_n, overlap);
-    mix1_yield = mix1.n >= YIELDING_N && ui.max_blocked_cpus <= 3;
-    fft2_new_points = fft2_size - fft2_interleave_points;
-    fft2_interleave_ratio = static_cast<float>(fft2_interleave_points) / static_cast<float>(fft2_size);
-    fft2_interval = static_cast<float>(fft2_new_points) / timf2_sampling_speed;
+    fft2.fft2_interleave_points = size_mixer(mix1, fft2.fft2_n, overlap);
+    mix1.mix1_yield = mix1.n >= YIELDING_N && ui.max_blocked_cpus <= 3;
+    fft2.fft2_new_points = fft2.fft2_size - fft2.fft2_interleave_points;
+    fft2.fft2_interleave_ratio =
+        static_cast<float>(fft2.fft2_interleave_points) / static_cast<float>(fft2.fft2_size);
+    fft2.fft2_interval = static_cast<float>(fft2.fft2_new_points) / fft1.timf2_sampling_speed;
+    return fitted;
 }
 
 /// Which way the bandwidth reduction must step for the transmitter test; 0 when it need not or cannot.
-int txtest_reduction_step() {
+int txtest_reduction_step(const Mix1Sizes& mix1, const Fft1Sizes& fft1) {
     if (rx_mode != RX_MODE_TXTEST)
         return 0;
-    const float span_hz = static_cast<float>(mix1.size) * fft1_hz_per_bin;
+    const float span_hz = static_cast<float>(mix1.size) * fft1.fft1_hz_per_bin;
     if (span_hz > TXTEST_MAX_HZ && mix1.n > MIN_MIX1_N)
         return 1;
     const bool can_widen = genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION] > 0 && mix1.size < MAX_MIX1_SIZE;
     return span_hz < TXTEST_MIN_HZ && can_widen ? -1 : 0;
 }
 
-/// The test's range is wider than an octave, so no step is ever taken back.
-void settle_mixer_bandwidth() {
-    for (int step = 1; step != 0; genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION] += step) {
-        if (second_fft_enabled())
-            size_mixer_on_second_fft();
-        else
-            size_mixer_on_first_fft();
-        step = mix1.size > MAX_MIX1_SIZE ? 1 : txtest_reduction_step();
-    }
+} // namespace
+
+SampleFormats choose_sample_formats() {
+    SampleFormats formats;
+    formats.twice_rf_channels = 2 * ui.rx_rf_channels;
+    formats.fft1_back_mmx = second_fft_enabled() && fft1_back_version().mmx;
+    formats.fft2_mmx = second_fft_enabled() && fft2_version().mmx;
+    formats.fft1_back_float = !formats.fft1_back_mmx && !formats.fft2_mmx;
+
+    const int output_mode = genparm[GP_DEFAULT_OUTPUT_MODE];
+    formats.rx_da_bytes = 1 + (output_mode & 1);
+    formats.rx_da_channels = std::max(ui.rx_min_da_channels, 1 + (output_mode >> 1 & 1));
+    return formats;
 }
 
-void describe_afc_source() {
+std::optional<Fft1Sizes> size_first_fft(const SampleFormats& formats) {
+    Fft1Sizes fft1;
+    fft1.interleave_ratio = window_interleave_ratio(GP_FIRST_FFT_WINDOW);
+    if (!net_receives(NET_RECEIVE_FFT1))
+        fft1.fft1_n = std::min(fft1_n_for_bandwidth(fft1.interleave_ratio), largest_fft1_n());
+    else if (accept_senders_fft1_size())
+        fft1.fft1_n = senders_fft1.fft1_n;
+    else
+        return std::nullopt;
+
+    fft1.fft1_size = 1 << fft1.fft1_n;
+    fft1.fft1_block = fft1.fft1_size * formats.twice_rf_channels;
+    fft1.fft1_blockbytes = fft1.fft1_block * static_cast<int>(sizeof(float));
+    fft1.fft1_hz_per_bin = static_cast<float>(complex_rate() / fft1.fft1_size);
+    fft1.fft1_yield = fft1.fft1_n >= YIELDING_N && ui.max_blocked_cpus <= (second_fft_enabled() ? 2 : 0);
+    fft1.fft1_transforms_per_call = fft1_version().transforms_per_call();
+    fft1.fft1_transform_rate = transforms_per_second(fft1.fft1_size, fft1.interleave_ratio);
+    fft1.interleave_points = round_down_to_even(double{fft1.interleave_ratio} * fft1.fft1_size + 1);
+    fft1.fft1_b_threads =
+        std::max(std::min({genparm[GP_FIRST_FFT_B_THREADS], no_of_processors - 1, MAX_FFT1_WORKERS}), 0);
+    return fft1;
+}
+
+/// The test's range is wider than an octave, so no step is ever taken back.
+FittedMixer settle_mixer_bandwidth(Fft1Sizes fft1) {
+    // Each try starts from the overlap that the one before fitted.
+    FittedMixer fitted{.fft1 = fft1};
+    for (int step = 1; step != 0; genparm[GP_FIRST_MIXER_BANDWIDTH_REDUCTION] += step) {
+        fitted = second_fft_enabled() ? size_mixer_on_second_fft(fitted.fft1)
+                                      : size_mixer_on_first_fft(fitted.fft1);
+        step = fitted.mix1.size > MAX_MIX1_SIZE ? 1 : txtest_reduction_step(fitted.mix1, fitted.fft1);
+    }
+    return fitted;
+}
+
+AfcSizes describe_afc_source(const Fft1Sizes& fft1, const Fft2Sizes& fft2, const Mix1Sizes& mix1) {
     const bool second = second_fft_enabled();
-    afc_fft_size = second ? fft2_size : fft1_size;
-    afc_fft_interval = second ? fft2_interval : fft1_interval.load();
-    spur_hop_ratio = static_cast<float>(mix1.new_points) / static_cast<float>(mix1.size);
-    afc_bins_per_hz = static_cast<float>(fft2_fft1_ratio) / fft1_hz_per_bin;
-    timf3_sampling_speed = timf2_sampling_speed / static_cast<float>(afc_fft_size / mix1.size);
+    AfcSizes afc;
+    afc.afc_fft_size = second ? fft2.fft2_size : fft1.fft1_size;
+    afc.afc_fft_interval = second ? fft2.fft2_interval : fft1.fft1_interval;
+    afc.spur_hop_ratio = static_cast<float>(mix1.new_points) / static_cast<float>(mix1.size);
+    afc.afc_bins_per_hz = static_cast<float>(fft2.fft2_fft1_ratio) / fft1.fft1_hz_per_bin;
     const bool spurs = genparm[GP_ENABLE_AFC_SPUR_DECODE] != 0 && genparm[GP_MAX_NO_OF_SPURS] != 0;
-    fft1_afc_mode = !second && (afc_configured() || spurs);
+    afc.fft1_afc_mode = !second && (afc_configured() || spurs);
     // The lock range stays: the AFC needs the switch as well, and the range is kept ready for when it
     // is switched on (the parameter screens size the chain too, and their values are stored).
     if (genparm[GP_ENABLE_AFC_SPUR_DECODE] == 0)
         genparm[GP_MAX_NO_OF_SPURS] = genparm[GP_ENABLE_MORSE_DECODING] = 0;
+    return afc;
 }
 
-void choose_sample_formats() {
-    twice_rf_channels = 2 * ui.rx_rf_channels;
-    fft1_back_mmx = second_fft_enabled() && fft1_back_version().mmx;
-    fft2_mmx = second_fft_enabled() && fft2_version().mmx;
-    fft1_back_float = !fft1_back_mmx && !fft2_mmx;
-
-    const int output_mode = genparm[GP_DEFAULT_OUTPUT_MODE];
-    rx_da_bytes = 1 + (output_mode & 1);
-    rx_da_channels = std::max(ui.rx_min_da_channels, 1 + (output_mode >> 1 & 1));
+AfcSizes with_afc_ring(AfcSizes afc, const Fft2RingSizes& fft2_ring, const Fft1RingSizes& fft1_ring) {
+    afc.afc_fft_blocks = second_fft_enabled() ? fft2_ring.fft2_blocks : fft1_ring.fft1_cycled_blocks;
+    afc.afc_fft_block_mask = afc.afc_fft_blocks - 1;
+    return afc;
 }
-
-} // namespace
 
 void update_fft1_timing() {
-    fft1_new_points = fft1_size - interleave_points;
-    interleave_ratio = static_cast<float>(interleave_points) / static_cast<float>(fft1_size);
-    timf2_sampling_speed = static_cast<float>(complex_rate());
-    fft1_interval = static_cast<float>(fft1_new_points) / timf2_sampling_speed;
+    Fft1Sizes fft1{.fft1_size = fft1_size, .interleave_points = interleave_points};
+    time_first_fft(fft1);
+    fft1_new_points = fft1.fft1_new_points;
+    interleave_ratio = fft1.interleave_ratio;
+    timf2_sampling_speed = fft1.timf2_sampling_speed;
+    fft1_interval = fft1.fft1_interval;
 }
 
-bool compute_rx_sizes() {
+std::optional<RxSizes> compute_rx_sizes() {
     if (rx_buffer_block().allocated()) {
         nvrerr(ERR_BUFFERS_STILL_EXIST);
-        return false;
+        return std::nullopt;
     }
     if (const FftGpu gpu = fft1_version().gpu; gpu != FftGpu::NONE) {
         nvrerr(gpu == FftGpu::OPENCL ? ERR_NO_OPENCL : ERR_NO_CUDA);
-        return false;
+        return std::nullopt;
     }
-    choose_sample_formats();
-    if (!size_first_fft())
-        return false;
-    settle_mixer_bandwidth();
-    describe_afc_source();
+    RxSizes sizes;
+    sizes.formats = choose_sample_formats();
+    const std::optional<Fft1Sizes> first = size_first_fft(sizes.formats);
+    if (!first)
+        return std::nullopt;
+    const auto [fft1, fft2, mix1] = settle_mixer_bandwidth(*first);
+    sizes.fft1 = fft1;
+    sizes.fft2 = fft2;
+    sizes.mix1 = mix1;
+    const AfcSizes afc = describe_afc_source(fft1, fft2, mix1);
 
-    size_input_block();
-    size_timf2_and_fft2_rings();
-    size_timf3_ring();
-    size_fft1_ring();
-    size_power_sum_ring();
-    size_timf1_ring();
-    afc_fft_blocks = second_fft_enabled() ? fft2.size() : fft1_cycled_blocks;
-    afc_fft_block_mask = afc_fft_blocks - 1;
-    return true;
+    sizes.input = size_input_block(fft1, afc);
+    if (second_fft_enabled()) {
+        sizes.timf2 = size_timf2_ring(sizes.formats, fft1, fft2);
+        sizes.fft2_ring = size_fft2_ring(sizes.formats, fft2);
+        sizes.strong_mask = size_strong_mask_segments(fft1);
+    }
+    sizes.timf3 = size_timf3_ring(sizes.formats, fft1, mix1, afc);
+    sizes.fft1_ring = size_fft1_ring(fft1, afc, sizes.input);
+    sizes.power_sums = size_power_sum_ring(fft1, sizes.fft1_ring);
+    sizes.timf1 = size_timf1_ring(fft1, sizes.input, sizes.fft1_ring);
+    sizes.afc = with_afc_ring(afc, sizes.fft2_ring, sizes.fft1_ring);
+    return sizes;
+}
+
+void use_rx_sizes(const RxSizes& sizes) {
+    run_sizes = sizes;
+
+    const Fft1Sizes& first = sizes.fft1;
+    fft1_new_points = first.fft1_new_points;
+    interleave_ratio = first.interleave_ratio;
+    timf2_sampling_speed = first.timf2_sampling_speed;
+    fft1_interval = first.fft1_interval;
+
+    mix1 = FftDescriptor{.size = sizes.mix1.size,
+                         .n = sizes.mix1.n,
+                         .interleave_points = sizes.mix1.interleave_points,
+                         .new_points = sizes.mix1.new_points};
+
+    SoundStream& input = snd[RXAD];
+    rxad_block_time = sizes.input.rxad_block_time;
+    input.framesize = sizes.input.framesize;
+    input.block_frames = sizes.input.block_frames;
+    input.block_bytes = sizes.input.block_bytes;
+    input.interrupt_rate = sizes.input.interrupt_rate;
+    rx_da_bytes = sizes.formats.rx_da_bytes;
+    rx_da_channels = sizes.formats.rx_da_channels;
+    timf1_blockbytes = sizes.timf1.timf1_blockbytes;
+    timf1_wake_bytes = sizes.timf1.timf1_wake_bytes;
+
+    timf1_shape(sizes.timf1.timf1_bytes);
+    fft1.shape(sizes.fft1_ring.fft1_cycled_blocks);
+    if (second_fft_enabled()) {
+        timf2.shape(sizes.timf2.timf2_size);
+        fft2.shape(sizes.fft2_ring.fft2_blocks);
+    }
+}
+
+bool set_rx_sizes() {
+    const std::optional<RxSizes> sizes = compute_rx_sizes();
+    if (sizes)
+        use_rx_sizes(*sizes);
+    return sizes.has_value();
 }
 
 } // namespace nivora

@@ -2,12 +2,13 @@
 
 #include "core/base/hook.h"
 #include "core/base/shared.h"
+#include "wideband/setup/rx_sizes.h"
 
 // The threads of the wideband chain. The mode run starts and stops THREAD_WDSP, and that thread the others.
 namespace nivora {
 
 inline constexpr int MAX_FFT1_WORKERS = 6;
-inline int fft1_b_threads = 0; ///< workers that share the first FFT; set by compute_rx_sizes
+inline const int& fft1_b_threads = run_sizes.fft1.fft1_b_threads; ///< workers that share the first FFT
 
 inline Shared<bool> fft1_paused; ///< the input is dropped, so everything after it stands still
 inline Shared<bool> dsp_yield;   ///< processors are scarce: give way between the steps of long work
