@@ -6,7 +6,7 @@
 #include <span>
 
 // The spectra that the narrowband side works on: those of the second FFT when it is on, else those of the
-// first. Figures and views hold for the run.
+// first. Figures hold for the run.
 namespace nivora {
 
 inline int afc_fft_size = 0;   ///< bins
@@ -16,12 +16,12 @@ inline float afc_fft_interval = 0; ///< s between transforms
 inline float spur_hop_ratio = 0;   ///< the share of a transform that is new
 inline float afc_bins_per_hz = 0;
 
-/// The ring of transforms: one of the two is empty.
-inline std::span<float> afc_fft_float;
-inline std::span<std::int16_t> afc_fft_short;
-/// The ring of their powers, for one RF channel or for two. The first FFT has one only in fft1_afc_mode.
-inline std::span<float> afc_fft_power;
-inline std::span<CrossPower> afc_fft_xypower;
+/// The ring's transforms: one of the two is empty.
+std::span<float> afc_fft_float();
+std::span<std::int16_t> afc_fft_short();
+/// Their powers, for one RF channel or for two. The first FFT has them only in fft1_afc_mode.
+std::span<float> afc_fft_power();
+std::span<CrossPower> afc_fft_xypower();
 
 /// The block after the newest finished transform: where fft2 is written, or where fft1 is post-processed.
 int afc_fft_write_block();
