@@ -71,7 +71,7 @@ void first_fft(benchmark::State& state, int slot, int transforms_per_call) {
     auto input = noise<std::int16_t>(4 * fft1_size);
     AlignedVector<float> ring(transforms_per_call * fft1_block);
     timf1.attach({reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()}, int(2 * input.size()));
-    fft1_float = ring;
+    fft1.fft1_float = ring;
     init_first_fft();
 
     while (state.KeepRunningBatch(transforms_per_call))
@@ -96,7 +96,7 @@ void first_fft_in_rings(benchmark::State& state) {
     auto input = noise<std::int16_t>(INPUT_RING_SAMPLES);
     AlignedVector<float> ring(std::size_t(fft1.size()) * fft1_block);
     timf1.attach({reinterpret_cast<std::uint8_t*>(input.data()), 2 * input.size()}, int(2 * input.size()));
-    fft1_float = ring;
+    fft1.fft1_float = ring;
     init_first_fft();
 
     const int call_bytes = TRANSFORMS_PER_CALL * (fft1_size - interleave_points) * 4;

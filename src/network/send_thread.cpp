@@ -65,9 +65,9 @@ public:
         if (net_sends(NET_SEND_BASEB24))
             send_baseb24();
         if (net_sends(NET_SEND_TIMF2) && second_fft_enabled())
-            fft1_back_float ? send_timf2(timf2_float) : send_timf2(timf2_short);
+            fft1_back_float ? send_timf2(timf2.timf2_float) : send_timf2(timf2.timf2_short);
         if (net_sends(NET_SEND_FFT2) && second_fft_enabled())
-            fft2_mmx ? send_fft2(fft2_short) : send_fft2(fft2_float);
+            fft2_mmx ? send_fft2(fft2.fft2_short) : send_fft2(fft2.fft2_float);
         note_time(net_fill_maxtime);
         if (timing_reset_.take())
             net_send_maxtime = net_fill_maxtime = 0;

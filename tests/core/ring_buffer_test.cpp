@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <span>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -312,6 +314,30 @@ TEST(RingBuffer, StorageComesFromTheStagesMemoryBlock) {
     block.memcheck(1);
     block.chk_free();
     EXPECT_TRUE(ring.storage().empty());
+}
+
+// Each channel gets an array of its own type and length; one the run does not reserve stays empty, and all
+// are emptied with the block.
+TEST(RingBuffer, ARingOfChannelsHoldsTheArraysItReserves) {
+    struct Channels {
+        std::span<float> values;
+        std::span<std::int16_t> shorts;
+        std::span<std::int32_t> powers;
+    };
+    MemoryBlock block("rings");
+    ChannelRing<Channels, 1> ring{"timf2", {"reader"}};
+    ring.shape(100);
+    ring.reserve_channel(block, 1, &Channels::values, 4 * ring.size());
+    ring.reserve_channel(block, 2, &Channels::powers, ring.size());
+    ASSERT_NE(block.memalloc(), 0U);
+    EXPECT_EQ(ring.values.size(), 4U * 128);
+    EXPECT_EQ(ring.powers.size(), 128U);
+    EXPECT_TRUE(ring.shorts.empty());
+    ring.values.back() = 1;
+    ring.powers.back() = 1;
+    block.memcheck(1);
+    block.chk_free();
+    EXPECT_TRUE(ring.values.empty() && ring.powers.empty());
 }
 
 TEST(RingBuffer, AWriterThatFillsInTwoPassesPublishesBehindWhatItHasBegun) {

@@ -43,8 +43,8 @@ protected:
         ag.mode = AFC_MODE_ON;
         wg_lowest_freq = 0;
         wg_highest_freq = 48000;
-        std::ranges::fill(afc_fft_power, float(SyntheticSpectra::NOISE_POWER));
-        std::ranges::fill(fft1_float, 1.0F);
+        std::ranges::fill(afc_fft_power(), float(SyntheticSpectra::NOISE_POWER));
+        std::ranges::fill(fft1.fft1_float, 1.0F);
     }
     ~AfcOnTheRing() override {
         free_afc();
@@ -57,7 +57,7 @@ protected:
             const int from = band_.add_transform();
             const int to = fft1.index(fft1.position(FFT1_POST));
             std::copy_n(band_.ring.powers.begin() + from * SyntheticSpectra::BINS, SyntheticSpectra::BINS,
-                        afc_fft_power.begin() + std::ptrdiff_t{to} * afc_fft_size);
+                        afc_fft_power().begin() + std::ptrdiff_t{to} * afc_fft_size);
             fft1.begin(1);
             fft1.publish(1);
             fft1.move_to(FFT1_POST, fft1.written());

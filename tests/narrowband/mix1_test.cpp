@@ -30,7 +30,7 @@ protected:
         wg_lowest_freq = 0;
         wg_highest_freq = 48000;
         mix1_freq[0] = 12345;
-        std::ranges::fill(fft1_float, 1.0F);
+        std::ranges::fill(fft1.fft1_float, 1.0F);
         place_first_mixer(0);
     }
     ~FirstMixerOnTheRing() override { mix1_freq[0] = -1; }
@@ -97,7 +97,7 @@ double energy_heard(int centre, int lit, Fft1Bins ready) {
     const std::span<Complex> transform = fft1_transform(position);
     std::ranges::fill(transform, Complex{});
     transform[lit] = 1;
-    fft1_ready_bins[fft1.index(position)] = ready;
+    fft1.fft1_ready_bins[fft1.index(position)] = ready;
     fft1.begin(1);
     fft1.publish(1);
     fft1.move_to(FFT1_POST, fft1.written());
@@ -148,7 +148,7 @@ protected:
         wg_lowest_freq = 0;
         wg_highest_freq = 48000;
         mix1_freq[0] = 12345;
-        std::ranges::fill(fft2_float, 1.0F);
+        std::ranges::fill(fft2.fft2_float, 1.0F);
         place_first_mixer(0);
     }
     ~FirstMixerOnTheSecondFft() override { mix1_freq[0] = -1; }

@@ -68,9 +68,9 @@ TEST_F(PowerSums, TheAverageIsThatOfTheLastTransformsHoweverItWasKept) {
             EXPECT_LT(relative_error(fft1_xavg.subspan(FIRST), cross), 1e-6);
             EXPECT_LT(relative_error(fft1_xlong.subspan(FIRST), long_cross), 1e-6);
             EXPECT_EQ(rx_run().sums.fft1_xlong_count, TRANSFORMS);
-            EXPECT_FLOAT_EQ(fft1_xypower[fft1_size + 50].y2, std::norm(fft1_transform(1)[101]));
+            EXPECT_FLOAT_EQ(fft1.fft1_xypower[fft1_size + 50].y2, std::norm(fft1_transform(1)[101]));
         } else if (afc) {
-            EXPECT_FLOAT_EQ(fft1_power[fft1_size + 50], std::norm(fft1_transform(1)[50]));
+            EXPECT_FLOAT_EQ(fft1.fft1_power[fft1_size + 50], std::norm(fft1_transform(1)[50]));
         }
     }
 }
@@ -91,16 +91,16 @@ TEST_F(PowerSums, BeyondTheShownBinsTheListeningReachIsCorrectedButNotSummed) {
         } cases[] = {{0, FIRST - REACH, FIRST + BINS + REACH}, {EDGE, EDGE, FIRST + BINS + REACH}};
         for (const auto& [edge, first, last] : cases) {
             const int block = fft1.index(fft1.written());
-            fft1_block_edge[block] = edge;
+            fft1.fft1_block_edge[block] = edge;
             post(std::vector<Complex>(fft1_size, 1));
             const auto transform = fft1_transform(fft1.written() - 1);
-            EXPECT_EQ(fft1_ready_bins[block].first, first);
-            EXPECT_EQ(fft1_ready_bins[block].last, last);
+            EXPECT_EQ(fft1.fft1_ready_bins[block].first, first);
+            EXPECT_EQ(fft1.fft1_ready_bins[block].last, last);
             for (const int bin : {first - 1, first, FIRST, last, last + 1}) {
                 const bool ready = bin >= first && bin <= last;
                 EXPECT_EQ(transform[bin], Complex(ready ? 2 : 1)) << afc << ' ' << edge << ' ' << bin;
                 if (afc) {
-                    EXPECT_EQ(fft1_power[block * fft1_size + bin], ready ? 4 : 0) << edge << ' ' << bin;
+                    EXPECT_EQ(fft1.fft1_power[block * fft1_size + bin], ready ? 4 : 0) << edge << ' ' << bin;
                 }
             }
             EXPECT_EQ(fft1_sumsq[rx_run().sums.fft1_sumsq_pos + FIRST - 1], 0);

@@ -38,7 +38,7 @@ protected:
     static void publish_interval(int step, float level) {
         const int start = timf2.index(timf2.written());
         for (int value = 0; value < step; ++value)
-            timf2_float[(start + value) & timf2.mask()] = value % 4 == 0 ? level : 0;
+            timf2.timf2_float[(start + value) & timf2.mask()] = value % 4 == 0 ? level : 0;
         timf2.publish(step);
         timf2_interval_power();
     }

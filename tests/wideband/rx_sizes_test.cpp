@@ -245,7 +245,7 @@ TEST_F(Sizing, TheWriterGoesRoundTheWholeRingOnlyWhenAReaderLooksFurtherBackThan
         // The memory and its line on the screen stay those of the storage time.
         EXPECT_GE(fft1_blocks * fft1_interval, 20);
         EXPECT_EQ(fft1_bytes, fft1_blocks * fft1_blockbytes);
-        EXPECT_EQ(std::ssize(fft1_float), std::ptrdiff_t{fft1_blocks} * fft1_block);
+        EXPECT_EQ(std::ssize(fft1.fft1_float), std::ptrdiff_t{fft1_blocks} * fft1_block);
         EXPECT_EQ(fft1.size(), fft1_cycled_blocks);
         EXPECT_EQ(afc_fft_blocks, fft1_cycled_blocks);
         if (whole) {
@@ -292,7 +292,7 @@ TEST_F(Sizing, ExtremeSettingsGiveASoundChainOrRunOutOfMemory) {
 
         EXPECT_EQ(build(), setting.storage < 2000);
         EXPECT_EQ(nvrerr_code, 0);
-        if (fft1_float.empty())
+        if (fft1.fft1_float.empty())
             EXPECT_EQ(mode_result, RESULT_OUT_OF_MEMORY);
         else
             expect_sound_chain();

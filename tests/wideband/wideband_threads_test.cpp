@@ -103,8 +103,8 @@ TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
         stop_thread(THREAD_WDSP);
 
         if (first_result.empty())
-            first_result.assign(fft1_float.begin(), fft1_float.end());
-        EXPECT_TRUE(std::ranges::equal(fft1_float, first_result)) << workers << " workers";
+            first_result.assign(fft1.fft1_float.begin(), fft1.fft1_float.end());
+        EXPECT_TRUE(std::ranges::equal(fft1.fft1_float, first_result)) << workers << " workers";
         const int last_call = timf1.index(timf1.position(TIMF1_WIDEBAND) - timf1_blockbytes);
         run_fft1(last_call, 4 * CALLS);
         EXPECT_EQ(fft1_transform(4 * CALLS - 1)[99], fft1_transform(4 * CALLS + 1)[99] * fft1_filtercorr[99]);
@@ -166,11 +166,11 @@ TEST_F(WidebandThreads, ARecordingSkipsTheSameLeadInHoweverLateTheThreadComesToI
         ASSERT_TRUE(wait_until([] { return post() == fft1.written(); }));
         stop_thread(THREAD_WDSP);
         if (first_result.empty()) {
-            first_result.assign(fft1_float.begin(), fft1_float.end());
+            first_result.assign(fft1.fft1_float.begin(), fft1.fft1_float.end());
             first_count = int(post());
         } else {
             EXPECT_EQ(post(), first_count);
-            EXPECT_TRUE(std::ranges::equal(fft1_float, first_result));
+            EXPECT_TRUE(std::ranges::equal(fft1.fft1_float, first_result));
         }
     }
     file_input_state = FILE_INPUT_NONE;

@@ -104,8 +104,7 @@ public:
     /// `from` on cover, n counting from the first: one run, or two when they cross the ring's end.
     template <class Use>
     void for_each_run(Position from, int count, Use use) const {
-        for (int n = 0, at = index(from); n < count; n += size_ - at, at = 0)
-            use(at, n, count - n < size_ - at ? count - n : size_ - at);
+        for_each_ring_run(index(from), count, size_, use);
     }
 
     // Readers' roles, before a run starts.
@@ -300,5 +299,21 @@ private:
 /// A ring whose storage lies elsewhere.
 template <int MAX_READERS = 4>
 using RingPositions = Ring<std::byte, MAX_READERS>;
+
+/// A ring whose items lie in the arrays of `Channels`, a struct of spans that the ring holds: one array for
+/// the transforms, say, and one for their powers, each with an element type of its own. The run reserves in
+/// its memory block those of the arrays that it uses; the others stay empty. All move with the ring's one
+/// set of positions.
+template <class Channels, int MAX_READERS = 4>
+class ChannelRing : public RingPositions<MAX_READERS>, public Channels {
+public:
+    using RingPositions<MAX_READERS>::RingPositions;
+
+    /// Registers the array behind one of the ring's channels, `count` elements, in `block`.
+    template <class T>
+    void reserve_channel(MemoryBlock& block, int id, std::span<T> Channels::*channel, std::int64_t count) {
+        block.add_memalloc(id, this->*channel, count);
+    }
+};
 
 } // namespace nivora

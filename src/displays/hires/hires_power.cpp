@@ -39,11 +39,11 @@ PolarizedPowers resolve_polarizations(const CrossPower& sum, float x_weight, Com
 
 std::vector<PolarizedPowers> hg_power_shown(int first_bin, int count, int transforms) {
     std::vector<PolarizedPowers> hg_power;
-    if (fft2_xypower.empty()) {
-        for (const float sum : sum_newest(fft2_power, first_bin, count, transforms))
+    if (fft2.fft2_xypower.empty()) {
+        for (const float sum : sum_newest(fft2.fft2_power, first_bin, count, transforms))
             hg_power.push_back({sum, 0});
     } else {
-        for (const CrossPower& sum : sum_newest(fft2_xypower, first_bin, count, transforms))
+        for (const CrossPower& sum : sum_newest(fft2.fft2_xypower, first_bin, count, transforms))
             hg_power.push_back(resolve_polarizations(sum, pol.c1, {pol.c2, pol.c3}));
     }
     return hg_power;

@@ -175,7 +175,7 @@ bool allocate_search_memory() {
     const std::int64_t cells = std::int64_t{settings.drift_count} * settings.max_window_bins;
     afc_block.chk_free();
     afc_block.add_memalloc(1, search_memory.sums, cells);
-    afc_block.add_memalloc(2, search_memory.cross_sums, afc_fft_xypower.empty() ? 0 : cells);
+    afc_block.add_memalloc(2, search_memory.cross_sums, afc_fft_xypower().empty() ? 0 : cells);
     return afc_block.memalloc() != 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ring.h"
+
 namespace nivora {
 
 /// The samples that one step of the second mixer adds to the baseband rings.
@@ -16,8 +18,7 @@ struct SampleBlock {
     /// sample n on, so that loops over a run need no mask. A block shorter than the ring has one or two.
     template <class Use>
     void for_each_run(Use use) const {
-        for (int n = 0, index = at(0); n < count; n += mask + 1 - index, index = 0)
-            use(index, n, count - n < mask + 1 - index ? count - n : mask + 1 - index);
+        for_each_ring_run(at(0), count, mask + 1, use);
     }
 };
 

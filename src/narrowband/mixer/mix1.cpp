@@ -142,14 +142,14 @@ void mix_channels(const Source<Value, Reader>& source, Tuning tuning) {
 }
 
 void mix_fft1(Tuning tuning) {
-    mix_channels(Source<float, Fft1Reader>{fft1_float, 1, {fft1}}, tuning);
+    mix_channels(Source<float, Fft1Reader>{fft1.fft1_float, 1, {fft1}}, tuning);
 }
 
 void mix_fft2(Tuning tuning) {
     if (fft2_mmx)
-        mix_channels(Source<std::int16_t, Fft2Reader>{fft2_short, fft2_fft1_ratio, {fft2}}, tuning);
+        mix_channels(Source<std::int16_t, Fft2Reader>{fft2.fft2_short, fft2_fft1_ratio, {fft2}}, tuning);
     else
-        mix_channels(Source<float, Fft2Reader>{fft2_float, fft2_fft1_ratio, {fft2}}, tuning);
+        mix_channels(Source<float, Fft2Reader>{fft2.fft2_float, fft2_fft1_ratio, {fft2}}, tuning);
 }
 
 } // namespace

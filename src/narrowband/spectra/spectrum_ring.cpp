@@ -7,8 +7,8 @@
 namespace nivora {
 
 SpectrumRing SpectrumRing::current() {
-    return {afc_fft_size,  afc_fft_blocks, ui.rx_rf_channels, afc_fft_float,
-            afc_fft_short, afc_fft_power,  afc_fft_xypower};
+    return {afc_fft_size,    afc_fft_blocks,  ui.rx_rf_channels, afc_fft_float(),
+            afc_fft_short(), afc_fft_power(), afc_fft_xypower()};
 }
 
 void SpectrumRing::store_value(int block, int bin, int channel, Complex value) const {

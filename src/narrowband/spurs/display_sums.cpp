@@ -38,9 +38,9 @@ int entry_before(int position, int entries = 1) {
 void rebuild_second_fft_sum(const SpectrumRing& ring, int block, int bin) {
     const CrossPower sum = summed_power(ring, bin, block, rx_run().waterfall.wg_waterfall_sum_count);
     if (ring.channels == 1)
-        fft2_power_sum[bin] = sum.x2;
+        fft2.fft2_power_sum[bin] = sum.x2;
     else
-        fft2_xypower_sum[bin] = sum;
+        fft2.fft2_xypower_sum[bin] = sum;
 }
 
 void rebuild_first_fft_sums(const SpectrumRing& ring, int block, int bin, int transforms) {

@@ -43,18 +43,20 @@ std::span<Value> block_of(std::span<Value> ring, int blocks, int block) {
     return ring.subspan(block * size, size);
 }
 
-/// Makes the transform of the points from `first_point` on into `block`, and takes the known spurs out of it.
-std::span<const Complex> make_spectrum(int first_point, int block, const Fft2Shape& shape) {
+/// Makes the transform of the points from `first_point` on into `block` of `fft2`, and takes the known spurs
+/// out of it.
+std::span<const Complex> make_spectrum(const Fft2Ring& fft2, int first_point, int block,
+                                       const Fft2Shape& shape) {
     if (!shape.fixed_point) {
         const auto bins =
-            as_complex(fft2_float.subspan(std::size_t(block) * shape.block_floats, shape.block_floats));
+            as_complex(fft2.fft2_float.subspan(std::size_t(block) * shape.block_floats, shape.block_floats));
         transformer->transform(first_point, bins);
         spur_hooks.remove(block);
         return bins;
     }
 
     const auto stored =
-        as_complex16(fft2_short.subspan(std::size_t(block) * shape.block_floats, shape.block_floats));
+        as_complex16(fft2.fft2_short.subspan(std::size_t(block) * shape.block_floats, shape.block_floats));
     transformer->transform(first_point, stored);
     spur_hooks.remove(block);
     const auto bins = transformer->widen(stored);
@@ -163,16 +165,16 @@ Fft2Shape fft2_shape() {
             .interval = fft2_interval};
 }
 
-void run_fft2(RingPositions<1>& timf2, int reader, RingPositions<1>& fft2, const Fft2Shape& shape) {
+void run_fft2(RingPositions<1>& timf2, int reader, Fft2Ring& fft2, const Fft2Shape& shape) {
     const int block = fft2.index(fft2.written());
     const int blocks = fft2.size();
     fft2.begin(1); // the first mixer may be reading a transform that is a whole ring old
     const int first_point = timf2.index(timf2.position(reader)) / shape.point_values;
-    const std::span<const Complex> bins = make_spectrum(first_point, block, shape);
+    const std::span<const Complex> bins = make_spectrum(fft2, first_point, block, shape);
     if (shape.rf_channels == 1)
-        sum_powers(bins, block, blocks, shape, fft2_power, fft2_power_sum);
+        sum_powers(bins, block, blocks, shape, fft2.fft2_power, fft2.fft2_power_sum);
     else
-        sum_powers(bins, block, blocks, shape, fft2_xypower, fft2_xypower_sum);
+        sum_powers(bins, block, blocks, shape, fft2.fft2_xypower, fft2.fft2_xypower_sum);
 
     timf2.advance(reader, shape.timf2_step);
     fft2.publish(1);

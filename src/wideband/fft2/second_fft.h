@@ -2,6 +2,7 @@
 
 #include "core/base/ring_buffer.h"
 #include "core/base/shared.h"
+#include "wideband/rings/fft2.h"
 
 #include <vector>
 
@@ -37,7 +38,8 @@ Fft2Shape fft2_shape();
 /// Makes one whole transform from the points where `reader` stands in `timf2` into the next block of
 /// `fft2`, with its powers, spur removal and waterfall line; then moves the reader on by one step and
 /// publishes the transform. The caller has seen to it that `shape.size` points are published in timf2 from
-/// there on. The transformer works on the run's timf2 storage.
-void run_fft2(RingPositions<1>& timf2, int reader, RingPositions<1>& fft2, const Fft2Shape& shape);
+/// there on. The transformer works on the run's timf2 storage; the transform and its powers go into the
+/// channels of `fft2`.
+void run_fft2(RingPositions<1>& timf2, int reader, Fft2Ring& fft2, const Fft2Shape& shape);
 
 } // namespace nivora

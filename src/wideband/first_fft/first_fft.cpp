@@ -69,7 +69,7 @@ public:
             const int edge = split_radix() ? 0 : fft1_edge_bins.load();
             if (!split_radix())
                 correct(block, edge);
-            fft1_block_edge[fft1.index(first_block + i)] = edge;
+            fft1.fft1_block_edge[fft1.index(first_block + i)] = edge;
         }
     }
 

@@ -41,7 +41,7 @@ PowerSumCounts& counts() {
 }
 
 void add_one_channel(int block, BinRange bins) {
-    store_and_add_power(bins.of(fft1_transform(block)), bins.of(fft1_power, block * fft1_size),
+    store_and_add_power(bins.of(fft1_transform(block)), bins.of(fft1.fft1_power, block * fft1_size),
                         bins.of(fft1_sumsq, counts().fft1_sumsq_pos));
 }
 
@@ -54,14 +54,14 @@ void add_two_channels(int block, BinRange bins) {
         if (correlation_on)
             fft1_xsum[entry + bin] += 2.0F * Complex(power.re_xy, power.im_xy);
         if (fft1_afc_mode)
-            fft1_xypower[block * fft1_size + bin] = power;
+            fft1.fft1_xypower[block * fft1_size + bin] = power;
     }
 }
 
 /// The bins that the listening channels may read in this transform: the summed ones and those beyond them
 /// that they need, as far as the first FFT made them.
 BinRange ready_bins(int block) {
-    const int edge = fft1_block_edge[block];
+    const int edge = fft1.fft1_block_edge[block];
     return bins_between(std::max<int>(fft1_listen_first, edge),
                         std::min<int>(fft1_listen_last, fft1_size - 1 - edge));
 }
@@ -77,11 +77,12 @@ void store_powers_beyond(int block, std::span<const BinRange> beyond) {
     const auto transform = fft1_transform(block);
     for (const BinRange bins : beyond) {
         if (ui.rx_rf_channels == 1) {
-            store_power(bins.of(transform), bins.of(fft1_power, block * fft1_size));
+            store_power(bins.of(transform), bins.of(fft1.fft1_power, block * fft1_size));
             continue;
         }
         for (int bin = bins.first; bin < bins.first + bins.count; ++bin)
-            fft1_xypower[block * fft1_size + bin] = cross_power(transform[2 * bin], transform[2 * bin + 1]);
+            fft1.fft1_xypower[block * fft1_size + bin] =
+                cross_power(transform[2 * bin], transform[2 * bin + 1]);
     }
 }
 

@@ -18,6 +18,22 @@ void place_at_next(Ring& ring, int reader, int block) {
 
 } // namespace
 
+std::span<float> afc_fft_float() {
+    return second_fft_enabled() ? fft2.fft2_float : fft1.fft1_float;
+}
+
+std::span<std::int16_t> afc_fft_short() {
+    return fft2.fft2_short; // empty when the second FFT is off
+}
+
+std::span<float> afc_fft_power() {
+    return second_fft_enabled() ? fft2.fft2_power : fft1.fft1_power;
+}
+
+std::span<CrossPower> afc_fft_xypower() {
+    return second_fft_enabled() ? fft2.fft2_xypower : fft1.fft1_xypower;
+}
+
 int afc_fft_write_block() {
     return second_fft_enabled() ? fft2.index(fft2.written()) : fft1.index(fft1.position(FFT1_POST));
 }

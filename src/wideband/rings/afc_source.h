@@ -7,7 +7,7 @@
 #include <span>
 
 // The spectra that the narrowband side works on: those of the second FFT when it is on, else those of the
-// first. Figures and views hold for the run.
+// first. Figures hold for the run.
 namespace nivora {
 
 inline const int& afc_fft_size = run_sizes.afc.afc_fft_size;     ///< bins
@@ -17,12 +17,12 @@ inline const float& afc_fft_interval = run_sizes.afc.afc_fft_interval; ///< s be
 inline const float& spur_hop_ratio = run_sizes.afc.spur_hop_ratio; ///< the share of a transform that is new
 inline const float& afc_bins_per_hz = run_sizes.afc.afc_bins_per_hz;
 
-/// The ring of transforms: one of the two is empty.
-inline std::span<float> afc_fft_float;
-inline std::span<std::int16_t> afc_fft_short;
-/// The ring of their powers, for one RF channel or for two. The first FFT has one only in fft1_afc_mode.
-inline std::span<float> afc_fft_power;
-inline std::span<CrossPower> afc_fft_xypower;
+/// The ring's transforms: one of the two is empty.
+std::span<float> afc_fft_float();
+std::span<std::int16_t> afc_fft_short();
+/// Their powers, for one RF channel or for two. The first FFT has them only in fft1_afc_mode.
+std::span<float> afc_fft_power();
+std::span<CrossPower> afc_fft_xypower();
 
 /// The block after the newest finished transform: where fft2 is written, or where fft1 is post-processed.
 int afc_fft_write_block();

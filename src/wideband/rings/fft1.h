@@ -53,7 +53,6 @@ inline const int& fft1_blocks = run_sizes.fft1_ring.fft1_blocks;
 /// may reach back, which stay nearer the processor; the rest of the memory is had all the same.
 inline const int& fft1_cycled_blocks = run_sizes.fft1_ring.fft1_cycled_blocks;
 inline const int& fft1_bytes = run_sizes.fft1_ring.fft1_bytes; ///< of the ring's memory
-inline std::span<float> fft1_float;
 
 /// Who reads the ring of transforms, each following the one before.
 enum Fft1Reader : int {
@@ -64,15 +63,36 @@ enum Fft1Reader : int {
                ///< recording, and there keeps the writer within a lead of it; live input it peeks at
 };
 
-/// The positions of the ring of transforms, one item a transform, over fft1_cycled_blocks of fft1_float.
-/// Its writer is the wideband thread, or the network receiver when the transforms come from another
-/// station; either begin()s the transforms it fills, so that a peeking reader can tell that its copy was
-/// overwritten.
-inline RingPositions<2> fft1{
+/// A range of bins that includes its last.
+struct Fft1Bins {
+    int first = 0;
+    int last = 0;
+};
+
+/// What the ring holds for each block of its memory, fft1_blocks of them, of which it goes round the first
+/// fft1_cycled_blocks.
+struct Fft1Channels {
+    std::span<float> fft1_float; ///< the transforms, fft1_block floats each
+    /// The bins at either end that the first FFT left uncorrected when it made the transform there
+    /// (fft1_edge_bins as it was then), and the bins that the post-processing then made ready for the first
+    /// mixer. Ranges change while transforms wait in the ring, so the mixer asks each one.
+    std::span<int> fft1_block_edge;
+    std::span<Fft1Bins> fft1_ready_bins;
+    /// The AFC and the spur removal work on the first FFT, and need the power of each of its transforms:
+    /// fft1_size values for each block, in whichever array suits the number of RF channels. Only in
+    /// fft1_afc_mode.
+    std::span<float> fft1_power;
+    std::span<CrossPower> fft1_xypower;
+};
+
+/// The ring of transforms, one item a transform. Its writer is the wideband thread, or the network receiver
+/// when the transforms come from another station; either begin()s the transforms it fills, so that a peeking
+/// reader can tell that its copy was overwritten.
+inline ChannelRing<Fft1Channels, 2> fft1{
     "fft1", {"post-processing", "back-transform or first mixer"}, RingGroup::WIDEBAND};
 
 inline std::span<Complex> fft1_transform(RingPositions<2>::Position position) {
-    return as_complex(fft1_float.subspan(std::size_t(fft1.index(position)) * fft1_block, fft1_block));
+    return as_complex(fft1.fft1_float.subspan(std::size_t(fft1.index(position)) * fft1_block, fft1_block));
 }
 
 /// A peeking reader that has fallen more than a ring behind takes up again at the oldest transform held.
@@ -86,37 +106,22 @@ inline int fft1_valid_blocks() {
     return int(std::min<RingPositions<2>::Position>(fft1.written(), fft1.mask()));
 }
 
-/// A range of bins that includes its last.
-struct Fft1Bins {
-    int first = 0;
-    int last = 0;
-};
-
-/// For each block of the ring's memory, the bins at either end that the first FFT left uncorrected when it
-/// made the transform there (fft1_edge_bins as it was then), and the bins that the post-processing then made
-/// ready for the first mixer. Ranges change while transforms wait in the ring, so the mixer asks each one.
-inline std::span<int> fft1_block_edge;
-inline std::span<Fft1Bins> fft1_ready_bins;
-
 /// A live mixer a whole ring behind may read a record while its block is made again, and then throws away
 /// what it copied; each figure is read whole all the same.
 inline Fft1Bins fft1_ready_bins_at(int block) {
-    Fft1Bins& bins = fft1_ready_bins[block];
+    Fft1Bins& bins = fft1.fft1_ready_bins[block];
     return {std::atomic_ref(bins.first).load(std::memory_order_relaxed),
             std::atomic_ref(bins.last).load(std::memory_order_relaxed)};
 }
 
 inline void set_fft1_ready_bins(int block, Fft1Bins ready) {
-    Fft1Bins& bins = fft1_ready_bins[block];
+    Fft1Bins& bins = fft1.fft1_ready_bins[block];
     std::atomic_ref(bins.first).store(ready.first, std::memory_order_relaxed);
     std::atomic_ref(bins.last).store(ready.last, std::memory_order_relaxed);
 }
 
-/// The AFC and the spur removal work on the first FFT, and need the power of each of its transforms:
-/// fft1_size values for each block of the ring, in whichever array suits the number of RF channels.
+/// The AFC or the spur removal works on the first FFT, which then keeps the power of each transform.
 inline const bool& fft1_afc_mode = run_sizes.afc.fft1_afc_mode;
-inline std::span<float> fft1_power;
-inline std::span<CrossPower> fft1_xypower;
 
 /// A value for each bin, then the same again as of the previous update: see mask/strong_mask.h.
 inline std::span<float> fft1_strong_mask;

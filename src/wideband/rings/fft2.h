@@ -32,19 +32,18 @@ inline const int& fft2_ring_mask = run_sizes.fft2_ring.fft2_ring_mask;
 
 /// A 16-bit version: fft2_short exists, not fft2_float.
 inline const bool& fft2_mmx = run_sizes.formats.fft2_mmx;
-inline std::span<float> fft2_float;
-inline std::span<std::int16_t> fft2_short;
 
-inline std::span<Complex> fft2_transform(int block) {
-    return as_complex(fft2_float.subspan(std::size_t(block) * fft2_block_floats, fft2_block_floats));
-}
-
-// The power of every bin of every block, and its sum since the last waterfall line: the first of each pair
-// with one RF channel, the second with two.
-inline std::span<float> fft2_power;
-inline std::span<CrossPower> fft2_xypower;
-inline std::span<float> fft2_power_sum;
-inline std::span<CrossPower> fft2_xypower_sum;
+/// What the ring holds: the transforms, fft2_block_floats values each, in one type or the other, and
+/// the power of every bin of every block with its sum since the last waterfall line, the first of each pair
+/// with one RF channel and the second with two.
+struct Fft2Channels {
+    std::span<float> fft2_float;
+    std::span<std::int16_t> fft2_short;
+    std::span<float> fft2_power;
+    std::span<CrossPower> fft2_xypower;
+    std::span<float> fft2_power_sum;
+    std::span<CrossPower> fft2_xypower_sum;
+};
 
 /// Who reads the ring of transforms.
 enum Fft2Reader : int {
@@ -52,10 +51,15 @@ enum Fft2Reader : int {
                ///< input
 };
 
-/// The positions of the ring of transforms, one item a transform; they lie in fft2_float or fft2_short, and
-/// their powers in fft2_power or fft2_xypower. Its writer is the second FFT, which waits for the first mixer
-/// only in fast playback.
-inline RingPositions<1> fft2{"fft2", {"first mixer"}, RingGroup::WIDEBAND};
+using Fft2Ring = ChannelRing<Fft2Channels, 1>;
+
+/// The ring of transforms, one item a transform. Its writer is the second FFT, which waits for the first
+/// mixer only in fast playback.
+inline Fft2Ring fft2{"fft2", {"first mixer"}, RingGroup::WIDEBAND};
+
+inline std::span<Complex> fft2_transform(const Fft2Ring& ring, int block) {
+    return as_complex(ring.fft2_float.subspan(std::size_t(block) * fft2_block_floats, fft2_block_floats));
+}
 
 /// Transforms in the ring, at most one less than it holds.
 inline int fft2_valid_blocks() {

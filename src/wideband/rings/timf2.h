@@ -24,22 +24,25 @@ inline const int& timf2_send_limit = run_sizes.timf2.timf2_send_limit;
 inline const bool& fft1_back_mmx = run_sizes.formats.fft1_back_mmx; ///< the back-transform is a 16-bit one
 /// Neither it nor the second FFT is: timf2_float exists, not timf2_short.
 inline const bool& fft1_back_float = run_sizes.formats.fft1_back_float;
-inline std::span<float> timf2_float;
-inline std::span<std::int16_t> timf2_short;
 
-/// The weak signal's power at each point: floats beside timf2_float, integers beside timf2_short.
-inline std::span<float> timf2_pwr_float;
-inline std::span<std::int32_t> timf2_pwr_int;
+/// What the ring holds: the values, in one type or the other, and the weak signal's power at each point,
+/// floats beside timf2_float and integers beside timf2_short.
+struct Timf2Channels {
+    std::span<float> timf2_float;
+    std::span<std::int16_t> timf2_short;
+    std::span<float> timf2_pwr_float;
+    std::span<std::int32_t> timf2_pwr_int;
+};
 
 /// Who reads timf2. The S-meter's intervals and the network sender keep positions of their own.
 enum Timf2Reader : int {
     TIMF2_FFT2, ///< holds the back-transform; its position is the start of its next transform
 };
 
-/// The positions of timf2, in values. Its writer works in two passes on the wideband thread: the
-/// back-transform begins the values it adds, and the noise blanker publishes them once they are cleaned
-/// for good. Everything that reads timf2 stops at what is published.
-inline RingPositions<1> timf2{"timf2", {"second FFT"}, RingGroup::WIDEBAND};
+/// timf2, one item a value. Its writer works in two passes on the wideband thread: the back-transform begins
+/// the values it adds, and the noise blanker publishes them once they are cleaned for good. Everything that
+/// reads timf2 stops at what is published.
+inline ChannelRing<Timf2Channels, 1> timf2{"timf2", {"second FFT"}, RingGroup::WIDEBAND};
 
 // The weak signal's power over fixed intervals, one value per RF channel, for the S-meter.
 /// Intervals in the ring, a power of two.

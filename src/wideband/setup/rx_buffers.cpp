@@ -65,18 +65,18 @@ void reserve_first_fft() {
     timf1.reserve(block, 2, timf1.size());
     timf1_set_roles(input_is_file());
     block.add_memalloc(7, fft1_filtercorr, values);
-    block.add_memalloc(8, fft1_float, std::int64_t{fft1_blocks} * fft1_block);
-    block.add_memalloc(26, fft1_block_edge, fft1_blocks);
-    block.add_memalloc(27, fft1_ready_bins, fft1_blocks);
+    fft1.reserve_channel(block, 8, &Fft1Channels::fft1_float, std::int64_t{fft1_blocks} * fft1_block);
+    fft1.reserve_channel(block, 26, &Fft1Channels::fft1_block_edge, fft1_blocks);
+    fft1.reserve_channel(block, 27, &Fft1Channels::fft1_ready_bins, fft1_blocks);
     set_fft1_roles();
     block.add_memalloc(16, fft1_desired, fft1_size);
     block.add_memalloc(23, fft1_strong_mask, 2 * fft1_size);
     if (iq_input())
         block.add_memalloc(14, fft1_iqcorr, values);
     if (fft1_afc_mode && one_rf_channel())
-        block.add_memalloc(1011, fft1_power, fft1_blocks * fft1_size);
+        fft1.reserve_channel(block, 1011, &Fft1Channels::fft1_power, fft1_blocks * fft1_size);
     else if (fft1_afc_mode)
-        block.add_memalloc(2011, fft1_xypower, fft1_blocks * fft1_size);
+        fft1.reserve_channel(block, 2011, &Fft1Channels::fft1_xypower, fft1_blocks * fft1_size);
 }
 
 void reserve_power_sums() {
@@ -96,24 +96,24 @@ void reserve_power_sums() {
 void reserve_second_fft() {
     block.add_memalloc(640, timf2_power, std::int64_t{timf2_blockpower_size} * ui.rx_rf_channels);
     if (fft1_back_float) {
-        block.add_memalloc(32, timf2_float, timf2.size());
-        block.add_memalloc(33, timf2_pwr_float, timf2_points);
+        timf2.reserve_channel(block, 32, &Timf2Channels::timf2_float, timf2.size());
+        timf2.reserve_channel(block, 33, &Timf2Channels::timf2_pwr_float, timf2_points);
     } else {
-        block.add_memalloc(32, timf2_short, timf2.size());
-        block.add_memalloc(33, timf2_pwr_int, timf2_points);
+        timf2.reserve_channel(block, 32, &Timf2Channels::timf2_short, timf2.size());
+        timf2.reserve_channel(block, 33, &Timf2Channels::timf2_pwr_int, timf2_points);
     }
     timf2.set_role(TIMF2_FFT2, ReaderRole::HOLDS);
     fft2.set_role(FFT2_MIX1, input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
     if (fft2_mmx)
-        block.add_memalloc(3038, fft2_short, fft2_ring_floats);
+        fft2.reserve_channel(block, 3038, &Fft2Channels::fft2_short, fft2_ring_floats);
     else
-        block.add_memalloc(1036, fft2_float, fft2_ring_floats);
+        fft2.reserve_channel(block, 1036, &Fft2Channels::fft2_float, fft2_ring_floats);
     if (one_rf_channel()) {
-        block.add_memalloc(1039, fft2_power, fft2.size() * fft2_size);
-        block.add_memalloc(1040, fft2_power_sum, fft2_size);
+        fft2.reserve_channel(block, 1039, &Fft2Channels::fft2_power, fft2.size() * fft2_size);
+        fft2.reserve_channel(block, 1040, &Fft2Channels::fft2_power_sum, fft2_size);
     } else {
-        block.add_memalloc(2039, fft2_xypower, fft2.size() * fft2_size);
-        block.add_memalloc(2040, fft2_xypower_sum, fft2_size);
+        fft2.reserve_channel(block, 2039, &Fft2Channels::fft2_xypower, fft2.size() * fft2_size);
+        fft2.reserve_channel(block, 2040, &Fft2Channels::fft2_xypower_sum, fft2_size);
     }
 }
 
@@ -134,14 +134,6 @@ bool allocate() {
     if (memory_fft1_fft2 == 0)
         mode_result = RESULT_OUT_OF_MEMORY;
     return memory_fft1_fft2 != 0;
-}
-
-void point_afc_at_its_source() {
-    const bool second = second_fft_enabled();
-    afc_fft_float = second ? fft2_float : fft1_float;
-    afc_fft_short = fft2_short;
-    afc_fft_power = second ? fft2_power : fft1_power;
-    afc_fft_xypower = second ? fft2_xypower : fft1_xypower;
 }
 
 /// The spur removal reports through mode_result, which may hold an earlier result that must survive.
@@ -174,14 +166,14 @@ void start_stages() {
     open_fft1_passband();
     // Transforms from another station have no bins left out, and nothing narrows a block until its
     // post-processing.
-    std::ranges::fill(fft1_block_edge, 0);
-    std::ranges::fill(fft1_ready_bins, Fft1Bins{0, fft1_size - 1});
+    std::ranges::fill(fft1.fft1_block_edge, 0);
+    std::ranges::fill(fft1.fft1_ready_bins, Fft1Bins{0, fft1_size - 1});
     mix1_filter_window = make_window_float(WINDOW_RAMP, mix1.size, 0);
     make_fft_descriptor(mix1, second_fft_enabled() ? GP_SECOND_FFT_WINDOW : GP_FIRST_FFT_WINDOW);
 
     // A power of zero would mislead the blanker's noise floor and the displays' logarithms.
-    std::ranges::fill(timf2_pwr_float, 0.5F);
-    std::ranges::fill(timf2_pwr_int, 4);
+    std::ranges::fill(timf2.timf2_pwr_float, 0.5F);
+    std::ranges::fill(timf2.timf2_pwr_int, 4);
 
     reset_listening_rows();
     reset_input_block_state();
@@ -212,7 +204,6 @@ void add_rx_stage(const RxStage& stage) {
 bool init_rx_buffers(bool build) {
     try {
         if (allocate()) {
-            point_afc_at_its_source();
             if (set_up_spur_removal() && (!build || build_chain()))
                 return true;
         }
@@ -235,7 +226,6 @@ void free_rx_buffers() {
     spur_hooks.release();
     free_first_fft();
     block.chk_free();
-    point_afc_at_its_source();
 
     const auto held = wg_waterfall_memory.lock();
     wg_waterfall_memory.resize(0, 1);

@@ -50,8 +50,8 @@ int first_above(std::span<std::int32_t> power, float limit) {
 } // namespace
 
 Timf2Ring Timf2Ring::current() {
-    return fft1_back_float ? Timf2Ring(timf2_float, timf2_pwr_float, ui.rx_rf_channels)
-                           : Timf2Ring(timf2_short, timf2_pwr_int, ui.rx_rf_channels);
+    return fft1_back_float ? Timf2Ring(timf2.timf2_float, timf2.timf2_pwr_float, ui.rx_rf_channels)
+                           : Timf2Ring(timf2.timf2_short, timf2.timf2_pwr_int, ui.rx_rf_channels);
 }
 
 int Timf2Ring::find_power_above(int first, int end, float limit) const {
