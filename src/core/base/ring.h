@@ -1,25 +1,6 @@
 #pragma once
 
-#include "core/base/shared.h"
-
 namespace nivora {
-
-/// A position in a power-of-two ring. It has one writer, which moves it only after the data are in place.
-using RingPos = Shared<int>;
-
-/// Items written and not yet read.
-constexpr int ring_waiting(int write, int read, int mask) {
-    return (write - read) & mask;
-}
-
-/// Items that may still be written; one stays free so that a full ring does not look empty.
-constexpr int ring_room(int write, int read, int mask) {
-    return (read - write - 1) & mask;
-}
-
-inline void ring_advance(RingPos& position, int count, int mask) {
-    position = (position + count) & mask;
-}
 
 /// Rounds `size` up to a power of two (1 to 2^30) and returns its base-2 logarithm.
 constexpr int make_power_of_2(int& size) {

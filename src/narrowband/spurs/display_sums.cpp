@@ -70,7 +70,7 @@ int transforms_in_use(int block) {
         return std::min(std::max<int>({wg_waterfall_sum_count, hg.spek_avgnum, unmixed, 1}),
                         afc_fft_block_mask);
 
-    const int waiting_entries = ring_waiting(fft1_sumsq_pos, wg_power_read, fft1_sumsq_mask) / fft1_size;
+    const int waiting_entries = ((fft1_sumsq_pos - wg_power_read) & fft1_sumsq_mask) / fft1_size;
     const int undrawn = fft1_sumsq_count + waiting_entries * wg.avg1num + wg_waterfall_sum_count + 1;
     // The workers may already be writing over the oldest transforms.
     return std::min(std::max(undrawn, unmixed), afc_fft_blocks / 2);

@@ -168,7 +168,7 @@ void update_fft1_power_sum(int newest) {
 void complete_entry() {
     fft1_sumsq_count = 0;
     update_fft1_power_sum(fft1_sumsq_pos);
-    ring_advance(fft1_sumsq_pos, fft1_size, fft1_sumsq_mask);
+    fft1_sumsq_pos = (fft1_sumsq_pos + fft1_size) & fft1_sumsq_mask;
     if (second_fft_enabled())
         ++fft1_mask_counter;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/hook.h"
-#include "core/base/ring.h"
+#include "core/base/shared.h"
 #include "dsp/complex.h"
 
 #include <span>
@@ -16,7 +16,7 @@ inline std::span<float> fft1_sumsq;
 inline int fft1_sumsq_size = 0; ///< floats in the ring, a power of two
 inline int fft1_sumsq_mask = 0;
 inline int max_fft1_sumsq = 0;        ///< entries in the ring, less one
-inline RingPos fft1_sumsq_pos;        ///< where the entry being summed starts
+inline Shared<int> fft1_sumsq_pos;    ///< where the entry being summed starts
 inline Shared<int> fft1_sumsq_count;  ///< transforms in that entry so far
 inline Shared<int> fft1_mask_counter; ///< entries completed, counted while the second FFT is on
 

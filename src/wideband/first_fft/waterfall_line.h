@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/shared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +63,7 @@ inline Shared<int> wg_waterfall_sum_count;
 // The lines of the first FFT. All of this belongs to the thread that post-processes.
 inline constexpr float EMPTY_LINE_POWER = 1e-5F; ///< not 0, which has no logarithm
 inline std::span<float> wg_power_sum;            ///< for each bin, of the line under way
-inline RingPos wg_power_read;                    ///< in fft1_sumsq: the first entry not yet in it
+inline Shared<int> wg_power_read;                ///< in fft1_sumsq: the first entry not yet in it
 
 /// Takes in the completed entries of fft1_sumsq and makes as many lines as they give.
 void make_waterfall_line();

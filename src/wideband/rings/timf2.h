@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
+#include "core/base/shared.h"
 
 #include <cstdint>
 #include <span>
@@ -40,9 +40,9 @@ inline RingPositions<1> timf2{"timf2", {"second FFT"}, RingGroup::WIDEBAND};
 inline int timf2_blockpower_size = 0; ///< intervals in the ring, a power of two
 inline int timf2_power_mask = 0;
 inline std::span<float> timf2_power;
-inline Shared<int> timf2_power_step; ///< values in an interval; set with the baseband's sizes, 0 until then
-inline RingPos timf2_power_pos;      ///< in timf2: the start of the next interval
-inline RingPos timf2_power_index;    ///< in timf2_power: the interval written next
+inline Shared<int> timf2_power_step;  ///< values in an interval; set with the baseband's sizes, 0 until then
+inline Shared<int> timf2_power_pos;   ///< in timf2: the start of the next interval
+inline Shared<int> timf2_power_index; ///< in timf2_power: the interval written next
 
 /// Measures every whole interval that the blanker has left behind.
 void timf2_interval_power();
