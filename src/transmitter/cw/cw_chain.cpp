@@ -71,7 +71,7 @@ CwChain::CwChain(int micsize)
     const int size = static_cast<int>(cw_key_storage_.size());
     cw_key_ring_.attach(cw_key_storage_, size);
     cw_key_ring_.set_role(KEYING, ReaderRole::HOLDS);
-    cw_key_ring_.hold_within(KEYING, size - 1); // one entry of the storage is never used
+    cw_key_ring_.hold_within(KEYING, size - 1); // the key ring has always let one entry less wait
     follow_rise_time();
 }
 
