@@ -44,7 +44,7 @@ private:
     const int key_decimation_;
     std::vector<float> cw_key_storage_;
     /// Key levels from the microphone thread to the output thread; a full ring drops the newest.
-    Ring<float, 1> cw_key_ring_{"key levels", {"keying"}};
+    Ring<float, 1> cw_key_ring_{"key levels", {"keying"}, RingGroup::TRANSMITTER};
 
     // The microphone thread's.
     ToneDetector tone_detector_;

@@ -56,7 +56,7 @@ private:
     const SsbParameters parameters_;
     std::vector<Complex> mic_spectrum_storage_;
     /// Spectra from the microphone thread to the output thread; a full ring drops the newest.
-    Ring<Complex, 1> mic_spectrum_ring_{"microphone spectra", {"speech processor"}};
+    Ring<Complex, 1> mic_spectrum_ring_{"microphone spectra", {"speech processor"}, RingGroup::TRANSMITTER};
 
     // The microphone thread's.
     MicSpectrum mic_spectrum_;
