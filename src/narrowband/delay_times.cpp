@@ -62,8 +62,7 @@ float timf1_delay_time() {
 
 DelayTimes timf2_fft2_delay_time() {
     const int timf2_waiting = int(timf2.begun() - timf2.position(TIMF2_FFT2));
-    const int fft2_waiting =
-        ring_waiting(fft2.index(fft2.written()), fft2.index(fft2.position(FFT2_MIX1)), fft2.mask());
+    const int fft2_waiting = int(fft2.waiting(FFT2_MIX1) & fft2.mask());
     return {.timf2 =
                 static_cast<float>(timf2_waiting) / static_cast<float>(timf2_block_values) * fft1_interval,
             .fft2 = static_cast<float>(fft2_waiting) * fft2_interval};

@@ -76,7 +76,7 @@ bool step_afc() {
 bool transform_waits_for_mixer() {
     if (!afc_configured())
         return afc_fft_read_block() != afc_fft_write_block();
-    return ring_waiting(afc_last_block, afc_fft_read_block(), afc_fft_block_mask) > afc_delay &&
+    return ((afc_last_block - afc_fft_read_block()) & afc_fft_block_mask) > afc_delay &&
            (second_fft_enabled() || fft1_valid_blocks() >= afc_latency);
 }
 

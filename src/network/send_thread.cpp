@@ -144,7 +144,7 @@ private:
     template <class Value>
     void send_timf2(std::span<Value> ring) {
         const int per_block = has_dword_input() ? block_bytes_ / 2 : block_bytes_; // values
-        const int waiting = ring_waiting(timf2.index(timf2.written()), timf2_position_, timf2.mask());
+        const int waiting = (timf2.index(timf2.written()) - timf2_position_) & timf2.mask();
         if (waiting > timf2_send_limit || waiting <= per_block / 2)
             return;
 
@@ -175,7 +175,7 @@ private:
     void send_fft2(std::span<Value> ring) {
         const int with_margin = saturate(1.1 * block_bytes_ / (1.0 - fft2_interleave_ratio));
         const int waiting =
-            ring_waiting(fft2.index(fft2.written()) * fft2_block_floats, fft2_position_, fft2_ring_mask);
+            (fft2.index(fft2.written()) * fft2_block_floats - fft2_position_) & fft2_ring_mask;
         const int share = even_share(with_margin / (has_dword_input() ? 2 : 1), with_margin / 2, waiting,
                                      fft2_block_floats);
         scratch_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring_buffer.h"
+#include "core/base/shared.h"
 
 #include <cstdint>
 #include <span>

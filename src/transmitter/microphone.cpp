@@ -1,5 +1,6 @@
 #include "transmitter/microphone.h"
 
+#include "core/base/ring.h"
 #include "core/base/saturate.h"
 #include "core/threads/events.h"
 #include "core/threads/kill.h"
@@ -15,7 +16,7 @@ constexpr int ERR_TX_INPUT_NOT_OPENED = 1410;
 
 constexpr double PATIENCE_SECONDS = 0.1;
 
-RingPos mic_in_rd;
+Shared<int> mic_in_rd;
 
 int sample_bytes() {
     return mic_has_wide_samples() ? 4 : 2;
@@ -85,17 +86,17 @@ void reserve_mic_ring(MemoryBlock& memory, int micsize) {
 bool take_mic_block() {
     if (!(uses_portaudio(TXAD) ? await_library_block() : read_device_block()))
         return false;
-    ring_advance(mic_in_wr, mic_in_block, mic_in_mask);
+    mic_in_wr = (mic_in_wr + mic_in_block) & mic_in_mask;
     return true;
 }
 
 int mic_waiting_frames() {
     const int read = mic_in_rd; // first, so that another thread never sees it ahead of the write position
-    return ring_waiting(mic_in_wr, read, mic_in_mask) / mic_channels();
+    return ((mic_in_wr - read) & mic_in_mask) / mic_channels();
 }
 
 void skip_mic_frames(int frames) {
-    ring_advance(mic_in_rd, frames * mic_channels(), mic_in_mask);
+    mic_in_rd = (mic_in_rd + frames * mic_channels()) & mic_in_mask;
 }
 
 void peek_mic_frames(std::span<float> samples) {

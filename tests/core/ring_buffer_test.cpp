@@ -363,5 +363,17 @@ TEST(RingBuffer, AWriterThatFillsInTwoPassesPublishesBehindWhatItHasBegun) {
     EXPECT_EQ(ring.begun(), 0);
 }
 
+TEST(RingBuffer, TheReceiversPositionsLeaveTheTransmittersRingsOut) {
+    // The receiver's positions stand still once its rings do, whatever the microphone does meanwhile.
+    RingPositions<1> receiver{"receiver", {"reader"}};
+    RingPositions<1> transmitter{"transmitter", {"reader"}, RingGroup::TRANSMITTER};
+    const auto before = RingWaitPoint::all_positions();
+    transmitter.publish(1);
+    transmitter.advance(0, 1);
+    EXPECT_EQ(RingWaitPoint::all_positions(), before);
+    receiver.publish(1);
+    EXPECT_NE(RingWaitPoint::all_positions(), before);
+}
+
 } // namespace
 } // namespace nivora

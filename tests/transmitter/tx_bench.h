@@ -70,7 +70,7 @@ struct TxBench : testing::Test {
             for (int i = 0; i < BLOCK; ++i)
                 mic_in_short[mic_in_pa_wr + i] =
                     static_cast<std::int16_t>(std::lrint(microphone(now + 1.0 * i / RATE)));
-            ring_advance(mic_in_pa_wr, BLOCK, mic_in_mask);
+            mic_in_pa_wr = (mic_in_pa_wr + BLOCK) & mic_in_mask;
             take_mic_block();
             tx_chain->analyse();
             tx_chain->work();

@@ -188,8 +188,8 @@ void feed_txda_callback(SoundTest& test) {
     const int block_floats = 2 * stream.block_frames; // the ring holds two floats a frame
     int taken_floats = 0;
     for (int last_read = tx_out_rd; test.running();) {
-        if (ring_waiting(tx_out_wr, tx_out_rd, tx_out_mask) <= 2 * block_floats)
-            ring_advance(tx_out_wr, block_floats, tx_out_mask);
+        if (tx_out_waiting() <= 2 * block_floats)
+            tx_out_wr = (tx_out_wr + block_floats) & tx_out_mask;
         else
             nvr_sleep(POLL_MICROSECONDS);
         const int read = tx_out_rd;

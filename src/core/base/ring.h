@@ -1,25 +1,6 @@
 #pragma once
 
-#include "core/base/shared.h"
-
 namespace nivora {
-
-/// A position in a power-of-two ring. It has one writer, which moves it only after the data are in place.
-using RingPos = Shared<int>;
-
-/// Items written and not yet read.
-constexpr int ring_waiting(int write, int read, int mask) {
-    return (write - read) & mask;
-}
-
-/// Items that may still be written; one stays free so that a full ring does not look empty.
-constexpr int ring_room(int write, int read, int mask) {
-    return (read - write - 1) & mask;
-}
-
-inline void ring_advance(RingPos& position, int count, int mask) {
-    position = (position + count) & mask;
-}
 
 /// Calls use(index, n, length) for each run of consecutive indices in a ring of `size` that the `count` items
 /// from index `first` on cover, n counting from the first: one run, or two when they cross the ring's end.

@@ -85,8 +85,10 @@ private:
 
 /// Which rings are set back to their start together, when a run sets up the stages that use them.
 enum class RingGroup : std::uint8_t {
-    OWN,      ///< rewound by its owner, at a time of its own
-    WIDEBAND, ///< with the wideband's buffers, before the wideband threads start
+    OWN,         ///< rewound by its owner, at a time of its own
+    WIDEBAND,    ///< with the wideband's buffers, before the wideband threads start
+    TRANSMITTER, ///< rewound by its owner, and left out of the receive chain's positions: the microphone
+                 ///< keeps it moving while the receiver plays a recording
 };
 
 /// Everything with sleepers in it, so that a stop or the end of the program can wake them all to look at
@@ -123,17 +125,18 @@ public:
     static void rewind_group(RingGroup group) {
         const std::lock_guard lock(registry().mutex);
         for (const RingWaitPoint* point : registry().points)
-            if (point->rewind_ && point->group_ == group && group != RingGroup::OWN)
+            if (point->rewind_ && point->group_ == group && group != RingGroup::OWN &&
+                group != RingGroup::TRANSMITTER)
                 point->rewind_(point->object_);
     }
 
-    /// Every position of every ring, the writer's and its readers', in an order that stays the same while
-    /// no ring comes or goes: two lists are equal when nothing has moved in between.
+    /// Every position of every ring of the receiver, the writer's and its readers', in an order that stays
+    /// the same while no ring comes or goes: two lists are equal when nothing has moved in between.
     static std::vector<std::int64_t> all_positions() {
         std::vector<std::int64_t> positions;
         const std::lock_guard lock(registry().mutex);
         for (const RingWaitPoint* point : registry().points)
-            if (point->positions_)
+            if (point->positions_ && point->group_ != RingGroup::TRANSMITTER)
                 point->positions_(point->object_, positions);
         return positions;
     }

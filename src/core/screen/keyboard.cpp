@@ -1,12 +1,13 @@
 #include "core/screen/keyboard.h"
 
-#include "core/base/ring.h"
 #include "core/base/scope_exit.h"
 #include "core/screen/frame_buffer.h"
 #include "core/screen/num_entry.h"
 #include "core/screen/screen_dump.h"
 #include "core/threads/slots.h"
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 
 namespace nivora {
@@ -14,12 +15,14 @@ namespace nivora {
 namespace {
 
 constexpr int KEY_RING_SIZE = 64;
-constexpr int KEY_RING_MASK = KEY_RING_SIZE - 1;
+constexpr int KEYS_AHEAD = KEY_RING_SIZE - 1; ///< keys typed ahead at the most; more are dropped
 
-std::mutex key_ring_mutex; // a driver's own screen may read keys beside the keyboard command thread
+// A driver's own screen may read keys beside the keyboard command thread. The positions count keys and
+// never wrap.
+std::mutex key_ring_mutex;
 std::array<int, KEY_RING_SIZE> key_ring;
-RingPos key_ring_write;
-RingPos key_ring_read;
+std::int64_t key_ring_write = 0;
+std::int64_t key_ring_read = 0;
 
 int make_current(int key) {
     nvr_inkey = key;
@@ -32,17 +35,14 @@ int take_stored_key() {
     const std::lock_guard lock(key_ring_mutex);
     if (key_ring_read == key_ring_write)
         return KEY_NONE;
-    const int key = key_ring[key_ring_read];
-    ring_advance(key_ring_read, 1, KEY_RING_MASK);
-    return key;
+    return key_ring[key_ring_read++ % KEY_RING_SIZE];
 }
 
 void nvr_store_key(int key) {
     const std::lock_guard lock(key_ring_mutex);
-    if (key == KEY_NONE || ring_room(key_ring_write, key_ring_read, KEY_RING_MASK) == 0)
+    if (key == KEY_NONE || key_ring_write - key_ring_read == KEYS_AHEAD)
         return;
-    key_ring[key_ring_write] = key == '\r' ? KEY_ENTER : key;
-    ring_advance(key_ring_write, 1, KEY_RING_MASK);
+    key_ring[key_ring_write++ % KEY_RING_SIZE] = key == '\r' ? KEY_ENTER : key;
     nvr_set_event(EV_KEYBOARD);
 }
 

@@ -1,6 +1,7 @@
 #include "narrowband/baseband/agc.h"
 
 #include "core/base/ring.h"
+#include "core/base/shared.h"
 
 #include <algorithm>
 #include <cmath>

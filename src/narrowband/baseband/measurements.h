@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring_buffer.h"
+#include "core/base/shared.h"
 #include "narrowband/baseband/sample_block.h"
 
 #include <span>

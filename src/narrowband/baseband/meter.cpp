@@ -64,7 +64,7 @@ void align_noise_readings(int needed) {
         const int buffered = saturate(fft3_size * timf3_sampling_speed / timf2_sampling_speed);
         smeter_timf2_pos = (newest - 4 * (mg.avgnum + buffered) / 3) & timf2_power_mask;
     }
-    if (ring_waiting(newest, smeter_timf2_pos, timf2_power_mask) < needed)
+    if (((newest - smeter_timf2_pos) & timf2_power_mask) < needed)
         smeter_timf2_pos = (newest - needed - 1) & timf2_power_mask;
 }
 
@@ -130,7 +130,7 @@ void make_meter_points(std::int64_t end) {
                    against_noise);
         baseband.advance(BASEB_METER, length);
         if (against_noise)
-            ring_advance(smeter_timf2_pos, length, timf2_power_mask);
+            smeter_timf2_pos = (smeter_timf2_pos + length) & timf2_power_mask;
     }
 
     if (const double now = nvr_current_time();

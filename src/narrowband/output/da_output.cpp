@@ -138,7 +138,7 @@ template <bool Wide>
     HeldGains held;
     PointsMade made{};
     for (int& count = made.count; count < run.most && cw_key_down == run.key_down; ++count) {
-        if (ring_waiting(run.baseband_end, resampler.read_index(), baseband_mask) < run.min_new_samples) {
+        if (((run.baseband_end - resampler.read_index()) & baseband_mask) < run.min_new_samples) {
             made.starved = true;
             break;
         }
@@ -223,7 +223,7 @@ void DaOutput::make_da_output() {
         squelch_open = baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
     daout.publish(int(position - daout.written()));
     const int played = baseband.index(baseband.position(BASEB_OUTPUT));
-    baseband.advance(BASEB_OUTPUT, ring_waiting(resampler_.read_index(), played, baseband_mask));
+    baseband.advance(BASEB_OUTPUT, (resampler_.read_index() - played) & baseband_mask);
 
     if (const float peak = stage_.take_peak(); peak > da_output_peak)
         da_output_peak = peak;

@@ -51,8 +51,7 @@ int playable_baseband_end() {
 }
 
 int playable_baseband() {
-    return ring_waiting(playable_baseband_end(), baseband.index(baseband.position(BASEB_OUTPUT)),
-                        baseband.mask());
+    return (playable_baseband_end() - baseband.index(baseband.position(BASEB_OUTPUT))) & baseband.mask();
 }
 
 int skip_baseband(int samples) {

@@ -73,7 +73,7 @@ int transforms_in_use(int block) {
                         afc_fft_block_mask);
 
     const int waiting_entries =
-        ring_waiting(run.sums.fft1_sumsq_pos, run.waterfall.wg_power_read, fft1_sumsq_mask) / fft1_size;
+        ((run.sums.fft1_sumsq_pos - run.waterfall.wg_power_read) & fft1_sumsq_mask) / fft1_size;
     const int undrawn =
         run.sums.fft1_sumsq_count + waiting_entries * wg.avg1num + run.waterfall.wg_waterfall_sum_count + 1;
     // The workers may already be writing over the oldest transforms.

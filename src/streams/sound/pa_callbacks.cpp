@@ -134,8 +134,7 @@ int pa_txda_callback(const void*, void* output, unsigned long frames, const PaSt
         std::max(clamp_to_int(reported, 0, ui.tx_da_speed / 2), ui.tx_da_latency * snd[TXDA].block_frames);
     if (turn == Turn::MOVE_DATA && (flags & paOutputUnderflow) != 0 && underrun_report)
         post_lost_samples(TXDA);
-    if (turn == Turn::MOVE_DATA &&
-        ring_waiting(tx_out_wr, tx_out_rd, tx_out_mask) > 2 * snd[TXDA].block_frames)
+    if (turn == Turn::MOVE_DATA && tx_out_waiting() > 2 * snd[TXDA].block_frames)
         take_tx_frames(block);
     else
         std::ranges::fill(block, std::byte{layout.silence});

@@ -140,8 +140,7 @@ void take_tx_frames(std::span<std::byte> block) {
 
 int txda_fill() {
     show_posted_notices();
-    return uses_portaudio(TXDA) ? ring_waiting(tx_out_wr, tx_out_rd, tx_out_mask) / 2
-                                : output.queued_frames();
+    return uses_portaudio(TXDA) ? tx_out_waiting() / 2 : output.queued_frames();
 }
 
 } // namespace nivora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/shared.h"
 #include "streams/sound/snd.h"
 
 #include <cstddef>
@@ -11,20 +11,26 @@
 // The transmitter provides the memory before it sets a stream's open_flag to SND_OPEN_RUN.
 namespace nivora {
 
-/// The microphone ring: one of the two, by ui.tx_ad_bytes. Positions count samples.
+/// The microphone ring: one of the two, by ui.tx_ad_bytes. Positions are indices of samples.
 inline std::span<std::int16_t> mic_in_short;
 inline std::span<std::int32_t> mic_in_int;
 inline int mic_in_mask = 0;
-inline int mic_in_block = 0; ///< samples in one device block
-inline RingPos mic_in_wr;    ///< the end of what the microphone thread has taken over
-inline RingPos mic_in_pa_wr; ///< the end of what the PortAudio callback has delivered
+inline int mic_in_block = 0;     ///< samples in one device block
+inline Shared<int> mic_in_wr;    ///< the end of what the microphone thread has taken over
+inline Shared<int> mic_in_pa_wr; ///< the end of what the PortAudio callback has delivered
 
-/// The output ring: two floats a frame whatever the number of channels. Positions count floats.
+/// The output ring: two floats a frame whatever the number of channels. Positions are indices of floats,
+/// and one float is left free, so that a full ring does not look empty.
 inline std::span<float> tx_out_float;
 inline int tx_out_size = 0; ///< set before open_txda
 inline int tx_out_mask = 0;
-inline RingPos tx_out_wr;
-inline RingPos tx_out_rd;
+inline Shared<int> tx_out_wr;
+inline Shared<int> tx_out_rd;
+
+/// Floats written and not yet played.
+inline int tx_out_waiting() {
+    return (tx_out_wr - tx_out_rd) & tx_out_mask;
+}
 
 /// Bits of tx_out_format.
 inline constexpr int TX_FORMAT_STEREO = 1;

@@ -65,18 +65,22 @@ CwChain::CwChain(int micsize)
                .loop = TxDelayRegulator::CW_LOOP,
                .settling_seconds = SETTLING_BLOCKS / snd[TXAD].interrupt_rate}),
       key_decimation_(key_decimation()),
-      cw_key_mask_(round_up_to_power_of_2(ui.tx_ad_speed / key_decimation_) - 1),
-      cw_key_ring_(cw_key_mask_ + 1), tone_detector_(mic_channels(), mic_has_wide_samples()),
-      mic_group_(key_decimation_ * mic_channels()), block_(block_frames()) {
+      cw_key_storage_(round_up_to_power_of_2(ui.tx_ad_speed / key_decimation_)),
+      tone_detector_(mic_channels(), mic_has_wide_samples()), mic_group_(key_decimation_ * mic_channels()),
+      block_(block_frames()) {
+    const int size = static_cast<int>(cw_key_storage_.size());
+    cw_key_ring_.attach(cw_key_storage_, size);
+    cw_key_ring_.set_role(KEYING, ReaderRole::HOLDS);
+    cw_key_ring_.hold_within(KEYING, size - 1); // the key ring has always let one entry less wait
     follow_rise_time();
 }
 
 void CwChain::analyse() {
     for (; mic_waiting_frames() >= key_decimation_; skip_mic_frames(key_decimation_)) {
         const float level = next_key_level();
-        if (ring_room(cw_key_wr_, cw_key_rd_, cw_key_mask_) > 0) {
-            cw_key_ring_[cw_key_wr_] = level;
-            ring_advance(cw_key_wr_, 1, cw_key_mask_);
+        if (cw_key_ring_.room() > 0) {
+            cw_key_ring_.item(cw_key_ring_.written())[0] = level;
+            cw_key_ring_.publish(1);
         }
     }
 }
@@ -98,7 +102,7 @@ double CwChain::entry_seconds() const {
 
 double CwChain::discard_input() {
     const int entries = waiting_entries();
-    ring_advance(cw_key_rd_, entries, cw_key_mask_);
+    cw_key_ring_.advance(KEYING, entries);
     return entries * entry_seconds();
 }
 
@@ -120,8 +124,8 @@ void CwChain::generate() {
         for (; cw_frac_pos_ >= 1; cw_frac_pos_ -= 1) {
             if (waiting_entries() == 0)
                 return;
-            const float level = cw_key_ring_[cw_key_rd_];
-            ring_advance(cw_key_rd_, 1, cw_key_mask_);
+            const float level = cw_key_ring_.item(cw_key_ring_.position(KEYING))[0];
+            cw_key_ring_.advance(KEYING, 1);
             cw_tone_state_ = level > KEY_THRESHOLD;
             if (level_watcher)
                 level_watcher(level);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 #include "transmitter/cw/key_sources.h"
 #include "transmitter/cw/keying_envelope.h"
 #include "transmitter/tx_chain.h"
@@ -32,18 +32,19 @@ private:
     std::string timing_line() const override;
 
     float next_key_level();
-    int waiting_entries() const { return ring_waiting(cw_key_wr_, cw_key_rd_, cw_key_mask_); }
+    int waiting_entries() const { return int(cw_key_ring_.waiting(KEYING)); }
     double entry_seconds() const;
 
     void follow_rise_time();
     bool key_is_down() const;
     void cw_keying();
 
+    static constexpr int KEYING = 0; ///< the output thread's reader of the key ring
+
     const int key_decimation_;
-    const int cw_key_mask_;
-    std::vector<float> cw_key_ring_;
-    RingPos cw_key_wr_;
-    RingPos cw_key_rd_;
+    std::vector<float> cw_key_storage_;
+    /// Key levels from the microphone thread to the output thread; a full ring drops the newest.
+    Ring<float, 1> cw_key_ring_{"key levels", {"keying"}, RingGroup::TRANSMITTER};
 
     // The microphone thread's.
     ToneDetector tone_detector_;

@@ -1,5 +1,6 @@
 #include "transmitter/output/tx_output.h"
 
+#include "core/base/ring.h"
 #include "core/base/saturate.h"
 #include "core/threads/kill.h"
 #include "core/threads/sys_command.h"
@@ -104,7 +105,7 @@ void TxOutput::send(std::span<const Complex> frames, bool keyed) {
 }
 
 void TxOutput::append(std::span<const Complex> frames) {
-    if (2 * std::ssize(frames) > ring_room(tx_out_wr, tx_out_rd, tx_out_mask))
+    if (2 * std::ssize(frames) > tx_out_mask - tx_out_waiting())
         return;
     int position = tx_out_wr;
     for (const float value : as_floats(frames)) {
@@ -127,7 +128,7 @@ void TxOutput::release_ptt_when_played() {
 }
 
 int TxOutput::frames_in_ring() const {
-    return ring_waiting(tx_out_wr, tx_out_rd, tx_out_mask) / 2;
+    return tx_out_waiting() / 2;
 }
 
 int TxOutput::frames_in_device() const {

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int ERR_SSB_OUTPUT_NOT_OPENED = 1411;
 
-constexpr int SPECTRUM_MASK = 63;
+constexpr int SPECTRUM_RING_SIZE = 64;
+constexpr int SPECTRUM_RING_ROOM = SPECTRUM_RING_SIZE - 1; ///< spectra that may wait at once
+constexpr int SPEECH_PROCESSOR = 0;
 constexpr int SETTLING_SPECTRA = 10;
 constexpr double START_MARGIN_SECONDS = 0.003;
 
@@ -26,21 +28,21 @@ SsbChain::SsbChain(const SsbLayout& layout, const SsbParameters& parameters)
            .resample_ratio = layout.resample_ratio,
            .loop = TxDelayRegulator::SSB_LOOP,
            .settling_seconds = static_cast<double>(SETTLING_SPECTRA * layout.micsize) / layout.input_speed}),
-      layout_(layout), parameters_(parameters), mic_spectrum_ring_((SPECTRUM_MASK + 1) * layout.mic_fftsize),
-      mic_spectrum_(layout, parameters), mic_samples_(2 * layout.micsize), resampled_(layout.hop()),
-      block_(layout.txout_fftsize / 2) {}
+      layout_(layout), parameters_(parameters),
+      mic_spectrum_storage_(SPECTRUM_RING_SIZE * layout.mic_fftsize), mic_spectrum_(layout, parameters),
+      mic_samples_(2 * layout.micsize), resampled_(layout.hop()), block_(layout.txout_fftsize / 2) {
+    mic_spectrum_ring_.attach(mic_spectrum_storage_, SPECTRUM_RING_SIZE, layout.mic_fftsize);
+    mic_spectrum_ring_.set_role(SPEECH_PROCESSOR, ReaderRole::HOLDS);
+    mic_spectrum_ring_.hold_within(SPEECH_PROCESSOR, SPECTRUM_RING_ROOM);
+}
 
 void SsbChain::watch(std::function<void(const SpeechTaps&)> watcher) {
     taps_.watch();
     watcher_ = std::move(watcher);
 }
 
-std::span<Complex> SsbChain::spectrum_at(int block) {
-    return std::span(mic_spectrum_ring_).subspan(block * layout_.mic_fftsize, layout_.mic_fftsize);
-}
-
 int SsbChain::waiting_spectra() const {
-    return ring_waiting(mic_spectrum_wr_, mic_spectrum_rd_, SPECTRUM_MASK);
+    return int(mic_spectrum_ring_.waiting(SPEECH_PROCESSOR));
 }
 
 double SsbChain::hop_seconds() const {
@@ -51,16 +53,16 @@ void SsbChain::analyse() {
     while (mic_waiting_frames() >= 2 * layout_.micsize) {
         peek_mic_speech(mic_samples_);
         skip_mic_frames(layout_.micsize);
-        if (ring_room(mic_spectrum_wr_, mic_spectrum_rd_, SPECTRUM_MASK) > 0) {
-            mic_spectrum_.process(mic_samples_, spectrum_at(mic_spectrum_wr_));
-            ring_advance(mic_spectrum_wr_, 1, SPECTRUM_MASK);
+        if (mic_spectrum_ring_.room() > 0) {
+            mic_spectrum_.process(mic_samples_, mic_spectrum_ring_.item(mic_spectrum_ring_.written()));
+            mic_spectrum_ring_.publish(1);
         }
     }
 }
 
 double SsbChain::discard_input() {
     const int spectra = waiting_spectra();
-    ring_advance(mic_spectrum_rd_, spectra, SPECTRUM_MASK);
+    mic_spectrum_ring_.advance(SPEECH_PROCESSOR, spectra);
     return spectra * hop_seconds();
 }
 
@@ -77,8 +79,10 @@ void SsbChain::restart() {
 void SsbChain::generate() {
     auto& [compressor, clip_filter, alc, resampler, upsampler] = *stages_;
     while (waiting_spectra() > 0 && !output().unkeyed()) {
-        resampler.push(alc.process(clip_filter.process(compressor.process(spectrum_at(mic_spectrum_rd_)))));
-        ring_advance(mic_spectrum_rd_, 1, SPECTRUM_MASK);
+        const std::span<Complex> spectrum =
+            mic_spectrum_ring_.item(mic_spectrum_ring_.position(SPEECH_PROCESSOR));
+        resampler.push(alc.process(clip_filter.process(compressor.process(spectrum))));
+        mic_spectrum_ring_.advance(SPEECH_PROCESSOR, 1);
         while (resampler.pull(resampled_, regulator().ratio()))
             modulate(upsampler.spproc_output_block(resampled_));
         if (watcher_)

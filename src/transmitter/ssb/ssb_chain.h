@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/ring_buffer.h"
 #include "transmitter/ssb/alc.h"
 #include "transmitter/ssb/clip_filter.h"
 #include "transmitter/ssb/mic_spectrum.h"
@@ -47,7 +47,6 @@ private:
     double backlog_seconds() const override;
     std::string timing_line() const override;
 
-    std::span<Complex> spectrum_at(int block);
     int waiting_spectra() const;
     double hop_seconds() const;
     double resampler_seconds() const;
@@ -55,9 +54,9 @@ private:
 
     const SsbLayout layout_;
     const SsbParameters parameters_;
-    std::vector<Complex> mic_spectrum_ring_;
-    RingPos mic_spectrum_wr_; ///< both count spectra
-    RingPos mic_spectrum_rd_;
+    std::vector<Complex> mic_spectrum_storage_;
+    /// Spectra from the microphone thread to the output thread; a full ring drops the newest.
+    Ring<Complex, 1> mic_spectrum_ring_{"microphone spectra", {"speech processor"}, RingGroup::TRANSMITTER};
 
     // The microphone thread's.
     MicSpectrum mic_spectrum_;

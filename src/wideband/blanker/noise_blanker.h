@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring.h"
+#include "core/base/shared.h"
 
 #include <array>
 

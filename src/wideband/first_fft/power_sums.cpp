@@ -174,7 +174,7 @@ void update_fft1_power_sum(int newest) {
 void complete_entry() {
     counts().fft1_sumsq_count = 0;
     update_fft1_power_sum(counts().fft1_sumsq_pos);
-    ring_advance(counts().fft1_sumsq_pos, fft1_size, fft1_sumsq_mask);
+    counts().fft1_sumsq_pos = (counts().fft1_sumsq_pos + fft1_size) & fft1_sumsq_mask;
     if (second_fft_enabled())
         ++counts().fft1_mask_counter;
 }

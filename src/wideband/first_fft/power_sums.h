@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/hook.h"
-#include "core/base/ring.h"
+#include "core/base/shared.h"
 #include "dsp/complex.h"
 #include "wideband/setup/rx_sizes.h"
 
@@ -35,7 +35,7 @@ inline Shared<int> correlation_reset_counter;  ///< requests for a reset, from a
 
 /// What the post-processing counts in a run (RxRun::sums); it starts from zero with each run.
 struct PowerSumCounts {
-    RingPos fft1_sumsq_pos;        ///< where the entry being summed starts
+    Shared<int> fft1_sumsq_pos;    ///< where the entry being summed starts
     Shared<int> fft1_sumsq_count;  ///< transforms in that entry so far
     Shared<int> fft1_mask_counter; ///< entries completed, counted while the second FFT is on
     Shared<int> fft1_xlong_count;  ///< transforms in fft1_xlong

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/ring.h"
+#include "core/base/shared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ inline std::span<float> wg_power_sum;            ///< for each bin, of the line 
 /// Where the main waterfall's line under way stands in a run (RxRun::waterfall); from zero with each run.
 struct WaterfallLineCounts {
     Shared<int> wg_waterfall_sum_count; ///< transforms summed towards the line, by either FFT
-    RingPos wg_power_read;              ///< in fft1_sumsq: the first entry not yet in wg_power_sum
+    Shared<int> wg_power_read;          ///< in fft1_sumsq: the first entry not yet in wg_power_sum
 };
 
 /// Takes in the completed entries of fft1_sumsq and makes as many lines as they give.

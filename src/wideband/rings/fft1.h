@@ -2,6 +2,7 @@
 
 #include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
+#include "core/base/shared.h"
 #include "core/params/genparm.h"
 #include "dsp/complex.h"
 #include "dsp/cross_power.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
 #include "core/base/shared.h"
 #include "wideband/setup/rx_sizes.h"

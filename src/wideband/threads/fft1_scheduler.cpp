@@ -64,7 +64,7 @@ void enter_transforms() {
 }
 
 /// The transforms that a call may leave unread behind it, at the most.
-int ring_room() {
+int most_unread() {
     return fft1.mask() - fft1_transforms_per_call;
 }
 
@@ -77,7 +77,7 @@ int base_lead() {
 /// ring in a run from a recording: far enough for the AFC's look ahead, and near enough that the transforms
 /// are still in the caches when they are read.
 int lead() {
-    return std::min(base_lead() + (fft1_afc_mode ? afc_holdback() : 0), ring_room());
+    return std::min(base_lead() + (fft1_afc_mode ? afc_holdback() : 0), most_unread());
 }
 
 /// Whether a call may follow the `out` calls that are out. Live input waits only for the wideband stages,
@@ -151,7 +151,7 @@ bool Fft1Scheduler::await_room(const std::function<bool()>& stop) const {
     // With a lead, room for a quarter of it at a time, so that the reader wakes this thread once for
     // several calls. The AFC's look ahead is left out: the reader stays that far behind what is written.
     const int batch =
-        leads_ ? std::max(std::min(base_lead(), ring_room()) / 4 - fft1_transforms_per_call, 0) : 0;
+        leads_ ? std::max(std::min(base_lead(), most_unread()) / 4 - fft1_transforms_per_call, 0) : 0;
     const int needed = (slices_out_ + 1) * fft1_transforms_per_call + 1 + batch;
     // A slice that comes back meanwhile is entered first: the post-processing may be waiting for it.
     return fft1.await_room(needed,
