@@ -1,7 +1,9 @@
 // The demodulation over rings and controls of the test's own.
+#include "core/memory/memory_block.h"
 #include "core/params/run_state.h"
 #include "narrowband/baseband/demodulation.h"
 #include "narrowband/output/output.h"
+#include "signal_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,8 @@ TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
         {"FM that a station detects", RX_MODE_FM, OUTPUT_PLAIN, false, 2, [](int) { return Pairs{}; }},
     };
     const SampleBlock block{RING - 2, 5, RING - 1};
+    MemoryBlock memory("demodulation test");
+    Demodulation stage({.baseb_size = RING, .baseb_out_pairs = 2}, memory);
     for (const Case& one : cases) {
         const DemodulationControls controls{.rx_mode = one.rx_mode,
                                             .output_mode = one.output_mode,
@@ -80,7 +84,7 @@ TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
                                             .delay_points = DELAY,
                                             .baseband_sent = true};
         std::ranges::fill(out, UNTOUCHED);
-        demodulate(rings, controls, block);
+        stage.demodulate(rings, controls, block);
         for (int n = 0; n < block.count; ++n) {
             const int i = block.at(n);
             for (int pair = 0; pair < one.pairs; ++pair)
@@ -89,6 +93,42 @@ TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
         EXPECT_EQ(std::ranges::count(out, UNTOUCHED), 2 * RING - block.count * one.pairs)
             << one.what << ": nothing outside the block";
     }
+}
+
+// The FM detector's rings are the stage's own: a steady tone gives its phase step for every sample, also
+// where the block runs across the ring's end, and the second pair has a detector of its own.
+TEST(Demodulation, FmGivesTheToneFrequencyAcrossTheRingsEnd) {
+    constexpr int RING = 32;
+    constexpr float STEP = float(TURN * 3 / RING); // radians a sample
+    std::vector<Complex> raw(RING), raw2(RING), unused(RING);
+    std::vector<float> unused_floats(RING);
+    for (int n = 0; n < RING; ++n) {
+        raw[n] = std::polar(1.0F, STEP * n);
+        raw2[n] = std::conj(raw[n]);
+    }
+    std::vector<Complex> out(2 * RING);
+    const DemodulationRings rings{.raw = raw,
+                                  .raw2 = raw2,
+                                  .carrier = unused,
+                                  .coherent = unused,
+                                  .power = unused_floats,
+                                  .carrier_amp = unused_floats,
+                                  .out = out};
+    MemoryBlock memory("demodulation test");
+    Demodulation stage({.baseb_size = RING, .baseb_out_pairs = 2, .fm = true}, memory);
+    ASSERT_GT(memory.memalloc(), 0U);
+    stage.restart({.rate = 8000});
+    const DemodulationControls controls{.rx_mode = RX_MODE_FM, .out_pairs = 2, .fm_filtered = false};
+
+    stage.demodulate(rings, controls, {RING - 8, 4, RING - 1}); // the detectors' phase settles
+    const SampleBlock block{RING - 4, 10, RING - 1};
+    stage.demodulate(rings, controls, block);
+    for (int n = 0; n < block.count; ++n) {
+        const int i = block.at(n);
+        EXPECT_NEAR(out[2 * i].real(), STEP, 1e-5) << "sample " << i;
+        EXPECT_NEAR(out[2 * i + 1].real(), -STEP, 1e-5) << "sample " << i;
+    }
+    memory.chk_free();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace nivora {
 namespace {
@@ -19,34 +20,60 @@ namespace {
 constexpr double FM_AUDIO_FILTER_TIME = 0.004; // s
 constexpr int FM_AUDIO_MAX_TAPS = 512;
 
-using Pairs = std::array<Complex, 2>;
-
-struct FmChannel {
-    FmDiscriminator discriminator;
-    std::span<float> fm_disc;
-};
-
-std::array<FmChannel, 2> fm_channels;
-SymmetricFir fm_audio_fir;
-StereoDecoder stereo_decoder;
-std::span<float> fm_mpx;
-std::span<float> fm_diff;
-
-/// The running means of the two detected signals. They are taken off, as a coupling capacitor would.
-std::array<float, 2> baseb_dc;
+/// The stage of the run, made with the baseband rings and dropped with them.
+std::optional<Demodulation>& stage() {
+    static std::optional<Demodulation> made;
+    return made;
+}
 
 /// `make(index)` gives both pairs of a sample; the second is dropped when there is only one.
+template <class Make>
 void write_output(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block,
-                  auto make) {
+                  Make make) {
     const int pairs = controls.out_pairs;
-    for (int n = 0; n < block.count; ++n) {
-        const Pairs sample = make(block.at(n));
-        for (int pair = 0; pair < pairs; ++pair)
-            rings.out[block.at(n) * pairs + pair] = sample[pair];
+    block.for_each_run([&](int index, int, int length) {
+        for (int i = index; i < index + length; ++i) {
+            const auto sample = make(i);
+            for (int pair = 0; pair < pairs; ++pair)
+                rings.out[i * pairs + pair] = sample[pair];
+        }
+    });
+}
+
+} // namespace
+
+Demodulation::Demodulation(const DemodulationSizes& sizes, MemoryBlock& memory) {
+    if (!sizes.fm)
+        return;
+    for (int pair = 0; pair < sizes.baseb_out_pairs; ++pair)
+        memory.add_memalloc(311, fm_channels[pair].fm_disc, sizes.baseb_size);
+    if (sizes.fm_stereo) {
+        memory.add_memalloc(312, fm_mpx, sizes.baseb_size);
+        memory.add_memalloc(325, fm_diff, sizes.baseb_size);
     }
 }
 
-void output_for_bfo(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
+void Demodulation::restart(const FmSettings& settings) {
+    baseb_dc = {};
+    if (fm_channels[0].fm_disc.empty())
+        return;
+    const double rate = settings.rate;
+    const int taps = round_up_to_power_of_2(clamp_to_int(rate * FM_AUDIO_FILTER_TIME, 4, FM_AUDIO_MAX_TAPS));
+    fm_audio_fir = make_fir_lowpass(taps, 1000.0 * settings.fm_factor / rate);
+    for (FmChannel& channel : fm_channels)
+        channel.discriminator = FmDiscriminator(settings.fm_mode);
+    if (settings.fm_stereo && !fm_mpx.empty())
+        stereo_decoder = StereoDecoder(rate, fm_mpx, fm_diff);
+}
+
+Demodulation::Pairs Demodulation::without_dc(float gain, float first, float second) {
+    baseb_dc[0] += gain * (first - baseb_dc[0]);
+    baseb_dc[1] += gain * (second - baseb_dc[1]);
+    return Pairs{first - baseb_dc[0], second - baseb_dc[1]};
+}
+
+void Demodulation::output_for_bfo(const DemodulationRings& rings, const DemodulationControls& controls,
+                                  SampleBlock block) {
     switch (controls.output_mode) {
     case OUTPUT_PLAIN:
         return write_output(rings, controls, block, [&](int i) {
@@ -66,31 +93,29 @@ void output_for_bfo(const DemodulationRings& rings, const DemodulationControls& 
     }
 }
 
-void output_detected(const DemodulationRings& rings, const DemodulationControls& controls,
-                     SampleBlock block) {
-    const auto without_dc = [gain = controls.dc_gain](float first, float second) {
-        baseb_dc[0] += gain * (first - baseb_dc[0]);
-        baseb_dc[1] += gain * (second - baseb_dc[1]);
-        return Pairs{first - baseb_dc[0], second - baseb_dc[1]};
-    };
+void Demodulation::output_detected(const DemodulationRings& rings, const DemodulationControls& controls,
+                                   SampleBlock block) {
+    const float gain = controls.dc_gain;
     const auto envelope = [&](int i) { return std::sqrt(rings.power[i]); };
     const auto coherent = [&](int i) {
-        return without_dc(rings.coherent[i].real(), rings.coherent[i].imag());
+        return without_dc(gain, rings.coherent[i].real(), rings.coherent[i].imag());
     };
 
     if (controls.output_mode == OUTPUT_PLAIN)
-        write_output(rings, controls, block,
-                     [&](int i) { return without_dc(envelope(i), std::sqrt(std::norm(rings.raw2[i]))); });
+        write_output(rings, controls, block, [&](int i) {
+            return without_dc(gain, envelope(i), std::sqrt(std::norm(rings.raw2[i])));
+        });
     else if (controls.output_mode == OUTPUT_SIGNAL_AND_CARRIER)
         write_output(rings, controls, block,
-                     [&](int i) { return without_dc(envelope(i), rings.carrier_amp[i]); });
+                     [&](int i) { return without_dc(gain, envelope(i), rings.carrier_amp[i]); });
     else if (controls.output_mode == OUTPUT_COHERENT && controls.rx_mode == RX_MODE_FM)
         write_output(rings, controls, block, [&](int i) { return Pairs{coherent(i)[1] * Complex(1, 1)}; });
     else
         write_output(rings, controls, block, coherent);
 }
 
-void fm_detect(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
+void Demodulation::fm_detect(const DemodulationRings& rings, const DemodulationControls& controls,
+                             SampleBlock block) {
     // The station that takes the raw baseband does the detecting.
     if (controls.baseband_sent)
         return write_output(rings, controls, block, [](int) { return Pairs{}; });
@@ -99,8 +124,10 @@ void fm_detect(const DemodulationRings& rings, const DemodulationControls& contr
     const std::array sources{rings.raw, controls.output_mode == OUTPUT_PLAIN ? rings.raw2 : rings.carrier};
     for (int pair = 0; pair < pairs; ++pair) {
         auto& [discriminator, fm_disc] = fm_channels[pair];
-        for (int n = 0; n < block.count; ++n)
-            fm_disc[block.at(n)] = discriminator.fm_phase_step(sources[pair], block.at(n));
+        block.for_each_run([&](int index, int, int length) {
+            for (int i = index; i < index + length; ++i)
+                fm_disc[i] = discriminator.fm_phase_step(sources[pair], i);
+        });
     }
 
     const bool filtered = controls.fm_filtered;
@@ -112,12 +139,29 @@ void fm_detect(const DemodulationRings& rings, const DemodulationControls& contr
     for (int pair = 0; pair < pairs; ++pair) {
         const std::span<const float> fm_disc = fm_channels[pair].fm_disc;
         const auto audio = filtered ? fm_audio_fir.filter_block(fm_disc, block) : std::span<const float>{};
-        for (int n = 0; n < block.count; ++n)
-            rings.out[block.at(n) * pairs + pair] = channels * (filtered ? audio[n] : fm_disc[block.at(n)]);
+        block.for_each_run([&](int index, int first, int length) {
+            for (int n = 0; n < length; ++n)
+                rings.out[(index + n) * pairs + pair] =
+                    channels * (filtered ? audio[first + n] : fm_disc[index + n]);
+        });
     }
 }
 
-} // namespace
+void Demodulation::demodulate(const DemodulationRings& rings, const DemodulationControls& controls,
+                              SampleBlock block) {
+    if (controls.delay_channel)
+        // The delayed channel looks back across the ring's start, so its index alone is masked.
+        write_output(rings, controls, block,
+                     [&rings, mask = block.mask, delay = controls.delay_points](int i) {
+                         return Pairs{rings.raw[(i - delay) & mask], rings.raw[i]};
+                     });
+    else if (controls.rx_mode != RX_MODE_FM && controls.rx_mode != RX_MODE_AM) // through a beat oscillator
+        output_for_bfo(rings, controls, block);
+    else if (controls.rx_mode == RX_MODE_FM && controls.output_mode <= OUTPUT_SIGNAL_AND_CARRIER)
+        fm_detect(rings, controls, block);
+    else
+        output_detected(rings, controls, block);
+}
 
 bool fm_stereo_possible() {
     return rx_mode == RX_MODE_FM && baseband_sampling_speed > StereoDecoder::MIN_RATE &&
@@ -125,27 +169,23 @@ bool fm_stereo_possible() {
 }
 
 void reserve_demodulation(MemoryBlock& memory) {
-    if (rx_mode != RX_MODE_FM)
-        return;
-    for (int pair = 0; pair < baseb_out_pairs; ++pair)
-        memory.add_memalloc(311, fm_channels[pair].fm_disc, baseb_size);
-    if (fm_stereo_possible()) {
-        memory.add_memalloc(312, fm_mpx, baseb_size);
-        memory.add_memalloc(325, fm_diff, baseb_size);
-    }
+    stage().emplace(DemodulationSizes{.baseb_size = baseb_size,
+                                      .baseb_out_pairs = baseb_out_pairs,
+                                      .fm = rx_mode == RX_MODE_FM,
+                                      .fm_stereo = fm_stereo_possible()},
+                    memory);
 }
 
 void init_demodulation() {
-    baseb_dc = {};
-    if (rx_mode != RX_MODE_FM)
-        return;
-    const double rate = baseband_sampling_speed;
-    const int taps = round_up_to_power_of_2(clamp_to_int(rate * FM_AUDIO_FILTER_TIME, 4, FM_AUDIO_MAX_TAPS));
-    fm_audio_fir = make_fir_lowpass(taps, 1000.0 * bg.fm_factor / rate);
-    for (FmChannel& channel : fm_channels)
-        channel.discriminator = FmDiscriminator(bg.fm_mode);
-    if (fm_stereo_possible())
-        stereo_decoder = StereoDecoder(rate, fm_mpx, fm_diff);
+    if (stage())
+        stage()->restart({.rate = baseband_sampling_speed,
+                          .fm_mode = bg.fm_mode,
+                          .fm_factor = bg.fm_factor,
+                          .fm_stereo = fm_stereo_possible()});
+}
+
+void free_demodulation() {
+    stage().reset();
 }
 
 DemodulationRings demodulation_rings() {
@@ -171,17 +211,7 @@ DemodulationControls demodulation_controls() {
 }
 
 void demodulate(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
-    if (controls.delay_channel)
-        write_output(rings, controls, block,
-                     [&rings, mask = block.mask, delay = controls.delay_points](int i) {
-                         return Pairs{rings.raw[(i - delay) & mask], rings.raw[i]};
-                     });
-    else if (controls.rx_mode != RX_MODE_FM && controls.rx_mode != RX_MODE_AM) // through a beat oscillator
-        output_for_bfo(rings, controls, block);
-    else if (controls.rx_mode == RX_MODE_FM && controls.output_mode <= OUTPUT_SIGNAL_AND_CARRIER)
-        fm_detect(rings, controls, block);
-    else
-        output_detected(rings, controls, block);
+    stage()->demodulate(rings, controls, block);
 }
 
 } // namespace nivora

@@ -2,8 +2,11 @@
 
 #include "core/base/shared.h"
 #include "dsp/complex.h"
+#include "narrowband/baseband/fm.h"
 #include "narrowband/baseband/sample_block.h"
+#include "narrowband/baseband/symmetric_fir.h"
 
+#include <array>
 #include <span>
 
 // From the baseband rings to baseb_out, by receive mode and output mode. Narrowband thread.
@@ -30,10 +33,15 @@ inline Shared<int> baseb_out_pairs = 1;  ///< complex signals in baseb_out: 1 or
 inline Shared<float> da_output_gain;
 inline Shared<float> da_max_amplitude = 32000.0F; ///< where the output clips
 
+/// Registers the run's demodulation and its rings in the baseband's memory block, for the present receive
+/// mode and baseb_size. The stage before is dropped.
 void reserve_demodulation(MemoryBlock& memory);
 
 /// Makes the FM detectors and filters that `bg` asks for.
 void init_demodulation();
+
+/// Drops the run's demodulation, once the memory block it was registered in has been freed.
+void free_demodulation();
 
 /// Broadcast FM at a rate that holds the whole multiplex, with both output channels to itself.
 bool fm_stereo_possible();
@@ -69,7 +77,62 @@ struct DemodulationControls {
 /// The controls of the current moment.
 DemodulationControls demodulation_controls();
 
-/// Writes the block's samples of `rings.out` from the other rings, as `controls` ask.
+/// What the demodulation's rings are made for.
+struct DemodulationSizes {
+    int baseb_size = 1;      ///< samples in each baseband ring
+    int baseb_out_pairs = 1; ///< complex signals in baseb_out
+    bool fm = false;         ///< FM is detected here, which takes rings of its own
+    bool fm_stereo = false;  ///< and a multiplex may be decoded, which takes two more
+};
+
+/// How the FM detectors and filters are made.
+struct FmSettings {
+    double rate = 1;        ///< baseband samples per second
+    int fm_mode = 0;        ///< FmDiscriminator's mode
+    int fm_factor = 10;     ///< the audio's top in kHz
+    bool fm_stereo = false; ///< the multiplex may be decoded
+};
+
+/// From the baseband rings to baseb_out. It owns the FM detectors, their filters and rings, and the running
+/// means that the detected signals lose.
+class Demodulation {
+public:
+    /// Registers the rings it needs in `memory`, which must be freed before the stage is dropped.
+    Demodulation(const DemodulationSizes& sizes, MemoryBlock& memory);
+    Demodulation(const Demodulation&) = delete;
+    Demodulation& operator=(const Demodulation&) = delete;
+
+    /// Makes the detectors and filters anew, and forgets the running means.
+    void restart(const FmSettings& settings);
+
+    /// Writes the block's samples of `rings.out` from the other rings, as `controls` ask.
+    void demodulate(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block);
+
+private:
+    using Pairs = std::array<Complex, 2>;
+
+    struct FmChannel {
+        FmDiscriminator discriminator;
+        std::span<float> fm_disc;
+    };
+
+    Pairs without_dc(float gain, float first, float second);
+    void output_for_bfo(const DemodulationRings& rings, const DemodulationControls& controls,
+                        SampleBlock block);
+    void output_detected(const DemodulationRings& rings, const DemodulationControls& controls,
+                         SampleBlock block);
+    void fm_detect(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block);
+
+    std::array<FmChannel, 2> fm_channels;
+    SymmetricFir fm_audio_fir;
+    StereoDecoder stereo_decoder;
+    std::span<float> fm_mpx;
+    std::span<float> fm_diff;
+    /// The running means of the two detected signals. They are taken off, as a coupling capacitor would.
+    std::array<float, 2> baseb_dc{};
+};
+
+/// Writes the block's samples of `rings.out` with the run's demodulation.
 void demodulate(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block);
 
 } // namespace nivora

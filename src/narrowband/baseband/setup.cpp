@@ -199,6 +199,7 @@ void free_baseband() {
     if (!kill_all_flag)
         check_baseband_memory();
     memory.chk_free();
+    free_demodulation();
     memory_baseband = 0;
     baseband_reinit_request = true;
     free_cw_decoder();
