@@ -165,8 +165,8 @@ private:
         if (morse_decoding())
             cw_decode();
         for (int n = 0; n < block.count; ++n) {
-            heard.raw.push_back(baseb_raw[block.at(n)]);
-            heard.out.push_back(baseb_out[block.at(n) * baseb_out_pairs]);
+            heard.raw.push_back(baseband.baseb_raw[block.at(n)]);
+            heard.out.push_back(baseband.baseb_out[block.at(n) * baseb_out_pairs]);
         }
         if (++steps_ % output_interval_ != 0)
             return;

@@ -189,13 +189,13 @@ void free_demodulation() {
 }
 
 DemodulationRings demodulation_rings() {
-    return {.raw = baseb_raw,
-            .raw2 = baseb_raw2,
-            .carrier = baseb_carrier,
-            .coherent = baseb_coherent,
-            .power = baseb_power,
-            .carrier_amp = baseb_carrier_amp,
-            .out = baseb_out};
+    return {.raw = baseband.baseb_raw,
+            .raw2 = baseband.baseb_raw2,
+            .carrier = baseband.baseb_carrier,
+            .coherent = baseband.baseb_coherent,
+            .power = baseband.baseb_power,
+            .carrier_amp = baseband.baseb_carrier_amp,
+            .out = baseband.baseb_out};
 }
 
 DemodulationControls demodulation_controls() {

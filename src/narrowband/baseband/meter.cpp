@@ -69,7 +69,7 @@ void align_noise_readings(int needed) {
 
 void make_point(SampleBlock samples, double scale, bool against_noise) {
     for (int channel = 0; channel < ui.rx_rf_channels; ++channel) {
-        const Reading signal = read_signal(samples, channel == 0 ? baseb_raw : baseb_raw2);
+        const Reading signal = read_signal(samples, channel == 0 ? baseband.baseb_raw : baseband.baseb_raw2);
         const double mean = std::log10(scale * signal.sum / samples.count);
         double upper = std::log10(scale * signal.peak);
         double lower = mean;
