@@ -25,8 +25,13 @@ TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
     constexpr int RING = 16;
     constexpr int DELAY = 3;
     constexpr Complex UNTOUCHED(-99);
-    std::vector<Complex> raw(RING), raw2(RING), carrier(RING), coherent(RING);
-    std::vector<float> power(RING), amplitude(RING);
+    BasebandRing ring;
+    ring.reserve(RING, 2, false);
+    Demodulation stage({.baseb_size = RING, .baseb_out_pairs = 2}, ring);
+    ASSERT_GT(ring.memory().memalloc(), 0U);
+    const std::span<Complex> raw = ring.baseb_raw, raw2 = ring.baseb_raw2, carrier = ring.baseb_carrier,
+                             coherent = ring.baseb_coherent, out = ring.baseb_out;
+    const std::span<float> power = ring.baseb_power, amplitude = ring.baseb_carrier_amp;
     for (int n = 0; n < RING; ++n) {
         raw[n] = {float(n), -1.0F};
         raw2[n] = {0.5F, float(n)};
@@ -35,14 +40,6 @@ TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
         power[n] = 1.0F + n;
         coherent[n] = {n % 2 ? -float(n) : float(n), 10.0F + n};
     }
-    std::vector<Complex> out(2 * RING);
-    const DemodulationRings rings{.raw = raw,
-                                  .raw2 = raw2,
-                                  .carrier = carrier,
-                                  .coherent = coherent,
-                                  .power = power,
-                                  .carrier_amp = amplitude,
-                                  .out = out};
 
     struct Case {
         const char* what;
@@ -74,17 +71,15 @@ TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
         {"FM that a station detects", RX_MODE_FM, OUTPUT_PLAIN, false, 2, [](int) { return Pairs{}; }},
     };
     const SampleBlock block{RING - 2, 5, RING - 1};
-    MemoryBlock memory("demodulation test");
-    Demodulation stage({.baseb_size = RING, .baseb_out_pairs = 2}, memory);
     for (const Case& one : cases) {
         const DemodulationControls controls{.rx_mode = one.rx_mode,
-                                            .output_mode = one.output_mode,
-                                            .delay_channel = one.delay_channel,
-                                            .out_pairs = one.pairs,
+                                            .baseb_output_mode = one.output_mode,
+                                            .baseb_delay_channel = one.delay_channel,
+                                            .baseb_out_pairs = one.pairs,
                                             .delay_points = DELAY,
                                             .baseband_sent = true};
         std::ranges::fill(out, UNTOUCHED);
-        stage.demodulate(rings, controls, block);
+        stage.demodulate(controls, block);
         for (int n = 0; n < block.count; ++n) {
             const int i = block.at(n);
             for (int pair = 0; pair < one.pairs; ++pair)
@@ -100,35 +95,27 @@ TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
 TEST(Demodulation, FmGivesTheToneFrequencyAcrossTheRingsEnd) {
     constexpr int RING = 32;
     constexpr float STEP = float(TURN * 3 / RING); // radians a sample
-    std::vector<Complex> raw(RING), raw2(RING), unused(RING);
-    std::vector<float> unused_floats(RING);
+    BasebandRing ring;
+    ring.reserve(RING, 2, false);
+    Demodulation stage({.baseb_size = RING, .baseb_out_pairs = 2, .fm = true}, ring);
+    ASSERT_GT(ring.memory().memalloc(), 0U);
     for (int n = 0; n < RING; ++n) {
-        raw[n] = std::polar(1.0F, STEP * n);
-        raw2[n] = std::conj(raw[n]);
+        ring.baseb_raw[n] = std::polar(1.0F, STEP * n);
+        ring.baseb_raw2[n] = std::conj(ring.baseb_raw[n]);
     }
-    std::vector<Complex> out(2 * RING);
-    const DemodulationRings rings{.raw = raw,
-                                  .raw2 = raw2,
-                                  .carrier = unused,
-                                  .coherent = unused,
-                                  .power = unused_floats,
-                                  .carrier_amp = unused_floats,
-                                  .out = out};
-    MemoryBlock memory("demodulation test");
-    Demodulation stage({.baseb_size = RING, .baseb_out_pairs = 2, .fm = true}, memory);
-    ASSERT_GT(memory.memalloc(), 0U);
+    const std::span<const Complex> out = ring.baseb_out;
     stage.restart({.rate = 8000});
-    const DemodulationControls controls{.rx_mode = RX_MODE_FM, .out_pairs = 2, .fm_filtered = false};
+    const DemodulationControls controls{.rx_mode = RX_MODE_FM, .baseb_out_pairs = 2, .fm_filtered = false};
 
-    stage.demodulate(rings, controls, {RING - 8, 4, RING - 1}); // the detectors' phase settles
+    stage.demodulate(controls, {RING - 8, 4, RING - 1}); // the detectors' phase settles
     const SampleBlock block{RING - 4, 10, RING - 1};
-    stage.demodulate(rings, controls, block);
+    stage.demodulate(controls, block);
     for (int n = 0; n < block.count; ++n) {
         const int i = block.at(n);
         EXPECT_NEAR(out[2 * i].real(), STEP, 1e-5) << "sample " << i;
         EXPECT_NEAR(out[2 * i + 1].real(), -STEP, 1e-5) << "sample " << i;
     }
-    memory.chk_free();
+    ring.memory().chk_free();
 }
 
 } // namespace

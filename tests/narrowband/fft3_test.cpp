@@ -26,12 +26,12 @@ protected:
     void SetUp() override {
         rf_channels_ = GetParam();
         twice_rf_channels_ = 2 * rf_channels_;
-        settings_ = {.size = SIZE,
-                     .new_points = SIZE / 2,
-                     .rf_channels = rf_channels_,
+        settings_ = {.fft3_size = SIZE,
+                     .fft3_new_points = SIZE / 2,
+                     .rx_rf_channels = rf_channels_,
                      .twice_rf_channels = twice_rf_channels_,
                      .mixer_channels = MIXER_CHANNELS,
-                     .mixer_freq = freq_};
+                     .mix1_freq = freq_};
         // Four transforms of points in each mixer channel, and two steps of transforms.
         timf3_memory_.assign(std::size_t(MIXER_CHANNELS) * 4 * SIZE * twice_rf_channels_, 0);
         timf3_.attach(timf3_memory_, 4 * SIZE * twice_rf_channels_, 1, MIXER_CHANNELS);
@@ -104,7 +104,7 @@ TEST_P(Fft3Test, TransformsWhatTheReaderHasAndMovesItOn) {
         stage_.run(settings_);
 
         EXPECT_EQ(fft3_.written(), 1);
-        EXPECT_EQ(timf3_.position(READER), from + settings_.new_points * twice_rf_channels_);
+        EXPECT_EQ(timf3_.position(READER), from + settings_.fft3_new_points * twice_rf_channels_);
         const std::vector<float> step = step_written();
         for (int r = 0; r < rf_channels_; ++r)
             EXPECT_EQ(peak(step, 0, r), SIZE / 2 + BIN + 5 * r) << r;

@@ -26,25 +26,12 @@ std::optional<Demodulation>& stage() {
     return made;
 }
 
-/// `make(index)` gives both pairs of a sample; the second is dropped when there is only one.
-template <class Make>
-void write_output(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block,
-                  Make make) {
-    const int pairs = controls.out_pairs;
-    block.for_each_run([&](int index, int, int length) {
-        for (int i = index; i < index + length; ++i) {
-            const auto sample = make(i);
-            for (int pair = 0; pair < pairs; ++pair)
-                rings.out[i * pairs + pair] = sample[pair];
-        }
-    });
-}
-
 } // namespace
 
-Demodulation::Demodulation(const DemodulationSizes& sizes, MemoryBlock& memory) {
+Demodulation::Demodulation(const DemodulationSizes& sizes, BasebandRing& ring) : ring_(ring) {
     if (!sizes.fm)
         return;
+    MemoryBlock& memory = ring.memory();
     for (int pair = 0; pair < sizes.baseb_out_pairs; ++pair)
         memory.add_memalloc(311, fm_channels[pair].fm_disc, sizes.baseb_size);
     if (sizes.fm_stereo) {
@@ -66,62 +53,74 @@ void Demodulation::restart(const FmSettings& settings) {
         stereo_decoder = StereoDecoder(rate, fm_mpx, fm_diff);
 }
 
+/// `make(index)` gives both pairs of a sample; the second is dropped when there is only one.
+template <class Make>
+void Demodulation::write_output(const DemodulationControls& controls, SampleBlock block, Make make) {
+    const int pairs = controls.baseb_out_pairs;
+    const std::span<Complex> out = ring_.baseb_out;
+    block.for_each_run([&](int index, int, int length) {
+        for (int i = index; i < index + length; ++i) {
+            const auto sample = make(i);
+            for (int pair = 0; pair < pairs; ++pair)
+                out[i * pairs + pair] = sample[pair];
+        }
+    });
+}
+
 Demodulation::Pairs Demodulation::without_dc(float gain, float first, float second) {
     baseb_dc[0] += gain * (first - baseb_dc[0]);
     baseb_dc[1] += gain * (second - baseb_dc[1]);
     return Pairs{first - baseb_dc[0], second - baseb_dc[1]};
 }
 
-void Demodulation::output_for_bfo(const DemodulationRings& rings, const DemodulationControls& controls,
-                                  SampleBlock block) {
-    switch (controls.output_mode) {
+void Demodulation::output_for_bfo(const DemodulationControls& controls, SampleBlock block) {
+    switch (controls.baseb_output_mode) {
     case OUTPUT_PLAIN:
-        return write_output(rings, controls, block, [&](int i) {
-            return Pairs{rings.raw[i], rings.raw2[i]};
+        return write_output(controls, block, [&](int i) {
+            return Pairs{ring_.baseb_raw[i], ring_.baseb_raw2[i]};
         });
     case OUTPUT_SIGNAL_AND_CARRIER:
-        return write_output(rings, controls, block, [&](int i) {
-            return Pairs{rings.raw[i], rings.carrier_amp[i] * rings.carrier[i]};
+        return write_output(controls, block, [&](int i) {
+            return Pairs{ring_.baseb_raw[i], ring_.baseb_carrier_amp[i] * ring_.baseb_carrier[i]};
         });
     case OUTPUT_COHERENT_IQ:
-        return write_output(rings, controls, block, [&](int i) {
-            return Pairs{rings.coherent[i].real(), rings.coherent[i].imag()};
+        return write_output(controls, block, [&](int i) {
+            return Pairs{ring_.baseb_coherent[i].real(), ring_.baseb_coherent[i].imag()};
         });
     case OUTPUT_COHERENT:
-        return write_output(rings, controls, block,
-                            [&](int i) { return Pairs{std::max(rings.coherent[i].real(), 0.0F)}; });
+        return write_output(controls, block,
+                            [&](int i) { return Pairs{std::max(ring_.baseb_coherent[i].real(), 0.0F)}; });
     }
 }
 
-void Demodulation::output_detected(const DemodulationRings& rings, const DemodulationControls& controls,
-                                   SampleBlock block) {
+void Demodulation::output_detected(const DemodulationControls& controls, SampleBlock block) {
     const float gain = controls.dc_gain;
-    const auto envelope = [&](int i) { return std::sqrt(rings.power[i]); };
+    const auto envelope = [&](int i) { return std::sqrt(ring_.baseb_power[i]); };
     const auto coherent = [&](int i) {
-        return without_dc(gain, rings.coherent[i].real(), rings.coherent[i].imag());
+        return without_dc(gain, ring_.baseb_coherent[i].real(), ring_.baseb_coherent[i].imag());
     };
 
-    if (controls.output_mode == OUTPUT_PLAIN)
-        write_output(rings, controls, block, [&](int i) {
-            return without_dc(gain, envelope(i), std::sqrt(std::norm(rings.raw2[i])));
+    if (controls.baseb_output_mode == OUTPUT_PLAIN)
+        write_output(controls, block, [&](int i) {
+            return without_dc(gain, envelope(i), std::sqrt(std::norm(ring_.baseb_raw2[i])));
         });
-    else if (controls.output_mode == OUTPUT_SIGNAL_AND_CARRIER)
-        write_output(rings, controls, block,
-                     [&](int i) { return without_dc(gain, envelope(i), rings.carrier_amp[i]); });
-    else if (controls.output_mode == OUTPUT_COHERENT && controls.rx_mode == RX_MODE_FM)
-        write_output(rings, controls, block, [&](int i) { return Pairs{coherent(i)[1] * Complex(1, 1)}; });
+    else if (controls.baseb_output_mode == OUTPUT_SIGNAL_AND_CARRIER)
+        write_output(controls, block,
+                     [&](int i) { return without_dc(gain, envelope(i), ring_.baseb_carrier_amp[i]); });
+    else if (controls.baseb_output_mode == OUTPUT_COHERENT && controls.rx_mode == RX_MODE_FM)
+        write_output(controls, block, [&](int i) { return Pairs{coherent(i)[1] * Complex(1, 1)}; });
     else
-        write_output(rings, controls, block, coherent);
+        write_output(controls, block, coherent);
 }
 
-void Demodulation::fm_detect(const DemodulationRings& rings, const DemodulationControls& controls,
-                             SampleBlock block) {
+void Demodulation::fm_detect(const DemodulationControls& controls, SampleBlock block) {
     // The station that takes the raw baseband does the detecting.
     if (controls.baseband_sent)
-        return write_output(rings, controls, block, [](int) { return Pairs{}; });
+        return write_output(controls, block, [](int) { return Pairs{}; });
 
-    const int pairs = controls.out_pairs;
-    const std::array sources{rings.raw, controls.output_mode == OUTPUT_PLAIN ? rings.raw2 : rings.carrier};
+    const int pairs = controls.baseb_out_pairs;
+    const std::array sources{
+        ring_.baseb_raw, controls.baseb_output_mode == OUTPUT_PLAIN ? ring_.baseb_raw2 : ring_.baseb_carrier};
     for (int pair = 0; pair < pairs; ++pair) {
         auto& [discriminator, fm_disc] = fm_channels[pair];
         block.for_each_run([&](int index, int, int length) {
@@ -132,7 +131,7 @@ void Demodulation::fm_detect(const DemodulationRings& rings, const DemodulationC
 
     const bool filtered = controls.fm_filtered;
     if (filtered && controls.fm_stereo)
-        return stereo_decoder.decode(fm_channels[0].fm_disc, block, fm_audio_fir, rings.out);
+        return stereo_decoder.decode(fm_channels[0].fm_disc, block, fm_audio_fir, ring_.baseb_out);
 
     // The imaginary part of a single pair is the second output channel.
     const Complex channels(1, filtered && pairs == 1 ? 1 : 0);
@@ -141,26 +140,24 @@ void Demodulation::fm_detect(const DemodulationRings& rings, const DemodulationC
         const auto audio = filtered ? fm_audio_fir.filter_block(fm_disc, block) : std::span<const float>{};
         block.for_each_run([&](int index, int first, int length) {
             for (int n = 0; n < length; ++n)
-                rings.out[(index + n) * pairs + pair] =
+                ring_.baseb_out[(index + n) * pairs + pair] =
                     channels * (filtered ? audio[first + n] : fm_disc[index + n]);
         });
     }
 }
 
-void Demodulation::demodulate(const DemodulationRings& rings, const DemodulationControls& controls,
-                              SampleBlock block) {
-    if (controls.delay_channel)
+void Demodulation::demodulate(const DemodulationControls& controls, SampleBlock block) {
+    if (controls.baseb_delay_channel)
         // The delayed channel looks back across the ring's start, so its index alone is masked.
-        write_output(rings, controls, block,
-                     [&rings, mask = block.mask, delay = controls.delay_points](int i) {
-                         return Pairs{rings.raw[(i - delay) & mask], rings.raw[i]};
-                     });
+        write_output(controls, block, [this, mask = block.mask, delay = controls.delay_points](int i) {
+            return Pairs{ring_.baseb_raw[(i - delay) & mask], ring_.baseb_raw[i]};
+        });
     else if (controls.rx_mode != RX_MODE_FM && controls.rx_mode != RX_MODE_AM) // through a beat oscillator
-        output_for_bfo(rings, controls, block);
-    else if (controls.rx_mode == RX_MODE_FM && controls.output_mode <= OUTPUT_SIGNAL_AND_CARRIER)
-        fm_detect(rings, controls, block);
+        output_for_bfo(controls, block);
+    else if (controls.rx_mode == RX_MODE_FM && controls.baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER)
+        fm_detect(controls, block);
     else
-        output_detected(rings, controls, block);
+        output_detected(controls, block);
 }
 
 bool fm_stereo_possible() {
@@ -168,12 +165,12 @@ bool fm_stereo_possible() {
            baseb_output_mode == OUTPUT_PLAIN && baseb_out_pairs == 1;
 }
 
-void reserve_demodulation(MemoryBlock& memory) {
+void reserve_demodulation() {
     stage().emplace(DemodulationSizes{.baseb_size = baseb_size,
                                       .baseb_out_pairs = baseb_out_pairs,
                                       .fm = rx_mode == RX_MODE_FM,
                                       .fm_stereo = fm_stereo_possible()},
-                    memory);
+                    baseband);
 }
 
 void init_demodulation() {
@@ -188,21 +185,11 @@ void free_demodulation() {
     stage().reset();
 }
 
-DemodulationRings demodulation_rings() {
-    return {.raw = baseband.baseb_raw,
-            .raw2 = baseband.baseb_raw2,
-            .carrier = baseband.baseb_carrier,
-            .coherent = baseband.baseb_coherent,
-            .power = baseband.baseb_power,
-            .carrier_amp = baseband.baseb_carrier_amp,
-            .out = baseband.baseb_out};
-}
-
 DemodulationControls demodulation_controls() {
     return {.rx_mode = rx_mode,
-            .output_mode = baseb_output_mode,
-            .delay_channel = baseb_delay_channel,
-            .out_pairs = baseb_out_pairs,
+            .baseb_output_mode = baseb_output_mode,
+            .baseb_delay_channel = baseb_delay_channel,
+            .baseb_out_pairs = baseb_out_pairs,
             .delay_points = bg.delay_points,
             .dc_gain = 1 - halving_factor(std::ldexp(0.0005, bg.agc_release), baseband_sampling_speed),
             .fm_filtered = 1000 * bg.fm_factor < genparm[GP_OUTPUT_SAMPLING_SPEED] / 2,
@@ -210,8 +197,8 @@ DemodulationControls demodulation_controls() {
             .baseband_sent = net_sends(NET_SEND_BASEB24)};
 }
 
-void demodulate(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
-    stage()->demodulate(rings, controls, block);
+void demodulate(const DemodulationControls& controls, SampleBlock block) {
+    stage()->demodulate(controls, block);
 }
 
 } // namespace nivora

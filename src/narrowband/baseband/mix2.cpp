@@ -196,7 +196,7 @@ void mix2() {
     measure_baseband(block);
     make_meter_points(baseband.written() + block.count);
     update_levels(block);
-    demodulate(demodulation_rings(), demodulation_controls(), block);
+    demodulate(demodulation_controls(), block);
 
     baseband.publish(block.count);
     baseb_settled_index = baseband.written() - baseb_settling_points();

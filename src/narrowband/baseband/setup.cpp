@@ -68,7 +68,7 @@ bool allocate(int size) {
     baseband.reserve(size, baseb_out_pairs, morse_decoding());
     reserve_measurements(baseband.memory());
     reserve_levels(baseband.memory());
-    reserve_demodulation(baseband.memory());
+    reserve_demodulation();
     memory_baseband = baseband.memory().memalloc();
     return baseband.memory().allocated();
 }

@@ -135,19 +135,19 @@ void free_fft3() {
 }
 
 Fft3Settings fft3_settings() {
-    return {.size = fft3_size,
-            .new_points = fft3_new_points,
-            .rf_channels = ui.rx_rf_channels,
+    return {.fft3_size = fft3_size,
+            .fft3_new_points = fft3_new_points,
+            .rx_rf_channels = ui.rx_rf_channels,
             .twice_rf_channels = twice_rf_channels,
             .mixer_channels = genparm[GP_FIRST_MIXER_NO_OF_CHANNELS],
-            .mixer_freq = mix1_freq};
+            .mix1_freq = mix1_freq};
 }
 
 Fft3::Fft3(int size, int window_power, Timf3Reader timf3, Ring<float, 1>& fft3)
     : timf3_(timf3), fft3_(fft3), plan_(size), shape_(make_fft3_shape(size, window_power)) {}
 
 bool Fft3::can_run(const Fft3Settings& settings) const {
-    return timf3_.waiting() >= settings.twice_rf_channels * settings.size &&
+    return timf3_.waiting() >= settings.twice_rf_channels * settings.fft3_size &&
            fft3_.room() > 1; // one transform of the ring stays free
 }
 
@@ -155,8 +155,8 @@ void Fft3::transform_channel(const Fft3Settings& settings, int row) {
     const Ring<float, 3>& timf3 = timf3_.ring();
     const std::span<const Complex> ring = as_complex(timf3.channel(row));
     const std::span<Complex> points =
-        transform_at(fft3_, fft3_.written(), row, settings.twice_rf_channels, settings.size);
-    const int channels = settings.rf_channels;
+        transform_at(fft3_, fft3_.written(), row, settings.twice_rf_channels, settings.fft3_size);
+    const int channels = settings.rx_rf_channels;
     const float* const window = shape_.window.data();
     // Run by run of the ring, so that the loops need no mask. Positions count floats, two to a point.
     timf3.for_each_run(timf3_.position(), int(2 * points.size()), [&](int at, int first, int length) {
@@ -176,18 +176,18 @@ void Fft3::transform_channel(const Fft3Settings& settings, int row) {
 }
 
 void Fft3::make(const Fft3Settings& settings) {
-    assert(settings.size == plan_.size());
+    assert(settings.fft3_size == plan_.size());
     for (int row = 0; row < settings.mixer_channels; ++row)
-        if (row == 0 || settings.mixer_freq[row] >= 0)
+        if (row == 0 || settings.mix1_freq[row] >= 0)
             transform_channel(settings, row);
 }
 
 std::span<const Complex> Fft3::made_main_transform(const Fft3Settings& settings) const {
-    return transform_at(fft3_, fft3_.written(), 0, settings.twice_rf_channels, settings.size);
+    return transform_at(fft3_, fft3_.written(), 0, settings.twice_rf_channels, settings.fft3_size);
 }
 
 void Fft3::publish(const Fft3Settings& settings) {
-    timf3_.advance(settings.twice_rf_channels * settings.new_points);
+    timf3_.advance(settings.twice_rf_channels * settings.fft3_new_points);
     fft3_.publish(1);
 }
 

@@ -36,14 +36,14 @@ void free_fft3();
 
 /// What the third FFT works with, taken from the settings of the run by its caller.
 struct Fft3Settings {
-    int size = 1;              ///< points in a transform; init_fft3 has made the plan and window for it
-    int new_points = 0;        ///< timf3 points between two transforms
-    int rf_channels = 1;       ///< RF channels, side by side in timf3 and in a transform
+    int fft3_size = 1;         ///< points in a transform; the stage's plan and window are made for it
+    int fft3_new_points = 0;   ///< timf3 points between two transforms
+    int rx_rf_channels = 1;    ///< RF channels, side by side in timf3 and in a transform
     int twice_rf_channels = 2; ///< floats of a point
     int mixer_channels = 1;    ///< mixer channels in timf3 and in a step of the fft3 ring
     /// The mixer channels' frequencies; a channel other than the main one is transformed only while it has
     /// one (not negative).
-    std::span<const Shared<double>> mixer_freq;
+    std::span<const Shared<double>> mix1_freq;
 };
 
 /// The settings of the current run.
