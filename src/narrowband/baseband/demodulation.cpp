@@ -9,10 +9,10 @@
 #include "narrowband/baseband/agc.h"
 #include "narrowband/baseband/fm.h"
 #include "narrowband/baseband/rings.h"
+#include "narrowband/stages.h"
 
 #include <array>
 #include <cmath>
-#include <optional>
 
 namespace nivora {
 namespace {
@@ -20,10 +20,8 @@ namespace {
 constexpr double FM_AUDIO_FILTER_TIME = 0.004; // s
 constexpr int FM_AUDIO_MAX_TAPS = 512;
 
-/// The stage of the run, made with the baseband rings and dropped with them.
 std::optional<Demodulation>& stage() {
-    static std::optional<Demodulation> made;
-    return made;
+    return narrowband_stages().demodulation;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "dsp/fft/fft.h"
 #include "narrowband/fft3/fft3_shape.h"
 #include "narrowband/fft3/shown_spectrum.h"
+#include "narrowband/stages.h"
 #include "wideband/listening.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <optional>
 
 namespace nivora {
 namespace {
@@ -27,8 +27,6 @@ constexpr int MIN_SIZE = 16;
 constexpr int MAX_SIZE = 65536;
 constexpr int MAX_AVERAGES = 9999;
 constexpr double MAX_RING_FLOATS = 1 << 28;
-
-MemoryBlock memory("fft3");
 
 using Notes = std::vector<const char*>;
 
@@ -79,12 +77,12 @@ bool allocate() {
     if (double(steps) * step_floats > MAX_RING_FLOATS)
         return false;
 
-    memory.chk_free();
-    fft3.reserve(memory, 1, steps, step_floats);
+    fft3.memory().chk_free();
+    fft3.reserve(fft3.memory(), 1, steps, step_floats);
     fft3.set_role(FFT3_MIX2, ReaderRole::HOLDS);
-    reserve_shown_spectrum(memory);
-    memory_fft3 = memory.memalloc();
-    return memory.allocated();
+    reserve_shown_spectrum(fft3.memory());
+    memory_fft3 = fft3.memory().memalloc();
+    return fft3.memory().allocated();
 }
 
 std::span<Complex> transform_at(const Ring<float, 1>& ring, Ring<float, 1>::Position position, int row,
@@ -97,10 +95,8 @@ std::span<Complex> transform_at(Ring<float, 1>::Position position, int row) {
     return transform_at(fft3, position, row, twice_rf_channels, fft3_size);
 }
 
-/// The stage of the run, made with the ring's storage and dropped with it.
 std::optional<Fft3>& stage() {
-    static std::optional<Fft3> made;
-    return made;
+    return narrowband_stages().fft3;
 }
 
 } // namespace
@@ -125,12 +121,12 @@ std::vector<const char*> init_fft3(int shown_points) {
 }
 
 void check_fft3_memory() {
-    memory.memcheck(498);
+    fft3.memory().memcheck(498);
 }
 
 void free_fft3() {
     stage().reset();
-    memory.chk_free();
+    fft3.memory().chk_free();
     memory_fft3 = 0;
 }
 

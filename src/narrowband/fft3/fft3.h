@@ -23,7 +23,18 @@ enum Fft3Reader : int {
 
 /// The ring of transforms. An item is one step: a transform of every mixer channel, each with
 /// twice_rf_channels floats for a point. Its writer is the third FFT.
-inline Ring<float, 1> fft3{"fft3", {"second mixer"}};
+class Fft3Ring : public Ring<float, 1> {
+public:
+    Fft3Ring() : Ring<float, 1>("fft3", {"second mixer"}) {}
+
+    /// The memory block "fft3": the ring, and the shown spectrum made of it.
+    MemoryBlock& memory() { return memory_; }
+
+private:
+    MemoryBlock memory_{"fft3"};
+};
+
+inline Fft3Ring fft3;
 
 /// Bytes in the memory block "fft3".
 inline Shared<std::size_t> memory_fft3;
