@@ -187,10 +187,6 @@ void Fft3::publish(const Fft3Settings& settings) {
     fft3_.publish(1);
 }
 
-Fft3* fft3_stage() {
-    return stage() ? &*stage() : nullptr;
-}
-
 bool fft3_can_run(const Fft3Settings& settings) {
     return stage() && stage()->can_run(settings);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring_buffer.h"
+#include "core/memory/memory_block.h"
 #include "dsp/complex.h"
 #include "dsp/fft/fft.h"
 #include "narrowband/fft3/fft3_shape.h"
@@ -96,10 +97,6 @@ private:
     Fft plan_;
     Fft3Shape shape_;
 };
-
-/// The run's third FFT, while the baseband window has sized one: the narrowband thread calls it, and the
-/// baseband filter is designed on its shape.
-Fft3* fft3_stage();
 
 /// Whether the run's third FFT has a step to make.
 bool fft3_can_run(const Fft3Settings& settings);
