@@ -23,7 +23,7 @@ using Pairs = std::array<Complex, 2>;
 // and must leave every other sample alone.
 TEST(Demodulation, EachOutputModeFillsItsPairsAcrossTheRingsEnd) {
     constexpr int RING = 16;
-    constexpr int DELAY = 3;
+    constexpr int DELAY = 2; // so that a run of the block looks back across the ring's end
     constexpr Complex UNTOUCHED(-99);
     BasebandRing ring;
     ring.reserve(RING, 2, false);

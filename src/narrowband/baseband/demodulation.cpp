@@ -144,12 +144,27 @@ void Demodulation::fm_detect(const DemodulationControls& controls, SampleBlock b
     }
 }
 
+/// The signal on both channels, the first one delay_points behind: where the delayed samples cross the ring's
+/// end within a run of the block, the run is taken in two parts.
+void Demodulation::delay_first_channel(const DemodulationControls& controls, SampleBlock block) {
+    const int pairs = controls.baseb_out_pairs;
+    const std::span<const Complex> raw = ring_.baseb_raw;
+    const std::span<Complex> out = ring_.baseb_out;
+    block.for_each_run([&](int index, int, int length) {
+        const SampleBlock delayed{index - controls.delay_points, length, block.mask};
+        delayed.for_each_run([&](int from, int first, int part) {
+            for (int n = 0; n < part; ++n) {
+                const Pairs sample{raw[from + n], raw[index + first + n]};
+                for (int pair = 0; pair < pairs; ++pair)
+                    out[(index + first + n) * pairs + pair] = sample[pair];
+            }
+        });
+    });
+}
+
 void Demodulation::demodulate(const DemodulationControls& controls, SampleBlock block) {
     if (controls.baseb_delay_channel)
-        // The delayed channel looks back across the ring's start, so its index alone is masked.
-        write_output(controls, block, [this, mask = block.mask, delay = controls.delay_points](int i) {
-            return Pairs{ring_.baseb_raw[(i - delay) & mask], ring_.baseb_raw[i]};
-        });
+        delay_first_channel(controls, block);
     else if (controls.rx_mode != RX_MODE_FM && controls.rx_mode != RX_MODE_AM) // through a beat oscillator
         output_for_bfo(controls, block);
     else if (controls.rx_mode == RX_MODE_FM && controls.baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER)

@@ -105,6 +105,7 @@ private:
     Pairs without_dc(float gain, float first, float second);
     template <class Make>
     void write_output(const DemodulationControls& controls, SampleBlock block, Make make);
+    void delay_first_channel(const DemodulationControls& controls, SampleBlock block);
     void output_for_bfo(const DemodulationControls& controls, SampleBlock block);
     void output_detected(const DemodulationControls& controls, SampleBlock block);
     void fm_detect(const DemodulationControls& controls, SampleBlock block);
