@@ -113,10 +113,8 @@ void init_baseband(int size) {
 void clear_around_write_index() {
     const int behind = std::max(cg_oscill_delay + cg_oscill_width, 4 * mix2_size);
     const int count = std::min<int>(behind + mix2_size, baseb_size);
-    const int first = (baseband_write_index() - behind) & baseband.mask();
-    const int before_end = std::min(count, baseb_size - first);
-    clear_baseband_buffers(first, before_end);
-    clear_baseband_buffers(0, count - before_end);
+    baseband.for_each_run(baseband.written() - behind, count,
+                          [](int first, int, int length) { baseband.clear(first, length); });
 }
 
 void reset_coherent_display() {
