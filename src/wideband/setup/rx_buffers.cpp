@@ -27,6 +27,7 @@
 #include "wideband/rings/timf3.h"
 #include "wideband/setup/sizing_steps.h"
 #include "wideband/spur_hooks.h"
+#include "wideband/threads/stages.h"
 #include "wideband/waterfall_axis.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ void reserve_second_fft() {
         block.add_memalloc(33, timf2_pwr_int, timf2_points);
     }
     timf2.set_role(TIMF2_FFT2, ReaderRole::HOLDS);
-    fft2.set_role(FFT2_MIX1, input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    follow_playback_speed();
     if (fft2_mmx)
         block.add_memalloc(3038, fft2_short, fft2_ring_floats);
     else

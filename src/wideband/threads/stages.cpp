@@ -59,11 +59,9 @@ bool timf2_has_room() {
 /// least.
 constexpr int FAST_FFT2_CLEARANCE = 3;
 
-/// Live input does not wait for the first mixer. A recording played at full speed does, as the first FFT
-/// does: else the second FFT would write over transforms that the mixer has still to read. In a run from a
-/// recording the mixer holds the ring, so its room is what the mixer has read.
+/// The first mixer's role on the ring says whether the second FFT waits for it (follow_playback_speed).
 bool fft2_has_room() {
-    return !(fast_mode_flag || fast_playback_tail) || fft2.room() > FAST_FFT2_CLEARANCE + 1;
+    return fft2.role(FFT2_MIX1) != ReaderRole::HOLDS || fft2.room() > FAST_FFT2_CLEARANCE + 1;
 }
 
 bool fft2_input_ready() {
@@ -114,6 +112,11 @@ void feed_timf2_in_step(MaskSources& sources) {
 }
 
 } // namespace
+
+void follow_playback_speed() {
+    const bool full_speed = input_is_file() && (fast_mode_flag || fast_playback_tail);
+    fft2.set_role(FFT2_MIX1, full_speed ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+}
 
 void give_way(bool wanted) {
     if (wanted && !fast_mode_flag)
