@@ -204,8 +204,6 @@ private:
         const bool blocked = fft3_transforms_waiting() > 0;
         if (fast_mode_flag) {
             nvr_set_event(EV_WDSP_WAKE);
-            if (second_fft_enabled())
-                nvr_set_event(EV_FFT2_WAKE); // it may be waiting for the mixer
             if (baseband_state == BASEBAND_RUNNING && playable_baseband() > da_baseb_block)
                 nvr_set_event(EV_RXDA_WAKE);
         }

@@ -13,9 +13,9 @@ namespace nivora {
 namespace {
 
 /// The counted work, and its one waiter.
-class WorkCount {
+class WorkCount final : public WorkTally {
 public:
-    void add(int change) {
+    void add(int change) override {
         if (change == 0)
             return;
         const std::int64_t now = count_.fetch_add(change) + change;
@@ -139,6 +139,16 @@ void count_work_of(std::span<const EventNumber> events) {
         const std::lock_guard lock(event.mutex);
         event.change([&] { event.counted = true; });
     }
+}
+
+CountedRingSleeps::CountedRingSleeps() {
+    counted_work.add(1);
+    WorkTally::of_this_thread() = &counted_work;
+}
+
+CountedRingSleeps::~CountedRingSleeps() {
+    WorkTally::of_this_thread() = nullptr;
+    counted_work.add(-1);
 }
 
 bool await_no_counted_work(bool (*stop)(), RingClock::time_point deadline) {

@@ -66,8 +66,19 @@ void wake_all_waiters();
 /// The events whose waiters' work is counted.
 void count_work_of(std::span<const EventNumber> events);
 
-/// Sleeps until no work is counted: every counted thread waits on its event and none of them has been
-/// signalled. False when `stop()` held or `deadline` passed first. One caller at a time.
+/// For its life, the calling thread's work is counted too: it is at work except while it sleeps on a ring,
+/// and from the move that wakes it. For a thread of the chain that sleeps on its rings and on no event.
+class CountedRingSleeps {
+public:
+    CountedRingSleeps();
+    ~CountedRingSleeps();
+    CountedRingSleeps(const CountedRingSleeps&) = delete;
+    CountedRingSleeps& operator=(const CountedRingSleeps&) = delete;
+};
+
+/// Sleeps until no work is counted: every counted thread waits on its event or sleeps on a ring, and none of
+/// them has been signalled or woken. False when `stop()` held or `deadline` passed first. One caller at a
+/// time.
 bool await_no_counted_work(bool (*stop)(), RingClock::time_point deadline);
 
 /// The same for as long as the counted threads move any ring: a busy computer makes them slow, not stuck.

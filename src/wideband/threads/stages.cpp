@@ -59,13 +59,24 @@ bool timf2_has_room() {
 /// least.
 constexpr int FAST_FFT2_CLEARANCE = 3;
 
-/// The first mixer's role on the ring says whether the second FFT waits for it (follow_playback_speed).
+/// The room that the second FFT needs, when the first mixer's role on the ring makes it wait for the mixer
+/// (follow_playback_speed).
+constexpr int FFT2_ROOM = FAST_FFT2_CLEARANCE + 2;
+
 bool fft2_has_room() {
-    return fft2.role(FFT2_MIX1) != ReaderRole::HOLDS || fft2.room() > FAST_FFT2_CLEARANCE + 1;
+    return fft2.role(FFT2_MIX1) != ReaderRole::HOLDS || fft2.room() >= FFT2_ROOM;
 }
 
 bool fft2_input_ready() {
     return timf2.waiting(TIMF2_FFT2) >= 2 * fft2_block_floats && fft2_has_room();
+}
+
+/// Sleeps until a transform's input is in timf2 and its room in fft2: timf2's writer and the first mixer
+/// wake it as they move.
+template <class Stop>
+void await_second_fft_work(Stop stop) {
+    if (timf2.await_data(TIMF2_FFT2, 2 * fft2_block_floats, stop) && !fft2_has_room())
+        fft2.await_room(FFT2_ROOM, stop);
 }
 
 void run_second_fft_once(const Fft2Shape& shape) {
@@ -92,7 +103,6 @@ bool await_second_fft() {
     if (timf2.room() >= taken_all)
         return true;
     const ThreadSlot waiter = thread_started(THREAD_TF2) ? THREAD_TF2 : THREAD_WDSP;
-    nvr_set_event(EV_FFT2_WAKE);
     return timf2.await_room(taken_all, [waiter] { return kill_all_flag || stop_requested(waiter); });
 }
 
@@ -116,6 +126,7 @@ void feed_timf2_in_step(MaskSources& sources) {
 void follow_playback_speed() {
     const bool full_speed = input_is_file() && (fast_mode_flag || fast_playback_tail);
     fft2.set_role(FFT2_MIX1, full_speed ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    fft2.wake_all(); // the second FFT may be waiting for room that it no longer needs
 }
 
 void give_way(bool wanted) {
@@ -172,8 +183,6 @@ void feed_timf2(MaskSources& sources) {
             give_way(dsp_yield);
         } while (fft1_transform_waits() && timf2_has_room());
         noise_blanker();
-        if (fft2_input_ready())
-            nvr_set_event(EV_FFT2_WAKE);
         if (mg.scale_type == MG_SCALE_SN)
             timf2_interval_power();
     }
@@ -197,7 +206,8 @@ void timf2_thread() {
 }
 
 void fft2_thread() {
-    while (await_wake(THREAD_FFT2, EV_FFT2_WAKE)) {
+    const CountedRingSleeps counted;
+    while (await_rings(THREAD_FFT2, [](auto stop) { await_second_fft_work(stop); })) {
         const Fft2Shape shape = fft2_shape();
         while (fft2_input_ready() && keep_running(THREAD_FFT2)) {
             run_second_fft_once(shape);
