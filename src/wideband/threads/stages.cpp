@@ -51,8 +51,12 @@ bool fft1_transform_waits() {
 
 /// A back-transform writes fft1_size points, the overlap that the next one completes included. The room
 /// counts from what it has begun, which the blanker has not all published yet.
+int timf2_room_needed() {
+    return 2 * fft1_block + 1 + int(timf2.begun() - timf2.written());
+}
+
 bool timf2_has_room() {
-    return timf2.room() - (timf2.begun() - timf2.written()) > 2 * fft1_block;
+    return timf2.room() >= timf2_room_needed();
 }
 
 /// Transforms that a recording played at full speed leaves unread behind the second FFT's writer, at the
@@ -82,7 +86,8 @@ void await_second_fft_work(Stop stop) {
 void run_second_fft_once(const Fft2Shape& shape) {
     run_fft2(timf2, TIMF2_FFT2, fft2, shape);
     nvr_set_event(EV_NDSP_WAKE);
-    nvr_set_event(thread_started(THREAD_TF2) ? EV_TF2_WAKE : EV_WDSP_WAKE); // it may be waiting for room
+    if (!thread_started(THREAD_TF2))
+        nvr_set_event(EV_WDSP_WAKE); // it may be waiting for room; Tf2 sleeps on the ring
     spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
     if (waterfall_lines_on)
         request_spectrum_redraw();
@@ -188,12 +193,17 @@ void feed_timf2(MaskSources& sources) {
     }
 }
 
-// What either takes from the fft1 ring wakes the wideband thread if it waits for that room.
+// Either sleeps on the fft1 ring, and Tf2 on timf2's room too. What either takes from the fft1 ring wakes the
+// wideband thread if it waits for that room.
 
 void fft1_post_thread() {
-    while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
-        if (wideband_finishes_transforms)
-            continue;
+    if (wideband_finishes_transforms) { // nothing to do but be told to end
+        while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
+        }
+        return;
+    }
+    const CountedRingSleeps counted;
+    while (await_rings(THREAD_F1C1, [](auto stop) { fft1.await_data(FFT1_POST, 1, stop); })) {
         finish_fft1_transforms();
         announce_finished_transforms();
     }
@@ -201,7 +211,12 @@ void fft1_post_thread() {
 
 void timf2_thread() {
     MaskSources mask_sources;
-    while (await_wake(THREAD_TF2, EV_TF2_WAKE))
+    const CountedRingSleeps counted;
+    const auto await_work = [](auto stop) {
+        if (fft1.await_data(FFT1_POST, 1, stop))
+            timf2.await_room(timf2_room_needed(), stop);
+    };
+    while (await_rings(THREAD_TF2, await_work))
         feed_timf2(mask_sources);
 }
 
