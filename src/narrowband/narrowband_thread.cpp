@@ -31,6 +31,7 @@
 #include "wideband/threads/stages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace nivora {
@@ -39,7 +40,6 @@ namespace {
 // Seconds.
 constexpr double UPKEEP_INTERVAL = 0.2;
 constexpr double MOON_INTERVAL = 3;
-constexpr double INPUT_POLL_INTERVAL = 0.001;
 constexpr double BLOCKED_POLL_INTERVAL = 0.005;
 
 /// Passes in a row with a backlog before the operator is told.
@@ -198,8 +198,8 @@ private:
     }
 
     /// The wideband side announces its transforms, but neither the output nor the operator announces
-    /// anything.
-    static void wait_for_work() {
+    /// anything. A starting output sleeps on the input ring instead, until the next block is in.
+    void wait_for_work() const {
         const bool starting = baseband_state == BASEBAND_AWAITS_INPUT;
         const bool blocked = fft3_transforms_waiting() > 0;
         if (fast_mode_flag) {
@@ -207,10 +207,21 @@ private:
             if (baseband_state == BASEBAND_RUNNING && playable_baseband() > da_baseb_block)
                 nvr_set_event(EV_RXDA_WAKE);
         }
-        thread_status_flag[THREAD_NDSP] = starting ? THREAD_STATUS_POLL_WAIT : THREAD_STATUS_WAITING;
-        nvr_await_event(EV_NDSP_WAKE, starting  ? INPUT_POLL_INTERVAL
-                                      : blocked ? BLOCKED_POLL_INTERVAL
-                                                : MOUSE_POLL_INTERVAL);
+        thread_status_flag[THREAD_NDSP] = THREAD_STATUS_WAITING;
+        if (starting)
+            await_next_input_block();
+        else
+            nvr_await_event(EV_NDSP_WAKE, blocked ? BLOCKED_POLL_INTERVAL : MOUSE_POLL_INTERVAL);
+    }
+
+    /// Until the block after the one that the output start has seen is in, or the operator's next turn.
+    void await_next_input_block() const {
+        const auto turn = std::chrono::duration_cast<RingClock::duration>(
+            std::chrono::duration<double>(MOUSE_POLL_INTERVAL));
+        timf1.move_to(TIMF1_OUTPUT_START, output_start_.input_position());
+        timf1.await_data(
+            TIMF1_OUTPUT_START, 1, [] { return stop_requested(THREAD_NDSP) || pause_requested(THREAD_NDSP); },
+            RingClock::now() + turn);
     }
 
     RequestWatch restarts_{listen_change_counter};
