@@ -177,6 +177,38 @@ TEST(Events, AThreadThatSleepsOnARingIsAtWorkFromTheMoveThatWakesItUntilItSleeps
     EXPECT_TRUE(await_no_counted_work(never, RingClock::now()));
 }
 
+TEST(Events, ASleepOnARingThatCountsAsAWaitOnTheEventEndsTheWorkUntilTheMoveThatWakesIt) {
+    using namespace std::chrono_literals;
+    constexpr std::array COUNTED{EV_NDSP_WAKE};
+    static RingPositions<1> ring{"as a wait", {"reader"}};
+    static Shared<bool> go;
+    const auto never = [] { return false; };
+    ring.shape(16);
+    nvr_create_event(EV_NDSP_WAKE);
+    count_work_of(COUNTED);
+    thread_entry[THREAD_NDSP].connect([] {
+        nvr_await_event(EV_NDSP_WAKE, 0.0); // the event has been waited on: its thread's work counts
+        while (keep_running(THREAD_NDSP)) {
+            {
+                const RingSleepsAsWaits as_waits(EV_NDSP_WAKE);
+                ring.await_data(0, 1, [] { return stop_requested(THREAD_NDSP); });
+            }
+            while (!go && !stop_requested(THREAD_NDSP))
+                std::this_thread::yield();
+            go = false;
+            ring.advance(0, 1);
+        }
+    });
+    nvr_start_thread(THREAD_NDSP);
+    ASSERT_TRUE(wait_until([] { return ring.has_sleepers(); }));
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now() + 1h));
+    ring.publish(1);
+    EXPECT_FALSE(await_no_counted_work(never, RingClock::now() + 20ms));
+    go = true;
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now() + 1h));
+    stop_thread(THREAD_NDSP);
+}
+
 TEST(Events, AWaitForRestGivesUpOnlyOnWorkThatMovesNoRing) {
     using namespace std::chrono_literals;
     constexpr std::array COUNTED{EV_F1C1_WAKE};

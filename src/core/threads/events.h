@@ -76,6 +76,17 @@ public:
     CountedRingSleeps& operator=(const CountedRingSleeps&) = delete;
 };
 
+/// For its life, a sleep of the calling thread on a ring counts as a wait on `event`, whose waiter the thread
+/// is: it is not at work while it sleeps there, and the mover that wakes it counts it at work again. A signal
+/// of the event meanwhile waits for the thread's next wait on the event.
+class RingSleepsAsWaits {
+public:
+    explicit RingSleepsAsWaits(EventNumber event);
+    ~RingSleepsAsWaits();
+    RingSleepsAsWaits(const RingSleepsAsWaits&) = delete;
+    RingSleepsAsWaits& operator=(const RingSleepsAsWaits&) = delete;
+};
+
 /// Sleeps until no work is counted: every counted thread waits on its event or sleeps on a ring, and none of
 /// them has been signalled or woken. False when `stop()` held or `deadline` passed first. One caller at a
 /// time.
