@@ -176,8 +176,8 @@ private:
         bool worked = step_afc();
         worked |= step_first_mixer();
         const Fft3Settings fft3_run = fft3_settings();
-        if (fft3_can_run(timf3, TIMF3_FFT3, fft3, fft3_run)) {
-            run_fft3(timf3, TIMF3_FFT3, fft3, fft3_run);
+        if (fft3_can_run(fft3_run)) {
+            run_fft3(fft3_run);
             watch_backlog();
             worked = true;
         }

@@ -128,7 +128,7 @@ protected:
                 as_complex(timf3.channel(0))[timf3.index(timf3.written()) / 2 + channel] =
                     Complex(std::conj((channel == 0 ? x : y)(time_)));
             timf3.publish(twice_rf_channels);
-            if (fft3_can_run(timf3, TIMF3_FFT3, fft3, fft3_settings()))
+            if (fft3_can_run(fft3_settings()))
                 step(heard);
         }
         return heard;
@@ -163,15 +163,15 @@ protected:
 
 private:
     void step(Heard& heard) {
-        run_fft3(timf3, TIMF3_FFT3, fft3, fft3_settings());
+        run_fft3(fft3_settings());
         const SampleBlock block{baseband_write_index(), mix2_new_points, baseband.mask()};
         ASSERT_TRUE(mix2_can_run());
         mix2();
         if (morse_decoding())
             cw_decode();
         for (int n = 0; n < block.count; ++n) {
-            heard.raw.push_back(baseb_raw[block.at(n)]);
-            heard.out.push_back(baseb_out[block.at(n) * baseb_out_pairs]);
+            heard.raw.push_back(baseband.baseb_raw[block.at(n)]);
+            heard.out.push_back(baseband.baseb_out[block.at(n) * baseb_out_pairs]);
         }
         if (++steps_ % output_interval_ != 0)
             return;

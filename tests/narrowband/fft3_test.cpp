@@ -1,12 +1,6 @@
 // The third FFT over rings of the test's own: what it writes for a step, and when it can run.
-#include "core/params/bg.h"
-#include "core/params/genparm.h"
-#include "core/params/ui.h"
 #include "narrowband/fft3/fft3.h"
-#include "narrowband/output/output_modes.h"
 #include "signal_checks.h"
-#include "wideband/rings/fft1.h"
-#include "wideband/rings/timf3.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +15,6 @@ namespace nivora {
 namespace {
 
 constexpr int SIZE = 256;
-constexpr float RATE = 6000;
 constexpr int MIXER_CHANNELS = 2;
 constexpr float UNTOUCHED = 7.0F;
 constexpr int MIX2 = 0;
@@ -31,39 +24,21 @@ constexpr int READER =
 class Fft3Test : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        genparm = {};
-        genparm[GP_FIRST_MIXER_NO_OF_CHANNELS] = MIXER_CHANNELS;
-        genparm[GP_THIRD_FFT_WINDOW] = 2;
-        genparm[GP_BASEBAND_STORAGE_TIME] = 2;
-        ui.rx_rf_channels = GetParam();
-        run_sizes.formats.twice_rf_channels = 2 * ui.rx_rf_channels;
-        run_sizes.timf3.timf3_sampling_speed = RATE;
-        run_sizes.timf3.timf3_size = 1 << 16;
-        run_sizes.timf3.timf3_block_floats = 0;
-        bg.bandwidth = 2 * RATE / SIZE;
-        check_bg_parms();
-        init_fft3(SIZE / 2);
-        ASSERT_EQ(fft3_size, SIZE);
-
-        settings_ = {.size = SIZE,
-                     .new_points = SIZE / 2,
-                     .rf_channels = ui.rx_rf_channels,
-                     .twice_rf_channels = twice_rf_channels,
+        rf_channels_ = GetParam();
+        twice_rf_channels_ = 2 * rf_channels_;
+        settings_ = {.fft3_size = SIZE,
+                     .fft3_new_points = SIZE / 2,
+                     .rx_rf_channels = rf_channels_,
+                     .twice_rf_channels = twice_rf_channels_,
                      .mixer_channels = MIXER_CHANNELS,
-                     .mixer_freq = freq_};
+                     .mix1_freq = freq_};
         // Four transforms of points in each mixer channel, and two steps of transforms.
-        timf3_memory_.assign(std::size_t(MIXER_CHANNELS) * 4 * SIZE * twice_rf_channels, 0);
-        timf3_.attach(timf3_memory_, 4 * SIZE * twice_rf_channels, 1, MIXER_CHANNELS);
+        timf3_memory_.assign(std::size_t(MIXER_CHANNELS) * 4 * SIZE * twice_rf_channels_, 0);
+        timf3_.attach(timf3_memory_, 4 * SIZE * twice_rf_channels_, 1, MIXER_CHANNELS);
         timf3_.set_role(READER, ReaderRole::HOLDS);
-        fft3_memory_.assign(std::size_t(2) * MIXER_CHANNELS * twice_rf_channels * SIZE, UNTOUCHED);
-        fft3_.attach(fft3_memory_, 2, MIXER_CHANNELS * twice_rf_channels * SIZE);
+        fft3_memory_.assign(std::size_t(2) * MIXER_CHANNELS * twice_rf_channels_ * SIZE, UNTOUCHED);
+        fft3_.attach(fft3_memory_, 2, MIXER_CHANNELS * twice_rf_channels_ * SIZE);
         fft3_.set_role(MIX2, ReaderRole::HOLDS);
-    }
-
-    void TearDown() override {
-        free_fft3();
-        ui.rx_rf_channels = 1;
-        run_sizes = {};
     }
 
     /// The rings back to the start with the third FFT's reader at `from`, and a transform's points from there
@@ -76,13 +51,13 @@ protected:
         timf3_.advance(READER, int(from));
         for (int n = 0; n < SIZE; ++n) {
             for (int c = 0; c < MIXER_CHANNELS; ++c)
-                for (int r = 0; r < ui.rx_rf_channels; ++r) {
+                for (int r = 0; r < rf_channels_; ++r) {
                     const double turns = double(bin + 3 * c + 5 * r) * n / SIZE;
                     const std::size_t at = timf3_.index(timf3_.written()) / 2 + r;
                     // timf3 holds the conjugate of the signal.
                     as_complex(timf3_.channel(c))[at] = std::conj(std::polar(1.0F, float(TURN * turns)));
                 }
-            timf3_.publish(twice_rf_channels);
+            timf3_.publish(twice_rf_channels_);
         }
     }
 
@@ -93,22 +68,25 @@ protected:
 
     /// The point of the largest magnitude in a transform of mixer channel `c` and RF channel `r`.
     int peak(const std::vector<float>& step, int c, int r) const {
-        const std::size_t floats = std::size_t(twice_rf_channels) * SIZE;
+        const std::size_t floats = std::size_t(twice_rf_channels_) * SIZE;
         const std::span<const Complex> points =
             as_complex(std::span<const float>(step).subspan(c * floats, floats));
         int best = 0;
         for (int n = 0; n < SIZE; ++n)
-            if (std::abs(points[n * ui.rx_rf_channels + r]) > std::abs(points[best * ui.rx_rf_channels + r]))
+            if (std::abs(points[n * rf_channels_ + r]) > std::abs(points[best * rf_channels_ + r]))
                 best = n;
         return best;
     }
 
+    int rf_channels_ = 1;
+    int twice_rf_channels_ = 2;
     std::array<Shared<double>, MIXER_CHANNELS> freq_{0.0, -1.0};
     Fft3Settings settings_;
     Ring<float, 3> timf3_{"timf3", {"first mixer's own", "third FFT"}};
     Ring<float, 1> fft3_{"fft3", {"second mixer"}};
     std::vector<float> timf3_memory_;
     std::vector<float> fft3_memory_;
+    Fft3 stage_{SIZE, 2, timf3_.reader(READER), fft3_};
 };
 
 // A transform taken across timf3's end is the one taken from its start, to the bit; the tone lies on its
@@ -118,19 +96,19 @@ TEST_P(Fft3Test, TransformsWhatTheReaderHasAndMovesItOn) {
     const int end = timf3_.size();
     std::vector<float> from_start;
     for (const auto from :
-         {Ring<float, 3>::Position{0}, Ring<float, 3>::Position{end - 6 * twice_rf_channels},
-          Ring<float, 3>::Position{3 * end - SIZE * twice_rf_channels / 2}}) {
+         {Ring<float, 3>::Position{0}, Ring<float, 3>::Position{end - 6 * twice_rf_channels_},
+          Ring<float, 3>::Position{3 * end - SIZE * twice_rf_channels_ / 2}}) {
         SCOPED_TRACE(from);
         fill_from(from, BIN);
-        ASSERT_TRUE(fft3_can_run(timf3_, READER, fft3_, settings_));
-        run_fft3(timf3_, READER, fft3_, settings_);
+        ASSERT_TRUE(stage_.can_run(settings_));
+        stage_.run(settings_);
 
         EXPECT_EQ(fft3_.written(), 1);
-        EXPECT_EQ(timf3_.position(READER), from + settings_.new_points * twice_rf_channels);
+        EXPECT_EQ(timf3_.position(READER), from + settings_.fft3_new_points * twice_rf_channels_);
         const std::vector<float> step = step_written();
-        for (int r = 0; r < ui.rx_rf_channels; ++r)
+        for (int r = 0; r < rf_channels_; ++r)
             EXPECT_EQ(peak(step, 0, r), SIZE / 2 + BIN + 5 * r) << r;
-        const std::size_t floats = std::size_t(twice_rf_channels) * SIZE;
+        const std::size_t floats = std::size_t(twice_rf_channels_) * SIZE;
         EXPECT_TRUE(std::all_of(step.begin() + floats, step.end(), [](float v) { return v == UNTOUCHED; }));
         if (from == 0)
             from_start = step;
@@ -140,8 +118,8 @@ TEST_P(Fft3Test, TransformsWhatTheReaderHasAndMovesItOn) {
 
     freq_[1] = 500.0;
     fill_from(0, BIN);
-    run_fft3(timf3_, READER, fft3_, settings_);
-    for (int r = 0; r < ui.rx_rf_channels; ++r)
+    stage_.run(settings_);
+    for (int r = 0; r < rf_channels_; ++r)
         EXPECT_EQ(peak(step_written(), 1, r), SIZE / 2 + BIN + 3 + 5 * r) << r;
 }
 
@@ -149,13 +127,13 @@ TEST_P(Fft3Test, TransformsWhatTheReaderHasAndMovesItOn) {
 TEST_P(Fft3Test, RunsOnlyWithAWholeTransformAndRoomToSpare) {
     fill_from(0, 1);
     timf3_.advance(READER, 1);
-    EXPECT_FALSE(fft3_can_run(timf3_, READER, fft3_, settings_));
+    EXPECT_FALSE(stage_.can_run(settings_));
 
     fill_from(0, 1);
     fft3_.publish(1);
-    EXPECT_FALSE(fft3_can_run(timf3_, READER, fft3_, settings_));
+    EXPECT_FALSE(stage_.can_run(settings_));
     fft3_.advance(MIX2, 1);
-    EXPECT_TRUE(fft3_can_run(timf3_, READER, fft3_, settings_));
+    EXPECT_TRUE(stage_.can_run(settings_));
 }
 
 INSTANTIATE_TEST_SUITE_P(RfChannels, Fft3Test, ::testing::Values(1, 2),

@@ -19,11 +19,11 @@ namespace {
 struct Baseband {
     Baseband(int ring, int side)
         : raw(ring), carrier(ring, 1.0F), coherent(ring), power(ring), amplitude(ring), matrix(side * side) {
-        baseb_raw = raw;
-        baseb_carrier = carrier;
-        baseb_coherent = coherent;
-        baseb_power = power;
-        baseb_carrier_amp = amplitude;
+        baseband.baseb_raw = raw;
+        baseband.baseb_carrier = carrier;
+        baseband.baseb_coherent = coherent;
+        baseband.baseb_power = power;
+        baseband.baseb_carrier_amp = amplitude;
         cg_matrix = matrix;
         cg_size = side;
         cg_power.attach(levels, 4, 1, 2);

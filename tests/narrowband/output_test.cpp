@@ -201,8 +201,8 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
         main[n] = {20.0F * n, -20.0F * n};
         other[n] = {20.0F * n + 40, 0};
     }
-    baseb_raw = main;
-    baseb_raw2 = other;
+    baseband.baseb_raw = main;
+    baseband.baseb_raw2 = other;
     baseband.shape(RING);
     baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
     mix2_size = 0; // whatever the chain's tests left
@@ -260,7 +260,7 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
         EXPECT_EQ(sent[10], 63) << "the oldest held";
         mix2_size = 0;
     }
-    baseb_raw = baseb_raw2 = {};
+    baseband.baseb_raw = baseband.baseb_raw2 = {};
     baseband.rewind();
     baseband.shape(1);
     netsend_baseb24_ring.configure(0, 0);
@@ -349,7 +349,7 @@ TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {
 
 TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     std::vector<float> levels(1024);
-    baseb_agc_level = levels;
+    baseband.baseb_agc_level = levels;
     baseband.shape(1024);
     baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
     fast_mode_flag = true;
@@ -371,7 +371,7 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     }
     fast_mode_flag = false;
     EXPECT_EQ(playable_baseband_end(), 20);
-    baseb_agc_level = {};
+    baseband.baseb_agc_level = {};
     baseband.rewind();
     baseband.shape(1);
 }

@@ -37,10 +37,14 @@ enum class ReaderRole : std::uint8_t {
     HOLDS, ///< the writer waits for it
 };
 
+template <class RingType>
+class RingReader;
+
 template <class T, int MAX_READERS = 4>
 class Ring {
 public:
     using Position = std::int64_t;
+    using Reader = RingReader<Ring>;
 
     /// A ring of `group` is rewound with the others of its group (RingWaitPoint::rewind_group).
     Ring(const char* name, std::initializer_list<const char*> readers, RingGroup group = RingGroup::OWN)
@@ -162,6 +166,9 @@ public:
 
     // A reader.
 
+    /// The handle of reader `reader`, for a stage that reads this ring and no other.
+    Reader reader(int id) { return Reader(*this, id); }
+
     Position position(int reader) const { return readers_[reader].position.load(); }
     Position waiting(int reader) const { return written() - position(reader); }
 
@@ -171,7 +178,7 @@ public:
     /// The writer sleeps until every holding reader has made room, so it is woken only by the move that
     /// gives it all the room it waits for: the others' positions are loaded after this one is stored.
     void move_to(int reader, Position position) {
-        Reader& r = readers_[reader];
+        ReaderState& r = readers_[reader];
         r.position.store(position);
         if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS && sleepers_.load() != 0)
             writer_.sleeper.wake_if(held_limit(), [](Position at, Position mark) { return at >= mark; });
@@ -217,7 +224,7 @@ public:
     void rewind(Position to = 0) {
         writer_.written.store(to, std::memory_order_relaxed);
         writer_.begun.store(to, std::memory_order_relaxed);
-        for (Reader& reader : readers_)
+        for (ReaderState& reader : readers_)
             reader.position.store(to, std::memory_order_relaxed);
     }
 
@@ -235,7 +242,7 @@ public:
     /// Wakes everyone asleep on the ring to look at their stop condition.
     void wake_all() {
         writer_.sleeper.wake();
-        for (Reader& reader : readers_)
+        for (ReaderState& reader : readers_)
             reader.sleeper.wake();
     }
 
@@ -248,7 +255,7 @@ private:
         RingSleeper sleeper;                    ///< waits for room
     };
 
-    struct alignas(64) Reader {
+    struct alignas(64) ReaderState {
         std::atomic<Position> position{0};
         std::atomic<ReaderRole> role{ReaderRole::OFF};
         std::atomic<int> reach{0}; ///< how far the writer may run ahead of a holding reader; 0 for a ring
@@ -275,7 +282,7 @@ private:
     Position held_limit() const {
         Position limit = NOBODY;
         for (int n = 0; n < reader_count_; ++n) {
-            const Reader& r = readers_[n];
+            const ReaderState& r = readers_[n];
             if (r.role.load(std::memory_order_relaxed) != ReaderRole::HOLDS)
                 continue;
             const int reach = r.reach.load(std::memory_order_relaxed);
@@ -291,9 +298,39 @@ private:
     int channels_ = 1;
     int reader_count_ = 0;
     Writer writer_;
-    std::array<Reader, MAX_READERS> readers_;
+    std::array<ReaderState, MAX_READERS> readers_;
     alignas(64) std::atomic<int> sleepers_{0};
     RingWaitPoint wait_point_;
+};
+
+/// One reader of one ring: what a stage holds, so that it reads its own place in the ring it was given and
+/// can be handed no other.
+template <class RingType>
+class RingReader {
+public:
+    using Position = typename RingType::Position;
+
+    RingReader(RingType& ring, int reader) : ring_(&ring), reader_(reader) {}
+
+    RingType& ring() const { return *ring_; }
+    const char* name() const { return ring_->reader_name(reader_); }
+    ReaderRole role() const { return ring_->role(reader_); }
+
+    Position position() const { return ring_->position(reader_); }
+    /// Items written that this reader has still to read.
+    Position waiting() const { return ring_->waiting(reader_); }
+    void advance(int count) const { ring_->advance(reader_, count); }
+    void move_to(Position position) const { ring_->move_to(reader_, position); }
+    bool lapped() const { return ring_->lapped(reader_); }
+
+    template <class Stop>
+    bool await_data(int count, Stop stop) const {
+        return ring_->await_data(reader_, count, stop);
+    }
+
+private:
+    RingType* ring_;
+    int reader_;
 };
 
 /// A ring whose storage lies elsewhere.

@@ -59,17 +59,17 @@ public:
     Picture() {
         constexpr float PIXELS_AT_FULL_OUTPUT = 25;
         const float gain = PIXELS_AT_FULL_OUTPUT * da_output_gain / da_max_amplitude;
-        add_polar("Raw", baseb_raw, SLOT_RAW_POLAR, gain);
-        add_cartesian("Raw", baseb_raw, SLOT_RAW, gain);
-        add_polar("Coh1", baseb_coherent, SLOT_COHERENT_POLAR, gain);
-        add_cartesian("Coh1", baseb_coherent, SLOT_COHERENT, gain);
+        add_polar("Raw", baseband.baseb_raw, SLOT_RAW_POLAR, gain);
+        add_cartesian("Raw", baseband.baseb_raw, SLOT_RAW, gain);
+        add_polar("Coh1", baseband.baseb_coherent, SLOT_COHERENT_POLAR, gain);
+        add_cartesian("Coh1", baseband.baseb_coherent, SLOT_COHERENT, gain);
         add_agc(gain);
         if (morse_decoding())
             add_decoder(gain);
         add_label(SLOT_CARRIER, 0, "Carr", GREY);
-        add_phase(baseb_carrier, SLOT_CARRIER);
+        add_phase(baseband.baseb_carrier, SLOT_CARRIER);
         add_trace(SLOT_CARRIER, WHITE,
-                  [&](int i) { return 2 * gain * oscilloscope_sample(baseb_carrier_amp, i); });
+                  [&](int i) { return 2 * gain * oscilloscope_sample(baseband.baseb_carrier_amp, i); });
     }
 
     void draw() const {
@@ -144,11 +144,12 @@ private:
     }
 
     void add_agc(float gain) {
-        const auto level = [&](int i) { return 2 * gain * oscilloscope_sample(baseb_agc_level, i); };
+        const auto level = [&](int i) { return 2 * gain * oscilloscope_sample(baseband.baseb_agc_level, i); };
         if (bg.agc_flag == AGC_ON) {
             add_label(SLOT_THRESHOLD, 0, "Thr", GREY);
-            add_trace(SLOT_THRESHOLD, YELLOW,
-                      [&](int i) { return gain * std::sqrt(oscilloscope_sample(baseb_agc_input, i)); });
+            add_trace(SLOT_THRESHOLD, YELLOW, [&](int i) {
+                return gain * std::sqrt(oscilloscope_sample(baseband.baseb_agc_input, i));
+            });
             add_label(SLOT_AGC, 0, "AGC", GREY);
             add_trace(SLOT_AGC, YELLOW, level);
         } else if (bg.agc_flag == AGC_TWIN) {
@@ -164,7 +165,7 @@ private:
         add_polar("Env", cw_trace_envelope, SLOT_AGC, 2 * gain);
         add_polar("SH1", cw_trace_sh1, SLOT_TWIN_AGC, gain);
         add_cartesian("SH2", cw_trace_sh2, SLOT_SECOND_SHAPE, gain);
-        add_cartesian("Wide", baseb_wideband, SLOT_WIDE, gain);
+        add_cartesian("Wide", baseband.baseb_wideband, SLOT_WIDE, gain);
     }
 
     int width_ = cg_oscill_width;

@@ -9,6 +9,7 @@
 #include "narrowband/baseband/agc.h"
 #include "narrowband/baseband/fm.h"
 #include "narrowband/baseband/rings.h"
+#include "narrowband/stages.h"
 
 #include <array>
 #include <cmath>
@@ -19,150 +20,189 @@ namespace {
 constexpr double FM_AUDIO_FILTER_TIME = 0.004; // s
 constexpr int FM_AUDIO_MAX_TAPS = 512;
 
-using Pairs = std::array<Complex, 2>;
+std::optional<Demodulation>& stage() {
+    return narrowband_stages().demodulation;
+}
 
-struct FmChannel {
-    FmDiscriminator discriminator;
-    std::span<float> fm_disc;
-};
+} // namespace
 
-std::array<FmChannel, 2> fm_channels;
-SymmetricFir fm_audio_fir;
-StereoDecoder stereo_decoder;
-std::span<float> fm_mpx;
-std::span<float> fm_diff;
+Demodulation::Demodulation(const DemodulationSizes& sizes, BasebandRing& ring) : ring_(ring) {
+    if (!sizes.fm)
+        return;
+    MemoryBlock& memory = ring.memory();
+    for (int pair = 0; pair < sizes.baseb_out_pairs; ++pair)
+        memory.add_memalloc(311, fm_channels[pair].fm_disc, sizes.baseb_size);
+    if (sizes.fm_stereo) {
+        memory.add_memalloc(312, fm_mpx, sizes.baseb_size);
+        memory.add_memalloc(325, fm_diff, sizes.baseb_size);
+    }
+}
 
-/// The running means of the two detected signals. They are taken off, as a coupling capacitor would.
-std::array<float, 2> baseb_dc;
+void Demodulation::restart(const FmSettings& settings) {
+    baseb_dc = {};
+    if (fm_channels[0].fm_disc.empty())
+        return;
+    const double rate = settings.rate;
+    const int taps = round_up_to_power_of_2(clamp_to_int(rate * FM_AUDIO_FILTER_TIME, 4, FM_AUDIO_MAX_TAPS));
+    fm_audio_fir = make_fir_lowpass(taps, 1000.0 * settings.fm_factor / rate);
+    for (FmChannel& channel : fm_channels)
+        channel.discriminator = FmDiscriminator(settings.fm_mode);
+    if (settings.fm_stereo && !fm_mpx.empty())
+        stereo_decoder = StereoDecoder(rate, fm_mpx, fm_diff);
+}
 
 /// `make(index)` gives both pairs of a sample; the second is dropped when there is only one.
-void write_output(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block,
-                  auto make) {
-    const int pairs = controls.out_pairs;
-    for (int n = 0; n < block.count; ++n) {
-        const Pairs sample = make(block.at(n));
-        for (int pair = 0; pair < pairs; ++pair)
-            rings.out[block.at(n) * pairs + pair] = sample[pair];
-    }
+template <class Make>
+void Demodulation::write_output(const DemodulationControls& controls, SampleBlock block, Make make) {
+    const int pairs = controls.baseb_out_pairs;
+    const std::span<Complex> out = ring_.baseb_out;
+    block.for_each_run([&](int index, int, int length) {
+        for (int i = index; i < index + length; ++i) {
+            const auto sample = make(i);
+            for (int pair = 0; pair < pairs; ++pair)
+                out[i * pairs + pair] = sample[pair];
+        }
+    });
 }
 
-void output_for_bfo(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
-    switch (controls.output_mode) {
+Demodulation::Pairs Demodulation::without_dc(float gain, float first, float second) {
+    baseb_dc[0] += gain * (first - baseb_dc[0]);
+    baseb_dc[1] += gain * (second - baseb_dc[1]);
+    return Pairs{first - baseb_dc[0], second - baseb_dc[1]};
+}
+
+void Demodulation::output_for_bfo(const DemodulationControls& controls, SampleBlock block) {
+    switch (controls.baseb_output_mode) {
     case OUTPUT_PLAIN:
-        return write_output(rings, controls, block, [&](int i) {
-            return Pairs{rings.raw[i], rings.raw2[i]};
+        return write_output(controls, block, [&](int i) {
+            return Pairs{ring_.baseb_raw[i], ring_.baseb_raw2[i]};
         });
     case OUTPUT_SIGNAL_AND_CARRIER:
-        return write_output(rings, controls, block, [&](int i) {
-            return Pairs{rings.raw[i], rings.carrier_amp[i] * rings.carrier[i]};
+        return write_output(controls, block, [&](int i) {
+            return Pairs{ring_.baseb_raw[i], ring_.baseb_carrier_amp[i] * ring_.baseb_carrier[i]};
         });
     case OUTPUT_COHERENT_IQ:
-        return write_output(rings, controls, block, [&](int i) {
-            return Pairs{rings.coherent[i].real(), rings.coherent[i].imag()};
+        return write_output(controls, block, [&](int i) {
+            return Pairs{ring_.baseb_coherent[i].real(), ring_.baseb_coherent[i].imag()};
         });
     case OUTPUT_COHERENT:
-        return write_output(rings, controls, block,
-                            [&](int i) { return Pairs{std::max(rings.coherent[i].real(), 0.0F)}; });
+        return write_output(controls, block,
+                            [&](int i) { return Pairs{std::max(ring_.baseb_coherent[i].real(), 0.0F)}; });
     }
 }
 
-void output_detected(const DemodulationRings& rings, const DemodulationControls& controls,
-                     SampleBlock block) {
-    const auto without_dc = [gain = controls.dc_gain](float first, float second) {
-        baseb_dc[0] += gain * (first - baseb_dc[0]);
-        baseb_dc[1] += gain * (second - baseb_dc[1]);
-        return Pairs{first - baseb_dc[0], second - baseb_dc[1]};
-    };
-    const auto envelope = [&](int i) { return std::sqrt(rings.power[i]); };
+void Demodulation::output_detected(const DemodulationControls& controls, SampleBlock block) {
+    const float gain = controls.dc_gain;
+    const auto envelope = [&](int i) { return std::sqrt(ring_.baseb_power[i]); };
     const auto coherent = [&](int i) {
-        return without_dc(rings.coherent[i].real(), rings.coherent[i].imag());
+        return without_dc(gain, ring_.baseb_coherent[i].real(), ring_.baseb_coherent[i].imag());
     };
 
-    if (controls.output_mode == OUTPUT_PLAIN)
-        write_output(rings, controls, block,
-                     [&](int i) { return without_dc(envelope(i), std::sqrt(std::norm(rings.raw2[i]))); });
-    else if (controls.output_mode == OUTPUT_SIGNAL_AND_CARRIER)
-        write_output(rings, controls, block,
-                     [&](int i) { return without_dc(envelope(i), rings.carrier_amp[i]); });
-    else if (controls.output_mode == OUTPUT_COHERENT && controls.rx_mode == RX_MODE_FM)
-        write_output(rings, controls, block, [&](int i) { return Pairs{coherent(i)[1] * Complex(1, 1)}; });
+    if (controls.baseb_output_mode == OUTPUT_PLAIN)
+        write_output(controls, block, [&](int i) {
+            return without_dc(gain, envelope(i), std::sqrt(std::norm(ring_.baseb_raw2[i])));
+        });
+    else if (controls.baseb_output_mode == OUTPUT_SIGNAL_AND_CARRIER)
+        write_output(controls, block,
+                     [&](int i) { return without_dc(gain, envelope(i), ring_.baseb_carrier_amp[i]); });
+    else if (controls.baseb_output_mode == OUTPUT_COHERENT && controls.rx_mode == RX_MODE_FM)
+        write_output(controls, block, [&](int i) { return Pairs{coherent(i)[1] * Complex(1, 1)}; });
     else
-        write_output(rings, controls, block, coherent);
+        write_output(controls, block, coherent);
 }
 
-void fm_detect(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
+void Demodulation::fm_detect(const DemodulationControls& controls, SampleBlock block) {
     // The station that takes the raw baseband does the detecting.
     if (controls.baseband_sent)
-        return write_output(rings, controls, block, [](int) { return Pairs{}; });
+        return write_output(controls, block, [](int) { return Pairs{}; });
 
-    const int pairs = controls.out_pairs;
-    const std::array sources{rings.raw, controls.output_mode == OUTPUT_PLAIN ? rings.raw2 : rings.carrier};
+    const int pairs = controls.baseb_out_pairs;
+    const std::array sources{
+        ring_.baseb_raw, controls.baseb_output_mode == OUTPUT_PLAIN ? ring_.baseb_raw2 : ring_.baseb_carrier};
     for (int pair = 0; pair < pairs; ++pair) {
         auto& [discriminator, fm_disc] = fm_channels[pair];
-        for (int n = 0; n < block.count; ++n)
-            fm_disc[block.at(n)] = discriminator.fm_phase_step(sources[pair], block.at(n));
+        block.for_each_run([&](int index, int, int length) {
+            for (int i = index; i < index + length; ++i)
+                fm_disc[i] = discriminator.fm_phase_step(sources[pair], i);
+        });
     }
 
     const bool filtered = controls.fm_filtered;
     if (filtered && controls.fm_stereo)
-        return stereo_decoder.decode(fm_channels[0].fm_disc, block, fm_audio_fir, rings.out);
+        return stereo_decoder.decode(fm_channels[0].fm_disc, block, fm_audio_fir, ring_.baseb_out);
 
     // The imaginary part of a single pair is the second output channel.
     const Complex channels(1, filtered && pairs == 1 ? 1 : 0);
     for (int pair = 0; pair < pairs; ++pair) {
         const std::span<const float> fm_disc = fm_channels[pair].fm_disc;
         const auto audio = filtered ? fm_audio_fir.filter_block(fm_disc, block) : std::span<const float>{};
-        for (int n = 0; n < block.count; ++n)
-            rings.out[block.at(n) * pairs + pair] = channels * (filtered ? audio[n] : fm_disc[block.at(n)]);
+        block.for_each_run([&](int index, int first, int length) {
+            for (int n = 0; n < length; ++n)
+                ring_.baseb_out[(index + n) * pairs + pair] =
+                    channels * (filtered ? audio[first + n] : fm_disc[index + n]);
+        });
     }
 }
 
-} // namespace
+/// The signal on both channels, the first one delay_points behind: where the delayed samples cross the ring's
+/// end within a run of the block, the run is taken in two parts.
+void Demodulation::delay_first_channel(const DemodulationControls& controls, SampleBlock block) {
+    const int pairs = controls.baseb_out_pairs;
+    const std::span<const Complex> raw = ring_.baseb_raw;
+    const std::span<Complex> out = ring_.baseb_out;
+    block.for_each_run([&](int index, int, int length) {
+        const SampleBlock delayed{index - controls.delay_points, length, block.mask};
+        delayed.for_each_run([&](int from, int first, int part) {
+            for (int n = 0; n < part; ++n) {
+                const Pairs sample{raw[from + n], raw[index + first + n]};
+                for (int pair = 0; pair < pairs; ++pair)
+                    out[(index + first + n) * pairs + pair] = sample[pair];
+            }
+        });
+    });
+}
+
+void Demodulation::demodulate(const DemodulationControls& controls, SampleBlock block) {
+    if (controls.baseb_delay_channel)
+        delay_first_channel(controls, block);
+    else if (controls.rx_mode != RX_MODE_FM && controls.rx_mode != RX_MODE_AM) // through a beat oscillator
+        output_for_bfo(controls, block);
+    else if (controls.rx_mode == RX_MODE_FM && controls.baseb_output_mode <= OUTPUT_SIGNAL_AND_CARRIER)
+        fm_detect(controls, block);
+    else
+        output_detected(controls, block);
+}
 
 bool fm_stereo_possible() {
     return rx_mode == RX_MODE_FM && baseband_sampling_speed > StereoDecoder::MIN_RATE &&
            baseb_output_mode == OUTPUT_PLAIN && baseb_out_pairs == 1;
 }
 
-void reserve_demodulation(MemoryBlock& memory) {
-    if (rx_mode != RX_MODE_FM)
-        return;
-    for (int pair = 0; pair < baseb_out_pairs; ++pair)
-        memory.add_memalloc(311, fm_channels[pair].fm_disc, baseb_size);
-    if (fm_stereo_possible()) {
-        memory.add_memalloc(312, fm_mpx, baseb_size);
-        memory.add_memalloc(325, fm_diff, baseb_size);
-    }
+void reserve_demodulation() {
+    stage().emplace(DemodulationSizes{.baseb_size = baseb_size,
+                                      .baseb_out_pairs = baseb_out_pairs,
+                                      .fm = rx_mode == RX_MODE_FM,
+                                      .fm_stereo = fm_stereo_possible()},
+                    baseband);
 }
 
 void init_demodulation() {
-    baseb_dc = {};
-    if (rx_mode != RX_MODE_FM)
-        return;
-    const double rate = baseband_sampling_speed;
-    const int taps = round_up_to_power_of_2(clamp_to_int(rate * FM_AUDIO_FILTER_TIME, 4, FM_AUDIO_MAX_TAPS));
-    fm_audio_fir = make_fir_lowpass(taps, 1000.0 * bg.fm_factor / rate);
-    for (FmChannel& channel : fm_channels)
-        channel.discriminator = FmDiscriminator(bg.fm_mode);
-    if (fm_stereo_possible())
-        stereo_decoder = StereoDecoder(rate, fm_mpx, fm_diff);
+    if (stage())
+        stage()->restart({.rate = baseband_sampling_speed,
+                          .fm_mode = bg.fm_mode,
+                          .fm_factor = bg.fm_factor,
+                          .fm_stereo = fm_stereo_possible()});
 }
 
-DemodulationRings demodulation_rings() {
-    return {.raw = baseb_raw,
-            .raw2 = baseb_raw2,
-            .carrier = baseb_carrier,
-            .coherent = baseb_coherent,
-            .power = baseb_power,
-            .carrier_amp = baseb_carrier_amp,
-            .out = baseb_out};
+void free_demodulation() {
+    stage().reset();
 }
 
 DemodulationControls demodulation_controls() {
     return {.rx_mode = rx_mode,
-            .output_mode = baseb_output_mode,
-            .delay_channel = baseb_delay_channel,
-            .out_pairs = baseb_out_pairs,
+            .baseb_output_mode = baseb_output_mode,
+            .baseb_delay_channel = baseb_delay_channel,
+            .baseb_out_pairs = baseb_out_pairs,
             .delay_points = bg.delay_points,
             .dc_gain = 1 - halving_factor(std::ldexp(0.0005, bg.agc_release), baseband_sampling_speed),
             .fm_filtered = 1000 * bg.fm_factor < genparm[GP_OUTPUT_SAMPLING_SPEED] / 2,
@@ -170,18 +210,8 @@ DemodulationControls demodulation_controls() {
             .baseband_sent = net_sends(NET_SEND_BASEB24)};
 }
 
-void demodulate(const DemodulationRings& rings, const DemodulationControls& controls, SampleBlock block) {
-    if (controls.delay_channel)
-        write_output(rings, controls, block,
-                     [&rings, mask = block.mask, delay = controls.delay_points](int i) {
-                         return Pairs{rings.raw[(i - delay) & mask], rings.raw[i]};
-                     });
-    else if (controls.rx_mode != RX_MODE_FM && controls.rx_mode != RX_MODE_AM) // through a beat oscillator
-        output_for_bfo(rings, controls, block);
-    else if (controls.rx_mode == RX_MODE_FM && controls.output_mode <= OUTPUT_SIGNAL_AND_CARRIER)
-        fm_detect(rings, controls, block);
-    else
-        output_detected(rings, controls, block);
+void demodulate(const DemodulationControls& controls, SampleBlock block) {
+    stage()->demodulate(controls, block);
 }
 
 } // namespace nivora

@@ -26,13 +26,14 @@ int level_parts() {
 /// Follows the peaks of the new samples, and revises the envelope of those before them that the new peaks
 /// reach.
 void follow_peaks(SampleBlock block) {
-    const auto total_power = [](int index, int) { return baseb_power[index]; };
+    const auto total_power = [](int index, int) { return baseband.baseb_power[index]; };
     const auto coherent_power = [](int index, int part) {
-        const float value = part == 0 ? baseb_coherent[index].real() : baseb_coherent[index].imag();
+        const float value =
+            part == 0 ? baseband.baseb_coherent[index].real() : baseband.baseb_coherent[index].imag();
         return value * value;
     };
     const auto polarization_power = [](int index, int part) {
-        return part == 0 ? baseb_power[index] : std::norm(baseb_raw2[index]);
+        return part == 0 ? baseband.baseb_power[index] : std::norm(baseband.baseb_raw2[index]);
     };
     const auto follow = [&](auto power) {
         peaks.hold_forwards(block, power);
@@ -51,27 +52,27 @@ void follow_peaks(SampleBlock block) {
 void reserve_levels(MemoryBlock& memory) {
     const std::int64_t values = std::int64_t{baseb_size} * level_parts();
     if (bg.agc_flag != AGC_OFF) {
-        memory.add_memalloc(18, baseb_agc_level, values);
-        memory.add_memalloc(1892, baseb_agc_history, values);
+        memory.add_memalloc(18, baseband.baseb_agc_level, values);
+        memory.add_memalloc(1892, baseband.baseb_agc_history, values);
     }
     if (bg.agc_flag != AGC_OFF || morse_decoding()) {
-        memory.add_memalloc(14, baseb_peak_power, values);
-        memory.add_memalloc(15, baseb_agc_input, values);
+        memory.add_memalloc(14, baseband.baseb_peak_power, values);
+        memory.add_memalloc(15, baseband.baseb_agc_input, values);
     }
 }
 
 void init_agc_constants() {
-    peaks = {baseb_peak_power, baseb_agc_input, level_parts(),
+    peaks = {baseband.baseb_peak_power, baseband.baseb_agc_input, level_parts(),
              halving_factor(PEAK_HALVING_RESPONSES * baseb_response_points, 1)};
-    agc = Agc({baseb_agc_input, baseb_agc_history, baseb_agc_level, level_parts()},
+    agc = Agc({baseband.baseb_agc_input, baseband.baseb_agc_history, baseband.baseb_agc_level, level_parts()},
               {bg.agc_attack, bg.agc_release, bg.agc_hang}, baseband_sampling_speed);
 }
 
 void update_levels(SampleBlock block) {
-    if (baseb_agc_input.empty())
+    if (baseband.baseb_agc_input.empty())
         return;
     follow_peaks(block);
-    if (baseb_agc_level.empty())
+    if (baseband.baseb_agc_level.empty())
         return;
     // The look-back may have revised the envelope as far back as the settled position; what lies before the
     // next one will not change again. The levels from there on are worked out afresh, from the state that the

@@ -39,8 +39,8 @@ void measure_power(SampleBlock block) {
     float peak = 0;
     double sum = 0;
     block.for_each_run([&](int first, int, int length) {
-        const Complex* const raw = &baseb_raw[first];
-        float* const power = &baseb_power[first];
+        const Complex* const raw = &baseband.baseb_raw[first];
+        float* const power = &baseband.baseb_power[first];
         for (int n = 0; n < length; ++n)
             power[n] = std::norm(raw[n]);
         for (int n = 0; n < length; ++n) {
@@ -58,9 +58,10 @@ void detect_coherently(SampleBlock block) {
     // With an AGC on each part, the carrier itself would set the level of the in-phase one.
     const bool without_carrier = bg.agc_flag == AGC_TWIN && !baseb_xy_output;
     block.for_each_run([&](int first, int, int length) {
-        nivora::detect_coherently(baseb_carrier.subspan(first, length), baseb_raw.subspan(first, length),
-                                  without_carrier, LEAST_CARRIER, baseb_carrier_amp.subspan(first, length),
-                                  baseb_coherent.subspan(first, length));
+        nivora::detect_coherently(baseband.baseb_carrier.subspan(first, length),
+                                  baseband.baseb_raw.subspan(first, length), without_carrier, LEAST_CARRIER,
+                                  baseband.baseb_carrier_amp.subspan(first, length),
+                                  baseband.baseb_coherent.subspan(first, length));
     });
 }
 
@@ -70,7 +71,8 @@ void count_phase_hits(SampleBlock block) {
     phase_cells.resize(block.count);
     block.for_each_run([&](int first, int, int length) {
         const std::span<int> cells = std::span(phase_cells).first(length);
-        nivora::phase_cells(baseb_coherent.subspan(first, length), scale, 0.499F * cg_size, cg_size, cells);
+        nivora::phase_cells(baseband.baseb_coherent.subspan(first, length), scale, 0.499F * cg_size, cg_size,
+                            cells);
         for (const int cell : cells) {
             float& hits = cg_matrix[cell];
             store_relaxed(hits, load_relaxed(hits) + 1);
@@ -88,8 +90,9 @@ void add_keying_spectrum(SampleBlock block) {
         return;
     for (int n = 0; n < size; ++n) {
         const int index = newest.at(n);
-        const float keying = (baseb_wideband[index] * std::conj(baseb_carrier[index])).real();
-        cw_keying_work[n] = KEYING_SCALE * baseb_carrier_amp[index] * keying * cw_keying_window[n];
+        const float keying =
+            (baseband.baseb_wideband[index] * std::conj(baseband.baseb_carrier[index])).real();
+        cw_keying_work[n] = KEYING_SCALE * baseband.baseb_carrier_amp[index] * keying * cw_keying_window[n];
     }
     keying_fft.inverse(cw_keying_work);
     for (std::size_t bin = 0; bin < cw_spectrum.size(); ++bin)

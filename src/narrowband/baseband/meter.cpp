@@ -70,7 +70,7 @@ void align_noise_readings(int needed) {
 
 void make_point(SampleBlock samples, double scale, bool against_noise) {
     for (int channel = 0; channel < ui.rx_rf_channels; ++channel) {
-        const Reading signal = read_signal(samples, channel == 0 ? baseb_raw : baseb_raw2);
+        const Reading signal = read_signal(samples, channel == 0 ? baseband.baseb_raw : baseband.baseb_raw2);
         const double mean = std::log10(scale * signal.sum / samples.count);
         double upper = std::log10(scale * signal.peak);
         double lower = mean;
@@ -114,10 +114,11 @@ void make_meter_points(std::int64_t end) {
     const int length = mg.avgnum;
     if (length <= 0 || baseband_state != BASEBAND_RUNNING)
         return;
+    const auto meter = baseband.reader(BASEB_METER);
     // A meter that has not kept up for a whole ring goes on from the newest samples.
-    if (end - baseband.position(BASEB_METER) > baseband.size())
-        baseband.move_to(BASEB_METER, end);
-    const int points = int(end - baseband.position(BASEB_METER)) / length;
+    if (end - meter.position() > baseband.size())
+        meter.move_to(end);
+    const int points = int(end - meter.position()) / length;
     if (points == 0)
         return;
 
@@ -126,9 +127,8 @@ void make_meter_points(std::int64_t end) {
     if (against_noise)
         align_noise_readings(points * length);
     for (int n = 0; n < points; ++n) {
-        make_point({baseband.index(baseband.position(BASEB_METER)), length, baseband.mask()}, scale,
-                   against_noise);
-        baseband.advance(BASEB_METER, length);
+        make_point({baseband.index(meter.position()), length, baseband.mask()}, scale, against_noise);
+        meter.advance(length);
         if (against_noise)
             smeter_timf2_pos = (smeter_timf2_pos + length) & timf2_power_mask;
     }

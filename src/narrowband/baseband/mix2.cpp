@@ -88,21 +88,21 @@ void filter_signals(SampleBlock block) {
     const auto channel_x = [](const Complex* point) { return point[0]; };
 
     with_main_signal([&](auto main) {
-        passband(main, baseb_raw);
+        passband(main, baseband.baseb_raw);
         if (morse_decoding())
             filter_by_fft(
-                main, [](int) { return 1.0F; }, baseb_wideband, block);
+                main, [](int) { return 1.0F; }, baseband.baseb_wideband, block);
         if (fm_stereo_possible())
             return; // its rate leaves no time for a carrier
         if (by_fir)
-            filter_by_fir(main, filter.carrier_fir, baseb_carrier, block);
+            filter_by_fir(main, filter.carrier_fir, baseband.baseb_carrier, block);
         else
-            filter_by_fft(channel_x, carrier_gain, baseb_carrier, block);
+            filter_by_fft(channel_x, carrier_gain, baseband.baseb_carrier, block);
     });
     if (ui.rx_rf_channels == 2)
         passband(
             [mix = current_polarization()](const Complex* point) { return mix.ortho(point[0], point[1]); },
-            baseb_raw2);
+            baseband.baseb_raw2);
 }
 
 /// The main polarization's summed power at a third-FFT bin, or 0 where that is not shown.
@@ -188,14 +188,15 @@ void mix2() {
     if (ui.rx_rf_channels == 2 && pol.adapt == POL_ADAPTIVE)
         adapt_polarization();
     const std::uint8_t shut = squelch_passes_transform(fft3.position(FFT3_MIX2)) ? 0 : 1;
-    block.for_each_run(
-        [&](int first, int, int length) { std::fill_n(baseb_squelch_shut.begin() + first, length, shut); });
+    block.for_each_run([&](int first, int, int length) {
+        std::fill_n(baseband.baseb_squelch_shut.begin() + first, length, shut);
+    });
     release_fft3_transform();
 
     measure_baseband(block);
     make_meter_points(baseband.written() + block.count);
     update_levels(block);
-    demodulate(demodulation_rings(), demodulation_controls(), block);
+    demodulate(demodulation_controls(), block);
 
     baseband.publish(block.count);
     baseb_settled_index = baseband.written() - baseb_settling_points();

@@ -2,6 +2,7 @@
 
 #include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
+#include "core/memory/memory_block.h"
 
 #include <algorithm>
 #include <complex>
@@ -29,10 +30,61 @@ enum BasebandReader : std::uint8_t {
     BASEB_MORSE,        ///< the Morse decoder, at the oldest sample it still looks at; peeks
 };
 
-/// The positions of all the rings below, counted since they were set up. The narrowband thread publishes a
-/// step of the second mixer at a time.
-inline RingPositions<5> baseband{"baseband",
-                                 {"output", "network", "oscilloscope", "S-meter", "Morse decoder"}};
+/// The baseband rings: channels of baseb_size samples that share one write position, counted since they were
+/// set up, and the memory block "baseband" that holds them and what else lives behind the third FFT. The
+/// narrowband thread publishes a step of the second mixer at a time.
+class BasebandRing : public RingPositions<5> {
+public:
+    BasebandRing()
+        : RingPositions<5>("baseband", {"output", "network", "oscilloscope", "S-meter", "Morse decoder"}) {}
+
+    /// Registers the channels for `size` samples, `out_pairs` values of baseb_out for each, and
+    /// baseb_wideband only `with_wideband`. The block is freed first; the AGC's channels and the stages' own
+    /// rings are registered after this, before it is allocated.
+    void reserve(int size, int out_pairs, bool with_wideband) {
+        shape(size);
+        memory_.chk_free();
+        memory_.add_memalloc(1, baseb_out, std::int64_t{size} * out_pairs);
+        memory_.add_memalloc(2, baseb_carrier, size);
+        memory_.add_memalloc(3, baseb_raw, size);
+        memory_.add_memalloc(4, baseb_raw2, size);
+        memory_.add_memalloc(5, baseb_coherent, size);
+        memory_.add_memalloc(6, baseb_power, size);
+        memory_.add_memalloc(7, baseb_carrier_amp, size);
+        memory_.add_memalloc(8, baseb_squelch_shut, size);
+        if (with_wideband)
+            memory_.add_memalloc(283, baseb_wideband, size);
+    }
+
+    MemoryBlock& memory() { return memory_; }
+
+    /// Zeroes `count` samples of every channel from `first` on. The span must not pass the ring's end.
+    void clear(int first, int count) const;
+
+    ComplexRing baseb_raw;      ///< filtered, main polarization
+    ComplexRing baseb_raw2;     ///< filtered, orthogonal polarization
+    ComplexRing baseb_carrier;  ///< the unit phasor of the narrowly filtered signal
+    ComplexRing baseb_coherent; ///< baseb_raw turned back by the carrier's phase
+    ComplexRing baseb_wideband; ///< unfiltered; only with Morse decoding
+    std::span<float> baseb_power;
+    std::span<float> baseb_carrier_amp;
+
+    /// What is to be played: baseb_out_pairs values for each sample.
+    ComplexRing baseb_out;
+    /// 1 where the squelch mutes the sample, 0 where it lets it through.
+    std::span<std::uint8_t> baseb_squelch_shut;
+
+    // With AGC_TWIN these hold two floats for each sample.
+    std::span<float> baseb_peak_power;  ///< held forwards in time; also with Morse decoding
+    std::span<float> baseb_agc_history; ///< after attack and release; only with the AGC on
+    std::span<float> baseb_agc_input;   ///< a quarter of the nearby peak power; also with Morse decoding
+    std::span<float> baseb_agc_level;   ///< the amplitude that the AGC reckons with; only with the AGC on
+
+private:
+    MemoryBlock memory_{"baseband"};
+};
+
+inline BasebandRing baseband;
 
 /// The ring index that the narrowband thread writes next.
 inline int baseband_write_index() {
@@ -50,33 +102,16 @@ inline int baseb_settling_points() {
     return static_cast<int>(SETTLING_RESPONSES * baseb_response_points);
 }
 
-inline ComplexRing baseb_raw;      ///< filtered, main polarization
-inline ComplexRing baseb_raw2;     ///< filtered, orthogonal polarization
-inline ComplexRing baseb_carrier;  ///< the unit phasor of the narrowly filtered signal
-inline ComplexRing baseb_coherent; ///< baseb_raw turned back by the carrier's phase
-inline ComplexRing baseb_wideband; ///< unfiltered; only with Morse decoding
-inline std::span<float> baseb_power;
-inline std::span<float> baseb_carrier_amp;
-
-/// What is to be played: baseb_out_pairs values for each sample.
-inline ComplexRing baseb_out;
-/// 1 where the squelch mutes the sample, 0 where it lets it through.
-inline std::span<std::uint8_t> baseb_squelch_shut;
-
-// With AGC_TWIN these hold two floats for each sample.
-inline std::span<float> baseb_peak_power;  ///< held forwards in time; also with Morse decoding
-inline std::span<float> baseb_agc_history; ///< after attack and release; only with the AGC on
-inline std::span<float> baseb_agc_input;   ///< a quarter of the nearby peak power; also with Morse decoding
-inline std::span<float> baseb_agc_level;   ///< the amplitude that the AGC reckons with; only with the AGC on
-
 /// Zeroes samples of one ring, however many values it has for each; none if it is not in use.
 template <class Value>
 void clear_samples(std::span<Value> ring, int first, int count) {
-    const std::size_t values = ring.size() / baseb_size;
+    const std::size_t values = ring.size() / baseband.size();
     std::ranges::fill(ring.subspan(first * values, count * values), Value{});
 }
 
 /// Zeroes `count` samples of every ring from `first` on. The span must not pass the rings' end.
-void clear_baseband_buffers(int first, int count);
+inline void clear_baseband_buffers(int first, int count) {
+    baseband.clear(first, count);
+}
 
 } // namespace nivora

@@ -35,7 +35,6 @@ constexpr int MIN_RING_STEPS = 8;
 constexpr int MIN_DAOUT_BYTES = 8192;
 constexpr int MIN_DAOUT_BLOCKS = 8;
 
-MemoryBlock memory("baseband");
 int built_for_fft3_size = 0;
 
 void set_rates(int size) {
@@ -65,25 +64,13 @@ int wanted_ring_size() {
 
 bool allocate(int size) {
     baseb_size = size;
-    baseband.shape(size);
     baseb_fill_limit = size / 8 * 7;
-
-    memory.chk_free();
-    memory.add_memalloc(1, baseb_out, std::int64_t{size} * baseb_out_pairs);
-    memory.add_memalloc(2, baseb_carrier, size);
-    memory.add_memalloc(3, baseb_raw, size);
-    memory.add_memalloc(4, baseb_raw2, size);
-    memory.add_memalloc(5, baseb_coherent, size);
-    memory.add_memalloc(6, baseb_power, size);
-    memory.add_memalloc(7, baseb_carrier_amp, size);
-    memory.add_memalloc(8, baseb_squelch_shut, size);
-    if (morse_decoding())
-        memory.add_memalloc(283, baseb_wideband, size);
-    reserve_measurements(memory);
-    reserve_levels(memory);
-    reserve_demodulation(memory);
-    memory_baseband = memory.memalloc();
-    return memory.allocated();
+    baseband.reserve(size, baseb_out_pairs, morse_decoding());
+    reserve_measurements(baseband.memory());
+    reserve_levels(baseband.memory());
+    reserve_demodulation();
+    memory_baseband = baseband.memory().memalloc();
+    return baseband.memory().allocated();
 }
 
 void init_baseband(int size) {
@@ -126,10 +113,8 @@ void init_baseband(int size) {
 void clear_around_write_index() {
     const int behind = std::max(cg_oscill_delay + cg_oscill_width, 4 * mix2_size);
     const int count = std::min<int>(behind + mix2_size, baseb_size);
-    const int first = (baseband_write_index() - behind) & baseband.mask();
-    const int before_end = std::min(count, baseb_size - first);
-    clear_baseband_buffers(first, before_end);
-    clear_baseband_buffers(0, count - before_end);
+    baseband.for_each_run(baseband.written() - behind, count,
+                          [](int first, int, int length) { baseband.clear(first, length); });
 }
 
 void reset_coherent_display() {
@@ -163,10 +148,10 @@ void drop_unplayed_baseband() {
 }
 
 bool baseband_ready() {
-    return memory.allocated() && memory_fft3 != 0;
+    return baseband.memory().allocated() && memory_fft3 != 0;
 }
 
-void clear_baseband_buffers(int first, int count) {
+void BasebandRing::clear(int first, int count) const {
     const auto clear = [&](auto... rings) { (clear_samples(rings, first, count), ...); };
     clear(baseb_out, baseb_squelch_shut, baseb_raw, baseb_raw2, baseb_carrier, baseb_coherent, baseb_wideband,
           baseb_power, baseb_carrier_amp, baseb_peak_power, baseb_agc_input, baseb_agc_history,
@@ -191,14 +176,15 @@ void reset_baseband_pointers() {
 }
 
 void check_baseband_memory() {
-    memory.memcheck(298);
+    baseband.memory().memcheck(298);
     check_fft3_memory();
 }
 
 void free_baseband() {
     if (!kill_all_flag)
         check_baseband_memory();
-    memory.chk_free();
+    baseband.memory().chk_free();
+    free_demodulation();
     memory_baseband = 0;
     baseband_reinit_request = true;
     free_cw_decoder();

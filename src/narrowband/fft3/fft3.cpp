@@ -9,6 +9,7 @@
 #include "dsp/fft/fft.h"
 #include "narrowband/fft3/fft3_shape.h"
 #include "narrowband/fft3/shown_spectrum.h"
+#include "narrowband/stages.h"
 #include "wideband/listening.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
@@ -26,10 +27,6 @@ constexpr int MIN_SIZE = 16;
 constexpr int MAX_SIZE = 65536;
 constexpr int MAX_AVERAGES = 9999;
 constexpr double MAX_RING_FLOATS = 1 << 28;
-
-MemoryBlock memory("fft3");
-Fft3Shape shape;
-Fft plan;
 
 using Notes = std::vector<const char*>;
 
@@ -80,12 +77,12 @@ bool allocate() {
     if (double(steps) * step_floats > MAX_RING_FLOATS)
         return false;
 
-    memory.chk_free();
-    fft3.reserve(memory, 1, steps, step_floats);
+    fft3.memory().chk_free();
+    fft3.reserve(fft3.memory(), 1, steps, step_floats);
     fft3.set_role(FFT3_MIX2, ReaderRole::HOLDS);
-    reserve_shown_spectrum(memory);
-    memory_fft3 = memory.memalloc();
-    return memory.allocated();
+    reserve_shown_spectrum(fft3.memory());
+    memory_fft3 = fft3.memory().memalloc();
+    return fft3.memory().allocated();
 }
 
 std::span<Complex> transform_at(const Ring<float, 1>& ring, Ring<float, 1>::Position position, int row,
@@ -98,35 +95,8 @@ std::span<Complex> transform_at(Ring<float, 1>::Position position, int row) {
     return transform_at(fft3, position, row, twice_rf_channels, fft3_size);
 }
 
-void transform_channel(const Ring<float, 3>& timf3, int reader, const Ring<float, 1>& fft3,
-                       const Fft3Settings& settings, int row) {
-    const std::span<const Complex> ring = as_complex(timf3.channel(row));
-    const std::span<Complex> points =
-        transform_at(fft3, fft3.written(), row, settings.twice_rf_channels, settings.size);
-    const int channels = settings.rf_channels;
-    // In the one or two runs up to and from the ring's end, so that the loops need no mask.
-    const std::size_t start = timf3.index(timf3.position(reader)) / 2;
-    const std::size_t head = std::min(points.size(), ring.size() - start);
-    const auto weigh = [&](std::size_t first, const Complex* values, std::size_t count) {
-        const float* const window = shape.window.data();
-        Complex* const out = points.data() + first;
-        if (channels == 1)
-            for (std::size_t n = 0; n < count; ++n)
-                out[n] = window[first + n] * values[n];
-        else
-            for (std::size_t n = 0; n < count; ++n)
-                out[n] = window[(first + n) >> (channels - 1)] * values[n];
-    };
-    if (points.size() <= ring.size()) {
-        weigh(0, &ring[start], head);
-        weigh(head, ring.data(), points.size() - head);
-    } else {
-        for (std::size_t n = 0; n < points.size(); ++n)
-            points[n] = shape.window[n >> (channels - 1)] * ring[(start + n) & (ring.size() - 1)];
-    }
-    // timf3 is the conjugate signal, so the inverse transform puts rising frequencies on rising points.
-    plan.inverse(points, channels);
-    fft_swap_halves(points);
+std::optional<Fft3>& stage() {
+    return narrowband_stages().fft3;
 }
 
 } // namespace
@@ -145,45 +115,88 @@ std::vector<const char*> init_fft3(int shown_points) {
     }
     fft3.rewind();
     timf3.move_to(TIMF3_MIX2, timf3.position(TIMF3_FFT3));
-    plan = Fft(size);
-    shape = make_fft3_shape(size, genparm[GP_THIRD_FFT_WINDOW]);
+    stage().emplace(size, genparm[GP_THIRD_FFT_WINDOW], timf3.reader(TIMF3_FFT3), fft3);
     restart_shown_spectrum();
     return notes;
 }
 
 void check_fft3_memory() {
-    memory.memcheck(498);
+    fft3.memory().memcheck(498);
 }
 
 void free_fft3() {
-    memory.chk_free();
+    stage().reset();
+    fft3.memory().chk_free();
     memory_fft3 = 0;
 }
 
 Fft3Settings fft3_settings() {
-    return {.size = fft3_size,
-            .new_points = fft3_new_points,
-            .rf_channels = ui.rx_rf_channels,
+    return {.fft3_size = fft3_size,
+            .fft3_new_points = fft3_new_points,
+            .rx_rf_channels = ui.rx_rf_channels,
             .twice_rf_channels = twice_rf_channels,
             .mixer_channels = genparm[GP_FIRST_MIXER_NO_OF_CHANNELS],
-            .mixer_freq = mix1_freq};
+            .mix1_freq = mix1_freq};
 }
 
-bool fft3_can_run(const Ring<float, 3>& timf3, int reader, const Ring<float, 1>& fft3,
-                  const Fft3Settings& settings) {
-    return timf3.waiting(reader) >= settings.twice_rf_channels * settings.size &&
-           fft3.room() > 1; // one transform of the ring stays free
+Fft3::Fft3(int size, int window_power, Timf3Reader timf3, Ring<float, 1>& fft3)
+    : timf3_(timf3), fft3_(fft3), plan_(size), shape_(make_fft3_shape(size, window_power)) {}
+
+bool Fft3::can_run(const Fft3Settings& settings) const {
+    return timf3_.waiting() >= settings.twice_rf_channels * settings.fft3_size &&
+           fft3_.room() > 1; // one transform of the ring stays free
 }
 
-void run_fft3(Ring<float, 3>& timf3, int reader, Ring<float, 1>& fft3, const Fft3Settings& settings) {
-    assert(settings.size == plan.size());
+void Fft3::transform_channel(const Fft3Settings& settings, int row) {
+    const Ring<float, 3>& timf3 = timf3_.ring();
+    const std::span<const Complex> ring = as_complex(timf3.channel(row));
+    const std::span<Complex> points =
+        transform_at(fft3_, fft3_.written(), row, settings.twice_rf_channels, settings.fft3_size);
+    const int channels = settings.rx_rf_channels;
+    const float* const window = shape_.window.data();
+    // Run by run of the ring, so that the loops need no mask. Positions count floats, two to a point.
+    timf3.for_each_run(timf3_.position(), int(2 * points.size()), [&](int at, int first, int length) {
+        const Complex* const values = &ring[at / 2];
+        Complex* const out = points.data() + first / 2;
+        const int count = length / 2;
+        if (channels == 1)
+            for (int n = 0; n < count; ++n)
+                out[n] = window[first / 2 + n] * values[n];
+        else
+            for (int n = 0; n < count; ++n)
+                out[n] = window[(first / 2 + n) >> (channels - 1)] * values[n];
+    });
+    // timf3 is the conjugate signal, so the inverse transform puts rising frequencies on rising points.
+    plan_.inverse(points, channels);
+    fft_swap_halves(points);
+}
+
+void Fft3::make(const Fft3Settings& settings) {
+    assert(settings.fft3_size == plan_.size());
     for (int row = 0; row < settings.mixer_channels; ++row)
-        if (row == 0 || settings.mixer_freq[row] >= 0)
-            transform_channel(timf3, reader, fft3, settings, row);
-    add_to_shown_spectrum(transform_at(fft3, fft3.written(), 0, settings.twice_rf_channels, settings.size),
-                          shape.edge_taper);
-    timf3.advance(reader, settings.twice_rf_channels * settings.new_points);
-    fft3.publish(1);
+        if (row == 0 || settings.mix1_freq[row] >= 0)
+            transform_channel(settings, row);
+}
+
+std::span<const Complex> Fft3::made_main_transform(const Fft3Settings& settings) const {
+    return transform_at(fft3_, fft3_.written(), 0, settings.twice_rf_channels, settings.fft3_size);
+}
+
+void Fft3::publish(const Fft3Settings& settings) {
+    timf3_.advance(settings.twice_rf_channels * settings.fft3_new_points);
+    fft3_.publish(1);
+}
+
+bool fft3_can_run(const Fft3Settings& settings) {
+    return stage() && stage()->can_run(settings);
+}
+
+void run_fft3(const Fft3Settings& settings) {
+    Fft3& fft3_now = *stage();
+    fft3_now.make(settings);
+    // Before the step is published: the squelch's verdict goes with the step's place in the ring.
+    add_to_shown_spectrum(fft3_now.made_main_transform(settings), fft3_now.shape().edge_taper);
+    fft3_now.publish(settings);
 }
 
 std::span<const Complex> oldest_fft3_transform() {
@@ -196,7 +209,8 @@ void release_fft3_transform() {
 }
 
 const Fft3Shape& fft3_shape() {
-    return shape;
+    static const Fft3Shape none; // before the first third FFT is made, or when there was no memory for it
+    return stage() ? stage()->shape() : none;
 }
 
 } // namespace nivora

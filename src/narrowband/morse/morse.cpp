@@ -56,11 +56,11 @@ int cw_spectrum_wait = 0;
 KeyingSignal baseband_signal() {
     const std::vector<float>& response = baseband_filter().response;
     return {
-        .power = baseb_power,
-        .threshold = baseb_agc_input,
-        .coherent = baseb_coherent,
-        .wideband = baseb_wideband,
-        .carrier = baseb_carrier,
+        .power = baseband.baseb_power,
+        .threshold = baseband.baseb_agc_input,
+        .coherent = baseband.baseb_coherent,
+        .wideband = baseband.baseb_wideband,
+        .carrier = baseband.baseb_carrier,
         .filter_response = {response.begin() + response.size() / 2, response.end()},
         .transform_size = mix2_size,
         .sampling_speed = baseband_sampling_speed,

@@ -104,13 +104,13 @@ void DaOutput::follow_settings() {
 template <int Pairs>
 void DaOutput::find_gains(int index, HeldGains& held) const {
     held.index = index;
-    const bool muted = squelch_by_sample_ && baseb_squelch_shut[index] != 0;
+    const bool muted = squelch_by_sample_ && baseband.baseb_squelch_shut[index] != 0;
     for (int pair = 0; pair < Pairs; ++pair) {
         double gain = muted ? 0 : gain_;
         if (agc_parts_ != 0) {
             // With one or two pairs, the part of the pair modulo the parts.
             const int part = agc_parts_ > 1 ? pair : 0;
-            const float level = load_relaxed(baseb_agc_level[index * agc_parts_ + part]);
+            const float level = load_relaxed(baseband.baseb_agc_level[index * agc_parts_ + part]);
             if (gain * level > agc_target_amplitude_)
                 gain = agc_target_amplitude_ / level;
         }
@@ -124,7 +124,7 @@ inline AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& he
     if (const int index = resampler.index(); index != held.index)
         find_gains<Pairs>(index, held);
     AudioPoint point;
-    const std::array<std::complex<double>, Pairs> values = resampler.values<Pairs, Wide>(baseb_out);
+    const std::array<std::complex<double>, Pairs> values = resampler.values<Pairs, Wide>(baseband.baseb_out);
     for (int pair = 0; pair < Pairs; ++pair)
         point[pair] = held.gains[pair] * values[pair];
     return point;
@@ -220,7 +220,7 @@ void DaOutput::make_da_output() {
             break;
     }
     if (squelch_by_sample_)
-        squelch_open = baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
+        squelch_open = baseband.baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
     daout.publish(int(position - daout.written()));
     const int played = baseband.index(baseband.position(BASEB_OUTPUT));
     baseband.advance(BASEB_OUTPUT, (resampler_.read_index() - played) & baseband_mask);

@@ -42,7 +42,7 @@ int unplayed_baseband() {
 }
 
 int playable_baseband_end() {
-    if (!(fast_mode_flag || fast_playback_tail) || baseb_agc_level.empty())
+    if (!(fast_mode_flag || fast_playback_tail) || baseband.baseb_agc_level.empty())
         return baseband_write_index();
     // The levels are final up to the settled position, which lies behind what is written and, after a
     // restart, can lie behind what was played too: then nothing more is playable, and the output must not

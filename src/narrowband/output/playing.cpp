@@ -173,7 +173,8 @@ void send_raw_baseband() {
     const int mask = baseband.mask();
     for (int n = 0, index = baseband.index(from); n < count; ++n, index = (index + 1) & mask) {
         for (int channel = 0; channel < channels; ++channel) {
-            const std::complex<float> sample = (channel == 0 ? baseb_raw : baseb_raw2)[index];
+            const std::complex<float> sample =
+                (channel == 0 ? baseband.baseb_raw : baseband.baseb_raw2)[index];
             for (const float part : {sample.real(), sample.imag()})
                 values.push_back(saturate<std::int32_t>(std::floor(NETWORK_SCALE * part)));
         }
