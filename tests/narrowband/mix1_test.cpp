@@ -26,7 +26,7 @@ class MixerOnTheChainsRings : public test::ReceiveChain {
 protected:
     void make_mixer() {
         mixer_.emplace(run_sizes.mix1, genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], ui.rx_rf_channels,
-                       Mix1Rings{fft1, fft2, timf3});
+                       chain_mix1_rings());
     }
 
     std::optional<FirstMixer> mixer_;

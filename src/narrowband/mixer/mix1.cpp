@@ -10,6 +10,7 @@
 #include "narrowband/afc/afc_control.h"
 #include "narrowband/baseband/filter.h"
 #include "narrowband/mixer/track_limiter.h"
+#include "narrowband/stages.h"
 #include "wideband/first_fft/passband.h"
 #include "wideband/rings/afc_source.h"
 #include "wideband/waterfall_axis.h"
@@ -33,27 +34,21 @@ constexpr double TRACK_ACCELERATION = 0.03;
 /// and the AFC set, whether a run goes or not, and that outlives the run.
 std::atomic<int> filter_reach{0};
 
-/// The run's mixer, made by the chain's build and dropped at the run's end.
-std::optional<FirstMixer>& run_mixer() {
-    static std::optional<FirstMixer> mixer;
-    return mixer;
-}
-
 /// A ring of transforms as the mixer reads it, whose positions tell a lap by themselves.
-template <class Ring, int READER>
-struct RingReader {
-    Ring& ring;
-    int block() const { return ring.index(ring.position(READER)); }
-    bool overtaken() const { return ring.overtaken(ring.position(READER)); }
+template <class Reader>
+struct Look {
+    Reader reader;
+    int block() const { return reader.ring().index(reader.position()); }
+    bool overtaken() const { return reader.ring().overtaken(reader.position()); }
     /// The next look at the block takes up the newest transform there.
     void lost() const {
-        const auto last = ring.begun() - 1;
-        ring.move_to(READER, last - ((last - block()) & ring.mask()));
+        const auto last = reader.ring().begun() - 1;
+        reader.move_to(last - ((last - block()) & reader.ring().mask()));
     }
-    void advance() const { ring.advance(READER, 1); }
+    void advance() const { reader.advance(1); }
 };
-using Fft1Look = RingReader<RingPositions<2>, FFT1_READ>;
-using Fft2Look = RingReader<RingPositions<1>, FFT2_MIX1>;
+using Fft1Look = Look<RingPositions<2>::Reader>;
+using Fft2Look = Look<RingPositions<1>::Reader>;
 
 /// A ring of transforms as the mixer reads it. Its bins are `ratio` times finer than the first FFT's.
 template <class Value, class Reader>
@@ -155,15 +150,16 @@ void FirstMixer::mix_channels(const S& source, Tuning tuning) {
 }
 
 void FirstMixer::mix_fft1(Tuning tuning) {
-    mix_channels(Source<float, Fft1Look>{rings_.fft1.fft1_float, 1, {rings_.fft1}}, tuning);
+    mix_channels(Source<float, Fft1Look>{rings_.fft1.fft1_float, 1, {rings_.fft1_reader}}, tuning);
 }
 
 void FirstMixer::mix_fft2(Tuning tuning) {
     Fft2Ring& fft2 = rings_.fft2;
     if (fft2_mmx)
-        mix_channels(Source<std::int16_t, Fft2Look>{fft2.fft2_short, fft2_fft1_ratio, {fft2}}, tuning);
+        mix_channels(Source<std::int16_t, Fft2Look>{fft2.fft2_short, fft2_fft1_ratio, {rings_.fft2_reader}},
+                     tuning);
     else
-        mix_channels(Source<float, Fft2Look>{fft2.fft2_float, fft2_fft1_ratio, {fft2}}, tuning);
+        mix_channels(Source<float, Fft2Look>{fft2.fft2_float, fft2_fft1_ratio, {rings_.fft2_reader}}, tuning);
 }
 
 void FirstMixer::mix1_from_fft1() {
@@ -194,18 +190,20 @@ void FirstMixer::restart_mix1_channel(int row, int bin) {
 }
 
 void init_mix1() {
-    run_mixer().reset();
-    run_mixer().emplace(run_sizes.mix1, genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], ui.rx_rf_channels,
-                        Mix1Rings{fft1, fft2, timf3});
+    std::optional<FirstMixer>& stage = narrowband_stages().first_mixer;
+    stage.reset();
+    stage.emplace(run_sizes.mix1, genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], ui.rx_rf_channels,
+                  chain_mix1_rings());
 }
 
 void drop_mix1() {
-    run_mixer().reset();
+    narrowband_stages().first_mixer.reset();
 }
 
 FirstMixer& first_mixer() {
-    assert(run_mixer());
-    return *run_mixer();
+    std::optional<FirstMixer>& stage = narrowband_stages().first_mixer;
+    assert(stage);
+    return *stage;
 }
 
 void restart_mix1_channel(int row, int bin) {

@@ -16,12 +16,19 @@
 // Channel r's part of timf3 starts at r x timf3_size.
 namespace nivora {
 
-/// The rings that the first mixer reads (one of the two transforms, as its reader there) and writes.
+/// The rings that the first mixer reads (one of the two transforms, through its reader there) and writes.
 struct Mix1Rings {
     ChannelRing<Fft1Channels, 2>& fft1;
+    RingPositions<2>::Reader fft1_reader;
     Fft2Ring& fft2;
+    RingPositions<1>::Reader fft2_reader;
     Ring<float, 3>& timf3;
 };
+
+/// The receive chain's rings, with the mixer's readers in them.
+inline Mix1Rings chain_mix1_rings() {
+    return {fft1, fft1.reader(FFT1_READ), fft2, fft2.reader(FFT2_MIX1), timf3};
+}
 
 /// The first mixer of one run. It owns its transform and the phases of its channels; only the thread that
 /// runs the mixer calls it.
@@ -71,7 +78,7 @@ private:
 void init_mix1();
 /// Drops the run's first mixer, once the thread that runs it has stopped.
 void drop_mix1();
-/// The run's first mixer. For the chain's stages while the run goes.
+/// The run's first mixer, held with the other narrowband stages. For the chain's stages while the run goes.
 FirstMixer& first_mixer();
 
 /// Starts a channel of the run's mixer afresh, as the AFC does when it begins a search.
