@@ -90,12 +90,13 @@ int output_wake_samples() {
 bool step_first_mixer() {
     // From a recording the second mixer holds timf3 too, so that the past that its FIR filters need stays
     // there while it waits for the output.
-    if (!transform_waits_for_mixer() || !timf3_has_room())
+    FirstMixer& mixer = first_mixer();
+    if (!transform_waits_for_mixer() || !mixer.timf3_has_room())
         return false;
     if (second_fft_enabled())
-        afc_configured() ? mix1_from_fft2_afc() : mix1_from_fft2();
+        afc_configured() ? mixer.mix1_from_fft2_afc() : mixer.mix1_from_fft2();
     else
-        afc_configured() ? mix1_from_fft1_afc() : mix1_from_fft1();
+        afc_configured() ? mixer.mix1_from_fft1_afc() : mixer.mix1_from_fft1();
     return true;
 }
 

@@ -169,8 +169,6 @@ void start_stages() {
     // post-processing.
     std::ranges::fill(fft1.fft1_block_edge, 0);
     std::ranges::fill(fft1.fft1_ready_bins, Fft1Bins{0, fft1_size - 1});
-    mix1_filter_window = make_window_float(WINDOW_RAMP, mix1.size, 0);
-    make_fft_descriptor(mix1, second_fft_enabled() ? GP_SECOND_FFT_WINDOW : GP_FIRST_FFT_WINDOW);
 
     // A power of zero would mislead the blanker's noise floor and the displays' logarithms.
     std::ranges::fill(timf2.timf2_pwr_float, 0.5F);
