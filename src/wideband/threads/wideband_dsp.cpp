@@ -109,7 +109,6 @@ public:
                     wait_for_work();
             scheduler_.drain();
             pass_on_transforms();
-            announce_finished_transforms();
         }
     }
 
@@ -186,7 +185,6 @@ private:
     }
 
     void wait_for_work() const {
-        announce_finished_transforms();
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_WAITING;
         if (scheduler_.held_back())
             await_room();
