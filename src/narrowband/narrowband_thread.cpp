@@ -7,6 +7,7 @@
 #include "core/params/eg.h"
 #include "core/params/fg.h"
 #include "core/params/network_flags.h"
+#include "core/params/run_state.h"
 #include "core/platform/clock.h"
 #include "core/screen/mouse.h"
 #include "core/screen/notices.h"
@@ -79,12 +80,12 @@ bool transform_waits_for_mixer() {
            (second_fft_enabled() || fft1_valid_blocks() >= afc_latency);
 }
 
-/// In fast playback the output thread is woken for several of its blocks at a time, and whenever this thread
-/// is about to wait: on a single processor each wake is a switch of threads.
+/// The output thread may be woken for several of its blocks at a time (chain_pace), within a quarter of the
+/// ring.
 int output_wake_samples() {
-    constexpr int FAST_WAKE_BLOCKS = 8;
     const int block = da_baseb_block;
-    return fast_mode_flag ? std::min(FAST_WAKE_BLOCKS * block, baseb_size / 4) : block;
+    const int blocks = chain_pace.output_wake_blocks;
+    return blocks > 1 ? std::min(blocks * block, baseb_size / 4) : block;
 }
 
 bool step_first_mixer() {
@@ -190,7 +191,8 @@ private:
     }
 
     void watch_backlog() {
-        backlog_passes_ = fft3_transforms_waiting() >= 2 && !fast_mode_flag ? backlog_passes_ + 1 : 0;
+        backlog_passes_ =
+            fft3_transforms_waiting() >= 2 && chain_pace.backlog_warns ? backlog_passes_ + 1 : 0;
         if (backlog_passes_ == BACKLOG_PASSES) {
             backlog_passes_ = 0;
             wg_message(format("BUFFER ERROR (fft3) %d", ++buffer_errors_), 0);

@@ -23,10 +23,6 @@ namespace {
 
 constexpr double SCREEN_WAKE_INTERVAL = 0.1; // s
 
-/// In fast playback the wideband thread is woken only once this many calls of the first FFT wait for it: on a
-/// single processor every wake is a switch of threads. The input thread wakes it anyway before it rests.
-constexpr int FAST_WAKE_CALLS = 4;
-
 /// Follows the transmitter's key, each way after its delay.
 class KeyMute {
 public:
@@ -124,7 +120,7 @@ void publish_block(int block_bytes, bool more_follow) {
 
     if (const auto written = timf1.written(); !more_follow && written - announced_to >= timf1_wake_bytes) {
         announced_to = written;
-        if (!fast_mode_flag || timf1.waiting(TIMF1_WIDEBAND) >= FAST_WAKE_CALLS * timf1_blockbytes)
+        if (timf1.waiting(TIMF1_WIDEBAND) >= chain_pace.wideband_wake_blocks * timf1_blockbytes)
             nvr_set_event(EV_WDSP_WAKE);
     }
     if (raw_record_flag)

@@ -17,6 +17,7 @@
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf2.h"
 #include "wideband/rings/timf3.h"
+#include "wideband/threads/stages.h"
 
 #include <array>
 #include <chrono>
@@ -89,6 +90,7 @@ void wire_recording() {
     playback_hooks.processing_delay.connect([] { return double{buffer_delay_times().total()}; });
     playback_hooks.least_processing_delay.connect(
         [] { return baseband_state == BASEBAND_IDLE ? 0.0 : double{chain_min_delay}; });
+    playback_hooks.follow_speed.connect(follow_playback_speed);
 }
 
 } // namespace nivora

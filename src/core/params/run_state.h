@@ -150,4 +150,20 @@ inline Shared<bool> fast_mode_flag;
 /// that the end of the audio is the same every time too.
 inline Shared<bool> fast_playback_tail;
 
+/// How the stages hand work on at the playback's present speed: made by follow_playback_speed() when the
+/// rings are set up, when the speed is switched and when a playback ends. A recording played at full speed
+/// wakes a reader for several blocks at a time, since on a single processor every wake is a switch of
+/// threads, and keeps input waiting on purpose.
+struct ChainPace {
+    /// Input blocks that wait in timf1 before its writer wakes the wideband thread; 0 for each block.
+    Shared<int> wideband_wake_blocks;
+    /// Output blocks that the baseband holds before the second mixer wakes the output; 1 for each block.
+    Shared<int> output_wake_blocks = 1;
+    /// Input piling up in timf1, or transforms in fft3, means that the computer does not keep up.
+    Shared<bool> backlog_warns = true;
+    /// A stage asked to give way offers the processor to another thread.
+    Shared<bool> gives_way = true;
+};
+inline ChainPace chain_pace;
+
 } // namespace nivora

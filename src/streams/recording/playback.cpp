@@ -296,6 +296,7 @@ void file_input_thread() {
     }
     fast_playback_tail = fast_mode_flag && file_input_state == FILE_INPUT_FINISHED;
     fast_mode_flag = false;
+    playback_hooks.follow_speed();
     nvr_set_event(EV_WDSP_WAKE);
 }
 

@@ -63,6 +63,7 @@ struct PlaybackHooks {
     /// Seconds of input that the chain holds back at the least, whatever it has in hand: the settings alone
     /// decide it. 0 while nobody listens.
     Hook<double()> least_processing_delay;
+    Hook<void()> follow_speed; ///< the stages take up the playback's speed, which has just changed
 };
 
 inline PlaybackHooks playback_hooks;

@@ -51,6 +51,12 @@ bool timf2_has_room() {
     return timf2.room() >= timf2_room_needed();
 }
 
+/// At full speed the wideband thread is woken once this many input blocks wait for it (the input thread wakes
+/// it anyway before it rests), and the output once the baseband holds this many of its blocks (and whenever
+/// the narrowband thread is about to sleep).
+constexpr int FAST_WIDEBAND_WAKE_BLOCKS = 4;
+constexpr int FAST_OUTPUT_WAKE_BLOCKS = 8;
+
 /// Transforms that a recording played at full speed leaves unread behind the second FFT's writer, at the
 /// least.
 constexpr int FAST_FFT2_CLEARANCE = 3;
@@ -112,13 +118,18 @@ void feed_timf2_in_step(MaskSources& sources) {
 } // namespace
 
 void follow_playback_speed() {
-    const bool full_speed = input_is_file() && (fast_mode_flag || fast_playback_tail);
+    const bool fast = fast_mode_flag;
+    chain_pace.wideband_wake_blocks = fast ? FAST_WIDEBAND_WAKE_BLOCKS : 0;
+    chain_pace.output_wake_blocks = fast ? FAST_OUTPUT_WAKE_BLOCKS : 1;
+    chain_pace.backlog_warns = !fast;
+    chain_pace.gives_way = !fast;
+    const bool full_speed = input_is_file() && (fast || fast_playback_tail);
     fft2.set_role(FFT2_MIX1, full_speed ? ReaderRole::HOLDS : ReaderRole::PEEKS);
     fft2.wake_all(); // the second FFT may be waiting for room that it no longer needs
 }
 
 void give_way(bool wanted) {
-    if (wanted && !fast_mode_flag)
+    if (wanted && chain_pace.gives_way)
         nvr_yield();
 }
 

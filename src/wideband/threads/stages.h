@@ -41,8 +41,9 @@ inline Shared<bool> wideband_finishes_transforms;
 /// Live input and a recording played at its own speed do not wait for the first mixer: it keeps up, or
 /// finds out by the ring's positions that it has not. A recording played at full speed, and the tail of one
 /// that has ended so, does, as the first FFT does: else the second FFT would write over transforms that the
-/// mixer has still to read. Sets the mixer's role on the fft2 ring to match; called when the rings are set up
-/// and whenever the playback's speed is switched.
+/// mixer has still to read. Sets the mixer's role on the fft2 ring to match, and the stages' pace
+/// (chain_pace); called when the rings are set up, whenever the playback's speed is switched and when a
+/// playback ends.
 void follow_playback_speed();
 
 /// Offers the processor to another thread if `wanted`, unless speed is all that counts.

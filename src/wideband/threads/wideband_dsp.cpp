@@ -81,7 +81,7 @@ public:
         if (checked_block_ == input_block_count)
             return;
         checked_block_ = input_block_count;
-        late_checks_ = backlog() > 2 * fft1_b_threads + 5 && !fast_mode_flag ? late_checks_ + 1 : 0;
+        late_checks_ = backlog() > 2 * fft1_b_threads + 5 && chain_pace.backlog_warns ? late_checks_ + 1 : 0;
         if (static_cast<float>(late_checks_) > snd[RXAD].interrupt_rate) {
             wg_message(format("BUFFER ERROR (timf1) %d", ++errors_), 3);
             late_checks_ = 0;
