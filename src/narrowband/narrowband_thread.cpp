@@ -205,11 +205,12 @@ private:
     void wait_for_work() const {
         const bool starting = baseband_state == BASEBAND_AWAITS_INPUT;
         const bool blocked = fft3_transforms_waiting() > 0 && baseband.room() < mix2_room_needed();
-        if (fast_mode_flag) {
+        // Readers woken in batches are woken for what is left before this thread sleeps, which may be less.
+        if (chain_pace.wideband_wake_blocks > 0)
             nvr_set_event(EV_WDSP_WAKE);
-            if (baseband_state == BASEBAND_RUNNING && playable_baseband() > da_baseb_block)
-                nvr_set_event(EV_RXDA_WAKE);
-        }
+        if (chain_pace.output_wake_blocks > 1 && baseband_state == BASEBAND_RUNNING &&
+            playable_baseband() > da_baseb_block)
+            nvr_set_event(EV_RXDA_WAKE);
         thread_status_flag[THREAD_NDSP] = THREAD_STATUS_WAITING;
         // A wake-up that has come meanwhile is looked at first; one that comes during the sleep on the ring
         // waits for the operator's next turn.

@@ -445,6 +445,7 @@ TEST_F(Chain, FastPlaybackSoundsTheSameHoweverLateTheOutputComes) {
     };
     bg.agc_flag = AGC_ON;
     fast_mode_flag = true;
+    chain_pace.plays_settled_levels = true; // as the playback's speed sets it
     std::vector<std::vector<double>> heard;
     for (const int interval : {1, 7}) {
         output_interval_ = interval;
@@ -452,6 +453,7 @@ TEST_F(Chain, FastPlaybackSoundsTheSameHoweverLateTheOutputComes) {
         heard.push_back(hear(2, keyed).left);
     }
     fast_mode_flag = false;
+    chain_pace.plays_settled_levels = false;
     const std::size_t common = std::min(heard[0].size(), heard[1].size());
     ASSERT_GT(common, AUDIO_RATE);
     int differing = 0;

@@ -352,7 +352,7 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     baseband.baseb_agc_level = levels;
     baseband.shape(1024);
     baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
-    fast_mode_flag = true;
+    chain_pace.plays_settled_levels = true;
     struct Case {
         int written, settled, played, end; ///< positions in the ring, and the index where playing stops
     };
@@ -369,7 +369,7 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
         baseb_settled_index = settled;
         EXPECT_EQ(playable_baseband_end(), end) << written << " " << settled << " " << played;
     }
-    fast_mode_flag = false;
+    chain_pace.plays_settled_levels = false;
     EXPECT_EQ(playable_baseband_end(), 20);
     baseband.baseb_agc_level = {};
     baseband.rewind();

@@ -163,6 +163,9 @@ struct ChainPace {
     Shared<bool> backlog_warns = true;
     /// A stage asked to give way offers the processor to another thread.
     Shared<bool> gives_way = true;
+    /// The output plays the baseband only as far as its levels are final, so that what it plays does not
+    /// depend on the moment: at full speed and in the tail of a recording played so.
+    Shared<bool> plays_settled_levels;
 };
 inline ChainPace chain_pace;
 

@@ -3,6 +3,7 @@
 #include "core/base/saturate.h"
 #include "core/params/bg.h"
 #include "core/params/genparm.h"
+#include "core/params/run_state.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/fft3/fft3.h"
 #include "streams/sound/rx_output.h"
@@ -42,7 +43,7 @@ int unplayed_baseband() {
 }
 
 int playable_baseband_end() {
-    if (!(fast_mode_flag || fast_playback_tail) || baseband.baseb_agc_level.empty())
+    if (!chain_pace.plays_settled_levels || baseband.baseb_agc_level.empty())
         return baseband_write_index();
     // The levels are final up to the settled position, which lies behind what is written and, after a
     // restart, can lie behind what was played too: then nothing more is playable, and the output must not
