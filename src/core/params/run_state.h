@@ -166,6 +166,9 @@ struct ChainPace {
     /// The output plays the baseband only as far as its levels are final, so that what it plays does not
     /// depend on the moment: at full speed and in the tail of a recording played so.
     Shared<bool> plays_settled_levels;
+    /// The AFC, and the first mixer that smooths its track, look at the transforms that the AFC has taken
+    /// in, not at all that have come: at full speed they come in bursts whose size is the moment's.
+    Shared<bool> afc_sees_taken_in;
 };
 inline ChainPace chain_pace;
 

@@ -39,10 +39,10 @@ std::pair<double, double> band; // that the tracks were last limited to
 
 /// The spectra as far as `end`, the block after the newest transform taken in. Live, the AFC looks at all
 /// that has come; a recording played at full speed brings transforms in bursts whose size is the moment's, so
-/// there the AFC looks only at those it has taken in, and follows the same track every time.
+/// there the AFC looks only at those it has taken in (chain_pace), and follows the same track every time.
 AfcSpectra current_spectra(int end) {
     const int written = afc_fft_write_block();
-    const int newest = fast_mode_flag ? end & afc_fft_block_mask : written;
+    const int newest = chain_pace.afc_sees_taken_in ? end & afc_fft_block_mask : written;
     const int valid = second_fft_enabled() ? fft2_valid_blocks() : fft1_valid_blocks();
     return {.ring = SpectrumRing::current(),
             .write_block = newest,

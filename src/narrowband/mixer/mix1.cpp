@@ -96,8 +96,8 @@ void FirstMixer::follow_afc(int row) {
     const AfcTrack track = afc_track(row);
     const int block = afc_fft_read_block();
     set_mix1_bin(track.fq[block], row);
-    // In fast playback the track is smoothed up to what the AFC has taken in, not to what has come meanwhile.
-    smooth_afc_track(track, block, fast_mode_flag ? afc_last_block : int{afc_fft_write_block()},
+    // At full speed the track is smoothed up to what the AFC has taken in, not to what has come meanwhile.
+    smooth_afc_track(track, block, chain_pace.afc_sees_taken_in ? afc_last_block : int{afc_fft_write_block()},
                      afc_fft_block_mask,
                      {TRACK_ACCELERATION * bg_filter_half_width(), wg_lowest_freq, wg_highest_freq});
 }
