@@ -99,7 +99,7 @@ void condition(std::span<Sample> samples) {
 void pace_screen() {
     if (screen_wake_countdown > 1) {
         --screen_wake_countdown;
-    } else if (!fast_mode_flag) {
+    } else if (chain_pace.input_wakes_screen) {
         screen_wake_countdown = screen_wake_blocks;
         nvr_set_event(EV_SCREEN_WAKE);
     }

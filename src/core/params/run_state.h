@@ -169,6 +169,9 @@ struct ChainPace {
     /// The AFC, and the first mixer that smooths its track, look at the transforms that the AFC has taken
     /// in, not at all that have come: at full speed they come in bursts whose size is the moment's.
     Shared<bool> afc_sees_taken_in;
+    /// The input wakes the screen every few blocks; else each new waterfall line does, as the input no longer
+    /// keeps time.
+    Shared<bool> input_wakes_screen = true;
 };
 inline ChainPace chain_pace;
 

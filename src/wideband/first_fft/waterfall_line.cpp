@@ -33,7 +33,7 @@ void store_line() {
 void advance_waterfall_line() {
     wg_waterfall_memory.advance();
     line().wg_waterfall_sum_count = 0;
-    if (fast_mode_flag) // the input no longer paces the screen
+    if (!chain_pace.input_wakes_screen)
         wake_screen();
 }
 
