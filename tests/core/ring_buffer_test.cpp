@@ -269,32 +269,6 @@ TEST(RingBuffer, AWaitWithADeadlineIsWokenByAPublishAndOtherwiseGivesUpAtItsDead
     EXPECT_FALSE(result);
 }
 
-TEST(RingBuffer, AReaderThatFollowsAnotherSleepsUntilThatReaderHasPassedItsMark) {
-    TestRing t(8);
-    t.ring.follow(DISPLAY, RECORDER);
-    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
-    t.ring.set_role(DISPLAY, ReaderRole::HOLDS);
-    const auto forever = RingClock::now() + std::chrono::hours(1);
-    std::atomic<bool> woken{false};
-    std::thread display([&] {
-        EXPECT_TRUE(t.ring.await_data(DISPLAY, 2, NEVER)); // what the recorder has passed, not the writer
-        EXPECT_TRUE(t.ring.await_passed(DISPLAY, 4, NEVER, forever)); // news past a mark of its own
-        woken = true;
-    });
-    t.ring.publish(8); // the writer's move alone wakes nobody who follows
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(woken);
-    EXPECT_EQ(t.ring.passed(DISPLAY), 0);
-    t.ring.advance(RECORDER, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(woken); // past the first mark, short of the second
-    t.ring.move_to(RECORDER, 4);
-    display.join();
-    EXPECT_TRUE(woken);
-    // A follower's wait with a deadline gives up there.
-    EXPECT_FALSE(t.ring.await_passed(DISPLAY, 5, NEVER, RingClock::now() + std::chrono::milliseconds(5)));
-}
-
 TEST(RingBuffer, AWriterAndAHoldingReaderPassEveryItemInOrderThroughASmallRing) {
     TestRing t(4);
     t.ring.set_role(RECORDER, ReaderRole::HOLDS);

@@ -153,8 +153,7 @@ public:
         if (sleepers_.load() == 0)
             return;
         for (int n = 0; n < reader_count_; ++n)
-            if (readers_[n].leader < 0)
-                readers_[n].sleeper.wake_if(reached, [](Position at, Position mark) { return at >= mark; });
+            readers_[n].sleeper.wake_if(reached, [](Position at, Position mark) { return at >= mark; });
     }
 
     /// Sleeps until `count` items of room are free; false when `stop()` held first.
@@ -189,47 +188,16 @@ public:
     void move_to(int reader, Position position) {
         ReaderState& r = readers_[reader];
         r.position.store(position);
-        if (sleepers_.load() == 0)
-            return;
-        if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS)
+        if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS && sleepers_.load() != 0)
             writer_.sleeper.wake_if(held_limit(), [](Position at, Position mark) { return at >= mark; });
-        if (r.followed)
-            for (int n = 0; n < reader_count_; ++n)
-                if (readers_[n].leader == reader)
-                    readers_[n].sleeper.wake_if(position,
-                                                [](Position at, Position mark) { return at >= mark; });
     }
-
-    /// Reader `follower` reads only what reader `leader` has passed, so it waits for the leader to move, not
-    /// for the writer: set before the ring is used, for good.
-    void follow(int follower, int leader) {
-        assert(follower != leader && readers_[leader].leader < 0);
-        readers_[follower].leader = leader;
-        readers_[leader].followed = true;
-    }
-
-    /// How far the reader may read: to where its leader stands, or else to the writer.
-    Position passed(int reader) const {
-        const int leader = readers_[reader].leader;
-        return leader < 0 ? written() : position(leader);
-    }
-
-    /// Sleeps until what the reader may read has reached `mark` (an absolute position, for a reader that
-    /// waits for news past what it has seen rather than for items past its own position); gives up at
-    /// `deadline`. Returns whether the mark was reached.
-    template <class Stop>
-    bool await_passed(int reader, Position mark, Stop stop, RingClock::time_point deadline) {
-        return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return passed(reader) >= mark; }, stop, deadline);
-    }
-
 
     /// Sleeps until the writer has published `count` items for the reader; false when `stop()` held first.
     template <class Stop>
     bool await_data(int reader, int count, Stop stop) {
         const Position mark = position(reader) + count;
         return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return passed(reader) >= mark; }, stop);
+            mark, sleepers_, [&] { return written() >= mark; }, stop);
     }
 
     /// The same, but gives up at `deadline`: for a reader that must do something of its own by then.
@@ -237,7 +205,7 @@ public:
     bool await_data(int reader, int count, Stop stop, RingClock::time_point deadline) {
         const Position mark = position(reader) + count;
         return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return passed(reader) >= mark; }, stop, deadline);
+            mark, sleepers_, [&] { return written() >= mark; }, stop, deadline);
     }
 
     /// A peeking reader that has fallen more than a ring behind has lost what lay between.
@@ -301,8 +269,6 @@ private:
         std::atomic<int> reach{0}; ///< how far the writer may run ahead of a holding reader; 0 for a ring
         RingSleeper sleeper;       ///< waits for data
         const char* name = "";
-        int leader = -1;       ///< the reader whose position bounds this one's reading; -1: the writer
-        bool followed = false; ///< whether another reader follows this one
     };
 
     void set_shape(int items, int stride, int channels) {

@@ -54,7 +54,6 @@ bool one_rf_channel() {
 /// with the first, and in a run from a recording, whose every transform is heard.
 void set_fft1_roles() {
     const bool from_network = net_receives(NET_RECEIVE_FFT1);
-    fft1.follow(FFT1_READ, FFT1_POST); // it reads only corrected transforms, and sleeps until there are more
     fft1.set_role(FFT1_POST, from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
     fft1.set_role(FFT1_READ, !from_network && (second_fft_enabled() || input_is_file()) ? ReaderRole::HOLDS
                                                                                         : ReaderRole::PEEKS);
