@@ -2,6 +2,7 @@
 
 #include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
+#include "core/base/shared.h"
 #include "core/memory/memory_block.h"
 
 #include <algorithm>
@@ -57,6 +58,10 @@ public:
     }
 
     MemoryBlock& memory() { return memory_; }
+
+    /// A reader's handle, through which it reads the channels too.
+    using Reader = RingReader<BasebandRing>;
+    Reader reader(BasebandReader id) { return Reader(*this, id); }
 
     /// Zeroes `count` samples of every channel from `first` on. The span must not pass the ring's end.
     void clear(int first, int count) const;
