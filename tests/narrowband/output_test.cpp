@@ -175,7 +175,7 @@ struct OutputOnItsRings {
                 out[std::size_t(n) * pairs + pair] = {1000.0F * (pair + 1), 0};
         ring.baseb_out = out;
         ring.shape(RING);
-        ring.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
+        ring.reader(BASEB_OUTPUT).set_role(ReaderRole::HOLDS);
         daout.attach(frames, daout_bytes);
         daout.set_role(DAOUT_DEVICE, ReaderRole::HOLDS);
         rx_mode = RX_MODE_AM;
@@ -216,7 +216,7 @@ struct OutputOnItsRings {
 };
 
 TEST(RxOutput, PlaysItsOwnRingUpToTheNewestSamplesItCanInterpolate) {
-    const std::int64_t global_place = baseband.position(BASEB_OUTPUT);
+    const std::int64_t global_place = baseband.reader(BASEB_OUTPUT).position();
     const struct {
         int pairs;
         std::int64_t written, played; ///< across the end of the baseband ring in the second case
@@ -228,7 +228,7 @@ TEST(RxOutput, PlaysItsOwnRingUpToTheNewestSamplesItCanInterpolate) {
         output.make_da_output();
         // A point takes the sample after the newest it interpolates from.
         const std::int64_t points = written - played - 2;
-        EXPECT_EQ(rings.ring.position(BASEB_OUTPUT), played + points) << pairs;
+        EXPECT_EQ(rings.ring.reader(BASEB_OUTPUT).position(), played + points) << pairs;
         const std::vector<std::int16_t> samples = rings.take();
         ASSERT_EQ(samples.size(), std::size_t(points * pairs));
         for (int pair = 0; pair < pairs; ++pair)
@@ -240,7 +240,7 @@ TEST(RxOutput, PlaysItsOwnRingUpToTheNewestSamplesItCanInterpolate) {
         output.make_da_output();
         EXPECT_EQ(rings.take().size(), std::size_t(10 * pairs)) << "and it goes on where it stopped";
     }
-    EXPECT_EQ(baseband.position(BASEB_OUTPUT), global_place) << "the run's ring is not the stage's";
+    EXPECT_EQ(baseband.reader(BASEB_OUTPUT).position(), global_place) << "the run's ring is not the stage's";
 }
 
 TEST(RxOutput, KeepsDaoutAtMostHalfFullAndGoesRoundItsEnd) {
@@ -250,7 +250,7 @@ TEST(RxOutput, KeepsDaoutAtMostHalfFullAndGoesRoundItsEnd) {
     DaOutput output = rings.make(0);
     output.make_da_output();
     EXPECT_EQ(rings.daout.waiting(DAOUT_DEVICE), 34) << "half of daout, and one point more";
-    EXPECT_EQ(rings.ring.position(BASEB_OUTPUT), 17);
+    EXPECT_EQ(rings.ring.reader(BASEB_OUTPUT).position(), 17);
     rings.daout.advance(DAOUT_DEVICE, 20);
     output.make_da_output();
     EXPECT_EQ(rings.daout.waiting(DAOUT_DEVICE), 34);
@@ -307,11 +307,11 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
     ring.baseb_raw = main;
     ring.baseb_raw2 = other;
     ring.shape(RING);
-    ring.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
+    ring.reader(BASEB_NETWORK).set_role(ReaderRole::PEEKS);
     NetSendRing network;
     RawBasebandStream stream(ring.reader(BASEB_NETWORK), network);
     mix2_size = 0; // whatever the chain's tests left
-    const auto sent_up_to = [&] { return ring.position(BASEB_NETWORK); };
+    const auto sent_up_to = [&] { return ring.reader(BASEB_NETWORK).position(); };
     for (const int channels : {1, 2}) {
         ui.rx_rf_channels = channels;
         const int values_per_sample = 2 * channels;
@@ -319,7 +319,7 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
         network.configure(16 + 10 * sample_bytes, sample_bytes);
         ring.rewind();
         ring.publish(3 * RING + 5);
-        ring.move_to(BASEB_NETWORK, 3 * RING - 20); // across the end of the ring
+        ring.reader(BASEB_NETWORK).move_to(3 * RING - 20); // across the end of the ring
 
         std::vector<int> sent; // the first value of each sample, which is the sample's index
         const auto take_all = [&] {
@@ -453,7 +453,7 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     BasebandRing ring;
     ring.baseb_agc_level = levels;
     ring.shape(1024);
-    ring.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
+    ring.reader(BASEB_OUTPUT).set_role(ReaderRole::HOLDS);
     const BasebandRing::Reader output = ring.reader(BASEB_OUTPUT);
     fast_mode_flag = true;
     struct Case {

@@ -86,6 +86,18 @@ public:
     std::span<float> baseb_agc_level;   ///< the amplitude that the AGC reckons with; only with the AGC on
 
 private:
+    // A reader reaches its place only through its handle.
+    friend Reader;
+    using RingPositions<5>::set_role;
+    using RingPositions<5>::role;
+    using RingPositions<5>::position;
+    using RingPositions<5>::waiting;
+    using RingPositions<5>::advance;
+    using RingPositions<5>::move_to;
+    using RingPositions<5>::lapped;
+    using RingPositions<5>::await_data;
+    using RingPositions<5>::hold_within;
+
     MemoryBlock memory_{"baseband"};
 };
 
