@@ -294,6 +294,13 @@ TEST(DelayRegulator, KeepsItsTargetWhenTheChainRestarts) {
     EXPECT_NEAR(regulator.error(0.3), 0.1, 1e-12);
     EXPECT_EQ(group(0.25, 100), 1) << "the delays from before the restart are no drift";
     EXPECT_NEAR(group(0.25, 115), 1 + 0.2 * -0.05 / 15, 1e-12) << "but the distance from the target counts";
+
+    EXPECT_EQ(regulator.count_sync_error(), 1);
+    regulator.start_over(200);
+    EXPECT_EQ(regulator.error(0.3), 0) << "no target after starting over";
+    EXPECT_EQ(group(0.4, 200), 1);
+    EXPECT_NEAR(regulator.error(0.3), -0.1, 1e-12) << "the first group after it is the new target";
+    EXPECT_EQ(regulator.count_sync_error(), 2) << "the run's losses are still counted";
 }
 
 TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
