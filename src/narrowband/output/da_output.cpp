@@ -88,8 +88,8 @@ DaOutput::DaOutput(const AudioFormat& format, const RxOutputSizes& sizes, Baseba
                    DaoutRing& daout)
     : baseband_(baseband), daout_(daout), layout_(layout_for(format, sizes)), stage_(layout_),
       resampler_(baseband.ring().index(baseband.position()), baseband.ring().mask()),
-      da_resample_ratio_(format.rate / double{sizes.baseband_sampling_speed}), pairs_(sizes.baseb_out_pairs),
-      agc_parts_(bg.agc_flag), agc_target_amplitude_(agc_target()) {}
+      da_resample_ratio(format.rate / double{sizes.baseband_sampling_speed}), pairs_(sizes.baseb_out_pairs),
+      agc_parts_(bg.agc_flag), agc_target_amplitude(agc_target()) {}
 
 void DaOutput::follow_settings() {
     const bool open = squelch_lets_through();
@@ -116,8 +116,8 @@ void DaOutput::find_gains(const BasebandRing& ring, int index, HeldGains& held) 
             // With one or two pairs, the part of the pair modulo the parts.
             const int part = agc_parts_ > 1 ? pair : 0;
             const float level = load_relaxed(ring.baseb_agc_level[index * agc_parts_ + part]);
-            if (gain * level > agc_target_amplitude_)
-                gain = agc_target_amplitude_ / level;
+            if (gain * level > agc_target_amplitude)
+                gain = agc_target_amplitude / level;
         }
         held.gains[pair] = gain;
     }
@@ -188,7 +188,7 @@ void DaOutput::send_to_network(const AudioPoint& point) {
 void DaOutput::make_da_output() {
     follow_settings();
     const bool to_network = net_sends(NET_SEND_BASEB16);
-    const double step = layout_.frames_per_point / da_resample_ratio_;
+    const double step = layout_.frames_per_point / da_resample_ratio;
     // With this many samples in hand, one more step cannot pass the newest.
     const int da_min_new_points = static_cast<int>(step) + 2;
     const BasebandRing& ring = baseband_.ring();

@@ -40,7 +40,7 @@ public:
     void make_da_output();
 
     /// Lengthens the output by this factor from now on.
-    void correct_ratio(double factor) { da_resample_ratio_ *= factor; }
+    void correct_ratio(double factor) { da_resample_ratio *= factor; }
 
 private:
     void follow_settings();
@@ -78,10 +78,10 @@ private:
     AudioStage stage_;
     Resampler resampler_;
     Sidetone sidetone_;
-    double da_resample_ratio_; ///< frames for each baseband sample
-    int pairs_;                ///< one or two
+    double da_resample_ratio; ///< frames for each baseband sample
+    int pairs_;               ///< one or two
     int agc_parts_;
-    double agc_target_amplitude_;
+    double agc_target_amplitude;
 
     double gain_ = 0;
     bool squelch_by_sample_ = false; ///< in fast playback, from baseb_squelch_shut
