@@ -18,6 +18,9 @@ public:
     /// Goes on as far as the data allow. Call it after each step of the chain until the output runs.
     void advance();
 
+    /// While the output waits for the next input block: the input's position when it began to wait.
+    std::int64_t input_position() const { return input_position_; }
+
 private:
     void trim(double excess);
 

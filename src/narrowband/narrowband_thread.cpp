@@ -31,6 +31,7 @@
 #include "wideband/threads/stages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace nivora {
@@ -39,8 +40,6 @@ namespace {
 // Seconds.
 constexpr double UPKEEP_INTERVAL = 0.2;
 constexpr double MOON_INTERVAL = 3;
-constexpr double INPUT_POLL_INTERVAL = 0.001;
-constexpr double BLOCKED_POLL_INTERVAL = 0.005;
 
 /// Passes in a row with a backlog before the operator is told.
 constexpr int BACKLOG_PASSES = 6;
@@ -91,12 +90,13 @@ int output_wake_samples() {
 bool step_first_mixer() {
     // From a recording the second mixer holds timf3 too, so that the past that its FIR filters need stays
     // there while it waits for the output.
-    if (!transform_waits_for_mixer() || !timf3_has_room())
+    FirstMixer& mixer = first_mixer();
+    if (!transform_waits_for_mixer() || !mixer.timf3_has_room())
         return false;
     if (second_fft_enabled())
-        afc_configured() ? mix1_from_fft2_afc() : mix1_from_fft2();
+        afc_configured() ? mixer.mix1_from_fft2_afc() : mixer.mix1_from_fft2();
     else
-        afc_configured() ? mix1_from_fft1_afc() : mix1_from_fft1();
+        afc_configured() ? mixer.mix1_from_fft1_afc() : mixer.mix1_from_fft1();
     return true;
 }
 
@@ -197,22 +197,39 @@ private:
         }
     }
 
-    /// The wideband side announces its transforms, but neither the output nor the operator announces
-    /// anything.
-    static void wait_for_work() {
+    /// The wideband side announces its transforms on the thread's event. A starting output sleeps on the
+    /// input ring instead, and a second mixer that waits for the output on the baseband ring; the operator's
+    /// controls are looked at every MOUSE_POLL_INTERVAL.
+    void wait_for_work() const {
         const bool starting = baseband_state == BASEBAND_AWAITS_INPUT;
-        const bool blocked = fft3_transforms_waiting() > 0;
+        const bool blocked = fft3_transforms_waiting() > 0 && baseband.room() < mix2_room_needed();
         if (fast_mode_flag) {
             nvr_set_event(EV_WDSP_WAKE);
-            if (second_fft_enabled())
-                nvr_set_event(EV_FFT2_WAKE); // it may be waiting for the mixer
             if (baseband_state == BASEBAND_RUNNING && playable_baseband() > da_baseb_block)
                 nvr_set_event(EV_RXDA_WAKE);
         }
-        thread_status_flag[THREAD_NDSP] = starting ? THREAD_STATUS_POLL_WAIT : THREAD_STATUS_WAITING;
-        nvr_await_event(EV_NDSP_WAKE, starting  ? INPUT_POLL_INTERVAL
-                                      : blocked ? BLOCKED_POLL_INTERVAL
-                                                : MOUSE_POLL_INTERVAL);
+        thread_status_flag[THREAD_NDSP] = THREAD_STATUS_WAITING;
+        if (!starting && !blocked) {
+            nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
+            return;
+        }
+        // A wake-up that has come meanwhile is looked at first; one that comes during the sleep on the ring
+        // waits for the operator's next turn.
+        if (nvr_await_event(EV_NDSP_WAKE, 0.0))
+            return;
+        const RingSleepsAsWaits as_waits(EV_NDSP_WAKE);
+        const auto stop = [] { return stop_requested(THREAD_NDSP) || pause_requested(THREAD_NDSP); };
+        if (starting) { // until the block after the one that the output start has seen is in
+            timf1.move_to(TIMF1_OUTPUT_START, output_start_.input_position());
+            timf1.await_data(TIMF1_OUTPUT_START, 1, stop, operators_turn());
+        } else { // until the output has taken what the second mixer needs
+            baseband.await_room(mix2_room_needed(), stop, operators_turn());
+        }
+    }
+
+    static RingClock::time_point operators_turn() {
+        return RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
+                                      std::chrono::duration<double>(MOUSE_POLL_INTERVAL));
     }
 
     RequestWatch restarts_{listen_change_counter};

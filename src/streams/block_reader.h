@@ -26,7 +26,7 @@ public:
 
 private:
     int block_bytes_ = snd[RXAD].block_bytes;
-    Ring<std::uint8_t, 1>::Position position_ = timf1.written();
+    Ring<std::uint8_t, 2>::Position position_ = timf1.written();
     unsigned blocks_taken_ = input_block_count;
 };
 

@@ -110,7 +110,7 @@ void pace_screen() {
 }
 
 /// Where timf1's writer stood when the wideband thread was last woken.
-Ring<std::uint8_t, 1>::Position announced_to = 0;
+Ring<std::uint8_t, 2>::Position announced_to = 0;
 
 /// Whether the first FFT holds this run's input back, so that the input never needs to give way to it.
 bool input_is_held = false;

@@ -53,7 +53,7 @@ TEST(Genparm, EachModeKeepsItsNarrowBandAtEveryRate) {
     const auto narrow_band_hz = [](RxMode mode, InputFormat input) {
         start_with(mode, input);
         EXPECT_TRUE(set_rx_sizes());
-        return static_cast<float>(mix1.size) * fft1_hz_per_bin;
+        return static_cast<float>(run_sizes.mix1.size) * fft1_hz_per_bin;
     };
     for (const RxMode mode : {RX_MODE_WCW, RX_MODE_CW, RX_MODE_HSMS, RX_MODE_SSB, RX_MODE_AM, RX_MODE_QRSS}) {
         const float wanted = narrow_band_hz(mode, {IQ_DATA, 1, 2, 96000});

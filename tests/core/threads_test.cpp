@@ -141,6 +141,74 @@ TEST(Events, CountedWorkLastsFromASignalUntilItsThreadWaitsAgain) {
     EXPECT_TRUE(await_no_counted_work(never, RingClock::now()));
 }
 
+TEST(Events, AThreadThatSleepsOnARingIsAtWorkFromTheMoveThatWakesItUntilItSleepsAgain) {
+    using namespace std::chrono_literals;
+    static RingPositions<1> ring{"counted", {"reader"}};
+    static Shared<bool> go;
+    static Shared<int> taken;
+    const auto never = [] { return false; };
+    ring.shape(16);
+    ring.set_role(0, ReaderRole::HOLDS);
+    thread_entry[THREAD_FFT2].connect([] {
+        const CountedRingSleeps counted;
+        while (await_rings(THREAD_FFT2, [](auto stop) { ring.await_data(0, 1, stop); }))
+            while (ring.waiting(0) > 0 && !stop_requested(THREAD_FFT2)) {
+                while (!go && !stop_requested(THREAD_FFT2))
+                    std::this_thread::yield();
+                go = false;
+                ring.advance(0, 1);
+                ++taken;
+            }
+    });
+    nvr_start_thread(THREAD_FFT2);
+    ASSERT_TRUE(wait_until([] { return ring.has_sleepers(); }));
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now() + 1h));
+
+    // The publish counts the sleeper at work before it wakes it: no moment without work can come between.
+    ring.publish(1);
+    EXPECT_FALSE(await_no_counted_work(never, RingClock::now()));
+    EXPECT_FALSE(await_no_counted_work(never, RingClock::now() + 20ms));
+    go = true;
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now() + 1h));
+    EXPECT_EQ(taken, 1);
+
+    // A stopped thread is no longer at work.
+    stop_thread(THREAD_FFT2);
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now()));
+}
+
+TEST(Events, ASleepOnARingThatCountsAsAWaitOnTheEventEndsTheWorkUntilTheMoveThatWakesIt) {
+    using namespace std::chrono_literals;
+    constexpr std::array COUNTED{EV_NDSP_WAKE};
+    static RingPositions<1> ring{"as a wait", {"reader"}};
+    static Shared<bool> go;
+    const auto never = [] { return false; };
+    ring.shape(16);
+    nvr_create_event(EV_NDSP_WAKE);
+    count_work_of(COUNTED);
+    thread_entry[THREAD_NDSP].connect([] {
+        nvr_await_event(EV_NDSP_WAKE, 0.0); // the event has been waited on: its thread's work counts
+        while (keep_running(THREAD_NDSP)) {
+            {
+                const RingSleepsAsWaits as_waits(EV_NDSP_WAKE);
+                ring.await_data(0, 1, [] { return stop_requested(THREAD_NDSP); });
+            }
+            while (!go && !stop_requested(THREAD_NDSP))
+                std::this_thread::yield();
+            go = false;
+            ring.advance(0, 1);
+        }
+    });
+    nvr_start_thread(THREAD_NDSP);
+    ASSERT_TRUE(wait_until([] { return ring.has_sleepers(); }));
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now() + 1h));
+    ring.publish(1);
+    EXPECT_FALSE(await_no_counted_work(never, RingClock::now() + 20ms));
+    go = true;
+    EXPECT_TRUE(await_no_counted_work(never, RingClock::now() + 1h));
+    stop_thread(THREAD_NDSP);
+}
+
 TEST(Events, AWaitForRestGivesUpOnlyOnWorkThatMovesNoRing) {
     using namespace std::chrono_literals;
     constexpr std::array COUNTED{EV_F1C1_WAKE};

@@ -9,6 +9,7 @@ from pathlib import Path
 
 import numpy as np
 import pytest
+import scipy.signal
 
 import signals
 from raw_files import DWORD, IQ, Raw, filter_block, iq_block, is_stretch_of, pack18, record, unpack18
@@ -488,3 +489,46 @@ def test_a_retune_in_fast_playback_records_no_stretch_twice(station, tmp_path):
     rising = np.median(steps) > 0
     backwards = np.flatnonzero((-steps if rising else steps) > 100)
     assert not len(backwards), "the pitch goes back from %.0f to %.0f Hz" % tuple(pitch[backwards[0]:][:2])
+
+
+
+def instantaneous_pitch(samples, rate):
+    """The frequency of a single tone at every sample, in Hz, from the phase of its analytic signal, over a
+    millisecond."""
+    phase = np.unwrap(np.angle(scipy.signal.hilbert(samples)))
+    span = rate // 1000
+    return np.convolve(np.diff(phase) * rate / (2 * np.pi), np.ones(span) / span, "same")
+
+
+@pytest.mark.parametrize("second_fft", [0, 1])
+def test_a_recording_played_at_its_own_speed_is_heard_whole_and_at_its_pace(station, tmp_path, second_fft):
+    # A tone that falls through the passband as heard: a lost or a doubled stretch breaks its phase, and
+    # audio that comes faster or slower than the recording plays shows in how fast the pitch moves.
+    rate, seconds, rise = 48000, 12, 1400
+    t = np.arange(rate * seconds) / rate
+    sweep = 0.1 * np.exp(2j * np.pi * (5400 * t + rise / (2 * seconds) * t**2))
+    path = signals.write_wav(tmp_path / "in.wav", rate, sweep + signals.noise(rate, seconds, 3e-3))
+    station.play(path, "ssb", {"Enable second FFT": second_fft}, repeat=False)
+    station.click(656, 100)
+    station.type("waudio\n")
+    audio = station.recordings / "audio.wav"
+    station.wait_until(audio.exists, "the audio recording")
+    station.wait_until(lambda: "Rxfi" not in station.threads(), "the end of the recording", patience=seconds + 10)
+    station.keys("x")
+    station.wait_for("Current parameters (file: rec)")
+    station.quit()
+    audio_rate, samples = signals.read_wav(audio)
+    heard = samples[:, 0].astype(float)
+    assert len(heard) > audio_rate, "hardly any audio"
+    level = np.abs(scipy.signal.hilbert(heard))
+    loud = np.flatnonzero(level > 0.3 * np.median(level))
+    edge = audio_rate // 20  # where the tone comes and goes
+    at = np.arange(loud[0] + edge, loud[-1] - edge)
+    pitch = instantaneous_pitch(heard, audio_rate)[at]
+    slope, offset = np.polyfit(at / audio_rate, pitch, 1)
+    assert abs(abs(slope) / (rise / seconds) - 1) < 0.005, "the pitch moves by %.1f Hz/s" % slope
+    off_line = np.abs(pitch - (slope * at / audio_rate + offset))
+    assert off_line.max() < 60, "the tone breaks at %.3f s of the audio" % (at[off_line.argmax()] / audio_rate)
+    heard_stretch = (len(at) + 2 * edge) / audio_rate
+    assert heard_stretch > seconds - 0.5, "only %.2f s of the recording are heard" % heard_stretch
+    assert len(heard) / audio_rate - heard_stretch < 0.5, "the audio holds more than the recording"

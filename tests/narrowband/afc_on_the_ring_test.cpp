@@ -48,6 +48,7 @@ protected:
     }
     ~AfcOnTheRing() override {
         free_afc();
+        drop_mix1();
         mix1_freq[0] = -1;
     }
 
@@ -108,7 +109,7 @@ TEST_F(AfcOnTheRing, TheMixerFollowsAJumpOfTheTrackNoFasterThanTheFilterHalfWidt
     for (int n = 0; n < fft1_blocks - 8; ++n) {
         write_transforms(1);
         const int block = fft1.index(fft1.position(FFT1_READ));
-        mix1_from_fft1_afc();
+        first_mixer().mix1_from_fft1_afc();
         heard.push_back(track.fq[block]);
     }
     double fastest = 0;

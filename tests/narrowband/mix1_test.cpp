@@ -1,4 +1,6 @@
 #include "core/params/bg.h"
+#include "core/params/genparm.h"
+#include "core/params/ui.h"
 #include "core/params/wg.h"
 #include "narrowband/mixer/mix1.h"
 #include "wideband/first_fft/passband.h"
@@ -13,20 +15,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace nivora {
 namespace {
 
+/// A first mixer of the test's own on the receive chain's rings, made once they exist.
+class MixerOnTheChainsRings : public test::ReceiveChain {
+protected:
+    void make_mixer() {
+        mixer_.emplace(run_sizes.mix1, genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], ui.rx_rf_channels,
+                       chain_mix1_rings());
+    }
+
+    std::optional<FirstMixer> mixer_;
+};
+
 /// The first mixer on the first FFT's ring, with the wideband side played by the test. The storage time is
 /// long, so the ring goes round fewer transforms than its memory holds.
-class FirstMixerOnTheRing : public test::ReceiveChain {
+class FirstMixerOnTheRing : public MixerOnTheChainsRings {
 protected:
     FirstMixerOnTheRing() {
         genparm[GP_FIRST_FFT_STORAGE_TIME] = 20;
         EXPECT_TRUE(build());
         EXPECT_LT(fft1_cycled_blocks, fft1_blocks);
-        init_mix1();
+        make_mixer();
         wg_lowest_freq = 0;
         wg_highest_freq = 48000;
         mix1_freq[0] = 12345;
@@ -48,7 +62,7 @@ protected:
 TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTheChainRestarts) {
     write_transforms(2);
     const int restarts = listen_change_counter;
-    mix1_from_fft1();
+    mixer_->mix1_from_fft1();
     ASSERT_EQ(fft1.position(FFT1_READ), 1);
     ASSERT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts);
@@ -57,7 +71,7 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
     // writer fills that block and the one before it.
     write_transforms(fft1_cycled_blocks - 2);
     fft1.begin(2);
-    mix1_from_fft1();
+    mixer_->mix1_from_fft1();
     EXPECT_EQ(fft1.index(fft1.position(FFT1_READ)), 1);
     EXPECT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
@@ -67,7 +81,7 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
     EXPECT_EQ(fft1.position(FFT1_READ), fft1.begun() - 1);
     fft1.publish(1);
     fft1.move_to(FFT1_READ, fft1.written() - 1);
-    mix1_from_fft1();
+    mixer_->mix1_from_fft1();
     EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 }
@@ -77,7 +91,7 @@ TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound
     // ring and one more before it looks: block 0 holds a whole ring later than the mixer waited for.
     write_transforms(fft1_cycled_blocks + 1);
     const int restarts = listen_change_counter;
-    mix1_from_fft1();
+    mixer_->mix1_from_fft1();
     EXPECT_EQ(listen_change_counter, restarts + 1);
     EXPECT_EQ(timf3.written(), 0);
     EXPECT_EQ(fft1.index(fft1.position(FFT1_READ)), 0);
@@ -85,14 +99,14 @@ TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound
     // Restarted a few transforms behind the writer, it mixes again.
     place_first_mixer(fft1.index(fft1.written() - 3));
     for (int i = 0; i < 3; ++i)
-        mix1_from_fft1();
+        mixer_->mix1_from_fft1();
     EXPECT_EQ(timf3.written(), 3 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 }
 
 /// Mixes a transform that holds nothing but `lit`, in which the post-processing made `ready` the bins ready,
 /// with the channel centred on `centre`. Returns the energy that comes out.
-double energy_heard(int centre, int lit, Fft1Bins ready) {
+double energy_heard(FirstMixer& mixer, int centre, int lit, Fft1Bins ready) {
     const auto position = fft1.written();
     const std::span<Complex> transform = fft1_transform(position);
     std::ranges::fill(transform, Complex{});
@@ -105,7 +119,7 @@ double energy_heard(int centre, int lit, Fft1Bins ready) {
     mix1_freq[0] = centre / afc_bins_per_hz;
     mix1_bin[0] = -1;
     std::ranges::fill(timf3_channel(0), 0.0F);
-    mix1_from_fft1();
+    mixer.mix1_from_fft1();
     double energy = 0;
     for (const float value : timf3_channel(0))
         energy += value * value;
@@ -135,16 +149,16 @@ TEST_F(FirstMixerOnTheRing, BeyondTheSummedBinsAChannelTakesOnlyWhatItsFilterPas
         {2980, 2990, {1000, 3000}, true},  // a summed bin
     };
     for (const auto& [centre, lit, ready, heard] : cases)
-        EXPECT_EQ(energy_heard(centre, lit, ready) > 0, heard) << centre << ' ' << lit;
+        EXPECT_EQ(energy_heard(*mixer_, centre, lit, ready) > 0, heard) << centre << ' ' << lit;
 }
 
 /// The same on the second FFT's ring, whose positions count transforms and so tell a lap by themselves.
-class FirstMixerOnTheSecondFft : public test::ReceiveChain {
+class FirstMixerOnTheSecondFft : public MixerOnTheChainsRings {
 protected:
     FirstMixerOnTheSecondFft() {
         genparm[GP_ENABLE_SECOND_FFT] = 1;
         EXPECT_TRUE(build());
-        init_mix1();
+        make_mixer();
         wg_lowest_freq = 0;
         wg_highest_freq = 48000;
         mix1_freq[0] = 12345;
@@ -165,34 +179,34 @@ TEST_F(FirstMixerOnTheSecondFft, ACopyOfATransformBeingWrittenAgainAndARingLostA
     ASSERT_FALSE(fft2_mmx);
     write_transforms(2);
     const int restarts = listen_change_counter;
-    mix1_from_fft2();
+    mixer_->mix1_from_fft2();
     ASSERT_EQ(afc_fft_read_block(), 1);
     ASSERT_EQ(timf3.written(), timf3_block_floats);
 
     // The writer comes all the way round and begins block 1 again while the mixer copies it.
     write_transforms(fft2.size() - 2);
     fft2.begin(2);
-    mix1_from_fft2();
+    mixer_->mix1_from_fft2();
     EXPECT_EQ(afc_fft_read_block(), 1);
     EXPECT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 
     // Once the transform there is finished, the mixer takes it up.
     fft2.publish(2);
-    mix1_from_fft2();
+    mixer_->mix1_from_fft2();
     EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 
     // A whole ring and one more pass it by: what lies at its block is a ring too new.
     write_transforms(fft2.size() + 1);
-    mix1_from_fft2();
+    mixer_->mix1_from_fft2();
     EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 2);
 
     // Restarted a few transforms behind the writer, it mixes again.
     place_first_mixer((afc_fft_write_block() - 3) & fft2.mask());
     for (int i = 0; i < 3; ++i)
-        mix1_from_fft2();
+        mixer_->mix1_from_fft2();
     EXPECT_EQ(timf3.written(), 5 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 2);
 }

@@ -31,9 +31,10 @@ struct Figure {
 constexpr Figure FFT1_SIZE{"fft1_size", [](const RxSizes& s) { return double(s.fft1.fft1_size); }};
 constexpr Figure FFT2_PER_FFT1{"fft2_size / fft1_size",
                                [](const RxSizes& s) { return double(s.fft2.fft2_size) / s.fft1.fft1_size; }};
-constexpr Figure MIX1_SIZE{"mix1.size", [](const RxSizes& s) { return double(s.mix1.size); }};
-constexpr Figure MIX1_HZ{
-    "mix1.size Hz", [](const RxSizes& s) { return double(float(s.mix1.size) * s.fft1.fft1_hz_per_bin); }};
+constexpr Figure MIX1_SIZE{"run_sizes.mix1.size", [](const RxSizes& s) { return double(s.mix1.size); }};
+constexpr Figure MIX1_HZ{"run_sizes.mix1.size Hz", [](const RxSizes& s) {
+                             return double(float(s.mix1.size) * s.fft1.fft1_hz_per_bin);
+                         }};
 /// The mixer stays in step with the transform that it takes its bins from.
 constexpr Figure SOURCE_STEPS_PER_MIX1{"source's new points / mix1.new_points", [](const RxSizes& s) {
                                            const int source = s.fft2.fft2_size != 0 ? s.fft2.fft2_new_points
@@ -201,14 +202,14 @@ TEST_F(Sizing, WhatCannotRunIsRefusedAndLeavesTheRunsSizes) {
 }
 
 void expect_sound_chain() {
-    for (const int size :
-         {fft1_size, fft1_blocks, fft1_cycled_blocks, timf1.size(), timf3_size, fft1_sumsq_size, mix1.size})
+    for (const int size : {fft1_size, fft1_blocks, fft1_cycled_blocks, timf1.size(), timf3_size,
+                           fft1_sumsq_size, run_sizes.mix1.size})
         EXPECT_TRUE(std::has_single_bit(unsigned(size))) << size;
     EXPECT_EQ(max_fft1_sumsq + 1, fft1_sumsq_size / fft1_size);
     EXPECT_GE(fft1_cycled_blocks, 2 * fft1_b_threads * fft1_transforms_per_call);
     EXPECT_GE(timf1.size(), 2 * timf1_wake_bytes);
     EXPECT_LE(8 * fft2_size, timf2_points);
-    EXPECT_LE(mix1.size, 32768);
+    EXPECT_LE(run_sizes.mix1.size, 32768);
     run_fft1(0, fft1.mask(), std::max(fft1_b_threads - 1, 0));
     fft1_postprocess();
 }

@@ -29,6 +29,7 @@
 #include "streams/input_block.h"
 #include "streams/recording/playback_state.h"
 #include "wideband/listening.h"
+#include "wideband/threads/stages.h"
 #include "wideband/threads/wideband_threads.h"
 
 #include <algorithm>
@@ -189,7 +190,10 @@ void receive_key(int key) {
     case 'R': remember_tuning(); break;
     case 'S': raw_record_toggle(); break;
     case 'T': toggle_delay_times(); break;
-    case KEY_F3: toggle_with_lamp(fast_mode_flag); break;
+    case KEY_F3:
+        toggle_with_lamp(fast_mode_flag);
+        follow_playback_speed();
+        break;
     case KEY_SHIFT_F3: toggle_with_lamp(playback_pause_flag); break;
     case KEY_F5: toggle_with_lamp(fft1_paused); break;
     case KEY_F7: added_noise_level = next_noise_level(added_noise_level, dword_input); break;

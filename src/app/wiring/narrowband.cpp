@@ -41,7 +41,10 @@ void wire_narrowband() {
     thread_entry[THREAD_NDSP].connect(narrowband_dsp);
     thread_entry[THREAD_RXDA].connect(rx_da_thread);
     thread_entry[THREAD_RXDB].connect(rx_da_blocking_thread);
-    add_rx_stage({.reserve = reserve_meter, .start = init_mix1, .release = free_baseband});
+    add_rx_stage({.reserve = reserve_meter, .start = init_mix1, .release = [] {
+                      drop_mix1();
+                      free_baseband();
+                  }});
     narrowband_hooks.restart_hires_average.connect(make_hg_average);
     narrowband_hooks.poll_hardware.connect(touch_parport);
     wire_baseband_window();

@@ -164,6 +164,14 @@ public:
             mark, sleepers_, [&] { return room() >= count; }, stop);
     }
 
+    /// The same, but gives up at `deadline`.
+    template <class Stop>
+    bool await_room(int count, Stop stop, RingClock::time_point deadline) {
+        const Position mark = writer_.written.load(std::memory_order_relaxed) + count;
+        return writer_.sleeper.sleep_until(
+            mark, sleepers_, [&] { return room() >= count; }, stop, deadline);
+    }
+
     // A reader.
 
     /// The handle of reader `reader`, for a stage that reads this ring and no other.

@@ -23,6 +23,23 @@ namespace nivora {
 
 using RingClock = FutexClock;
 
+/// A count of work that a supervisor waits to see come to nothing. A thread whose work it counts is at work
+/// but while it sleeps on a ring, and whoever wakes it counts it at work again before it wakes it: so the
+/// count never passes through nothing between a move and the moment the thread that it wakes runs.
+class WorkTally {
+public:
+    virtual void add(int change) = 0;
+
+    /// The tally of the calling thread's work; none if its work is not counted.
+    static WorkTally*& of_this_thread() {
+        static thread_local WorkTally* tally = nullptr;
+        return tally;
+    }
+
+protected:
+    ~WorkTally() = default;
+};
+
 /// One party's place to sleep: the mark it waits for and a flag that the futex waits on.
 class RingSleeper {
 public:
@@ -54,8 +71,12 @@ public:
 
     /// Wakes the sleeper, if any, to look again: for a stop.
     void wake() {
-        if (flag_.exchange(0) == 1)
-            nvr_futex_wake_one(flag_);
+        if (flag_.exchange(0) != 1)
+            return;
+        // The tally was stored before the flag was raised, which this exchange has seen.
+        if (WorkTally* tally = tally_.load(std::memory_order_relaxed))
+            tally->add(1);
+        nvr_futex_wake_one(flag_);
     }
 
     bool asleep() const { return flag_.load(std::memory_order_relaxed) == 1; }
@@ -64,16 +85,24 @@ private:
     template <class Ready, class Stop>
     bool sleep(std::int64_t mark, std::atomic<int>& sleepers, Ready& ready, Stop& stop,
                const RingClock::time_point* deadline) {
+        WorkTally* const tally = WorkTally::of_this_thread();
         while (!ready()) {
             if (stop() || (deadline && RingClock::now() >= *deadline))
                 return false;
             mark_.store(mark, std::memory_order_relaxed);
+            tally_.store(tally, std::memory_order_relaxed);
             flag_.exchange(1);
             sleepers.fetch_add(1);
-            if (!ready() && !stop())
+            const bool sleeps = !ready() && !stop();
+            if (sleeps && tally)
+                tally->add(-1);
+            if (sleeps)
                 nvr_futex_wait(flag_, 1, deadline);
             sleepers.fetch_sub(1, std::memory_order_relaxed);
-            flag_.exchange(0, std::memory_order_acquire);
+            // Whoever lowered the flag counted this thread at work again: a waker, or else the thread itself.
+            const bool woken = flag_.exchange(0, std::memory_order_acquire) == 0;
+            if (tally && sleeps != woken)
+                tally->add(sleeps ? 1 : -1);
             mark_.store(NO_MARK, std::memory_order_relaxed);
         }
         return true;
@@ -81,6 +110,7 @@ private:
 
     std::atomic<std::int64_t> mark_{NO_MARK};
     std::atomic<int> flag_{0};
+    std::atomic<WorkTally*> tally_{nullptr}; ///< of the sleeper's work, while it sleeps
 };
 
 /// Which rings are set back to their start together, when a run sets up the stages that use them.

@@ -13,9 +13,9 @@ namespace nivora {
 namespace {
 
 /// The counted work, and its one waiter.
-class WorkCount {
+class WorkCount final : public WorkTally {
 public:
-    void add(int change) {
+    void add(int change) override {
         if (change == 0)
             return;
         const std::int64_t now = count_.fetch_add(change) + change;
@@ -40,17 +40,29 @@ private:
 WorkCount counted_work;
 
 struct Event {
+    /// A sleep on a ring, as a wait on the event: asleep, its waiter is not at work.
+    class EventTally final : public WorkTally {
+    public:
+        explicit EventTally(Event* event) : event_(event) {}
+        void add(int change) override;
+
+    private:
+        Event* event_;
+    };
+
     std::mutex mutex;
+    EventTally tally{this};
     std::condition_variable changed;
     bool signalled = false;
     // The counted work; under the mutex.
     bool counted = false; ///< its waiter's work is counted
     bool waited = false;  ///< a thread has waited on it since it was created
     bool at_work = false; ///< its waiter has come back from a wait and not yet waited again
+    int ring_sleeps = 0;  ///< its waiter's sleeps on a ring that count as waits, less the wakes from them
 
     bool wait_is_over() const { return signalled || this_thread_must_stop(); }
 
-    int work() const { return counted && waited ? int{signalled} + int{at_work} : 0; }
+    int work() const { return counted && waited ? int{signalled} + int{at_work && ring_sleeps <= 0} : 0; }
 
     /// Makes a change under the mutex and counts what it does to the work.
     template <class Change>
@@ -62,6 +74,12 @@ struct Event {
 };
 
 std::array<Event, EVENT_COUNT> event_handle;
+
+void Event::EventTally::add(int change) {
+    Event& event = *event_;
+    const std::lock_guard lock(event.mutex);
+    event.change([&] { event.ring_sleeps -= change; });
+}
 
 /// Before the waiter blocks: it is no longer at work.
 void begin_wait(Event& event) {
@@ -139,6 +157,24 @@ void count_work_of(std::span<const EventNumber> events) {
         const std::lock_guard lock(event.mutex);
         event.change([&] { event.counted = true; });
     }
+}
+
+RingSleepsAsWaits::RingSleepsAsWaits(EventNumber event) {
+    WorkTally::of_this_thread() = &event_handle[event].tally;
+}
+
+RingSleepsAsWaits::~RingSleepsAsWaits() {
+    WorkTally::of_this_thread() = nullptr;
+}
+
+CountedRingSleeps::CountedRingSleeps() {
+    counted_work.add(1);
+    WorkTally::of_this_thread() = &counted_work;
+}
+
+CountedRingSleeps::~CountedRingSleeps() {
+    WorkTally::of_this_thread() = nullptr;
+    counted_work.add(-1);
 }
 
 bool await_no_counted_work(bool (*stop)(), RingClock::time_point deadline) {

@@ -66,8 +66,30 @@ void wake_all_waiters();
 /// The events whose waiters' work is counted.
 void count_work_of(std::span<const EventNumber> events);
 
-/// Sleeps until no work is counted: every counted thread waits on its event and none of them has been
-/// signalled. False when `stop()` held or `deadline` passed first. One caller at a time.
+/// For its life, the calling thread's work is counted too: it is at work except while it sleeps on a ring,
+/// and from the move that wakes it. For a thread of the chain that sleeps on its rings and on no event.
+class CountedRingSleeps {
+public:
+    CountedRingSleeps();
+    ~CountedRingSleeps();
+    CountedRingSleeps(const CountedRingSleeps&) = delete;
+    CountedRingSleeps& operator=(const CountedRingSleeps&) = delete;
+};
+
+/// For its life, a sleep of the calling thread on a ring counts as a wait on `event`, whose waiter the thread
+/// is: it is not at work while it sleeps there, and the mover that wakes it counts it at work again. A signal
+/// of the event meanwhile waits for the thread's next wait on the event.
+class RingSleepsAsWaits {
+public:
+    explicit RingSleepsAsWaits(EventNumber event);
+    ~RingSleepsAsWaits();
+    RingSleepsAsWaits(const RingSleepsAsWaits&) = delete;
+    RingSleepsAsWaits& operator=(const RingSleepsAsWaits&) = delete;
+};
+
+/// Sleeps until no work is counted: every counted thread waits on its event or sleeps on a ring, and none of
+/// them has been signalled or woken. False when `stop()` held or `deadline` passed first. One caller at a
+/// time.
 bool await_no_counted_work(bool (*stop)(), RingClock::time_point deadline);
 
 /// The same for as long as the counted threads move any ring: a busy computer makes them slow, not stuck.

@@ -275,6 +275,10 @@ bool await_wake(ThreadSlot n, EventNumber event) {
     return keep_running(n);
 }
 
+void report_waiting(ThreadSlot n) {
+    leave_work(n, THREAD_STATUS_WAITING);
+}
+
 bool await_wake(ThreadSlot n) {
     return await_wake(n, slot_traits(n).wake_event);
 }

@@ -44,7 +44,7 @@ inline constexpr int THREAD_STATUS_NONE = 0;
 inline constexpr int THREAD_STATUS_STARTING = 1;
 inline constexpr int THREAD_STATUS_RUNNING = 2;
 inline constexpr int THREAD_STATUS_PAUSED = 4;
-inline constexpr int THREAD_STATUS_WAITING = 7; ///< blocked on its wake event
+inline constexpr int THREAD_STATUS_WAITING = 7; ///< blocked on its wake event, or asleep on its rings
 inline constexpr int THREAD_STATUS_OUTPUT_RESYNC = 11;
 inline constexpr int THREAD_STATUS_RETURNED = 12;
 inline constexpr int THREAD_STATUS_POLL_WAIT = 13; ///< waits for data by polling
@@ -131,5 +131,17 @@ bool keep_running(ThreadSlot slot);
 /// Reports WAITING and blocks on the slot's wake event, or on `event`; then `keep_running`.
 bool await_wake(ThreadSlot slot);
 bool await_wake(ThreadSlot slot, EventNumber event);
+
+/// Reports WAITING.
+void report_waiting(ThreadSlot slot);
+
+/// For a thread that sleeps on its rings: reports WAITING while `sleep(stop)` sleeps, `stop` being what
+/// ends a ring wait for a stop or a pause of the slot; then `keep_running`.
+template <class Sleep>
+bool await_rings(ThreadSlot slot, Sleep sleep) {
+    report_waiting(slot);
+    sleep([slot] { return stop_requested(slot) || pause_requested(slot); });
+    return keep_running(slot);
+}
 
 } // namespace nivora

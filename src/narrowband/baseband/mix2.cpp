@@ -177,9 +177,13 @@ void restart_polarization_tracking() {
     tracker = {};
 }
 
-bool mix2_can_run() {
+int mix2_room_needed() {
     // One sample stays free, so that a full ring is never taken for an empty one.
-    return fft3_transforms_waiting() > 0 && baseband.room() - 1 > 4 * mix2_size;
+    return 4 * mix2_size + 2;
+}
+
+bool mix2_can_run() {
+    return fft3_transforms_waiting() > 0 && baseband.room() >= mix2_room_needed();
 }
 
 void mix2() {

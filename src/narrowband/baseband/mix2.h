@@ -9,6 +9,9 @@ void init_second_mixer();
 
 void restart_polarization_tracking();
 
+/// The room in the baseband ring that one pass needs.
+int mix2_room_needed();
+
 /// Whether a transform waits and the output has left room for its samples.
 bool mix2_can_run();
 

@@ -38,8 +38,8 @@ public:
     };
 
     Slices(Grid grid, int filter_bins, float power_scale)
-        : grid_(grid), meter_(mix1, filter_bins), txtest_power_scale_(power_scale),
-          rows_(std::max<int>(1, wg.spek_avgnum)),
+        : grid_(grid), meter_(make_mix1_descriptor(run_sizes.mix1), filter_bins),
+          txtest_power_scale_(power_scale), rows_(std::max<int>(1, wg.spek_avgnum)),
           txtest_power_(static_cast<std::size_t>(rows_) * grid.count), sums_(grid.count) {}
 
     void analyse(std::span<const Complex> transform) {
@@ -111,9 +111,9 @@ Slices::Grid fit_grid(int count, int filter_bins) {
     const int first = fft1_first_bin;
     const int last = fft1_last_bin;
     Slices::Grid grid{count, first + filter_bins / 2 + 1, std::max(1, (last - first) / count)};
-    while (grid.first_bin - mix1.size / 2 < first)
+    while (grid.first_bin - run_sizes.mix1.size / 2 < first)
         grid.first_bin += grid.bins;
-    grid.count = std::clamp((last - mix1.size / 2 - grid.first_bin) / grid.bins, 0, count);
+    grid.count = std::clamp((last - run_sizes.mix1.size / 2 - grid.first_bin) / grid.bins, 0, count);
     return grid;
 }
 
@@ -128,7 +128,7 @@ void init_txtest(const TxTestView& view) {
     if (count >= screen_width)
         return nvrerr(ERR_MORE_SLICES_THAN_PIXELS);
 
-    const int filter_bins = std::min(saturate(FILTER_HZ / fft1_hz_per_bin), mix1.size);
+    const int filter_bins = std::min(saturate(FILTER_HZ / fft1_hz_per_bin), run_sizes.mix1.size);
     const Slices::Grid grid = fit_grid(std::max(count, 1), filter_bins);
     const double pixels_per_bin =
         wg.xpoints_per_pixel != 0 ? 1.0 / wg.xpoints_per_pixel : wg.pixels_per_xpoint.load();

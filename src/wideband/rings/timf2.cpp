@@ -36,10 +36,11 @@ void timf2_interval_power() {
             return;
         const int at = static_cast<int>(intervals.timf2_power_index & timf2_power_mask) * ui.rx_rf_channels;
         for (int channel = 0; channel < ui.rx_rf_channels; ++channel) // the S-meter reads them as they come
-            store_relaxed(timf2_power[at + channel],
-                          fft1_back_float
-                              ? weak_power<float>(timf2.timf2_float, timf2.index(start), step, channel)
-                              : weak_power<std::int16_t>(timf2.timf2_short, timf2.index(start), step, channel));
+            store_relaxed(
+                timf2_power[at + channel],
+                fft1_back_float
+                    ? weak_power<float>(timf2.timf2_float, timf2.index(start), step, channel)
+                    : weak_power<std::int16_t>(timf2.timf2_short, timf2.index(start), step, channel));
         ++intervals.timf2_power_index;
         intervals.timf2_power_pos.replace(stored, start + step); // unless the baseband has just moved it
     }

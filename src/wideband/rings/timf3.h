@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ring_buffer.h"
+#include "core/params/genparm.h"
 #include "dsp/fft_descriptor.h"
 #include "wideband/setup/rx_sizes.h"
 
@@ -11,9 +12,21 @@
 // for the run.
 namespace nivora {
 
-/// Made from the run's sizes of the mixer, and completed by init_rx_buffers; its plan is the mixer's alone.
-inline FftDescriptor mix1;
-inline std::vector<float> mix1_filter_window; ///< WINDOW_RAMP of mix1.size
+/// The window of the first mixer's transform: the second FFT's where that runs, else the first FFT's.
+inline GenparmRow mix1_window_row() {
+    return second_fft_enabled() ? GP_SECOND_FFT_WINDOW : GP_FIRST_FFT_WINDOW;
+}
+
+/// The first mixer's transform for the run's sizes, as the mixer and the transmitter test make it.
+inline FftDescriptor make_mix1_descriptor(const Mix1Sizes& sizes) {
+    FftDescriptor mix1{.size = sizes.size,
+                       .n = sizes.n,
+                       .interleave_points = sizes.interleave_points,
+                       .new_points = sizes.new_points};
+    make_fft_descriptor(mix1, mix1_window_row());
+    return mix1;
+}
+
 inline const bool& mix1_yield = run_sizes.mix1.mix1_yield;
 
 /// Complex points per second.

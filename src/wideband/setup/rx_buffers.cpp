@@ -28,6 +28,7 @@
 #include "wideband/setup/rx_run.h"
 #include "wideband/setup/sizing_steps.h"
 #include "wideband/spur_hooks.h"
+#include "wideband/threads/stages.h"
 #include "wideband/waterfall_axis.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ void reserve_second_fft() {
         timf2.reserve_channel(block, 33, &Timf2Channels::timf2_pwr_int, timf2_points);
     }
     timf2.set_role(TIMF2_FFT2, ReaderRole::HOLDS);
-    fft2.set_role(FFT2_MIX1, input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    follow_playback_speed();
     if (fft2_mmx)
         fft2.reserve_channel(block, 3038, &Fft2Channels::fft2_short, fft2_ring_floats);
     else
@@ -168,8 +169,6 @@ void start_stages() {
     // post-processing.
     std::ranges::fill(fft1.fft1_block_edge, 0);
     std::ranges::fill(fft1.fft1_ready_bins, Fft1Bins{0, fft1_size - 1});
-    mix1_filter_window = make_window_float(WINDOW_RAMP, mix1.size, 0);
-    make_fft_descriptor(mix1, second_fft_enabled() ? GP_SECOND_FFT_WINDOW : GP_FIRST_FFT_WINDOW);
 
     // A power of zero would mislead the blanker's noise floor and the displays' logarithms.
     std::ranges::fill(timf2.timf2_pwr_float, 0.5F);

@@ -283,11 +283,6 @@ void use_rx_sizes(const RxSizes& sizes) {
     timf2_sampling_speed = first.timf2_sampling_speed;
     fft1_interval = first.fft1_interval;
 
-    mix1 = FftDescriptor{.size = sizes.mix1.size,
-                         .n = sizes.mix1.n,
-                         .interleave_points = sizes.mix1.interleave_points,
-                         .new_points = sizes.mix1.new_points};
-
     SoundStream& input = snd[RXAD];
     rxad_block_time = sizes.input.rxad_block_time;
     input.framesize = sizes.input.framesize;

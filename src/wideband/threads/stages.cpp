@@ -51,29 +51,43 @@ bool fft1_transform_waits() {
 
 /// A back-transform writes fft1_size points, the overlap that the next one completes included. The room
 /// counts from what it has begun, which the blanker has not all published yet.
+int timf2_room_needed() {
+    return 2 * fft1_block + 1 + int(timf2.begun() - timf2.written());
+}
+
 bool timf2_has_room() {
-    return timf2.room() - (timf2.begun() - timf2.written()) > 2 * fft1_block;
+    return timf2.room() >= timf2_room_needed();
 }
 
 /// Transforms that a recording played at full speed leaves unread behind the second FFT's writer, at the
 /// least.
 constexpr int FAST_FFT2_CLEARANCE = 3;
 
-/// Live input does not wait for the first mixer. A recording played at full speed does, as the first FFT
-/// does: else the second FFT would write over transforms that the mixer has still to read. In a run from a
-/// recording the mixer holds the ring, so its room is what the mixer has read.
+/// The room that the second FFT needs, when the first mixer's role on the ring makes it wait for the mixer
+/// (follow_playback_speed).
+constexpr int FFT2_ROOM = FAST_FFT2_CLEARANCE + 2;
+
 bool fft2_has_room() {
-    return !(fast_mode_flag || fast_playback_tail) || fft2.room() > FAST_FFT2_CLEARANCE + 1;
+    return fft2.role(FFT2_MIX1) != ReaderRole::HOLDS || fft2.room() >= FFT2_ROOM;
 }
 
 bool fft2_input_ready() {
     return timf2.waiting(TIMF2_FFT2) >= 2 * fft2_block_floats && fft2_has_room();
 }
 
+/// Sleeps until a transform's input is in timf2 and its room in fft2: timf2's writer and the first mixer
+/// wake it as they move.
+template <class Stop>
+void await_second_fft_work(Stop stop) {
+    if (timf2.await_data(TIMF2_FFT2, 2 * fft2_block_floats, stop) && !fft2_has_room())
+        fft2.await_room(FFT2_ROOM, stop);
+}
+
 void run_second_fft_once(const Fft2Shape& shape) {
     run_fft2(timf2, TIMF2_FFT2, fft2, shape);
     nvr_set_event(EV_NDSP_WAKE);
-    nvr_set_event(thread_started(THREAD_TF2) ? EV_TF2_WAKE : EV_WDSP_WAKE); // it may be waiting for room
+    if (!thread_started(THREAD_TF2))
+        nvr_set_event(EV_WDSP_WAKE); // it may be waiting for room; Tf2 sleeps on the ring
     spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
     if (waterfall_lines_on)
         request_spectrum_redraw();
@@ -94,7 +108,6 @@ bool await_second_fft() {
     if (timf2.room() >= taken_all)
         return true;
     const ThreadSlot waiter = thread_started(THREAD_TF2) ? THREAD_TF2 : THREAD_WDSP;
-    nvr_set_event(EV_FFT2_WAKE);
     return timf2.await_room(taken_all, [waiter] { return kill_all_flag || stop_requested(waiter); });
 }
 
@@ -114,6 +127,12 @@ void feed_timf2_in_step(MaskSources& sources) {
 }
 
 } // namespace
+
+void follow_playback_speed() {
+    const bool full_speed = input_is_file() && (fast_mode_flag || fast_playback_tail);
+    fft2.set_role(FFT2_MIX1, full_speed ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    fft2.wake_all(); // the second FFT may be waiting for room that it no longer needs
+}
 
 void give_way(bool wanted) {
     if (wanted && !fast_mode_flag)
@@ -169,19 +188,22 @@ void feed_timf2(MaskSources& sources) {
             give_way(dsp_yield);
         } while (fft1_transform_waits() && timf2_has_room());
         noise_blanker();
-        if (fft2_input_ready())
-            nvr_set_event(EV_FFT2_WAKE);
         if (mg.scale_type == MG_SCALE_SN)
             timf2_interval_power();
     }
 }
 
-// What either takes from the fft1 ring wakes the wideband thread if it waits for that room.
+// Either sleeps on the fft1 ring, and Tf2 on timf2's room too. What either takes from the fft1 ring wakes the
+// wideband thread if it waits for that room.
 
 void fft1_post_thread() {
-    while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
-        if (wideband_finishes_transforms)
-            continue;
+    if (wideband_finishes_transforms) { // nothing to do but be told to end
+        while (await_wake(THREAD_F1C1, EV_F1C1_WAKE)) {
+        }
+        return;
+    }
+    const CountedRingSleeps counted;
+    while (await_rings(THREAD_F1C1, [](auto stop) { fft1.await_data(FFT1_POST, 1, stop); })) {
         finish_fft1_transforms();
         announce_finished_transforms();
     }
@@ -189,12 +211,18 @@ void fft1_post_thread() {
 
 void timf2_thread() {
     MaskSources mask_sources;
-    while (await_wake(THREAD_TF2, EV_TF2_WAKE))
+    const CountedRingSleeps counted;
+    const auto await_work = [](auto stop) {
+        if (fft1.await_data(FFT1_POST, 1, stop))
+            timf2.await_room(timf2_room_needed(), stop);
+    };
+    while (await_rings(THREAD_TF2, await_work))
         feed_timf2(mask_sources);
 }
 
 void fft2_thread() {
-    while (await_wake(THREAD_FFT2, EV_FFT2_WAKE)) {
+    const CountedRingSleeps counted;
+    while (await_rings(THREAD_FFT2, [](auto stop) { await_second_fft_work(stop); })) {
         const Fft2Shape shape = fft2_shape();
         while (fft2_input_ready() && keep_running(THREAD_FFT2)) {
             run_second_fft_once(shape);

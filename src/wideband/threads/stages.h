@@ -43,6 +43,13 @@ void feed_timf2(MaskSources& sources);
 /// That thread then leaves them alone, whatever wakes it.
 inline Shared<bool> wideband_finishes_transforms;
 
+/// Live input and a recording played at its own speed do not wait for the first mixer: it keeps up, or
+/// finds out by the ring's positions that it has not. A recording played at full speed, and the tail of one
+/// that has ended so, does, as the first FFT does: else the second FFT would write over transforms that the
+/// mixer has still to read. Sets the mixer's role on the fft2 ring to match; called when the rings are set up
+/// and whenever the playback's speed is switched.
+void follow_playback_speed();
+
 /// Offers the processor to another thread if `wanted`, unless speed is all that counts.
 void give_way(bool wanted);
 

@@ -162,13 +162,11 @@ private:
         return busy;
     }
 
-    /// Tells whether this thread has itself made room in the ring.
+    /// Tells whether this thread has itself made room in the ring. The companion that takes the transforms
+    /// otherwise sleeps on the ring, and the transforms' publish wakes it.
     bool pass_on_transforms() {
-        if (!companions_.finishes_here()) {
-            if (const auto written = fft1.written(); std::exchange(announced_, written) != written)
-                nvr_set_event(second_fft_enabled() ? EV_TF2_WAKE : EV_F1C1_WAKE);
+        if (!companions_.finishes_here())
             return false;
-        }
         const auto before = fft1.position(FFT1_POST);
         if (second_fft_enabled())
             feed_timf2(mask_sources_);
@@ -213,8 +211,6 @@ private:
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
     MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
-    /// The transforms written when the companion was last woken.
-    RingPositions<2>::Position announced_ = -1;
     double mouse_poll_time_ = 0;
     bool starting_ = true;
 };
