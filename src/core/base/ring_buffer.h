@@ -323,6 +323,8 @@ public:
     RingType& ring() const { return *ring_; }
     const char* name() const { return ring_->reader_name(reader_); }
     ReaderRole role() const { return ring_->role(reader_); }
+    /// Before a run starts.
+    void set_role(ReaderRole role) const { ring_->set_role(reader_, role); }
 
     Position position() const { return ring_->position(reader_); }
     /// Items written that this reader has still to read.
