@@ -36,9 +36,9 @@ TEST(SecondFft, TransformsFromItsReaderIntoItsRingAcrossBothEnds) {
     }
     points->update_power(0, POINTS);
 
-    RingPositions<1> input("timf2", {"second FFT"});
+    RingPositions<1> input("timf2", {{TIMF2_FFT2, "second FFT"}});
     input.shape(POINTS * point_values);
-    Fft2Ring output("fft2", {"first mixer"});
+    Fft2Ring output("fft2", {{FFT2_MIX1, "first mixer"}});
     output.shape(BLOCKS);
     std::vector<float> transforms(std::size_t(BLOCKS) * shape.fft2_block_floats);
     output.fft2_float = transforms;
