@@ -55,7 +55,7 @@ TEST(SecondFft, TransformsFromItsReaderIntoItsRingAcrossBothEnds) {
     for (int n = 0; n < 2; ++n) {
         const RingPositions<1>::Position from = input.position(TIMF2_FFT2);
         const RingPositions<1>::Position written = output.written();
-        const SecondFft::Made made = stage.transform();
+        const SecondFft::Made made = stage.run_fft2();
         EXPECT_EQ(made.block, output.index(written));
         EXPECT_EQ(output.written(), written) << "published before the caller has measured it";
         stage.publish();

@@ -38,7 +38,7 @@ SecondFft::SecondFft(const Fft2Shape& shape, Timf2Ring points, Timf2Reader timf2
                                   points),
       timf2_(timf2), fft2_(&fft2) {}
 
-SecondFft::Made SecondFft::transform() {
+SecondFft::Made SecondFft::run_fft2() {
     Fft2Ring& fft2 = *fft2_;
     const int block = fft2.index(fft2.written());
     fft2.begin(1); // the first mixer may be reading a transform that is a whole ring old
@@ -69,11 +69,11 @@ void SecondFft::publish() {
 }
 
 void SecondFft::pace_hires_graph() {
-    ++hg_redraw_count_;
-    if (hg_redraw_count_ < hg.spek_avgnum / 4 &&
-        static_cast<float>(hg_redraw_count_) * shape_.fft2_interval <= LONGEST_REDRAW_INTERVAL)
+    ++hg_redraw_count;
+    if (hg_redraw_count < hg.spek_avgnum / 4 &&
+        static_cast<float>(hg_redraw_count) * shape_.fft2_interval <= LONGEST_REDRAW_INTERVAL)
         return;
-    hg_redraw_count_ = 0;
+    hg_redraw_count = 0;
     request_redraw(redraw_hg_spectrum);
     wake_screen();
 }

@@ -14,7 +14,7 @@ namespace nivora {
 /// ring of transforms, and takes the known spurs out. It owns its transformer, made for the run's shape.
 class SecondFft {
 public:
-    using Timf2Reader = RingReader<RingPositions<1>>;
+    using Timf2Reader = RingPositions<1>::Reader;
 
     /// Works from the values of `points`, whose positions `timf2` reads, into the channels of `fft2`.
     SecondFft(const Fft2Shape& shape, Timf2Ring points, Timf2Reader timf2, Fft2Ring& fft2);
@@ -29,7 +29,7 @@ public:
 
     /// Makes one whole transform into the next block of fft2 and begins it there. The caller has seen to it
     /// that `fft2_size` points are published in timf2 from the reader on. The bins stay valid until publish.
-    Made transform();
+    Made run_fft2();
 
     /// Moves the reader on by one step and publishes the transform.
     void publish();
@@ -41,7 +41,7 @@ private:
     SecondTransformer transformer_;
     Timf2Reader timf2_;
     Fft2Ring* fft2_;
-    int hg_redraw_count_ = 0; ///< transforms since the high-resolution graph was last asked to redraw
+    int hg_redraw_count = 0; ///< transforms since the high-resolution graph was last asked to redraw
 };
 
 // For the receive buffers to call: the run's stage is made with the run and dropped with it.

@@ -85,7 +85,7 @@ void await_second_fft_work(Stop stop) {
 }
 
 void run_second_fft_once(SecondFft& stage) {
-    const SecondFft::Made made = stage.transform();
+    const SecondFft::Made made = stage.run_fft2();
     add_to_fft2_line(made.bins, made.block, fft2, stage.shape());
     stage.publish();
     nvr_set_event(EV_NDSP_WAKE);
