@@ -21,7 +21,7 @@ struct TestRing {
         ring.attach(storage, items, stride, channels);
     }
     std::vector<int> storage;
-    Ring<int> ring{"test", {"recorder", "display"}};
+    Ring<int> ring{"test", {{RECORDER, "recorder"}, {DISPLAY, "display"}}};
 };
 
 constexpr auto NEVER = [] { return false; };
@@ -62,6 +62,17 @@ TEST(RingBuffer, ItemsOfEachChannelLieSideBySideAndWrapWithTheirPosition) {
     EXPECT_EQ(t.ring.channel(1).size(), 12U);
     TestRing odd(5); // sizes round up to a power of two
     EXPECT_EQ(odd.ring.size(), 8);
+}
+
+TEST(RingBuffer, AReaderIsNamedByItsIdAndItsHandleMovesOnlyItsOwnPlace) {
+    TestRing t(8);
+    t.ring.publish(5);
+    const auto display = t.ring.reader(DISPLAY);
+    display.advance(3);
+    EXPECT_STREQ(display.name(), "display");
+    EXPECT_STREQ(t.ring.reader_name(RECORDER), "recorder");
+    EXPECT_EQ(display.waiting(), 2);
+    EXPECT_EQ(t.ring.position(RECORDER), 0);
 }
 
 TEST(RingBuffer, OnlyReadersThatHoldTheWriterLimitItsRoom) {

@@ -40,6 +40,13 @@ enum class ReaderRole : std::uint8_t {
 template <class RingType>
 class RingReader;
 
+/// A reader as a ring is built with it: the id that its stage is handed it by, and the name that waits and
+/// reports show. A ring's ids count from 0 in the order of its table.
+struct ReaderName {
+    int id;
+    const char* name;
+};
+
 template <class T, int MAX_READERS = 4>
 class Ring {
 public:
@@ -60,6 +67,16 @@ public:
         for (const char* reader : readers)
             readers_[n++].name = reader;
         reader_count_ = n;
+    }
+    /// A ring whose readers are given with their ids, so that the ids and the names cannot drift apart.
+    template <std::size_t READERS>
+    Ring(const char* name, const ReaderName (&readers)[READERS], RingGroup group = RingGroup::OWN)
+        : Ring(name, std::initializer_list<const char*>{}, group) {
+        static_assert(READERS <= MAX_READERS);
+        for (const ReaderName& reader : readers) {
+            assert(reader.id == reader_count_);
+            readers_[reader_count_++].name = reader.name;
+        }
     }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;

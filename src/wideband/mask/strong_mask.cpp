@@ -9,7 +9,7 @@
 #include "core/params/wg.h"
 #include "core/threads/locks.h"
 #include "wideband/corrections/corrections.h"
-#include "wideband/fft2/second_fft.h"
+#include "wideband/fft2/fft2_line.h"
 #include "wideband/first_fft/passband.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/listening.h"

@@ -7,6 +7,7 @@
 #include "core/threads/slots.h"
 #include "streams/recording/playback_state.h"
 #include "wideband/blanker/noise_blanker.h"
+#include "wideband/fft2/fft2_line.h"
 #include "wideband/fft2/second_fft.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/first_fft/waterfall_line.h"
@@ -83,8 +84,10 @@ void await_second_fft_work(Stop stop) {
         fft2.await_room(FFT2_ROOM, stop);
 }
 
-void run_second_fft_once(const Fft2Shape& shape) {
-    run_fft2(timf2, TIMF2_FFT2, fft2, shape);
+void run_second_fft_once(SecondFft& stage) {
+    const SecondFft::Made made = stage.run_fft2();
+    add_to_fft2_line(made.bins, made.block, fft2, stage.shape());
+    stage.publish();
     nvr_set_event(EV_NDSP_WAKE);
     if (!thread_started(THREAD_TF2))
         nvr_set_event(EV_WDSP_WAKE); // it may be waiting for room; Tf2 sleeps on the ring
@@ -223,9 +226,9 @@ void timf2_thread() {
 void fft2_thread() {
     const CountedRingSleeps counted;
     while (await_rings(THREAD_FFT2, [](auto stop) { await_second_fft_work(stop); })) {
-        const Fft2Shape shape = fft2_shape();
+        SecondFft& stage = *rx_run().second_fft;
         while (fft2_input_ready() && keep_running(THREAD_FFT2)) {
-            run_second_fft_once(shape);
+            run_second_fft_once(stage);
             give_way(fft2_yield);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/shared.h"
-#include "wideband/fft2/second_fft.h"
+#include "wideband/fft2/fft2_line.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/setup/rx_run.h"
 
