@@ -57,7 +57,7 @@ void fit_radar(EchoAnalysis::Size picture) {
     const RxRunPeek run; // the window may be fitted before the run is built, or after it has ended
     if (!run)
         return;
-    analysis.emplace(fft1_sumsq, fft1_size, newest_power_line(*run), fft1_interval, picture);
+    analysis.emplace(fft1_sums.fft1_sumsq, fft1_size, newest_power_line(*run), fft1_interval, picture);
     radar_echo_count = 0;
 }
 
