@@ -40,7 +40,7 @@ float device_delay_time() {
 void add_narrowband_delays(DelayTimes& delay) {
     const int timf3_waiting = int(timf3.waiting(TIMF3_FFT3)) / twice_rf_channels;
     const int fft3_waiting = fft3_transforms_waiting();
-    const int baseb_waiting = int(baseband.waiting(BASEB_OUTPUT));
+    const int baseb_waiting = int(baseband.reader(BASEB_OUTPUT).waiting());
     const int frames_waiting = daout_fill() / (rx_da_bytes * rx_da_channels);
 
     delay.timf3 = seconds(timf3_waiting, timf3_sampling_speed);

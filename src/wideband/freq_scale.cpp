@@ -19,9 +19,9 @@ void follow_passband_direction() {
         return;
     fft1_direction = passband_direction;
     mirror_filter_correction(fft1_filtercorr, fft1_desired);
-    std::ranges::fill(fft1_avg_power, 0);
-    std::ranges::fill(fft1_avg_sum, 0);
-    std::ranges::fill(fft1_sumsq, 0);
+    std::ranges::fill(fft1_sums.fft1_avg_power, 0);
+    std::ranges::fill(fft1_sums.fft1_avg_sum, 0);
+    std::ranges::fill(fft1_sums.fft1_sumsq, 0);
 }
 
 } // namespace

@@ -43,10 +43,11 @@ void make_wg_average(int newest, int first, int last) {
     if (last >= fft1_size)
         return nvrerr(ERR_AVERAGE_BEYOND_SPECTRUM);
 
-    sum_entries<float>(fft1_sumsq, newest, first, last, double{AVERAGE_POWER_FLOOR}, fft1_avg_sum,
-                       fft1_avg_power);
+    sum_entries<float>(fft1_sums.fft1_sumsq, newest, first, last, double{AVERAGE_POWER_FLOOR},
+                       fft1_sums.fft1_avg_sum, fft1_sums.fft1_avg_power);
     if (correlation_on)
-        sum_entries<Complex>(fft1_xsum, newest, first, last, ComplexDouble{}, fft1_xavg_sum, fft1_xavg);
+        sum_entries<Complex>(fft1_sums.fft1_xsum, newest, first, last, ComplexDouble{},
+                             fft1_sums.fft1_xavg_sum, fft1_sums.fft1_xavg);
 }
 
 } // namespace nivora

@@ -21,7 +21,7 @@ struct TestRing {
         ring.attach(storage, items, stride, channels);
     }
     std::vector<int> storage;
-    Ring<int> ring{"test", {"recorder", "display"}};
+    Ring<int> ring{"test", {{RECORDER, "recorder"}, {DISPLAY, "display"}}};
 };
 
 constexpr auto NEVER = [] { return false; };
@@ -62,6 +62,17 @@ TEST(RingBuffer, ItemsOfEachChannelLieSideBySideAndWrapWithTheirPosition) {
     EXPECT_EQ(t.ring.channel(1).size(), 12U);
     TestRing odd(5); // sizes round up to a power of two
     EXPECT_EQ(odd.ring.size(), 8);
+}
+
+TEST(RingBuffer, AReaderIsNamedByItsIdAndItsHandleMovesOnlyItsOwnPlace) {
+    TestRing t(8);
+    t.ring.publish(5);
+    const auto display = t.ring.reader(DISPLAY);
+    display.advance(3);
+    EXPECT_STREQ(display.name(), "display");
+    EXPECT_STREQ(t.ring.reader_name(RECORDER), "recorder");
+    EXPECT_EQ(display.waiting(), 2);
+    EXPECT_EQ(t.ring.position(RECORDER), 0);
 }
 
 TEST(RingBuffer, OnlyReadersThatHoldTheWriterLimitItsRoom) {
@@ -267,32 +278,6 @@ TEST(RingBuffer, AWaitWithADeadlineIsWokenByAPublishAndOtherwiseGivesUpAtItsDead
     RingWaitPoint::wake_everyone();
     stopped.join();
     EXPECT_FALSE(result);
-}
-
-TEST(RingBuffer, AReaderThatFollowsAnotherSleepsUntilThatReaderHasPassedItsMark) {
-    TestRing t(8);
-    t.ring.follow(DISPLAY, RECORDER);
-    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
-    t.ring.set_role(DISPLAY, ReaderRole::HOLDS);
-    const auto forever = RingClock::now() + std::chrono::hours(1);
-    std::atomic<bool> woken{false};
-    std::thread display([&] {
-        EXPECT_TRUE(t.ring.await_data(DISPLAY, 2, NEVER)); // what the recorder has passed, not the writer
-        EXPECT_TRUE(t.ring.await_passed(DISPLAY, 4, NEVER, forever)); // news past a mark of its own
-        woken = true;
-    });
-    t.ring.publish(8); // the writer's move alone wakes nobody who follows
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(woken);
-    EXPECT_EQ(t.ring.passed(DISPLAY), 0);
-    t.ring.advance(RECORDER, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(woken); // past the first mark, short of the second
-    t.ring.move_to(RECORDER, 4);
-    display.join();
-    EXPECT_TRUE(woken);
-    // A follower's wait with a deadline gives up there.
-    EXPECT_FALSE(t.ring.await_passed(DISPLAY, 5, NEVER, RingClock::now() + std::chrono::milliseconds(5)));
 }
 
 TEST(RingBuffer, AWriterAndAHoldingReaderPassEveryItemInOrderThroughASmallRing) {

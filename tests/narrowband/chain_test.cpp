@@ -119,7 +119,10 @@ protected:
         restart_output();
     }
 
-    void restart_output() { output_.emplace(AudioFormat{AUDIO_RATE, rx_da_channels, rx_da_bytes}); }
+    void restart_output() {
+        output_.emplace(AudioFormat{AUDIO_RATE, rx_da_channels, rx_da_bytes}, rx_output_sizes(),
+                        baseband_output(), daout);
+    }
 
     Heard hear(double seconds, const Signal& x, const Signal& y = {}) {
         Heard heard;

@@ -3,15 +3,18 @@
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
 #include "core/threads/kill.h"
+#include "narrowband/baseband/filter.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/chain_start.h"
 #include "narrowband/narrowband_thread.h"
 #include "narrowband/output/audio_stage.h"
+#include "narrowband/output/da_output.h"
 #include "narrowband/output/delay_regulator.h"
 #include "narrowband/output/output.h"
 #include "narrowband/output/output_modes.h"
 #include "narrowband/output/playing.h"
 #include "signal_checks.h"
+#include "streams/daout.h"
 #include "streams/network_state.h"
 #include "streams/sound/snd.h"
 #include "streams/timf1.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace nivora {
@@ -158,6 +162,104 @@ TEST(AudioStage, TheFramesOfABlockAreThoseOfThePlainTwinToTheBit) {
                     }
 }
 
+/// An RX output over rings of its own: a baseband of 256 samples whose every pair holds a steady level, and
+/// a daout of `daout_bytes`. No beat oscillator, AGC, limiter or low-pass, and a frame for each sample.
+struct OutputOnItsRings {
+    static constexpr int RING = 256;
+    static constexpr int RATE = 8000;
+
+    OutputOnItsRings(int pairs, int daout_bytes)
+        : pairs(pairs), out(std::size_t(RING) * pairs), frames(daout_bytes) {
+        for (int n = 0; n < RING; ++n)
+            for (int pair = 0; pair < pairs; ++pair)
+                out[std::size_t(n) * pairs + pair] = {1000.0F * (pair + 1), 0};
+        ring.baseb_out = out;
+        ring.shape(RING);
+        ring.reader(BASEB_OUTPUT).set_role(ReaderRole::HOLDS);
+        daout.attach(frames, daout_bytes);
+        daout.set_role(DAOUT_DEVICE, ReaderRole::HOLDS);
+        rx_mode = RX_MODE_AM;
+        bg.agc_flag = AGC_OFF;
+        bg.squelch_level = 0;
+        da_limiter_mode = LIMIT_CLIP_ONLY;
+        da_lowpass_hz = RATE;
+        da_output_gain = 1;
+    }
+    ~OutputOnItsRings() {
+        rx_mode = RX_MODE_SSB;
+        da_output_gain = 0;
+    }
+
+    DaOutput make(std::int64_t played) {
+        ring.reader(BASEB_OUTPUT).move_to(played);
+        daout.move_to(DAOUT_DEVICE, daout.written());
+        return DaOutput({RATE, pairs, 2}, {.baseband_sampling_speed = RATE, .baseb_out_pairs = pairs},
+                        ring.reader(BASEB_OUTPUT), daout);
+    }
+
+    /// The samples written to daout since the device's place, which moves past them.
+    std::vector<std::int16_t> take() {
+        std::vector<std::int16_t> samples;
+        for (; daout.waiting(DAOUT_DEVICE) > 0; daout.advance(DAOUT_DEVICE, 2)) {
+            std::int16_t sample;
+            std::memcpy(&sample, &frames[daout.index(daout.position(DAOUT_DEVICE))], 2);
+            samples.push_back(sample);
+        }
+        return samples;
+    }
+
+    int pairs;
+    std::vector<std::complex<float>> out;
+    std::vector<std::uint8_t> frames;
+    BasebandRing ring;
+    DaoutRing daout{"daout", {"device", "WAV recorder"}};
+};
+
+TEST(RxOutput, PlaysItsOwnRingUpToTheNewestSamplesItCanInterpolate) {
+    const std::int64_t global_place = baseband.reader(BASEB_OUTPUT).position();
+    const struct {
+        int pairs;
+        std::int64_t written, played; ///< across the end of the baseband ring in the second case
+    } cases[] = {{1, 100, 0}, {2, 3 * 256 + 40, 3 * 256 - 60}};
+    for (const auto [pairs, written, played] : cases) {
+        OutputOnItsRings rings(pairs, 4096);
+        rings.ring.publish(written);
+        DaOutput output = rings.make(played);
+        output.make_da_output();
+        // A point takes the sample after the newest it interpolates from.
+        const std::int64_t points = written - played - 2;
+        EXPECT_EQ(rings.ring.reader(BASEB_OUTPUT).position(), played + points) << pairs;
+        const std::vector<std::int16_t> samples = rings.take();
+        ASSERT_EQ(samples.size(), std::size_t(points * pairs));
+        for (int pair = 0; pair < pairs; ++pair)
+            EXPECT_NEAR(samples[samples.size() - pairs + pair], 1000 * (pair + 1), 2) << pairs << ' ' << pair;
+
+        output.make_da_output();
+        EXPECT_TRUE(rings.take().empty()) << "nothing new, nothing played";
+        rings.ring.publish(10);
+        output.make_da_output();
+        EXPECT_EQ(rings.take().size(), std::size_t(10 * pairs)) << "and it goes on where it stopped";
+    }
+    EXPECT_EQ(baseband.reader(BASEB_OUTPUT).position(), global_place) << "the run's ring is not the stage's";
+}
+
+TEST(RxOutput, KeepsDaoutAtMostHalfFullAndGoesRoundItsEnd) {
+    OutputOnItsRings rings(1, 64);
+    rings.ring.publish(200);
+    rings.daout.rewind(50); // 14 bytes before the end of daout
+    DaOutput output = rings.make(0);
+    output.make_da_output();
+    EXPECT_EQ(rings.daout.waiting(DAOUT_DEVICE), 34) << "half of daout, and one point more";
+    EXPECT_EQ(rings.ring.reader(BASEB_OUTPUT).position(), 17);
+    rings.daout.advance(DAOUT_DEVICE, 20);
+    output.make_da_output();
+    EXPECT_EQ(rings.daout.waiting(DAOUT_DEVICE), 34);
+    const std::vector<std::int16_t> samples = rings.take();
+    ASSERT_EQ(samples.size(), 17);
+    for (const std::int16_t sample : std::span(samples).last(8))
+        EXPECT_NEAR(sample, 1000, 2);
+}
+
 TEST(DelayRegulator, FollowsAClockThatIsAHundredPpmOff) {
     for (const double clock_error : {100e-6, -100e-6}) {
         DelayRegulator regulator(0);
@@ -192,6 +294,13 @@ TEST(DelayRegulator, KeepsItsTargetWhenTheChainRestarts) {
     EXPECT_NEAR(regulator.error(0.3), 0.1, 1e-12);
     EXPECT_EQ(group(0.25, 100), 1) << "the delays from before the restart are no drift";
     EXPECT_NEAR(group(0.25, 115), 1 + 0.2 * -0.05 / 15, 1e-12) << "but the distance from the target counts";
+
+    EXPECT_EQ(regulator.count_sync_error(), 1);
+    regulator.start_over(200);
+    EXPECT_EQ(regulator.error(0.3), 0) << "no target after starting over";
+    EXPECT_EQ(group(0.4, 200), 1);
+    EXPECT_NEAR(regulator.error(0.3), -0.1, 1e-12) << "the first group after it is the new target";
+    EXPECT_EQ(regulator.count_sync_error(), 2) << "the run's losses are still counted";
 }
 
 TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
@@ -201,69 +310,68 @@ TEST(RawBasebandStream, WaitsForRoomRatherThanLosingSamples) {
         main[n] = {20.0F * n, -20.0F * n};
         other[n] = {20.0F * n + 40, 0};
     }
-    baseband.baseb_raw = main;
-    baseband.baseb_raw2 = other;
-    baseband.shape(RING);
-    baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
+    BasebandRing ring;
+    ring.baseb_raw = main;
+    ring.baseb_raw2 = other;
+    ring.shape(RING);
+    ring.reader(BASEB_NETWORK).set_role(ReaderRole::PEEKS);
+    NetSendRing network;
+    RawBasebandStream stream(ring.reader(BASEB_NETWORK), network);
     mix2_size = 0; // whatever the chain's tests left
-    const auto sent_up_to = [] { return baseband.position(BASEB_NETWORK); };
+    const auto sent_up_to = [&] { return ring.reader(BASEB_NETWORK).position(); };
     for (const int channels : {1, 2}) {
         ui.rx_rf_channels = channels;
         const int values_per_sample = 2 * channels;
         const int sample_bytes = 4 * values_per_sample;
-        netsend_baseb24_ring.configure(16 + 10 * sample_bytes, sample_bytes);
-        baseband.rewind();
-        baseband.publish(3 * RING + 5);
-        baseband.move_to(BASEB_NETWORK, 3 * RING - 20); // across the end of the ring
+        network.configure(16 + 10 * sample_bytes, sample_bytes);
+        ring.rewind();
+        ring.publish(3 * RING + 5);
+        ring.reader(BASEB_NETWORK).move_to(3 * RING - 20); // across the end of the ring
 
         std::vector<int> sent; // the first value of each sample, which is the sample's index
         const auto take_all = [&] {
             std::vector<std::int32_t> values(values_per_sample);
             const std::span bytes(reinterpret_cast<std::uint8_t*>(values.data()), 4 * values.size());
-            while (netsend_baseb24_ring.pop(bytes))
+            while (network.pop(bytes))
                 sent.push_back(values[0]);
         };
-        send_raw_baseband();
+        stream.send();
         EXPECT_EQ(sent_up_to(), 3 * RING - 10) << "the ten that fit, and 16 bytes to spare";
-        send_raw_baseband();
+        stream.send();
         EXPECT_EQ(sent_up_to(), 3 * RING - 10) << "a full ring takes nothing";
         take_all();
-        send_raw_baseband();
+        stream.send();
         take_all();
-        send_raw_baseband();
+        stream.send();
         EXPECT_EQ(sent_up_to(), 3 * RING + 5) << "all that was there";
         take_all();
         std::vector<int> expected;
         for (int n = RING - 20; n != 5; n = (n + 1) & (RING - 1))
             expected.push_back(n);
         EXPECT_EQ(sent, expected) << channels << " channels";
-        EXPECT_EQ(netsend_baseb24_ring.take_gap(), 0);
+        EXPECT_EQ(network.take_gap(), 0);
 
         // While the ring stays full the writer comes round it twice and 30 more: the stream goes on from the
         // oldest sample still there, four transforms of the second mixer clear of the writer, after a gap.
-        baseband.publish(20);
-        send_raw_baseband(); // ten, and full
+        ring.publish(20);
+        stream.send(); // ten, and full
         mix2_size = 2;
-        baseband.publish(2 * RING + 30);
-        send_raw_baseband();
+        ring.publish(2 * RING + 30);
+        stream.send();
         const std::int64_t oldest_held = 5 * RING + 55 - RING + 8;
         EXPECT_EQ(oldest_held % RING, 63);
         EXPECT_EQ(sent_up_to(), oldest_held);
-        EXPECT_EQ(netsend_baseb24_ring.take_gap(), 0) << "not before the ten waiting";
+        EXPECT_EQ(network.take_gap(), 0) << "not before the ten waiting";
         sent.clear();
         take_all();
-        EXPECT_EQ(netsend_baseb24_ring.take_gap(), (oldest_held - (3 * RING + 15)) * sample_bytes);
-        send_raw_baseband();
+        EXPECT_EQ(network.take_gap(), (oldest_held - (3 * RING + 15)) * sample_bytes);
+        stream.send();
         take_all();
         ASSERT_EQ(sent.size(), 20);
         EXPECT_EQ(sent[9], 14);
         EXPECT_EQ(sent[10], 63) << "the oldest held";
         mix2_size = 0;
     }
-    baseband.baseb_raw = baseband.baseb_raw2 = {};
-    baseband.rewind();
-    baseband.shape(1);
-    netsend_baseb24_ring.configure(0, 0);
     ui.rx_rf_channels = 1;
 }
 
@@ -349,9 +457,11 @@ TEST(OutputModes, TheModeAndTheCardDecideWhatIsGiven) {
 
 TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     std::vector<float> levels(1024);
-    baseband.baseb_agc_level = levels;
-    baseband.shape(1024);
-    baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
+    BasebandRing ring;
+    ring.baseb_agc_level = levels;
+    ring.shape(1024);
+    ring.reader(BASEB_OUTPUT).set_role(ReaderRole::HOLDS);
+    const BasebandRing::Reader output = ring.reader(BASEB_OUTPUT);
     chain_pace.plays_settled_levels = true;
     struct Case {
         int written, settled, played, end; ///< positions in the ring, and the index where playing stops
@@ -363,17 +473,14 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
              Case{1044, 1030, 900, 6}, // across the end of the ring
              Case{20, -24, 10, 10},    // nothing settled yet
          }) {
-        baseband.rewind();
-        baseband.publish(written);
-        baseband.move_to(BASEB_OUTPUT, played);
+        ring.rewind();
+        ring.publish(written);
+        output.move_to(played);
         baseb_settled_index = settled;
-        EXPECT_EQ(playable_baseband_end(), end) << written << " " << settled << " " << played;
+        EXPECT_EQ(playable_baseband_end(output), end) << written << " " << settled << " " << played;
     }
     chain_pace.plays_settled_levels = false;
-    EXPECT_EQ(playable_baseband_end(), 20);
-    baseband.baseb_agc_level = {};
-    baseband.rewind();
-    baseband.shape(1);
+    EXPECT_EQ(playable_baseband_end(output), 20);
 }
 
 } // namespace

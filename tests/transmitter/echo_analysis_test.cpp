@@ -106,7 +106,7 @@ TEST_F(Radar, TakesNoOtherPulsesForItsOwn) {
 TEST(RadarRun, AWindowOfAnotherSizeKeepsTheLockAndThePicture) {
     constexpr int LINES = 200 * INTERVAL;
     std::vector<float> ring(std::bit_ceil(unsigned{LINES}) * BINS);
-    fft1_sumsq = ring;
+    fft1_sums.fft1_sumsq = ring;
     run_sizes.fft1.fft1_size = BINS;
     fft1_interval = 0.005F;
     make_rx_run(); // the summed spectra are counted by a run

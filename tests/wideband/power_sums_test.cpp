@@ -63,10 +63,10 @@ TEST_F(PowerSums, TheAverageIsThatOfTheLastTransformsHoweverItWasKept) {
                 }
             }
         }
-        EXPECT_LT(relative_error(fft1_avg_power.subspan(FIRST), power), 1e-6) << mode << ' ' << afc;
+        EXPECT_LT(relative_error(fft1_sums.fft1_avg_power.subspan(FIRST), power), 1e-6) << mode << ' ' << afc;
         if (channels == 2) {
-            EXPECT_LT(relative_error(fft1_xavg.subspan(FIRST), cross), 1e-6);
-            EXPECT_LT(relative_error(fft1_xlong.subspan(FIRST), long_cross), 1e-6);
+            EXPECT_LT(relative_error(fft1_sums.fft1_xavg.subspan(FIRST), cross), 1e-6);
+            EXPECT_LT(relative_error(fft1_sums.fft1_xlong.subspan(FIRST), long_cross), 1e-6);
             EXPECT_EQ(rx_run().sums.fft1_xlong_count, TRANSFORMS);
             EXPECT_FLOAT_EQ(fft1.fft1_xypower[fft1_size + 50].y2, std::norm(fft1_transform(1)[101]));
         } else if (afc) {
@@ -103,8 +103,8 @@ TEST_F(PowerSums, BeyondTheShownBinsTheListeningReachIsCorrectedButNotSummed) {
                     EXPECT_EQ(fft1.fft1_power[block * fft1_size + bin], ready ? 4 : 0) << edge << ' ' << bin;
                 }
             }
-            EXPECT_EQ(fft1_sumsq[rx_run().sums.fft1_sumsq_pos + FIRST - 1], 0);
-            EXPECT_EQ(fft1_sumsq[rx_run().sums.fft1_sumsq_pos + FIRST + BINS + 1], 0);
+            EXPECT_EQ(fft1_sums.fft1_sumsq[rx_run().sums.fft1_sumsq_pos + FIRST - 1], 0);
+            EXPECT_EQ(fft1_sums.fft1_sumsq[rx_run().sums.fft1_sumsq_pos + FIRST + BINS + 1], 0);
         }
         set_fft1_listening_reach(0);
         EXPECT_EQ(fft1_listen_first, FIRST);
@@ -138,9 +138,11 @@ TEST_F(PowerSums, ALongRunningAverageStaysThePlainSumAfterAStrongCarrierLeaves) 
         for (int age = 0; age < std::min<int>(AVERAGED, count + 1); ++age)
             for (int i = 0; i < BINS; ++i)
                 plain[i] += powers[count - age][i];
-        EXPECT_LT(relative_error(fft1_avg_power.subspan(FIRST), plain), 1e-6) << "after " << count + 1;
+        EXPECT_LT(relative_error(fft1_sums.fft1_avg_power.subspan(FIRST), plain), 1e-6)
+            << "after " << count + 1;
         const double carrier_bin = plain[CARRIER - FIRST];
-        EXPECT_NEAR(fft1_avg_power[CARRIER], carrier_bin, 1e-5 * carrier_bin) << "after " << count + 1;
+        EXPECT_NEAR(fft1_sums.fft1_avg_power[CARRIER], carrier_bin, 1e-5 * carrier_bin)
+            << "after " << count + 1;
     }
 }
 

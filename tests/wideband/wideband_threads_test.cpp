@@ -12,9 +12,6 @@
 #include "wideband/threads/stages.h"
 #include "wideband/threads/wideband_threads.h"
 
-#include <chrono>
-#include <thread>
-
 namespace nivora::test {
 namespace {
 
@@ -135,19 +132,15 @@ TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     }
 }
 
-TEST_F(WidebandThreads, AMixerAsleepBehindThePostProcessingIsWokenByItsMove) {
+TEST_F(WidebandThreads, APlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) {
     start_playback(1, 0);
-    for (const int calls : {1, 6}) {
-        fft1.move_to(FFT1_READ, post()); // the mixer keeps up, and sleeps for what comes next
-        bool woken = false;
-        std::thread mixer([&] {
-            woken = fft1.await_data(
-                FFT1_READ, 2 * calls, [] { return false; }, RingClock::now() + std::chrono::seconds(10));
-        });
+    for (const int calls : {1, 6}) { // fewer transforms than a batch, and more
+        nvr_create_event(EV_NDSP_WAKE);
+        const Position before = post();
         announce(calls * timf1_blockbytes);
-        mixer.join();
-        EXPECT_TRUE(woken) << calls << " calls";
-        EXPECT_GE(post(), fft1.position(FFT1_READ) + 2 * calls);
+        ASSERT_TRUE(wait_until([&] { return post() == before + 2 * calls; }));
+        fft1.move_to(FFT1_READ, post()); // the mixer keeps up
+        EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
     }
 }
 

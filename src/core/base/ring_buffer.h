@@ -40,6 +40,13 @@ enum class ReaderRole : std::uint8_t {
 template <class RingType>
 class RingReader;
 
+/// A reader as a ring is built with it: the id that its stage is handed it by, and the name that waits and
+/// reports show. A ring's ids count from 0 in the order of its table.
+struct ReaderName {
+    int id;
+    const char* name;
+};
+
 template <class T, int MAX_READERS = 4>
 class Ring {
 public:
@@ -60,6 +67,16 @@ public:
         for (const char* reader : readers)
             readers_[n++].name = reader;
         reader_count_ = n;
+    }
+    /// A ring whose readers are given with their ids, so that the ids and the names cannot drift apart.
+    template <std::size_t READERS>
+    Ring(const char* name, const ReaderName (&readers)[READERS], RingGroup group = RingGroup::OWN)
+        : Ring(name, std::initializer_list<const char*>{}, group) {
+        static_assert(READERS <= MAX_READERS);
+        for (const ReaderName& reader : readers) {
+            assert(reader.id == reader_count_);
+            readers_[reader_count_++].name = reader.name;
+        }
     }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
@@ -153,8 +170,7 @@ public:
         if (sleepers_.load() == 0)
             return;
         for (int n = 0; n < reader_count_; ++n)
-            if (readers_[n].leader < 0)
-                readers_[n].sleeper.wake_if(reached, [](Position at, Position mark) { return at >= mark; });
+            readers_[n].sleeper.wake_if(reached, [](Position at, Position mark) { return at >= mark; });
     }
 
     /// Sleeps until `count` items of room are free; false when `stop()` held first.
@@ -189,47 +205,16 @@ public:
     void move_to(int reader, Position position) {
         ReaderState& r = readers_[reader];
         r.position.store(position);
-        if (sleepers_.load() == 0)
-            return;
-        if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS)
+        if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS && sleepers_.load() != 0)
             writer_.sleeper.wake_if(held_limit(), [](Position at, Position mark) { return at >= mark; });
-        if (r.followed)
-            for (int n = 0; n < reader_count_; ++n)
-                if (readers_[n].leader == reader)
-                    readers_[n].sleeper.wake_if(position,
-                                                [](Position at, Position mark) { return at >= mark; });
     }
-
-    /// Reader `follower` reads only what reader `leader` has passed, so it waits for the leader to move, not
-    /// for the writer: set before the ring is used, for good.
-    void follow(int follower, int leader) {
-        assert(follower != leader && readers_[leader].leader < 0);
-        readers_[follower].leader = leader;
-        readers_[leader].followed = true;
-    }
-
-    /// How far the reader may read: to where its leader stands, or else to the writer.
-    Position passed(int reader) const {
-        const int leader = readers_[reader].leader;
-        return leader < 0 ? written() : position(leader);
-    }
-
-    /// Sleeps until what the reader may read has reached `mark` (an absolute position, for a reader that
-    /// waits for news past what it has seen rather than for items past its own position); gives up at
-    /// `deadline`. Returns whether the mark was reached.
-    template <class Stop>
-    bool await_passed(int reader, Position mark, Stop stop, RingClock::time_point deadline) {
-        return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return passed(reader) >= mark; }, stop, deadline);
-    }
-
 
     /// Sleeps until the writer has published `count` items for the reader; false when `stop()` held first.
     template <class Stop>
     bool await_data(int reader, int count, Stop stop) {
         const Position mark = position(reader) + count;
         return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return passed(reader) >= mark; }, stop);
+            mark, sleepers_, [&] { return written() >= mark; }, stop);
     }
 
     /// The same, but gives up at `deadline`: for a reader that must do something of its own by then.
@@ -237,7 +222,7 @@ public:
     bool await_data(int reader, int count, Stop stop, RingClock::time_point deadline) {
         const Position mark = position(reader) + count;
         return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return passed(reader) >= mark; }, stop, deadline);
+            mark, sleepers_, [&] { return written() >= mark; }, stop, deadline);
     }
 
     /// A peeking reader that has fallen more than a ring behind has lost what lay between.
@@ -301,8 +286,6 @@ private:
         std::atomic<int> reach{0}; ///< how far the writer may run ahead of a holding reader; 0 for a ring
         RingSleeper sleeper;       ///< waits for data
         const char* name = "";
-        int leader = -1;       ///< the reader whose position bounds this one's reading; -1: the writer
-        bool followed = false; ///< whether another reader follows this one
     };
 
     void set_shape(int items, int stride, int channels) {
@@ -357,6 +340,8 @@ public:
     RingType& ring() const { return *ring_; }
     const char* name() const { return ring_->reader_name(reader_); }
     ReaderRole role() const { return ring_->role(reader_); }
+    /// Before a run starts.
+    void set_role(ReaderRole role) const { ring_->set_role(reader_, role); }
 
     Position position() const { return ring_->position(reader_); }
     /// Items written that this reader has still to read.

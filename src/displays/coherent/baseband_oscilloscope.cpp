@@ -172,8 +172,8 @@ private:
     int left_ = screen_last_xpixel - width_;
     int spacing_ = screen_height / ((morse_decoding() ? SLOT_WIDE : SLOT_CARRIER) + 1);
     int mask_ = baseband.mask();
-    int first_ = (baseband.index(baseband.position(BASEB_OSCILLOSCOPE)) - cg_oscill_delay + cg_oscill_points -
-                  width_) &
+    int first_ = (baseband.index(baseband.reader(BASEB_OSCILLOSCOPE).position()) - cg_oscill_delay +
+                  cg_oscill_points - width_) &
                  mask_;
     std::string position_ =
         format("%6d to %6d  inc=%d  ", first_, (first_ + width_) & mask_, cg_oscill_inc.load());
@@ -204,10 +204,11 @@ void redraw() {
 void show_cg_oscill() {
     // Pictures that were asked for while the screen was busy are shown one after the other; one that has
     // fallen a whole ring behind takes up at the newest step.
-    if (baseband.lapped(BASEB_OSCILLOSCOPE))
-        baseband.move_to(BASEB_OSCILLOSCOPE, baseband.written() - mix2_new_points);
+    const BasebandRing::Reader oscilloscope = baseband.reader(BASEB_OSCILLOSCOPE);
+    if (oscilloscope.lapped())
+        oscilloscope.move_to(baseband.written() - mix2_new_points);
     redraw();
-    baseband.advance(BASEB_OSCILLOSCOPE, mix2_new_points);
+    oscilloscope.advance(mix2_new_points);
 }
 
 void step_cg_oscill(int samples) {

@@ -138,7 +138,7 @@ public:
     void init_mg() {
         if (!read_graph_file(GRAPH_MG, mg, mg_fields, mg_defaults))
             mg_defaults();
-        baseband.move_to(BASEB_METER, baseband.written());
+        baseband.reader(BASEB_METER).move_to(baseband.written());
         chart_.start();
         open();
     }

@@ -29,7 +29,7 @@ namespace {
 constexpr float TX_TEST_FLOOR = 0.5F;
 
 float average_power(int bin) {
-    return fft1_avg_power[bin];
+    return fft1_sums.fft1_avg_power[bin];
 }
 
 void write_right_aligned(int text_row, const std::string& text) {
@@ -43,8 +43,8 @@ double power_over_correlation(const SpectrumColumns& columns, int transforms) {
     double power = 0;
     double correlated = 0;
     for (int bin = first; bin <= last; ++bin) {
-        power += fft1_avg_power[bin];
-        correlated += std::abs(fft1_xlong[bin]);
+        power += fft1_sums.fft1_avg_power[bin];
+        correlated += std::abs(fft1_sums.fft1_xlong[bin]);
     }
     const double bins = columns.bins_per_column();
     return power * wg_spectrum_scale() * bins * bins / (correlated / transforms * wg_power_scale);
@@ -251,9 +251,10 @@ void SpectrumPlot::draw_correlation(const SpectrumColumns& columns) {
             [&](int column, float height, int) { trace.plot(wg_first_x + column, row(height), colour); });
     };
     const double bins = columns.bins_per_column();
-    draw_trace(cross_power_, YELLOW, fft1_xavg, wg_spectrum_scale() * bins);
+    draw_trace(cross_power_, YELLOW, fft1_sums.fft1_xavg, wg_spectrum_scale() * bins);
     if (columns.zoom.pixels_per_xpoint <= 1)
-        draw_trace(long_cross_power_, LIGHT_GREEN, fft1_xlong, wg_power_scale / (bins * transforms));
+        draw_trace(long_cross_power_, LIGHT_GREEN, fft1_sums.fft1_xlong,
+                   wg_power_scale / (bins * transforms));
 
     // A dot that has moved away may have taken that of another curve with it.
     for (int x = wg_first_x; x <= wg_last_x; ++x)

@@ -85,7 +85,8 @@ void add_keying_spectrum(SampleBlock block) {
     const int size = keying_fft.size();
     const SampleBlock newest{block.at(block.count - size - 1), size, block.mask};
     // Not over samples from before the decoder's start, nor once it has fallen too far behind.
-    const std::int64_t behind = baseband.written() + block.count - size - 1 - baseband.position(BASEB_MORSE);
+    const std::int64_t behind =
+        baseband.written() + block.count - size - 1 - baseband.reader(BASEB_MORSE).position();
     if (behind < 0 || behind >= baseb_fill_limit)
         return;
     for (int n = 0; n < size; ++n) {

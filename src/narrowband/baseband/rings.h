@@ -2,6 +2,7 @@
 
 #include "core/base/ring.h"
 #include "core/base/ring_buffer.h"
+#include "core/base/shared.h"
 #include "core/memory/memory_block.h"
 
 #include <algorithm>
@@ -58,6 +59,10 @@ public:
 
     MemoryBlock& memory() { return memory_; }
 
+    /// A reader's handle, through which it reads the channels too.
+    using Reader = RingReader<BasebandRing>;
+    Reader reader(BasebandReader id) { return Reader(*this, id); }
+
     /// Zeroes `count` samples of every channel from `first` on. The span must not pass the ring's end.
     void clear(int first, int count) const;
 
@@ -81,6 +86,18 @@ public:
     std::span<float> baseb_agc_level;   ///< the amplitude that the AGC reckons with; only with the AGC on
 
 private:
+    // A reader reaches its place only through its handle.
+    friend Reader;
+    using RingPositions<5>::set_role;
+    using RingPositions<5>::role;
+    using RingPositions<5>::position;
+    using RingPositions<5>::waiting;
+    using RingPositions<5>::advance;
+    using RingPositions<5>::move_to;
+    using RingPositions<5>::lapped;
+    using RingPositions<5>::await_data;
+    using RingPositions<5>::hold_within;
+
     MemoryBlock memory_{"baseband"};
 };
 

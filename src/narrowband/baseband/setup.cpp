@@ -90,11 +90,11 @@ void init_baseband(int size) {
         baseb_buffers_reduced = true;
     }
     baseband.rewind();
-    baseband.set_role(BASEB_OUTPUT, ReaderRole::HOLDS);
-    baseband.set_role(BASEB_NETWORK, ReaderRole::PEEKS);
-    baseband.set_role(BASEB_OSCILLOSCOPE, ReaderRole::PEEKS);
-    baseband.set_role(BASEB_METER, ReaderRole::PEEKS);
-    baseband.set_role(BASEB_MORSE, morse_decoding() ? ReaderRole::PEEKS : ReaderRole::OFF);
+    baseband.reader(BASEB_OUTPUT).set_role(ReaderRole::HOLDS);
+    baseband.reader(BASEB_NETWORK).set_role(ReaderRole::PEEKS);
+    baseband.reader(BASEB_OSCILLOSCOPE).set_role(ReaderRole::PEEKS);
+    baseband.reader(BASEB_METER).set_role(ReaderRole::PEEKS);
+    baseband.reader(BASEB_MORSE).set_role(morse_decoding() ? ReaderRole::PEEKS : ReaderRole::OFF);
     baseb_settled_index = 0;
     cg_oscill_delay = std::min(oscilloscope_lag(), baseb_size / 4);
     cg_oscill_inc = cg_oscill_delay / 2;
@@ -118,7 +118,7 @@ void clear_around_write_index() {
 }
 
 void reset_coherent_display() {
-    baseband.move_to(BASEB_OSCILLOSCOPE, baseband.written());
+    baseband.reader(BASEB_OSCILLOSCOPE).move_to(baseband.written());
     cg_marker_x = cg_xcenter;
     cg_marker_y = cg_ycenter;
     cg_peak_max = 0;
@@ -144,7 +144,7 @@ int daout_bytes_needed() {
 
 void drop_unplayed_baseband() {
     baseb_settled_index = baseband.written();
-    baseband.move_to(BASEB_OUTPUT, baseband.written());
+    baseband.reader(BASEB_OUTPUT).move_to(baseband.written());
 }
 
 bool baseband_ready() {
@@ -165,7 +165,7 @@ void reset_baseband_pointers() {
     const ScreenPause pause;
     clear_around_write_index();
     drop_unplayed_baseband();
-    baseband.move_to(BASEB_METER, baseband.written());
+    baseband.reader(BASEB_METER).move_to(baseband.written());
     clear_measurements();
     reset_coherent_display();
     restart_polarization_tracking();

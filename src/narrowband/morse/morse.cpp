@@ -104,7 +104,7 @@ void reset_cw_decoder() {
         return;
     restart_keying_spectrum();
     std::ranges::fill(cw_runs, saturate<std::int16_t>(-baseb_response_points));
-    baseband.move_to(BASEB_MORSE, baseband.written());
+    baseband.reader(BASEB_MORSE).move_to(baseband.written());
     decoder.emplace(baseband_signal(), cw_runs, baseband.written(), display);
 }
 
@@ -116,7 +116,7 @@ void cw_decode() {
         cw_spectrum_count = 0;
     decoder->cw_decode(baseband.written(), baseb_settled_index,
                        spectrum_is_new ? cw_spectrum : std::span<float>());
-    baseband.move_to(BASEB_MORSE, decoder->cw_decode_start());
+    baseband.reader(BASEB_MORSE).move_to(decoder->cw_decode_start());
 }
 
 const CwDecoder* cw_decoder() {

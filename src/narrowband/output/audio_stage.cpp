@@ -30,8 +30,8 @@ int da_upsample_factor(int output_rate, double baseband_rate) {
 }
 
 Limiter::Limiter(double ceiling, double exponent)
-    : ceiling_(ceiling), expander_k_(exponent / ceiling),
-      expander_scale_(exponent > 0 ? ceiling / std::expm1(exponent) : 0) {}
+    : ceiling_(ceiling), da_expander_k(exponent / ceiling),
+      da_expander_scale(exponent > 0 ? ceiling / std::expm1(exponent) : 0) {}
 
 void Limiter::apply(std::span<AudioPoint> points) const {
     for (AudioPoint& point : points)
@@ -49,14 +49,14 @@ void AudioStage::set_lowpass(double hz) {
     if (std::exchange(lowpass_hz_, hz) == hz)
         return;
     const double cutoff = hz * format_.frames_per_point / format_.rate;
-    lowpass_on_ = cutoff <= HIGHEST_CUTOFF;
+    da_lowpass_on = cutoff <= HIGHEST_CUTOFF;
     for (Path& path : paths_)
         path.lowpass = Butterworth<5>(std::clamp(cutoff, LOWEST_CUTOFF, HIGHEST_CUTOFF));
 }
 
 void AudioStage::set_bfo(double hz) {
-    bfo_step_ = std::polar(1.0, 2 * std::numbers::pi * hz / format_.rate);
-    bfo_phasor_ /= std::abs(bfo_phasor_);
+    bfo_step = std::polar(1.0, 2 * std::numbers::pi * hz / format_.rate);
+    bfo_phasor /= std::abs(bfo_phasor);
 }
 
 void AudioStage::lowpass(AudioPoint& point) {
@@ -64,7 +64,7 @@ void AudioStage::lowpass(AudioPoint& point) {
 }
 
 void AudioStage::lowpass(std::span<AudioPoint> points) {
-    if (lowpass_on_)
+    if (da_lowpass_on)
         for (int signal = 0; signal < signals_; ++signal)
             paths_[signal].lowpass.filter(static_cast<int>(points.size()),
                                           [&](int n) -> std::complex<double>& { return points[n][signal]; });
@@ -76,7 +76,7 @@ void AudioStage::make_frames(const AudioPoint& point, std::span<std::uint8_t> fr
 
 void AudioStage::make_block_frames(std::span<const AudioPoint> points, const Limiter* limiter, bool filtered,
                                    std::span<std::uint8_t> frames) {
-    (this->*frame_maker_)(points, limiter, lowpass_on_ && !filtered,
+    (this->*frame_maker_)(points, limiter, da_lowpass_on && !filtered,
                           frames.first(points.size() * format_.point_bytes()).data());
 }
 
@@ -129,8 +129,8 @@ std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::
     for (int signal = 0; signal < SIGNALS; ++signal)
         previous[signal] = paths_[signal].previous;
     // The products are written out: std::complex would look for NaNs after each.
-    double bfo_re = bfo_phasor_.real(), bfo_im = bfo_phasor_.imag();
-    const double step_re = bfo_step_.real(), step_im = bfo_step_.imag();
+    double bfo_re = bfo_phasor.real(), bfo_im = bfo_phasor.imag();
+    const double step_re = bfo_step.real(), step_im = bfo_step.imag();
     double peak = peak_;
 
     for (const AudioPoint& point : points) {
@@ -191,7 +191,7 @@ std::uint8_t* AudioStage::store_frames(std::span<const AudioPoint> points, std::
         smoothers[signal].keep(paths_[signal].smoother);
         paths_[signal].previous = previous[signal];
     }
-    bfo_phasor_ = {bfo_re, bfo_im};
+    bfo_phasor = {bfo_re, bfo_im};
     peak_ = peak;
     return frames;
 }
@@ -202,7 +202,7 @@ void AudioStage::make_plain_frames(std::span<const AudioPoint> points, const Lim
     const double ramp_step = 1.0 / format_.frames_per_point;
     std::uint8_t* frame = frames.first(points.size() * format_.point_bytes()).data();
     for (AudioPoint point : points) {
-        if (lowpass_on_ && !filtered)
+        if (da_lowpass_on && !filtered)
             for (int signal = 0; signal < signals_; ++signal)
                 point[signal] = paths_[signal].lowpass(point[signal]);
         if (limiter)
@@ -214,7 +214,7 @@ void AudioStage::make_plain_frames(std::span<const AudioPoint> points, const Lim
                 smoothed[signal] =
                     path.smoother(path.previous + step * ramp_step * (point[signal] - path.previous));
             }
-            const std::complex<double> bfo = bfo_phasor_ *= bfo_step_;
+            const std::complex<double> bfo = bfo_phasor *= bfo_step;
             const std::complex<double> audio = smoothed[0] * bfo;
             std::array<double, 2> values{};
             switch (format_.routing) {

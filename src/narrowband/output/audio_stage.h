@@ -54,8 +54,8 @@ public:
     void shape(AudioPoint& point) const {
         const double magnitude = std::sqrt(std::max(std::norm(point[0]), std::norm(point[1])));
         double shaped = std::min(magnitude, ceiling_);
-        if (expander_k_ > 0)
-            shaped = std::expm1(shaped * expander_k_) * expander_scale_;
+        if (da_expander_k > 0)
+            shaped = std::expm1(shaped * da_expander_k) * da_expander_scale;
         const double gain = magnitude > MUTED_MAGNITUDE ? shaped / magnitude : 0;
         for (auto& signal : point)
             signal *= gain;
@@ -66,8 +66,8 @@ private:
     static constexpr double MUTED_MAGNITUDE = 0.5;
 
     double ceiling_;
-    double expander_k_;
-    double expander_scale_;
+    double da_expander_k;
+    double da_expander_scale;
 };
 
 /// From resampled baseband points to frames in the sound card's format.
@@ -120,9 +120,9 @@ private:
     FrameMaker frame_maker_;
     std::array<Path, 2> paths_;
     double lowpass_hz_ = 0;
-    bool lowpass_on_ = false;
-    std::complex<double> bfo_phasor_{0, 1};
-    std::complex<double> bfo_step_ = 1;
+    bool da_lowpass_on = false;
+    std::complex<double> bfo_phasor{0, 1};
+    std::complex<double> bfo_step = 1;
     double peak_ = 0;
 };
 

@@ -39,19 +39,19 @@ bool wide_points() {
 }
 #endif
 
-AudioRouting routing() {
-    if (baseb_out_pairs == 2)
+AudioRouting routing(int pairs) {
+    if (pairs == 2)
         return AudioRouting::TWO_SIGNALS;
     if (rx_mode == RX_MODE_FM)
         return AudioRouting::STEREO;
     return std::array{AudioRouting::SAME, AudioRouting::INVERTED, AudioRouting::QUADRATURE}[bg.ch2_phase];
 }
 
-AudioLayout layout_for(const AudioFormat& format) {
+AudioLayout layout_for(const AudioFormat& format, const RxOutputSizes& sizes) {
     // The network stream takes the points, and must have them at the full rate.
     const int factor =
-        net_sends(NET_SEND_BASEB16) ? 1 : da_upsample_factor(format.rate, baseband_sampling_speed);
-    return {format, factor, routing()};
+        net_sends(NET_SEND_BASEB16) ? 1 : da_upsample_factor(format.rate, sizes.baseband_sampling_speed);
+    return {format, factor, routing(sizes.baseb_out_pairs)};
 }
 
 /// The AGC's level is half a steady signal's amplitude, so that comes out at twice this.
@@ -80,11 +80,16 @@ bool squelch_lets_through() {
 
 } // namespace
 
-DaOutput::DaOutput(const AudioFormat& format)
-    : layout_(layout_for(format)), stage_(layout_),
-      resampler_(baseband.index(baseband.position(BASEB_OUTPUT)), baseband.mask()),
-      da_resample_ratio_(format.rate / double{baseband_sampling_speed}), pairs_(baseb_out_pairs),
-      agc_parts_(bg.agc_flag), agc_target_amplitude_(agc_target()) {}
+RxOutputSizes rx_output_sizes() {
+    return {.baseband_sampling_speed = baseband_sampling_speed, .baseb_out_pairs = baseb_out_pairs};
+}
+
+DaOutput::DaOutput(const AudioFormat& format, const RxOutputSizes& sizes, BasebandOutputReader baseband,
+                   DaoutRing& daout)
+    : baseband_(baseband), daout_(daout), layout_(layout_for(format, sizes)), stage_(layout_),
+      resampler_(baseband.ring().index(baseband.position()), baseband.ring().mask()),
+      da_resample_ratio(format.rate / double{sizes.baseband_sampling_speed}), pairs_(sizes.baseb_out_pairs),
+      agc_parts_(bg.agc_flag), agc_target_amplitude(agc_target()) {}
 
 void DaOutput::follow_settings() {
     const bool open = squelch_lets_through();
@@ -102,29 +107,30 @@ void DaOutput::follow_settings() {
 
 /// The AGC only ever turns down: the operator's gain is the most there is.
 template <int Pairs>
-void DaOutput::find_gains(int index, HeldGains& held) const {
+void DaOutput::find_gains(const BasebandRing& ring, int index, HeldGains& held) const {
     held.index = index;
-    const bool muted = squelch_by_sample_ && baseband.baseb_squelch_shut[index] != 0;
+    const bool muted = squelch_by_sample_ && ring.baseb_squelch_shut[index] != 0;
     for (int pair = 0; pair < Pairs; ++pair) {
         double gain = muted ? 0 : gain_;
         if (agc_parts_ != 0) {
             // With one or two pairs, the part of the pair modulo the parts.
             const int part = agc_parts_ > 1 ? pair : 0;
-            const float level = load_relaxed(baseband.baseb_agc_level[index * agc_parts_ + part]);
-            if (gain * level > agc_target_amplitude_)
-                gain = agc_target_amplitude_ / level;
+            const float level = load_relaxed(ring.baseb_agc_level[index * agc_parts_ + part]);
+            if (gain * level > agc_target_amplitude)
+                gain = agc_target_amplitude / level;
         }
         held.gains[pair] = gain;
     }
 }
 
 template <int Pairs, bool Wide>
-inline AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& held) const {
+inline AudioPoint DaOutput::next_point(const BasebandRing& ring, const Resampler& resampler,
+                                       HeldGains& held) const {
     // A narrow signal gives several points for each baseband sample, and they share its gains.
     if (const int index = resampler.index(); index != held.index)
-        find_gains<Pairs>(index, held);
+        find_gains<Pairs>(ring, index, held);
     AudioPoint point;
-    const std::array<std::complex<double>, Pairs> values = resampler.values<Pairs, Wide>(baseband.baseb_out);
+    const std::array<std::complex<double>, Pairs> values = resampler.values<Pairs, Wide>(ring.baseb_out);
     for (int pair = 0; pair < Pairs; ++pair)
         point[pair] = held.gains[pair] * values[pair];
     return point;
@@ -132,7 +138,8 @@ inline AudioPoint DaOutput::next_point(const Resampler& resampler, HeldGains& he
 
 template <bool Wide>
 [[gnu::always_inline]] inline DaOutput::PointsMade DaOutput::make_points(const PointRun& run) {
-    const int baseband_mask = baseband.mask();
+    const BasebandRing& ring = baseband_.ring();
+    const int baseband_mask = ring.mask();
     // A copy, so that its position stays in a register.
     Resampler resampler = resampler_;
     HeldGains held;
@@ -143,8 +150,8 @@ template <bool Wide>
             break;
         }
         resampler.prefetch_ahead(PREFETCH_POINTS * run.step);
-        points_[made.count] =
-            pairs_ == 1 ? next_point<1, Wide>(resampler, held) : next_point<2, Wide>(resampler, held);
+        points_[made.count] = pairs_ == 1 ? next_point<1, Wide>(ring, resampler, held)
+                                          : next_point<2, Wide>(ring, resampler, held);
         resampler.advance(run.step);
     }
     resampler_ = resampler;
@@ -181,26 +188,27 @@ void DaOutput::send_to_network(const AudioPoint& point) {
 void DaOutput::make_da_output() {
     follow_settings();
     const bool to_network = net_sends(NET_SEND_BASEB16);
-    const double step = layout_.frames_per_point / da_resample_ratio_;
+    const double step = layout_.frames_per_point / da_resample_ratio;
     // With this many samples in hand, one more step cannot pass the newest.
     const int da_min_new_points = static_cast<int>(step) + 2;
-    const int baseband_end = playable_baseband_end();
-    const int baseband_mask = baseband.mask();
+    const BasebandRing& ring = baseband_.ring();
+    const int baseband_end = playable_baseband_end(baseband_);
+    const int baseband_mask = ring.mask();
     const int point_bytes = layout_.point_bytes();
 
-    Ring<std::uint8_t, 2>::Position position = daout.written();
+    DaoutRing::Position position = daout_.written();
     // As many points as fit in half the ring, and one more.
-    const int room = daout.size() / 2 - daout_fill();
+    const int room = daout_.size() / 2 - int(daout_.waiting(DAOUT_DEVICE));
     for (int wanted = room >= 0 ? room / point_bytes + 1 : 0; wanted > 0;) {
         // A block ends at the end of the ring, and where the key goes up or down.
         const int most = std::min(
-            {wanted, std::max((daout.size() - daout.index(position)) / point_bytes, 1), BLOCK_POINTS});
+            {wanted, std::max((daout_.size() - daout_.index(position)) / point_bytes, 1), BLOCK_POINTS});
         const bool key_down = cw_key_down;
         const PointRun run{most, key_down, baseband_end, da_min_new_points, step};
         const auto [count, starved] = wide_points() ? make_points_wide(run) : make_points_narrow(run);
         const std::span<AudioPoint> points = std::span(points_).first(count);
         const std::span<std::uint8_t> frames =
-            daout.storage().subspan(daout.index(position), std::size_t(count) * point_bytes);
+            daout_.storage().subspan(daout_.index(position), std::size_t(count) * point_bytes);
         // The network takes the points after the low-pass, and the sidetone leaves the points unheard; the
         // low-pass follows them all the same.
         const bool filtered = to_network || key_down;
@@ -220,10 +228,10 @@ void DaOutput::make_da_output() {
             break;
     }
     if (squelch_by_sample_)
-        squelch_open = baseband.baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
-    daout.publish(int(position - daout.written()));
-    const int played = baseband.index(baseband.position(BASEB_OUTPUT));
-    baseband.advance(BASEB_OUTPUT, (resampler_.read_index() - played) & baseband_mask);
+        squelch_open = ring.baseb_squelch_shut[resampler_.index()] == 0 ? 1 : 0;
+    daout_.publish(int(position - daout_.written()));
+    const int played = ring.index(baseband_.position());
+    baseband_.advance((resampler_.read_index() - played) & baseband_mask);
 
     if (const float peak = stage_.take_peak(); peak > da_output_peak)
         da_output_peak = peak;

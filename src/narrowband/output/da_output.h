@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ring_buffer.h"
+#include "narrowband/baseband/rings.h"
 #include "narrowband/output/audio_stage.h"
 #include "narrowband/output/resampler.h"
 
@@ -9,18 +11,36 @@
 
 namespace nivora {
 
-/// Turns baseb_out into frames in daout. It lives on the RX output thread, from a start of the
-/// output to the next pause, and reads whatever may change meanwhile anew at each call.
+/// What the RX output is made for: the baseband as the run has set it up.
+struct RxOutputSizes {
+    float baseband_sampling_speed = 1; ///< Hz
+    int baseb_out_pairs = 1;           ///< complex signals in baseb_out
+};
+
+/// The sizes of the baseband that the run has set up.
+RxOutputSizes rx_output_sizes();
+
+/// The output's place in the baseband, and the ring it reads there.
+using BasebandOutputReader = RingReader<BasebandRing>;
+/// The ring of frames that the output writes.
+using DaoutRing = Ring<std::uint8_t, 2>;
+
+/// Turns baseb_out into frames in daout: resamples the baseband to the sound card's clock, turns it by the
+/// BFO and writes the frames. It lives on the RX output thread, from a start of the output to the next pause,
+/// and reads the settings that may change meanwhile anew at each call.
 class DaOutput {
 public:
-    /// Starts at the output's place in the baseband.
-    explicit DaOutput(const AudioFormat& format);
+    /// Starts at the reader's place in its baseband ring, and writes `daout` from its write position on.
+    DaOutput(const AudioFormat& format, const RxOutputSizes& sizes, BasebandOutputReader baseband,
+             DaoutRing& daout);
+    DaOutput(const DaOutput&) = delete;
+    DaOutput& operator=(const DaOutput&) = delete;
 
     /// Makes frames until the baseband samples are used up or daout is half full.
     void make_da_output();
 
     /// Lengthens the output by this factor from now on.
-    void correct_ratio(double factor) { da_resample_ratio_ *= factor; }
+    void correct_ratio(double factor) { da_resample_ratio *= factor; }
 
 private:
     void follow_settings();
@@ -30,9 +50,10 @@ private:
         std::array<double, 2> gains{};
     };
     template <int Pairs>
-    void find_gains(int index, HeldGains& held) const;
+    void find_gains(const BasebandRing& ring, int index, HeldGains& held) const;
     template <int Pairs, bool Wide>
-    [[gnu::always_inline]] AudioPoint next_point(const Resampler& resampler, HeldGains& held) const;
+    [[gnu::always_inline]] AudioPoint next_point(const BasebandRing& ring, const Resampler& resampler,
+                                                 HeldGains& held) const;
     /// A block's points, up to `most`, while the key stays as it was and the baseband has samples enough.
     struct PointRun {
         int most;
@@ -51,14 +72,16 @@ private:
     PointsMade make_points_wide(const PointRun& run);
     void send_to_network(const AudioPoint& point);
 
+    BasebandOutputReader baseband_;
+    DaoutRing& daout_;
     AudioLayout layout_;
     AudioStage stage_;
     Resampler resampler_;
     Sidetone sidetone_;
-    double da_resample_ratio_; ///< frames for each baseband sample
-    int pairs_;                ///< one or two
+    double da_resample_ratio; ///< frames for each baseband sample
+    int pairs_;               ///< one or two
     int agc_parts_;
-    double agc_target_amplitude_;
+    double agc_target_amplitude;
 
     double gain_ = 0;
     bool squelch_by_sample_ = false; ///< in fast playback, from baseb_squelch_shut

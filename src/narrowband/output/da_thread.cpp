@@ -124,14 +124,13 @@ void order_output(int from, int to, int answer) {
 void rx_da_thread() {
     command.replace(THREAD_CMD_RUN, THREAD_CMD_OUTPUT_RESYNC);
     status = THREAD_STATUS_WAITING;
-    da_sync_errors = 0;
     measured_da_speed = 0;
 
     Device device;
     DelayRegulator regulator(nvr_current_time()); // kept from one restart of the chain to the next
     while (stay_parked()) {
         if (device.follow_settings())
-            regulator = DelayRegulator(nvr_current_time());
+            regulator.start_over(nvr_current_time());
         if (!device.usable())
             break;
         if (rxda_open_fault != 0)

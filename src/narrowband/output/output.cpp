@@ -39,25 +39,27 @@ void set_output_gain() {
 }
 
 int unplayed_baseband() {
-    return int(baseband.waiting(BASEB_OUTPUT));
+    return int(baseband_output().waiting());
 }
 
-int playable_baseband_end() {
-    if (!chain_pace.plays_settled_levels || baseband.baseb_agc_level.empty())
-        return baseband_write_index();
+int playable_baseband_end(const RingReader<BasebandRing>& output) {
+    const BasebandRing& ring = output.ring();
+    if (!chain_pace.plays_settled_levels || ring.baseb_agc_level.empty())
+        return ring.index(ring.written());
     // The levels are final up to the settled position, which lies behind what is written and, after a
     // restart, can lie behind what was played too: then nothing more is playable, and the output must not
     // read on past it.
-    return baseband.index(std::max<std::int64_t>(baseb_settled_index, baseband.position(BASEB_OUTPUT)));
+    return ring.index(std::max<std::int64_t>(baseb_settled_index, output.position()));
 }
 
-int playable_baseband() {
-    return (playable_baseband_end() - baseband.index(baseband.position(BASEB_OUTPUT))) & baseband.mask();
+int playable_baseband(const RingReader<BasebandRing>& output) {
+    const BasebandRing& ring = output.ring();
+    return (playable_baseband_end(output) - ring.index(output.position())) & ring.mask();
 }
 
 int skip_baseband(int samples) {
     const int skipped = std::clamp(samples, 0, unplayed_baseband());
-    baseband.advance(BASEB_OUTPUT, skipped);
+    baseband_output().advance(skipped);
     return skipped;
 }
 

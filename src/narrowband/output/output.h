@@ -3,6 +3,7 @@
 #include "core/base/ring.h"
 #include "core/params/run_state.h"
 #include "narrowband/baseband/demodulation.h"
+#include "narrowband/baseband/rings.h"
 #include "narrowband/baseband/setup.h"
 
 // The audio output: what it plays, how loud, and how far it has read the baseband rings.
@@ -36,13 +37,21 @@ void start_rx_output();
 /// Baseband samples that make about one block of the device. The thread is woken when more are waiting.
 inline Shared<int> da_baseb_block = 128;
 
+/// The output's place in the run's baseband ring.
+inline RingReader<BasebandRing> baseband_output() {
+    return baseband.reader(BASEB_OUTPUT);
+}
+
 int unplayed_baseband();
-/// The end of what the output may play now. The AGC revises the levels of the newest samples when those
-/// after them are louder; in fast playback the output would read them at any stage of that, so there it stops
-/// where they are final, and the audio is the same every time.
-int playable_baseband_end();
+/// The end of what the output at `output` may play now. The AGC revises the levels of the newest samples when
+/// those after them are louder; in fast playback the output would read them at any stage of that, so there it
+/// stops where they are final, and the audio is the same every time.
+int playable_baseband_end(const RingReader<BasebandRing>& output);
 /// Samples from the output's place in the baseband to there.
-int playable_baseband();
+int playable_baseband(const RingReader<BasebandRing>& output);
+inline int playable_baseband() {
+    return playable_baseband(baseband_output());
+}
 /// Moves the read position on by `samples`, or as far as it can go. Returns how many it skipped.
 int skip_baseband(int samples);
 

@@ -77,8 +77,8 @@ double OutputClock::sample_delay(double now) {
         text_at_cell(26, screen_last_row - 8, format("sync:%f ", regulator_.error(delay)));
     if (!regulator_.lost(delay))
         return regulator_.add(delay, now);
-    wg_message(format("DA SYNC ERRORS %d", ++da_sync_errors), 0);
-    regulator_ = DelayRegulator(now); // the restart that follows learns a new target
+    wg_message(format("DA SYNC ERRORS %d", regulator_.count_sync_error()), 0);
+    regulator_.start_over(now); // the restart that follows learns a new target
     ++listen_change_counter;
     return 1;
 }

@@ -34,7 +34,4 @@ private:
     int seen_timing_resets_;
 };
 
-/// How often the delay has run away during this run.
-inline int da_sync_errors = 0;
-
 } // namespace nivora

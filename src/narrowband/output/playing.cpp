@@ -15,6 +15,7 @@
 #include "narrowband/output/da_output.h"
 #include "narrowband/output/output.h"
 #include "narrowband/output/output_clock.h"
+#include "narrowband/stages.h"
 #include "streams/network_state.h"
 #include "streams/recording/playback_state.h"
 #include "streams/sound/notices.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace nivora {
@@ -87,15 +89,19 @@ bool prefill_and_trim() {
 class Player {
 public:
     Player(const AudioFormat& format, DelayRegulator& regulator)
-        : format_(format), output_(format), clock_(regulator) {
-        baseband.move_to(BASEB_NETWORK, baseband.position(BASEB_OUTPUT));
+        : format_(format), output_(stage().emplace(format, rx_output_sizes(), baseband_output(), daout)),
+          raw_stream_(baseband.reader(BASEB_NETWORK), netsend_baseb24_ring), clock_(regulator) {
+        baseband.reader(BASEB_NETWORK).move_to(baseband_output().position());
         daout.move_to(DAOUT_RECORDER, daout.position(DAOUT_DEVICE));
     }
+    ~Player() { stage().reset(); }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 
     void step() {
         output_.make_da_output();
         if (net_sends(NET_SEND_BASEB24))
-            send_raw_baseband();
+            raw_stream_.send();
         follow_fast_mode();
         if (discarding_)
             daout.advance(DAOUT_DEVICE, daout_fill() / block_bytes_ * block_bytes_);
@@ -141,8 +147,11 @@ private:
             nvr_await_event(EV_RXDA_WAKE, std::clamp(1.0 / snd[RXDA].interrupt_rate, 0.001, 0.1));
     }
 
+    static std::optional<DaOutput>& stage() { return narrowband_stages().rx_output; }
+
     AudioFormat format_;
-    DaOutput output_;
+    DaOutput& output_;
+    RawBasebandStream raw_stream_;
     OutputClock clock_;
     int block_bytes_ = snd[RXDA].block_bytes;
     bool fast_ = false;
@@ -153,34 +162,33 @@ private:
 
 } // namespace
 
-void send_raw_baseband() {
+void RawBasebandStream::send() {
+    const BasebandRing& ring = baseband_.ring();
     const int channels = ui.rx_rf_channels;
     const int sample_bytes = 2 * channels * static_cast<int>(sizeof(std::int32_t));
-    const std::int64_t written = baseband.written();
-    std::int64_t from = baseband.position(BASEB_NETWORK);
+    const std::int64_t written = ring.written();
+    std::int64_t from = baseband_.position();
     // The writer does not wait for this reader. Behind this, it may be writing over the samples already.
-    const int size = baseband.size();
+    const int size = ring.size();
     const std::int64_t oldest_held = written - size + std::min(4 * mix2_size, size);
     if (from < oldest_held) {
-        netsend_baseb24_ring.mark_gap((oldest_held - from) * sample_bytes);
+        network_.mark_gap((oldest_held - from) * sample_bytes);
         from = oldest_held;
     }
-    const int room = netsend_baseb24_ring.room() - NETWORK_RING_SPARE;
+    const int room = network_.room() - NETWORK_RING_SPARE;
     const int fitting = room > 0 ? (room + sample_bytes - 1) / sample_bytes : 0;
     const int count = static_cast<int>(std::clamp<std::int64_t>(written - from, 0, fitting));
-    thread_local std::vector<std::int32_t> values;
-    values.clear();
-    const int mask = baseband.mask();
-    for (int n = 0, index = baseband.index(from); n < count; ++n, index = (index + 1) & mask) {
+    values_.clear();
+    const int mask = ring.mask();
+    for (int n = 0, index = ring.index(from); n < count; ++n, index = (index + 1) & mask) {
         for (int channel = 0; channel < channels; ++channel) {
-            const std::complex<float> sample =
-                (channel == 0 ? baseband.baseb_raw : baseband.baseb_raw2)[index];
+            const std::complex<float> sample = (channel == 0 ? ring.baseb_raw : ring.baseb_raw2)[index];
             for (const float part : {sample.real(), sample.imag()})
-                values.push_back(saturate<std::int32_t>(std::floor(NETWORK_SCALE * part)));
+                values_.push_back(saturate<std::int32_t>(std::floor(NETWORK_SCALE * part)));
         }
     }
-    const bool sent = count > 0 && netsend_baseb24_ring.push_values<std::int32_t>(values);
-    baseband.move_to(BASEB_NETWORK, sent ? from + count : from);
+    const bool sent = count > 0 && network_.push_values<std::int32_t>(values_);
+    baseband_.move_to(sent ? from + count : from);
 }
 
 void play_baseband(const AudioFormat& format, DelayRegulator& regulator) {

@@ -49,7 +49,7 @@ void rebuild_first_fft_sums(const SpectrumRing& ring, int block, int bin, int tr
     int count = rx_run().sums.fft1_sumsq_count;
     for (int age = 0, entries = 0; age < transforms && entries < max_fft1_sumsq; ++entries) {
         const CrossPower sum = summed_power(ring, bin, block - age, count);
-        fft1_sumsq[entry + bin] = sum.x2 + sum.y2;
+        fft1_sums.fft1_sumsq[entry + bin] = sum.x2 + sum.y2;
         age += std::exchange(count, per_entry);
         entry = entry_before(entry);
     }
@@ -59,7 +59,7 @@ void rebuild_first_fft_sums(const SpectrumRing& ring, int block, int bin, int tr
         return;
     wg_power_sum[bin] = 0;
     for (int n = 1; n <= in_line; ++n)
-        wg_power_sum[bin] += fft1_sumsq[entry_before(rx_run().waterfall.wg_power_read, n) + bin];
+        wg_power_sum[bin] += fft1_sums.fft1_sumsq[entry_before(rx_run().waterfall.wg_power_read, n) + bin];
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "core/threads/slots.h"
 #include "streams/recording/playback_state.h"
 #include "wideband/first_fft/power_sums.h"
-#include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
 #include "wideband/setup/rx_run.h"
@@ -58,7 +57,7 @@ void fit_radar(EchoAnalysis::Size picture) {
     const RxRunPeek run; // the window may be fitted before the run is built, or after it has ended
     if (!run)
         return;
-    analysis.emplace(fft1_sumsq, fft1_size, newest_power_line(*run), fft1_interval, picture);
+    analysis.emplace(fft1_sums.fft1_sumsq, fft1_size, newest_power_line(*run), fft1_interval, picture);
     radar_echo_count = 0;
 }
 
@@ -69,8 +68,7 @@ void free_radar() {
 
 void radar_thread() {
     while (keep_running(THREAD_RADR)) {
-        if (!nvr_await_event(EV_NDSP_WAKE, 0.0)) // the mouse's
-            await_new_spectrum(THREAD_RADR, operators_turn());
+        nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
         serve_mouse(MouseServer::NARROWBAND); // there is no narrowband thread in this mode
         if (second_fft_enabled()) {
             fft2.move_to(FFT2_MIX1, fft2.written());

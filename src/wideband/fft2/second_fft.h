@@ -1,45 +1,51 @@
 #pragma once
 
-#include "core/base/ring_buffer.h"
-#include "core/base/shared.h"
+#include "dsp/complex.h"
+#include "wideband/fft2/fft2_shape.h"
+#include "wideband/fft2/second_transformer.h"
 #include "wideband/rings/fft2.h"
+#include "wideband/rings/timf2.h"
 
-#include <vector>
+#include <span>
 
 namespace nivora {
 
-/// Waterfall lines made from the second FFT.
-inline Shared<int> wg_fft2_lines;
+/// The second FFT: transforms the points of timf2 from where its reader stands into the next block of the
+/// ring of transforms, and takes the known spurs out. It owns its transformer, made for the run's shape.
+class SecondFft {
+public:
+    using Timf2Reader = RingPositions<1>::Reader;
 
-// For the receive buffers to call.
-void start_second_fft();
-void release_second_fft();
+    /// Works from the values of `points`, whose positions `timf2` reads, into the channels of `fft2`.
+    SecondFft(const Fft2Shape& shape, Timf2Ring points, Timf2Reader timf2, Fft2Ring& fft2);
 
-/// Fetches the power of each bin, RF channels added, as summed for the newest waterfall line. Any thread.
-/// False when there has been no line since the last call.
-bool take_fft2_line_power(std::vector<float>& power);
+    const Fft2Shape& shape() const { return shape_; }
 
-/// How the second FFT steps through timf2 and lays out a transform, taken from the sizes of the run by its
-/// caller.
-struct Fft2Shape {
-    int size = 0;             ///< bins of a transform; start_second_fft has made the transformer for it
-    int finer_by = 0;         ///< its bins in one bin of the first FFT, as a power of two
-    int timf2_step = 0;       ///< timf2 values from one transform to the next
-    int block_floats = 0;     ///< values of one transform
-    int point_values = 0;     ///< timf2 values of a point
-    int rf_channels = 1;      ///< RF channels, side by side in a point and in a transform
-    bool fixed_point = false; ///< the transforms are stored in fft2_short, not fft2_float
-    float interval = 0;       ///< s between transforms
+    /// A transform made and not yet published: its block in fft2, and its bins in floats.
+    struct Made {
+        int block;
+        std::span<const Complex> bins;
+    };
+
+    /// Makes one whole transform into the next block of fft2 and begins it there. The caller has seen to it
+    /// that `fft2_size` points are published in timf2 from the reader on. The bins stay valid until publish.
+    Made run_fft2();
+
+    /// Moves the reader on by one step and publishes the transform.
+    void publish();
+
+private:
+    void pace_hires_graph();
+
+    Fft2Shape shape_;
+    SecondTransformer transformer_;
+    Timf2Reader timf2_;
+    Fft2Ring* fft2_;
+    int hg_redraw_count = 0; ///< transforms since the high-resolution graph was last asked to redraw
 };
 
-/// The shape of the current run.
-Fft2Shape fft2_shape();
-
-/// Makes one whole transform from the points where `reader` stands in `timf2` into the next block of
-/// `fft2`, with its powers, spur removal and waterfall line; then moves the reader on by one step and
-/// publishes the transform. The caller has seen to it that `shape.size` points are published in timf2 from
-/// there on. The transformer works on the run's timf2 storage; the transform and its powers go into the
-/// channels of `fft2`.
-void run_fft2(RingPositions<1>& timf2, int reader, Fft2Ring& fft2, const Fft2Shape& shape);
+// For the receive buffers to call: the run's stage is made with the run and dropped with it.
+void start_second_fft();
+void release_second_fft();
 
 } // namespace nivora

@@ -11,13 +11,13 @@ namespace nivora {
 namespace {
 
 std::vector<float> make_window(const SecondTransformer::Setup& setup, int channels) {
-    if (!setup.fixed_point || setup.window_power == 0)
-        return make_window_float(WINDOW_FULL, setup.size, setup.window_power);
+    if (!setup.fft2_mmx || setup.window_power == 0)
+        return make_window_float(WINDOW_FULL, setup.fft2_size, setup.window_power);
 
     // The two-channel 16-bit spectrum is twice as large; stored attenuation settings reckon with that.
     const float unit = static_cast<float>(channels) / 32768;
     std::vector<float> window;
-    for (const std::int16_t value : make_window_short(WINDOW_FULL, setup.size, setup.window_power))
+    for (const std::int16_t value : make_window_short(WINDOW_FULL, setup.fft2_size, setup.window_power))
         window.push_back(value * unit);
     return window;
 }
@@ -46,12 +46,12 @@ void add_parts(std::span<Sample> values, std::span<const float> window, bool sat
 } // namespace
 
 SecondTransformer::SecondTransformer(const Setup& setup, Timf2Ring ring)
-    : ring_(ring), fixed_point_(setup.fixed_point), fft2_window_(make_window(setup, ring.channels())) {
+    : ring_(ring), fixed_point_(setup.fft2_mmx), fft2_window_(make_window(setup, ring.channels())) {
     if (fixed_point_) {
-        fft16_ = Fft16::for_second_fft(setup.size, setup.halvings);
-        work_.resize(setup.size * ring.channels());
+        fft16_ = Fft16::for_second_fft(setup.fft2_size, setup.halvings);
+        work_.resize(setup.fft2_size * ring.channels());
     } else {
-        fft_ = Fft(setup.size);
+        fft_ = Fft(setup.fft2_size);
     }
 }
 

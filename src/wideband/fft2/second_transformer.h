@@ -14,10 +14,10 @@ namespace nivora {
 class SecondTransformer {
 public:
     struct Setup {
-        int size;
+        int fft2_size;
         int window_power;
-        bool fixed_point; ///< transform in 16 bits, from a 16-bit ring
-        int halvings;     ///< a 16-bit result is scaled by 2^-halvings, at most by 4 / size
+        bool fft2_mmx; ///< transform in 16 bits, from a 16-bit ring
+        int halvings;  ///< a 16-bit result is scaled by 2^-halvings, at most by 4 / size
     };
 
     SecondTransformer(const Setup& setup, Timf2Ring ring);

@@ -42,7 +42,7 @@ PowerSumCounts& counts() {
 
 void add_one_channel(int block, BinRange bins) {
     store_and_add_power(bins.of(fft1_transform(block)), bins.of(fft1.fft1_power, block * fft1_size),
-                        bins.of(fft1_sumsq, counts().fft1_sumsq_pos));
+                        bins.of(fft1_sums.fft1_sumsq, counts().fft1_sumsq_pos));
 }
 
 void add_two_channels(int block, BinRange bins) {
@@ -50,9 +50,9 @@ void add_two_channels(int block, BinRange bins) {
     const int entry = counts().fft1_sumsq_pos;
     for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
         const CrossPower power = cross_power(transform[2 * bin], transform[2 * bin + 1]);
-        fft1_sumsq[entry + bin] += power.x2 + power.y2;
+        fft1_sums.fft1_sumsq[entry + bin] += power.x2 + power.y2;
         if (correlation_on)
-            fft1_xsum[entry + bin] += 2.0F * Complex(power.re_xy, power.im_xy);
+            fft1_sums.fft1_xsum[entry + bin] += 2.0F * Complex(power.re_xy, power.im_xy);
         if (fft1_afc_mode)
             fft1.fft1_xypower[block * fft1_size + bin] = power;
     }
@@ -94,7 +94,8 @@ void correct_and_add(int block, BinRange bins, BinRange ready) {
     const auto values = bins.of(fft1_transform(block), 0, channels);
     const auto correction = bins.of(fft1_filtercorr, 0, channels);
     if (channels == 1 && !fft1_afc_mode)
-        return multiply_and_add_power(values, correction, bins.of(fft1_sumsq, counts().fft1_sumsq_pos));
+        return multiply_and_add_power(values, correction,
+                                      bins.of(fft1_sums.fft1_sumsq, counts().fft1_sumsq_pos));
 
     multiply_bins(values, correction);
     if (fft1_afc_mode)
@@ -110,16 +111,16 @@ void correct_and_add(int block, BinRange bins, BinRange ready) {
 }
 
 void clear_entry(BinRange bins) {
-    std::ranges::fill(bins.of(fft1_sumsq, counts().fft1_sumsq_pos), 0.0F);
+    std::ranges::fill(bins.of(fft1_sums.fft1_sumsq, counts().fft1_sumsq_pos), 0.0F);
     if (correlation_on)
-        std::ranges::fill(bins.of(fft1_xsum, counts().fft1_sumsq_pos), Complex{});
+        std::ranges::fill(bins.of(fft1_sums.fft1_xsum, counts().fft1_sumsq_pos), Complex{});
 }
 
 void clear_fft1_correlation_sums() {
-    std::ranges::fill(fft1_xavg, Complex{});
-    std::ranges::fill(fft1_xavg_sum, ComplexDouble{});
-    std::ranges::fill(fft1_xsum, Complex{});
-    std::ranges::fill(fft1_xlong, ComplexDouble{});
+    std::ranges::fill(fft1_sums.fft1_xavg, Complex{});
+    std::ranges::fill(fft1_sums.fft1_xavg_sum, ComplexDouble{});
+    std::ranges::fill(fft1_sums.fft1_xsum, Complex{});
+    std::ranges::fill(fft1_sums.fft1_xlong, ComplexDouble{});
     if (const int count = counts().fft1_xlong_count.exchange(0); count > 0)
         erase_correlation_count(count);
 }
@@ -142,13 +143,13 @@ BinRange next_sweep_slice() {
 /// Adds the newest entry to the sums of these bins and takes off the one that leaves them.
 void slide_average(int newest, BinRange bins) {
     const int oldest = (newest - wg_sum_count * fft1_size) & fft1_sumsq_mask;
-    slide_sum(bins.of(fft1_sumsq, newest), bins.of(fft1_sumsq, oldest), AVERAGE_POWER_FLOOR,
-              bins.of(fft1_avg_sum), bins.of(fft1_avg_power));
+    slide_sum(bins.of(fft1_sums.fft1_sumsq, newest), bins.of(fft1_sums.fft1_sumsq, oldest),
+              AVERAGE_POWER_FLOOR, bins.of(fft1_sums.fft1_avg_sum), bins.of(fft1_sums.fft1_avg_power));
     if (correlation_on)
         for (int bin = bins.first; bin < bins.first + bins.count; ++bin) {
-            fft1_xavg_sum[bin] +=
-                ComplexDouble(fft1_xsum[newest + bin]) - ComplexDouble(fft1_xsum[oldest + bin]);
-            fft1_xavg[bin] = Complex(fft1_xavg_sum[bin]);
+            fft1_sums.fft1_xavg_sum[bin] += ComplexDouble(fft1_sums.fft1_xsum[newest + bin]) -
+                                            ComplexDouble(fft1_sums.fft1_xsum[oldest + bin]);
+            fft1_sums.fft1_xavg[bin] = Complex(fft1_sums.fft1_xavg_sum[bin]);
         }
 }
 
@@ -166,7 +167,7 @@ void update_fft1_power_sum(int newest) {
 
     if (correlation_on) {
         for (int bin = fft1_first_bin, last = fft1_last_bin; bin <= last; ++bin)
-            fft1_xlong[bin] += fft1_xsum[newest + bin];
+            fft1_sums.fft1_xlong[bin] += fft1_sums.fft1_xsum[newest + bin];
         counts().fft1_xlong_count += transforms_per_entry();
     }
 }

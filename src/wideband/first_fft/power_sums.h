@@ -11,27 +11,33 @@
 // fft1_postprocess writes all of this unless a field says otherwise.
 namespace nivora {
 
-/// A ring of entries of fft1_size floats: each bin's power, both RF channels together, summed over
-/// transforms_per_entry() transforms.
-inline std::span<float> fft1_sumsq;
-/// Floats in the ring, a power of two.
+/// Floats in the ring of entries, a power of two.
 inline const int& fft1_sumsq_size = run_sizes.power_sums.fft1_sumsq_size;
 inline const int& fft1_sumsq_mask = run_sizes.power_sums.fft1_sumsq_mask;
 inline const int& max_fft1_sumsq = run_sizes.power_sums.max_fft1_sumsq; ///< entries in the ring, less one
-
-/// The sum of the last wg_sum_count entries. Guarded by LOCK_WG_SPECTRUM.
-inline std::span<float> fft1_avg_power;
-/// The same sum in double precision, which each completed entry moves on by adding the newest entry and
-/// taking off the oldest; fft1_avg_power is its rounded copy. Guarded by LOCK_WG_SPECTRUM.
-inline std::span<double> fft1_avg_sum;
-
-// The correlation spectrum: the same sums of 2 Z0 conj(Z1), and a long one in double precision.
 inline const bool& correlation_on = run_sizes.power_sums.correlation_on;
-inline std::span<Complex> fft1_xsum;           ///< beside fft1_sumsq
-inline std::span<Complex> fft1_xavg;           ///< beside fft1_avg_power, under the same lock
-inline std::span<ComplexDouble> fft1_xavg_sum; ///< beside fft1_avg_sum, under the same lock
-inline std::span<ComplexDouble> fft1_xlong;    ///< since the last reset, under the same lock
-inline Shared<int> correlation_reset_counter;  ///< requests for a reset, from any thread
+
+/// The post-processing's arrays, in the wideband's memory block while a run lasts.
+struct Fft1PowerSums {
+    /// A ring of entries of fft1_size floats: each bin's power, both RF channels together, summed over
+    /// transforms_per_entry() transforms.
+    std::span<float> fft1_sumsq;
+    /// The sum of the last wg_sum_count entries. Guarded by LOCK_WG_SPECTRUM.
+    std::span<float> fft1_avg_power;
+    /// The same sum in double precision, which each completed entry moves on by adding the newest entry and
+    /// taking off the oldest; fft1_avg_power is its rounded copy. Guarded by LOCK_WG_SPECTRUM.
+    std::span<double> fft1_avg_sum;
+
+    // The correlation spectrum, with correlation_on: the same sums of 2 Z0 conj(Z1), and a long one in double
+    // precision.
+    std::span<Complex> fft1_xsum;           ///< beside fft1_sumsq
+    std::span<Complex> fft1_xavg;           ///< beside fft1_avg_power, under the same lock
+    std::span<ComplexDouble> fft1_xavg_sum; ///< beside fft1_avg_sum, under the same lock
+    std::span<ComplexDouble> fft1_xlong;    ///< since the last reset, under the same lock
+};
+inline Fft1PowerSums fft1_sums;
+
+inline Shared<int> correlation_reset_counter; ///< requests for a reset, from any thread
 
 /// What the post-processing counts in a run (RxRun::sums); it starts from zero with each run.
 struct PowerSumCounts {

@@ -9,7 +9,7 @@
 #include "core/params/wg.h"
 #include "core/threads/locks.h"
 #include "wideband/corrections/corrections.h"
-#include "wideband/fft2/second_fft.h"
+#include "wideband/fft2/fft2_line.h"
 #include "wideband/first_fft/passband.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/listening.h"
@@ -64,7 +64,7 @@ std::span<const float> weigh_average(MaskRange bins) {
     const ScopedLock lock(LOCK_WG_SPECTRUM);
     std::ranges::fill(state->weighted_power, 0);
     for (int bin = bins.first; bin <= bins.last; ++bin)
-        state->weighted_power[bin] = fft1_avg_power[bin] * wg_waterfall_bin_scale[bin];
+        state->weighted_power[bin] = fft1_sums.fft1_avg_power[bin] * wg_waterfall_bin_scale[bin];
     return state->weighted_power;
 }
 
@@ -139,7 +139,7 @@ void release_strong_mask() {
 void strong_mask_from_fft1() {
     const MaskLayout layout = present_layout();
     const auto newest_sum =
-        fft1_sumsq.subspan((rx_run().sums.fft1_sumsq_pos - fft1_size) & fft1_sumsq_mask, fft1_size);
+        fft1_sums.fft1_sumsq.subspan((rx_run().sums.fft1_sumsq_pos - fft1_size) & fft1_sumsq_mask, fft1_size);
     attenuate_strong_runs(state->mask, newest_sum, strong_threshold(), layout.usable,
                           hg.sellim_par7 != 0 ? state->listening : MaskRange{});
 

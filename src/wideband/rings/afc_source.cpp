@@ -1,7 +1,6 @@
 #include "wideband/rings/afc_source.h"
 
 #include "core/params/genparm.h"
-#include "core/threads/slots.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
 
@@ -41,13 +40,6 @@ int afc_fft_write_block() {
 
 int afc_fft_read_block() {
     return second_fft_enabled() ? fft2.index(fft2.position(FFT2_MIX1)) : fft1.index(fft1.position(FFT1_READ));
-}
-
-bool await_new_spectrum(ThreadSlot slot, RingClock::time_point deadline) {
-    const auto stop = [slot] { return stop_requested(slot) || pause_requested(slot); };
-    if (second_fft_enabled())
-        return fft2.await_passed(FFT2_MIX1, fft2.written() + 1, stop, deadline);
-    return fft1.await_passed(FFT1_READ, fft1.position(FFT1_POST) + 1, stop, deadline);
 }
 
 void place_first_mixer(int block) {

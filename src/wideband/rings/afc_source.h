@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/base/ring_waits.h"
-#include "core/threads/slots.h"
 #include "dsp/cross_power.h"
 #include "wideband/setup/rx_sizes.h"
 
@@ -30,11 +28,6 @@ std::span<CrossPower> afc_fft_xypower();
 int afc_fft_write_block();
 /// The block that the first mixer takes next: its place in fft2 or in fft1.
 int afc_fft_read_block();
-
-/// Sleeps until a transform is finished past those that were finished when it was called: on fft2 when the
-/// second FFT is on, else on the post-processing's move in fft1. Gives up at `deadline`; false then or
-/// when the slot is told to stop or pause.
-bool await_new_spectrum(ThreadSlot slot, RingClock::time_point deadline);
 
 /// Puts the first mixer at `block`, to take the transform that is finished there next.
 void place_first_mixer(int block);

@@ -90,7 +90,9 @@ struct Fft1Channels {
 /// when the transforms come from another station; either begin()s the transforms it fills, so that a peeking
 /// reader can tell that its copy was overwritten.
 inline ChannelRing<Fft1Channels, 2> fft1{
-    "fft1", {"post-processing", "back-transform or first mixer"}, RingGroup::WIDEBAND};
+    "fft1",
+    {{FFT1_POST, "post-processing"}, {FFT1_READ, "back-transform or first mixer"}},
+    RingGroup::WIDEBAND};
 
 inline std::span<Complex> fft1_transform(RingPositions<2>::Position position) {
     return as_complex(fft1.fft1_float.subspan(std::size_t(fft1.index(position)) * fft1_block, fft1_block));

@@ -55,7 +55,7 @@ using Fft2Ring = ChannelRing<Fft2Channels, 1>;
 
 /// The ring of transforms, one item a transform. Its writer is the second FFT, which waits for the first
 /// mixer only in fast playback.
-inline Fft2Ring fft2{"fft2", {"first mixer"}, RingGroup::WIDEBAND};
+inline Fft2Ring fft2{"fft2", {{FFT2_MIX1, "first mixer"}}, RingGroup::WIDEBAND};
 
 inline std::span<Complex> fft2_transform(const Fft2Ring& ring, int block) {
     return as_complex(ring.fft2_float.subspan(std::size_t(block) * fft2_block_floats, fft2_block_floats));

@@ -54,7 +54,6 @@ bool one_rf_channel() {
 /// with the first, and in a run from a recording, whose every transform is heard.
 void set_fft1_roles() {
     const bool from_network = net_receives(NET_RECEIVE_FFT1);
-    fft1.follow(FFT1_READ, FFT1_POST); // it reads only corrected transforms, and sleeps until there are more
     fft1.set_role(FFT1_POST, from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
     fft1.set_role(FFT1_READ, !from_network && (second_fft_enabled() || input_is_file()) ? ReaderRole::HOLDS
                                                                                         : ReaderRole::PEEKS);
@@ -83,15 +82,15 @@ void reserve_first_fft() {
 
 void reserve_power_sums() {
     block.add_memalloc(9, wg_power_sum, fft1_size);
-    block.add_memalloc(10, fft1_sumsq, fft1_sumsq_size);
-    block.add_memalloc(13, fft1_avg_power, fft1_size);
-    block.add_memalloc(19, fft1_avg_sum, fft1_size);
+    block.add_memalloc(10, fft1_sums.fft1_sumsq, fft1_sumsq_size);
+    block.add_memalloc(13, fft1_sums.fft1_avg_power, fft1_size);
+    block.add_memalloc(19, fft1_sums.fft1_avg_sum, fft1_size);
     block.add_memalloc(17, wg_waterfall_bin_scale, fft1_size);
     if (correlation_on) {
-        block.add_memalloc(8101, fft1_xsum, fft1_sumsq_size);
-        block.add_memalloc(8102, fft1_xavg, fft1_size);
-        block.add_memalloc(8103, fft1_xavg_sum, fft1_size);
-        block.add_memalloc(8104, fft1_xlong, fft1_size);
+        block.add_memalloc(8101, fft1_sums.fft1_xsum, fft1_sumsq_size);
+        block.add_memalloc(8102, fft1_sums.fft1_xavg, fft1_size);
+        block.add_memalloc(8103, fft1_sums.fft1_xavg_sum, fft1_size);
+        block.add_memalloc(8104, fft1_sums.fft1_xlong, fft1_size);
     }
 }
 

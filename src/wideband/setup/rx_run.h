@@ -1,10 +1,12 @@
 #pragma once
 
+#include "wideband/fft2/second_fft.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/first_fft/waterfall_line.h"
 #include "wideband/rings/timf2.h"
 
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 // One run of the receive chain, as a value: what its stages count for themselves. The chain's build makes
@@ -13,9 +15,10 @@
 namespace nivora {
 
 struct RxRun {
-    PowerSumCounts sums;            ///< the first FFT's post-processing
-    WaterfallLineCounts waterfall;  ///< the main waterfall's line under way
-    Timf2Intervals timf2_intervals; ///< the S-meter's noise intervals in timf2
+    PowerSumCounts sums;                 ///< the first FFT's post-processing
+    WaterfallLineCounts waterfall;       ///< the main waterfall's line under way
+    Timf2Intervals timf2_intervals;      ///< the S-meter's noise intervals in timf2
+    std::optional<SecondFft> second_fft; ///< with the second FFT on: made as the chain's stages start
 };
 
 /// The run being built or going. For the chain's stages and their threads, which run only while it exists.

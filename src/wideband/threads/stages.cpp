@@ -7,6 +7,7 @@
 #include "core/threads/slots.h"
 #include "streams/recording/playback_state.h"
 #include "wideband/blanker/noise_blanker.h"
+#include "wideband/fft2/fft2_line.h"
 #include "wideband/fft2/second_fft.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/first_fft/waterfall_line.h"
@@ -24,7 +25,15 @@ namespace {
 
 constexpr double SPECTRUM_REDRAW_INTERVAL = 0.05; // s
 
+/// A stage behind that holds the ring, as in a run from a recording, is woken once this many transforms wait
+/// for it, and whenever the thread that finishes them is about to wait. On a single processor each wake is a
+/// switch of threads. One that peeks, at live input, is woken at once.
+constexpr int HELD_WAKE_TRANSFORMS = 8;
+
 double wg_spectrum_request_time = 0;
+
+/// Transforms have been finished that the narrowband thread was not woken for.
+Shared<bool> narrowband_wake_owed;
 
 void request_spectrum_redraw() {
     if (wg_average_count == wg_average_shown)
@@ -81,13 +90,24 @@ void await_second_fft_work(Stop stop) {
         fft2.await_room(FFT2_ROOM, stop);
 }
 
-void run_second_fft_once(const Fft2Shape& shape) {
-    run_fft2(timf2, TIMF2_FFT2, fft2, shape);
+void run_second_fft_once(SecondFft& stage) {
+    const SecondFft::Made made = stage.run_fft2();
+    add_to_fft2_line(made.bins, made.block, fft2, stage.shape());
+    stage.publish();
+    nvr_set_event(EV_NDSP_WAKE);
     if (!thread_started(THREAD_TF2))
         nvr_set_event(EV_WDSP_WAKE); // it may be waiting for room; Tf2 sleeps on the ring
     spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
     if (waterfall_lines_on)
         request_spectrum_redraw();
+}
+
+int transforms_unread() {
+    return int(fft1.position(FFT1_POST) - fft1.position(FFT1_READ));
+}
+
+bool wake_at_once() {
+    return fft1.role(FFT1_READ) != ReaderRole::HOLDS || transforms_unread() >= HELD_WAKE_TRANSFORMS;
 }
 
 /// Until the second FFT has taken all that it can, that is until less than a transform's input waits for
@@ -136,12 +156,24 @@ void give_way(bool wanted) {
         nvr_yield();
 }
 
+void announce_finished_transforms() {
+    if (narrowband_wake_owed.exchange(false))
+        nvr_set_event(EV_NDSP_WAKE);
+}
+
 void finish_fft1_transforms() {
     fft1_skip_lost(FFT1_POST);
+    bool finished = false;
     while (fft1_transform_waits()) {
         fft1_postprocess();
+        finished = true;
         if (waterfall_lines_on)
             make_waterfall_line();
+    }
+    if (finished) {
+        narrowband_wake_owed = true;
+        if (wake_at_once())
+            announce_finished_transforms();
     }
     if (waterfall_lines_on)
         request_spectrum_redraw();
@@ -190,6 +222,7 @@ void fft1_post_thread() {
     const CountedRingSleeps counted;
     while (await_rings(THREAD_F1C1, [](auto stop) { fft1.await_data(FFT1_POST, 1, stop); })) {
         finish_fft1_transforms();
+        announce_finished_transforms();
     }
 }
 
@@ -207,9 +240,9 @@ void timf2_thread() {
 void fft2_thread() {
     const CountedRingSleeps counted;
     while (await_rings(THREAD_FFT2, [](auto stop) { await_second_fft_work(stop); })) {
-        const Fft2Shape shape = fft2_shape();
+        SecondFft& stage = *rx_run().second_fft;
         while (fft2_input_ready() && keep_running(THREAD_FFT2)) {
-            run_second_fft_once(shape);
+            run_second_fft_once(stage);
             give_way(fft2_yield);
         }
     }

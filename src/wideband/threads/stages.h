@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/shared.h"
-#include "wideband/fft2/second_fft.h"
+#include "wideband/fft2/fft2_line.h"
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/setup/rx_run.h"
 
@@ -9,9 +9,14 @@
 // Tf2.
 namespace nivora {
 
-/// Without the second FFT: post-processes every transform that waits, and makes the waterfall's lines. Each
-/// move of the post-processing wakes the stage that sleeps behind it in fft1.
+/// Without the second FFT: post-processes every transform that waits, and makes the waterfall's lines.
+/// In a run from a recording it may leave the narrowband thread to be woken by
+/// announce_finished_transforms.
 void finish_fft1_transforms();
+
+/// Wakes the narrowband thread for finished transforms that it has not been woken for. The thread that
+/// finishes them calls it before it waits.
+void announce_finished_transforms();
 
 /// What the strong-signal mask is rebuilt from, as one thread has seen it: the power sums that the
 /// post-processing completes, and the second FFT's lines.

@@ -109,6 +109,7 @@ public:
                     wait_for_work();
             scheduler_.drain();
             pass_on_transforms();
+            announce_finished_transforms();
         }
     }
 
@@ -185,6 +186,7 @@ private:
     }
 
     void wait_for_work() const {
+        announce_finished_transforms();
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_WAITING;
         if (scheduler_.held_back())
             await_room();
