@@ -87,7 +87,7 @@ void add_keying_spectrum(SampleBlock block) {
     // Not over samples from before the decoder's start, nor once it has fallen too far behind.
     const std::int64_t behind =
         baseband.written() + block.count - size - 1 - baseband.reader(BASEB_MORSE).position();
-    if (behind < 0 || behind >= baseb_fill_limit)
+    if (behind < 0 || behind >= baseband.baseb_fill_limit())
         return;
     for (int n = 0; n < size; ++n) {
         const int index = newest.at(n);

@@ -20,7 +20,6 @@ inline Shared<float> baseband_sampling_speed; ///< Hz
 inline Shared<int> mix2_size;                 ///< points of the second mixer's transform
 inline Shared<int> mix2_new_points;           ///< samples that one step of the second mixer adds
 inline Shared<int> baseb_size = 1;
-inline int baseb_fill_limit = 0;        ///< the farthest a reader may fall behind: 7/8 of the ring
 inline float baseb_response_points = 1; ///< the filter's response time in samples
 
 enum BasebandReader : std::uint8_t {
@@ -56,6 +55,9 @@ public:
         if (with_wideband)
             memory_.add_memalloc(283, baseb_wideband, size);
     }
+
+    /// The farthest a reader may fall behind: 7/8 of the ring.
+    int baseb_fill_limit() const { return size() / 8 * 7; }
 
     MemoryBlock& memory() { return memory_; }
 

@@ -64,7 +64,6 @@ int wanted_ring_size() {
 
 bool allocate(int size) {
     baseb_size = size;
-    baseb_fill_limit = size / 8 * 7;
     baseband.reserve(size, baseb_out_pairs, morse_decoding());
     reserve_measurements(baseband.memory());
     reserve_levels(baseband.memory());
