@@ -28,7 +28,7 @@ TEST(Zoom, Steps) {
 }
 
 TEST(Zoom, ARangeNarrowerThanFourBinsShowsFour) {
-    const SpectrumShape spectrum{.size = 1024, .hz_per_bin = 10};
+    const SpectrumShape spectrum{.fft1_size = 1024, .fft1_hz_per_bin = 10};
     const FrequencyAxis axis = fit_axis(zoom_for_range(5000, 4000, 976, spectrum), 976, spectrum);
     EXPECT_EQ(axis.zoom.first_xpoint, 500);
     EXPECT_EQ(axis.zoom.xpoints, 4);
@@ -52,8 +52,9 @@ TEST(Zoom, AWindowWiderThanTheSpectrumIsFilledByTheNearestZoom) {
     };
     for (const Case& one : cases) {
         SCOPED_TRACE(one.room);
-        const FrequencyAxis axis = fit_axis(
-            one.wanted, one.room, {.size = 256, .hz_per_bin = 187.5, .fft2_points_per_bin = one.fft2_points});
+        const FrequencyAxis axis =
+            fit_axis(one.wanted, one.room,
+                     {.fft1_size = 256, .fft1_hz_per_bin = 187.5, .fft2_points_per_bin = one.fft2_points});
         EXPECT_EQ(std::pair(axis.zoom.xpoints_per_pixel, axis.zoom.pixels_per_xpoint), one.zoom);
         EXPECT_EQ(axis.pixels, one.pixels);
     }
@@ -67,8 +68,8 @@ TEST(Zoom, AnyRequestGivesAConsistentAxisInsideTheSpectrum) {
     for (int trial = 0; trial < 200000; ++trial) {
         const int room = between(33, 2000);
         const int points = between(0, 1) * (1 << between(0, 8));
-        const SpectrumShape spectrum{.size = 1 << between(5, 16),
-                                     .hz_per_bin = 0.5 * (1 << between(0, 11)),
+        const SpectrumShape spectrum{.fft1_size = 1 << between(5, 16),
+                                     .fft1_hz_per_bin = 0.5 * (1 << between(0, 11)),
                                      .fft2_points_per_bin = points,
                                      .max_tx_test_slices = points == 0 ? between(0, 1) * (room + 16) : 0};
         Zoom wanted{.first_xpoint = between(-70000, 70000)};
@@ -80,14 +81,15 @@ TEST(Zoom, AnyRequestGivesAConsistentAxisInsideTheSpectrum) {
         SCOPED_TRACE(trial);
         ASSERT_GE(zoom.first_xpoint, 0);
         ASSERT_GE(zoom.xpoints, 4);
-        ASSERT_LE(zoom.first_xpoint + zoom.xpoints, spectrum.size);
+        ASSERT_LE(zoom.first_xpoint + zoom.xpoints, spectrum.fft1_size);
         ASSERT_LE(axis.pixels, room);
         ASSERT_EQ(zoom.bins_on(axis.pixels), zoom.xpoints);
-        ASSERT_NEAR(axis.pixels * axis.hz_per_pixel, zoom.xpoints * spectrum.hz_per_bin, spectrum.hz_per_bin);
+        ASSERT_NEAR(axis.pixels * axis.hz_per_pixel, zoom.xpoints * spectrum.fft1_hz_per_bin,
+                    spectrum.fft1_hz_per_bin);
         if (points > 0) {
             const double fft2_bins =
                 axis.fft2_bins_per_pixel > 0 ? axis.fft2_bins_per_pixel : 1.0 / axis.pixels_per_fft2_bin;
-            ASSERT_NEAR(fft2_bins * spectrum.hz_per_bin / points / axis.hz_per_pixel, 1, 1e-9);
+            ASSERT_NEAR(fft2_bins * spectrum.fft1_hz_per_bin / points / axis.hz_per_pixel, 1, 1e-9);
         }
     }
 }

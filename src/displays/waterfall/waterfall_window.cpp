@@ -46,8 +46,8 @@ bool mode_has_listening_rows() {
 }
 
 SpectrumShape spectrum_shape() {
-    return {.size = fft1_size,
-            .hz_per_bin = fft1_hz_per_bin,
+    return {.fft1_size = fft1_size,
+            .fft1_hz_per_bin = fft1_hz_per_bin,
             .fft2_points_per_bin = second_fft_enabled() ? fft2_fft1_ratio : 0,
             .max_tx_test_slices = rx_mode == RX_MODE_TXTEST ? screen_width - WG_LEFT_MARGIN * text_width : 0};
 }

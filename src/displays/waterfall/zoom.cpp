@@ -20,7 +20,7 @@ constexpr double TX_SLICE_HZ = 600;
 void limit_for_tx_test(Zoom& zoom, int room, const SpectrumShape& spectrum) {
     constexpr double COARSEST_PIXEL_HZ = 595;
     constexpr double MAX_MAGNIFICATION_HZ = 400;
-    const double hz = spectrum.hz_per_bin;
+    const double hz = spectrum.fft1_hz_per_bin;
     if (zoom.xpoints_per_pixel * hz > TX_SLICE_HZ)
         zoom.set_bins_per_pixel(saturate(COARSEST_PIXEL_HZ / hz));
     if (zoom.pixels_per_xpoint * hz > MAX_MAGNIFICATION_HZ)
@@ -74,7 +74,7 @@ Zoom zoom_for_range(double low_hz, double high_hz, int pixels, const SpectrumSha
     // A range that was made from bin numbers must give the same numbers back.
     constexpr double ROUNDING_BINS = 0.001;
     const auto bins = [&](double hz, int least) {
-        return clamp_to_int(hz / spectrum.hz_per_bin + ROUNDING_BINS, least, spectrum.size);
+        return clamp_to_int(hz / spectrum.fft1_hz_per_bin + ROUNDING_BINS, least, spectrum.fft1_size);
     };
     Zoom zoom{.first_xpoint = bins(low_hz, 0), .xpoints = bins(high_hz - low_hz, MIN_BINS_SHOWN)};
     if (zoom.xpoints <= pixels)
@@ -124,11 +124,11 @@ void fill_room(Zoom& zoom, int room, int spectrum_size) {
 
 FrequencyAxis fit_axis(Zoom zoom, int room, const SpectrumShape& spectrum) {
     const int points = spectrum.fft2_points_per_bin;
-    fill_room(zoom, room, spectrum.size);
+    fill_room(zoom, room, spectrum.fft1_size);
     if (zoom.pixels_per_xpoint > 0)
         zoom.set_pixels_per_bin(std::min(zoom.pixels_per_xpoint, room / MIN_BINS_SHOWN));
     else
-        zoom.set_bins_per_pixel(std::min(zoom.xpoints_per_pixel, spectrum.size / MIN_AXIS_PIXELS));
+        zoom.set_bins_per_pixel(std::min(zoom.xpoints_per_pixel, spectrum.fft1_size / MIN_AXIS_PIXELS));
     zoom.xpoints = zoom.bins_on(room);
     if (points > 0 && zoom.pixels_per_xpoint > 1) {
         zoom.set_pixels_per_bin(magnification_for_fft2(zoom.pixels_per_xpoint, points, room));
@@ -136,17 +136,17 @@ FrequencyAxis fit_axis(Zoom zoom, int room, const SpectrumShape& spectrum) {
     }
     if (spectrum.max_tx_test_slices > 0)
         limit_for_tx_test(zoom, room, spectrum);
-    zoom.xpoints = std::min(zoom.xpoints, spectrum.size);
+    zoom.xpoints = std::min(zoom.xpoints, spectrum.fft1_size);
 
     // Only the first FFT's line maker can fill a part of a bin at the right end.
     const bool fills_room = points == 0 && zoom.xpoints == zoom.bins_on(room);
     const int pixels = fills_room ? room : zoom.pixels_for(zoom.xpoints);
     zoom.xpoints = zoom.bins_on(pixels);
-    zoom.first_xpoint = std::clamp(zoom.first_xpoint, 0, spectrum.size - zoom.xpoints);
+    zoom.first_xpoint = std::clamp(zoom.first_xpoint, 0, spectrum.fft1_size - zoom.xpoints);
 
     FrequencyAxis axis{.zoom = zoom, .pixels = pixels};
-    axis.hz_per_pixel = zoom.pixels_per_xpoint > 0 ? spectrum.hz_per_bin / zoom.pixels_per_xpoint
-                                                   : spectrum.hz_per_bin * zoom.xpoints_per_pixel;
+    axis.hz_per_pixel = zoom.pixels_per_xpoint > 0 ? spectrum.fft1_hz_per_bin / zoom.pixels_per_xpoint
+                                                   : spectrum.fft1_hz_per_bin * zoom.xpoints_per_pixel;
     if (points > 0 && zoom.pixels_per_xpoint >= points)
         axis.pixels_per_fft2_bin = zoom.pixels_per_xpoint / points;
     else if (points > 0)

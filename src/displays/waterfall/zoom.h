@@ -20,8 +20,8 @@ struct Zoom {
 
 /// The spectrum that is to be shown.
 struct SpectrumShape {
-    int size = 0; ///< bins
-    double hz_per_bin = 0;
+    int fft1_size = 0; ///< bins
+    double fft1_hz_per_bin = 0;
     int fft2_points_per_bin = 0; ///< 0 without the second FFT
     int max_tx_test_slices = 0;  ///< 0 outside TX TEST
 };

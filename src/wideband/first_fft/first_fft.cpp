@@ -26,7 +26,7 @@ bool split_radix() {
 
 RingFormat input_format() {
     const bool follows_shift = fft1mode() == FFT1MODE_IQ_1CH && fft1_transforms_per_call == 1;
-    return {.rf_channels = ui.rx_rf_channels,
+    return {.rx_rf_channels = ui.rx_rf_channels,
             .iq = (ui.rx_input_mode & IQ_DATA) != 0,
             .dword = (ui.rx_input_mode & DWORD_INPUT) != 0,
             .sample_shift = follows_shift ? ui.sample_shift : 0};
@@ -37,7 +37,8 @@ int lead_frames(const RingFormat& format) {
     const FftVersion& version = fft1_version();
     if (format.iq)
         return version.call_factor * interleave_points;
-    const bool long_lead = version.real_pairing && format.rf_channels == 1 && (format.dword || !version.simd);
+    const bool long_lead =
+        version.real_pairing && format.rx_rf_channels == 1 && (format.dword || !version.simd);
     return (long_lead ? 4 : 2) * interleave_points;
 }
 
@@ -63,7 +64,7 @@ public:
         const int first_frame = timf1_pos / format_.frame_bytes() - lead_;
         for (int i = 0; i < fft1_transforms_per_call; ++i) {
             const std::span<Complex> block = fft1_transform(first_block + i);
-            for (int channel = 0; channel < format_.rf_channels; ++channel)
+            for (int channel = 0; channel < format_.rx_rf_channels; ++channel)
                 transform_channel(first_frame + i * hop, channel, block);
             // The real-input versions leave nothing to correct here.
             const int edge = split_radix() ? 0 : fft1_edge_bins.load();
@@ -75,13 +76,13 @@ public:
 
 private:
     void transform_channel(int first_frame, int channel, std::span<Complex> block) {
-        if (format_.iq && format_.rf_channels == 1)
+        if (format_.iq && format_.rx_rf_channels == 1)
             return transform_(timf1.storage(), first_frame, channel, block);
 
         transform_(timf1.storage(), first_frame, channel, spectrum_);
         const auto store = [&](auto value_of) {
             for (int bin = 0; bin < fft1_size; ++bin)
-                block[bin * format_.rf_channels + channel] = value_of(bin);
+                block[bin * format_.rx_rf_channels + channel] = value_of(bin);
         };
         const float nyquist = spectrum_.back().real();
         if (format_.iq) {
@@ -102,10 +103,10 @@ private:
         if (net_receives(NET_RECEIVE_TIMF2)) // timf2 has zero frequency at the band's edge
             fft_swap_halves(block);
         if (format_.iq && (calib_flags & CALIB_IQ))
-            cancel_images(block, fft1_iqcorr, format_.rf_channels, edge);
+            cancel_images(block, fft1_iqcorr, format_.rx_rf_channels, edge);
         if (passband_direction < 0)
-            mirror_bins(block, format_.rf_channels, edge);
-        if (const Complex factor(ch2_corr_re, -ch2_corr_im); format_.rf_channels == 2 && factor != 1.0F)
+            mirror_bins(block, format_.rx_rf_channels, edge);
+        if (const Complex factor(ch2_corr_re, -ch2_corr_im); format_.rx_rf_channels == 2 && factor != 1.0F)
             scale_second_channel(block, factor, edge);
     }
 

@@ -56,13 +56,13 @@ std::span<const Sample> SegmentTransform::segment(std::span<const Sample> ring, 
     const int mask = static_cast<int>(ring.size()) - 1;
     const int frame = format_.frame_samples();
     const int start = (first_frame * frame + channel * format_.channel_samples()) & mask;
-    if (format_.rf_channels == 1 && format_.sample_shift == 0 && start + count <= std::ssize(ring))
+    if (format_.rx_rf_channels == 1 && format_.sample_shift == 0 && start + count <= std::ssize(ring))
         return ring.subspan(start, count);
 
     // The two samples of a pair are I and Q, or two real ones in a row. A shift reaches back, never ahead.
     const int first = start - std::max(format_.sample_shift, 0) * frame;
     const int second = format_.iq ? start + 1 + std::min(format_.sample_shift, 0) * frame : start + frame;
-    const int step = 2 * format_.rf_channels;
+    const int step = 2 * format_.rx_rf_channels;
     for (int pair = 0; pair < count / 2; ++pair) {
         copy[2 * pair] = ring[(first + pair * step) & mask];
         copy[2 * pair + 1] = ring[(second + pair * step) & mask];

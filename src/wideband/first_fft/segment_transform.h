@@ -11,13 +11,13 @@ namespace nivora {
 
 /// How the input ring holds its samples.
 struct RingFormat {
-    int rf_channels = 1;
+    int rx_rf_channels = 1;
     bool iq = true;
     bool dword = false;   ///< 32 bits a sample, not 16
     int sample_shift = 0; ///< frames by which Q is taken later than I
 
     int channel_samples() const { return iq ? 2 : 1; }
-    int frame_samples() const { return rf_channels * channel_samples(); }
+    int frame_samples() const { return rx_rf_channels * channel_samples(); }
     int frame_bytes() const { return frame_samples() * (dword ? 4 : 2); }
 };
 

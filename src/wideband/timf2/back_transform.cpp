@@ -24,11 +24,11 @@ void start_back_transform() {
     if (!second_fft_enabled())
         return;
     timf2_weak_fraction = ASSUMED_WEAK_FRACTION;
-    transformer.emplace(BackTransformer::Setup{.size = fft1_size,
+    transformer.emplace(BackTransformer::Setup{.fft1_size = fft1_size,
                                                .interleave_points = interleave_points,
                                                .window_power = genparm[GP_FIRST_FFT_WINDOW],
                                                .halvings = genparm[GP_FIRST_BACKWARD_FFT_ATT_N],
-                                               .fixed_point = fft1_back_mmx},
+                                               .fft1_back_mmx = fft1_back_mmx},
                         Timf2Ring::current());
 }
 

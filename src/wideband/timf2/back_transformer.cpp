@@ -13,10 +13,10 @@ namespace {
 
 std::vector<float> reciprocal_window(const BackTransformer::Setup& setup) {
     constexpr float FIXED_POINT_ONE = 16384;
-    if (!setup.fixed_point)
-        return make_window_float(WINDOW_RECIPROCAL, setup.size, setup.window_power);
+    if (!setup.fft1_back_mmx)
+        return make_window_float(WINDOW_RECIPROCAL, setup.fft1_size, setup.window_power);
     std::vector<float> window;
-    for (const std::int16_t value : make_window_short(WINDOW_RECIPROCAL, setup.size, setup.window_power))
+    for (const std::int16_t value : make_window_short(WINDOW_RECIPROCAL, setup.fft1_size, setup.window_power))
         window.push_back(value / FIXED_POINT_ONE);
     return window;
 }
@@ -57,15 +57,15 @@ void interleave(std::span<const std::vector<Complex>> parts, int first, float sc
 } // namespace
 
 BackTransformer::BackTransformer(const Setup& setup, Timf2Ring ring)
-    : setup_(setup), ring_(ring), scale_(setup.fixed_point ? 1 : std::ldexp(1.0F, -setup.halvings)),
+    : setup_(setup), ring_(ring), scale_(setup.fft1_back_mmx ? 1 : std::ldexp(1.0F, -setup.halvings)),
       fft1_back_window_(reciprocal_window(setup)),
-      parts_(2 * ring.channels(), std::vector<Complex>(setup.size)), weak_weights_(setup.size),
-      strong_weights_(setup.size) {
-    if (setup.fixed_point) {
-        fft16_ = Fft16::for_back_transform(setup.size, setup.halvings);
-        work16_.resize(setup.size);
+      parts_(2 * ring.channels(), std::vector<Complex>(setup.fft1_size)), weak_weights_(setup.fft1_size),
+      strong_weights_(setup.fft1_size) {
+    if (setup.fft1_back_mmx) {
+        fft16_ = Fft16::for_back_transform(setup.fft1_size, setup.halvings);
+        work16_.resize(setup.fft1_size);
     } else {
-        fft_ = Fft(setup.size);
+        fft_ = Fft(setup.fft1_size);
     }
 }
 
@@ -73,7 +73,7 @@ int BackTransformer::split(std::span<const Complex> bins, std::span<const float>
                            std::optional<int> mask_update) {
     const int channels = ring_.channels();
     const bool sixteen_bit = !ring_.is_float();
-    if (channels == 1 && !sixteen_bit && !setup_.fixed_point)
+    if (channels == 1 && !sixteen_bit && !setup_.fft1_back_mmx)
         return split_one_channel(bins, mask, usable, mask_update);
     for (int channel = 0; channel < channels; ++channel) {
         copy_channel(bins, channel, channels, usable, parts_[channel]);
@@ -111,11 +111,11 @@ int BackTransformer::split_one_channel(std::span<const Complex> bins, std::span<
     }
     const int weak_bins = weights_weak_bins_;
 
-    fft_.forward(bins.first(setup_.size), weak_weights_, parts_[0]);
+    fft_.forward(bins.first(setup_.fft1_size), weak_weights_, parts_[0]);
     if (weak_bins == usable.size()) // the transform of silence is silence
         std::ranges::fill(parts_[1], Complex());
     else
-        fft_.forward(bins.first(setup_.size), strong_weights_, parts_[1]);
+        fft_.forward(bins.first(setup_.fft1_size), strong_weights_, parts_[1]);
     transformed_ = true;
     return weak_bins;
 }
@@ -153,7 +153,7 @@ void BackTransformer::measure_peaks(SplitPeaks& peaks) const {
 }
 
 void BackTransformer::write(int point) {
-    const int new_points = setup_.size - setup_.interleave_points;
+    const int new_points = setup_.fft1_size - setup_.interleave_points;
     if (!std::exchange(transformed_, false))
         for (auto& part : parts_)
             transform(part);
@@ -165,7 +165,7 @@ void BackTransformer::write(int point) {
         else
             store<true>(point, 0, new_points, true);
         if (held_parts_.empty())
-            held_parts_.assign(parts_.size(), std::vector<Complex>(setup_.size));
+            held_parts_.assign(parts_.size(), std::vector<Complex>(setup_.fft1_size));
         std::swap(parts_, held_parts_);
         held_point_ = ring_.wrap(point + new_points);
     } else if (setup_.interleave_points == new_points) {
@@ -180,7 +180,7 @@ void BackTransformer::write(int point) {
 }
 
 void BackTransformer::transform(std::span<Complex> part) {
-    if (!setup_.fixed_point) {
+    if (!setup_.fft1_back_mmx) {
         fft_.forward(part);
         return;
     }

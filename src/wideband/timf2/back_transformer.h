@@ -16,11 +16,11 @@ namespace nivora {
 class BackTransformer {
 public:
     struct Setup {
-        int size;              ///< bins
+        int fft1_size;         ///< bins
         int interleave_points; ///< shared by consecutive transforms
         int window_power;      ///< of the first FFT
         int halvings;          ///< the result is scaled by 2^-halvings
-        bool fixed_point;      ///< transform in 16 bits; the ring is then a 16-bit one too
+        bool fft1_back_mmx;    ///< transform in 16 bits; the ring is then a 16-bit one too
     };
 
     BackTransformer(const Setup& setup, Timf2Ring ring);
