@@ -54,7 +54,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             fft1.begin(1);
             fft1.publish(1);
-            fft1.move_to(FFT1_POST, fft1.written());
+            fft1.reader(FFT1_POST).move_to(fft1.written());
         }
     }
 };
@@ -63,7 +63,7 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
     write_transforms(2);
     const int restarts = listen_change_counter;
     mixer_->mix1_from_fft1();
-    ASSERT_EQ(fft1.position(FFT1_READ), 1);
+    ASSERT_EQ(fft1.reader(FFT1_READ).position(), 1);
     ASSERT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts);
 
@@ -72,15 +72,15 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
     write_transforms(fft1_cycled_blocks - 2);
     fft1.begin(2);
     mixer_->mix1_from_fft1();
-    EXPECT_EQ(fft1.index(fft1.position(FFT1_READ)), 1);
+    EXPECT_EQ(fft1.index(fft1.reader(FFT1_READ).position()), 1);
     EXPECT_EQ(timf3.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 
     // It waits for the newest transform there, which is still being filled; put at the newest finished one,
     // it mixes again.
-    EXPECT_EQ(fft1.position(FFT1_READ), fft1.begun() - 1);
+    EXPECT_EQ(fft1.reader(FFT1_READ).position(), fft1.begun() - 1);
     fft1.publish(1);
-    fft1.move_to(FFT1_READ, fft1.written() - 1);
+    fft1.reader(FFT1_READ).move_to(fft1.written() - 1);
     mixer_->mix1_from_fft1();
     EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
@@ -94,7 +94,7 @@ TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound
     mixer_->mix1_from_fft1();
     EXPECT_EQ(listen_change_counter, restarts + 1);
     EXPECT_EQ(timf3.written(), 0);
-    EXPECT_EQ(fft1.index(fft1.position(FFT1_READ)), 0);
+    EXPECT_EQ(fft1.index(fft1.reader(FFT1_READ).position()), 0);
 
     // Restarted a few transforms behind the writer, it mixes again.
     place_first_mixer(fft1.index(fft1.written() - 3));
@@ -114,8 +114,8 @@ double energy_heard(FirstMixer& mixer, int centre, int lit, Fft1Bins ready) {
     fft1.fft1_ready_bins[fft1.index(position)] = ready;
     fft1.begin(1);
     fft1.publish(1);
-    fft1.move_to(FFT1_POST, fft1.written());
-    fft1.move_to(FFT1_READ, position);
+    fft1.reader(FFT1_POST).move_to(fft1.written());
+    fft1.reader(FFT1_READ).move_to(position);
     mix1_freq[0] = centre / afc_bins_per_hz;
     mix1_bin[0] = -1;
     std::ranges::fill(timf3_channel(0), 0.0F);

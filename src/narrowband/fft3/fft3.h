@@ -6,6 +6,7 @@
 #include "dsp/complex.h"
 #include "dsp/fft/fft.h"
 #include "narrowband/fft3/fft3_shape.h"
+#include "wideband/rings/timf3.h"
 
 #include <cstddef>
 #include <span>
@@ -66,7 +67,7 @@ Fft3Settings fft3_settings();
 /// next step of the fft3 ring. It owns its plan and its window, made for one size.
 class Fft3 {
 public:
-    using Timf3Reader = Ring<float, 3>::Reader;
+    using Timf3Reader = Timf3Ring::Reader;
 
     /// A stage of `size` points with the window of `window_power`, reading `timf3` and writing `fft3`.
     Fft3(int size, int window_power, Timf3Reader timf3, Ring<float, 1>& fft3);

@@ -190,7 +190,7 @@ void fft1_postprocess() {
     // The lock also holds the range and the correction still, which the window's controls may change.
     const ScopedLock lock(LOCK_WG_SPECTRUM);
     const BinRange bins = bins_between(fft1_first_bin, fft1_last_bin);
-    const int block = fft1.index(fft1.position(FFT1_POST));
+    const int block = fft1.index(fft1.reader(FFT1_POST).position());
     const BinRange ready = ready_bins(block);
     if (counts().fft1_sumsq_count == 0)
         clear_entry(bins);
@@ -198,7 +198,7 @@ void fft1_postprocess() {
     set_fft1_ready_bins(block, {ready.first, ready.first + ready.count - 1});
     if (++counts().fft1_sumsq_count >= transforms_per_entry())
         complete_entry();
-    fft1.advance(FFT1_POST, 1);
+    fft1.reader(FFT1_POST).advance(1);
 }
 
 } // namespace nivora

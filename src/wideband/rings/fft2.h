@@ -51,7 +51,7 @@ enum Fft2Reader : int {
                ///< input
 };
 
-using Fft2Ring = ChannelRing<Fft2Channels, 1>;
+using Fft2Ring = HandledRing<ChannelRing<Fft2Channels, 1>, Fft2Reader>;
 
 /// The ring of transforms, one item a transform. Its writer is the second FFT, which waits for the first
 /// mixer only in fast playback.
@@ -63,7 +63,7 @@ inline std::span<Complex> fft2_transform(const Fft2Ring& ring, int block) {
 
 /// Transforms in the ring, at most one less than it holds.
 inline int fft2_valid_blocks() {
-    return int(std::min<RingPositions<1>::Position>(fft2.written(), fft2.mask()));
+    return int(std::min<Fft2Ring::Position>(fft2.written(), fft2.mask()));
 }
 
 // The strong-signal mask looks for the noise floor in segments of the first FFT.

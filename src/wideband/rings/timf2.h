@@ -38,10 +38,12 @@ enum Timf2Reader : int {
     TIMF2_FFT2, ///< holds the back-transform; its position is the start of its next transform
 };
 
+using Timf2ChannelRing = HandledRing<ChannelRing<Timf2Channels, 1>, Timf2Reader>;
+
 /// timf2, one item a value. Its writer works in two passes on the wideband thread: the back-transform begins
 /// the values it adds, and the noise blanker publishes them once they are cleaned for good. Everything that
 /// reads timf2 stops at what is published.
-inline ChannelRing<Timf2Channels, 1> timf2{"timf2", {{TIMF2_FFT2, "second FFT"}}, RingGroup::WIDEBAND};
+inline Timf2ChannelRing timf2{"timf2", {{TIMF2_FFT2, "second FFT"}}, RingGroup::WIDEBAND};
 
 // The weak signal's power over fixed intervals, one value per RF channel, for the S-meter.
 /// Intervals in the ring, a power of two.
