@@ -6,18 +6,6 @@
 
 namespace nivora {
 
-namespace {
-
-/// Puts `reader` at `block`, to take the transform that the writer finishes there next; it may not have
-/// been begun yet.
-template <class Reader>
-void place_at_next(const Reader& reader, int block) {
-    const auto next = reader.ring().begun();
-    reader.move_to(next - ((next - block) & reader.ring().mask()));
-}
-
-} // namespace
-
 std::span<float> afc_fft_float() {
     return second_fft_enabled() ? fft2.fft2_float : fft1.fft1_float;
 }
@@ -45,9 +33,9 @@ int afc_fft_read_block() {
 
 void place_first_mixer(int block) {
     if (second_fft_enabled())
-        place_at_next(fft2.reader(FFT2_MIX1), block);
+        place_reader_at_next(fft2.reader(FFT2_MIX1), block);
     else
-        place_at_next(fft1.reader(FFT1_READ), block);
+        place_reader_at_next(fft1.reader(FFT1_READ), block);
 }
 
 } // namespace nivora
