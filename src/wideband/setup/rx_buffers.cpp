@@ -104,6 +104,8 @@ void reserve_second_fft() {
         timf2.reserve_channel(block, 33, &Timf2Channels::timf2_pwr_int, timf2_points);
     }
     timf2.reader(TIMF2_FFT2).set_role(ReaderRole::HOLDS);
+    timf2.reader(TIMF2_NETWORK).set_role(net_sends(NET_SEND_TIMF2) ? ReaderRole::PEEKS : ReaderRole::OFF);
+    fft2.reader(FFT2_NETWORK).set_role(net_sends(NET_SEND_FFT2) ? ReaderRole::PEEKS : ReaderRole::OFF);
     follow_playback_speed();
     if (fft2_mmx)
         fft2.reserve_channel(block, 3038, &Fft2Channels::fft2_short, fft2_ring_floats);
