@@ -142,7 +142,7 @@ BinRange next_sweep_slice() {
 
 /// Adds the newest entry to the sums of these bins and takes off the one that leaves them.
 void slide_average(int newest, BinRange bins) {
-    const int oldest = (newest - wg_sum_count * fft1_size) & fft1_sumsq_mask;
+    const int oldest = fft1_sumsq_entry(newest, -wg_sum_count);
     slide_sum(bins.of(fft1_sums.fft1_sumsq, newest), bins.of(fft1_sums.fft1_sumsq, oldest),
               AVERAGE_POWER_FLOOR, bins.of(fft1_sums.fft1_avg_sum), bins.of(fft1_sums.fft1_avg_power));
     if (correlation_on)
@@ -175,7 +175,7 @@ void update_fft1_power_sum(int newest) {
 void complete_entry() {
     counts().fft1_sumsq_count = 0;
     update_fft1_power_sum(counts().fft1_sumsq_pos);
-    counts().fft1_sumsq_pos = (counts().fft1_sumsq_pos + fft1_size) & fft1_sumsq_mask;
+    counts().fft1_sumsq_pos = fft1_sumsq_entry(counts().fft1_sumsq_pos, 1);
     if (second_fft_enabled())
         ++counts().fft1_mask_counter;
 }
