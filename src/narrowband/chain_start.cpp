@@ -137,7 +137,7 @@ void drop_narrowband_data() {
     place_first_mixer(afc_last_block);
     timf3.reader(TIMF3_FFT3).move_to(timf3.written());
     timf3.reader(TIMF3_MIX2).move_to(timf3.written());
-    fft3.move_to(FFT3_MIX2, fft3.written());
+    fft3.reader(FFT3_MIX2).move_to(fft3.written());
     drop_unplayed_baseband();
 }
 

@@ -191,7 +191,7 @@ void mix2() {
     filter_signals(block);
     if (ui.rx_rf_channels == 2 && pol.adapt == POL_ADAPTIVE)
         adapt_polarization();
-    const std::uint8_t shut = squelch_passes_transform(fft3.position(FFT3_MIX2)) ? 0 : 1;
+    const std::uint8_t shut = squelch_passes_transform(fft3.reader(FFT3_MIX2).position()) ? 0 : 1;
     block.for_each_run([&](int first, int, int length) {
         std::fill_n(baseband.baseb_squelch_shut.begin() + first, length, shut);
     });

@@ -79,7 +79,7 @@ bool allocate() {
 
     fft3.memory().chk_free();
     fft3.reserve(fft3.memory(), 1, steps, step_floats);
-    fft3.set_role(FFT3_MIX2, ReaderRole::HOLDS);
+    fft3.reader(FFT3_MIX2).set_role(ReaderRole::HOLDS);
     reserve_shown_spectrum(fft3.memory());
     memory_fft3 = fft3.memory().memalloc();
     return fft3.memory().allocated();
@@ -200,11 +200,11 @@ void run_fft3(const Fft3Settings& settings) {
 }
 
 std::span<const Complex> oldest_fft3_transform() {
-    return transform_at(fft3.position(FFT3_MIX2), 0);
+    return transform_at(fft3.reader(FFT3_MIX2).position(), 0);
 }
 
 void release_fft3_transform() {
-    fft3.advance(FFT3_MIX2, 1);
+    fft3.reader(FFT3_MIX2).advance(1);
     timf3.reader(TIMF3_MIX2).advance(twice_rf_channels * fft3_new_points);
 }
 
