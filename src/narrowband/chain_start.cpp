@@ -135,9 +135,9 @@ void restart_narrowband_chain(ChainRestart restart) {
 void drop_narrowband_data() {
     afc_last_block = afc_fft_write_block();
     place_first_mixer(afc_last_block);
-    timf3.move_to(TIMF3_FFT3, timf3.written());
-    timf3.move_to(TIMF3_MIX2, timf3.written());
-    fft3.move_to(FFT3_MIX2, fft3.written());
+    timf3.reader(TIMF3_FFT3).move_to(timf3.written());
+    timf3.reader(TIMF3_MIX2).move_to(timf3.written());
+    fft3.reader(FFT3_MIX2).move_to(fft3.written());
     drop_unplayed_baseband();
 }
 

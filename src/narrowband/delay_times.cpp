@@ -25,7 +25,7 @@ float seconds(double items, double items_per_second) {
 }
 
 float fft1_delay_time() {
-    return static_cast<float>(std::min<RingPositions<2>::Position>(fft1.waiting(FFT1_READ), fft1.mask())) *
+    return static_cast<float>(std::min<Fft1Ring::Position>(fft1.reader(FFT1_READ).waiting(), fft1.mask())) *
            fft1_interval;
 }
 
@@ -38,7 +38,7 @@ float device_delay_time() {
 }
 
 void add_narrowband_delays(DelayTimes& delay) {
-    const int timf3_waiting = int(timf3.waiting(TIMF3_FFT3)) / twice_rf_channels;
+    const int timf3_waiting = int(timf3.reader(TIMF3_FFT3).waiting()) / twice_rf_channels;
     const int fft3_waiting = fft3_transforms_waiting();
     const int baseb_waiting = int(baseband.reader(BASEB_OUTPUT).waiting());
     const int frames_waiting = daout_fill() / (rx_da_bytes * rx_da_channels);
@@ -61,8 +61,8 @@ float timf1_delay_time() {
 }
 
 DelayTimes timf2_fft2_delay_time() {
-    const int timf2_waiting = int(timf2.begun() - timf2.position(TIMF2_FFT2));
-    const int fft2_waiting = int(fft2.waiting(FFT2_MIX1) & fft2.mask());
+    const int timf2_waiting = int(timf2.begun() - timf2.reader(TIMF2_FFT2).position());
+    const int fft2_waiting = int(fft2.reader(FFT2_MIX1).waiting() & fft2.mask());
     return {.timf2 =
                 static_cast<float>(timf2_waiting) / static_cast<float>(timf2_block_values) * fft1_interval,
             .fft2 = static_cast<float>(fft2_waiting) * fft2_interval};

@@ -105,7 +105,7 @@ void decode_timf2_floats(ByteView floats, std::span<std::uint8_t> block) {
 
 /// Live input: the transform goes in whether its readers have kept up or not.
 void store_transform(ByteView bytes) {
-    const RingPositions<2>::Position position = fft1.written();
+    const Fft1Ring::Position position = fft1.written();
     fft1.begin(1);
     const std::span<float> floats = as_floats(fft1_transform(position));
     for (std::size_t i = 0; i < floats.size(); ++i) {

@@ -140,11 +140,22 @@ private:
         }
     }
 
+    /// A sender more than a whole ring behind takes up again as many rings later at the same place in the
+    /// ring, where the stream goes on without a gap of its own.
+    template <class Reader>
+    static void skip_whole_rings(const Reader& reader, std::int64_t waiting, std::int64_t ring_values,
+                                 int values_per_item) {
+        if (const std::int64_t laps = waiting / ring_values; laps > 0)
+            reader.move_to(reader.position() + laps * ring_values / values_per_item);
+    }
+
     /// The weak signal, with the strong one added if the operator wants it.
     template <class Value>
     void send_timf2(std::span<Value> ring) {
+        const Timf2ChannelRing::Reader reader = timf2.reader(TIMF2_NETWORK);
+        skip_whole_rings(reader, reader.waiting(), timf2.size(), 1);
         const int per_block = has_dword_input() ? block_bytes_ / 2 : block_bytes_; // values
-        const int waiting = (timf2.index(timf2.written()) - timf2_position_) & timf2.mask();
+        const int waiting = int(reader.waiting());
         if (waiting > timf2_send_limit || waiting <= per_block / 2)
             return;
 
@@ -153,14 +164,15 @@ private:
         const int part = twice_rf_channels; // values of the weak or the strong part of a point
         scratch_.clear();
         for (int left = std::min(waiting, per_block + per_block / 4); left > 0; left -= 2 * part) {
-            for (int i = timf2_position_; i < timf2_position_ + part; ++i) {
+            const int point = timf2.index(reader.position());
+            for (int i = point; i < point + part; ++i) {
                 const float sum = gain * (ring[i] + strong_share * ring[i + part]);
                 if constexpr (std::is_integral_v<Value>)
                     append_le<Value>(scratch_, saturate<Value>(sum));
                 else
                     append_le<Value>(scratch_, sum);
             }
-            timf2_position_ = (timf2_position_ + 2 * part) & timf2.mask();
+            reader.advance(2 * part);
         }
         send(STREAM_TIMF2, scratch_, block_bytes_, COUNT_BYTES, [this](DatagramHeader& header) {
             header.offset =
@@ -173,15 +185,22 @@ private:
 
     template <class Value>
     void send_fft2(std::span<Value> ring) {
+        const Fft2Ring::Reader reader = fft2.reader(FFT2_NETWORK);
+        const auto waiting_values = [&] { return reader.waiting() * fft2_block_floats - fft2_sent_values_; };
+        skip_whole_rings(reader, waiting_values(), std::int64_t{fft2.size()} * fft2_block_floats,
+                         fft2_block_floats);
         const int with_margin = saturate(1.1 * block_bytes_ / (1.0 - fft2_interleave_ratio));
-        const int waiting =
-            (fft2.index(fft2.written()) * fft2_block_floats - fft2_position_) & fft2_ring_mask;
-        const int share = even_share(with_margin / (has_dword_input() ? 2 : 1), with_margin / 2, waiting,
-                                     fft2_block_floats);
+        const int share = even_share(with_margin / (has_dword_input() ? 2 : 1), with_margin / 2,
+                                     int(waiting_values()), fft2_block_floats);
         scratch_.clear();
         for (int left = share / 2; left > 0; --left) {
-            append_le<Value>(scratch_, ring[fft2_position_]);
-            fft2_position_ = (fft2_position_ + 1) & fft2_ring_mask;
+            append_le<Value>(
+                scratch_,
+                ring[std::size_t(fft2.index(reader.position())) * fft2_block_floats + fft2_sent_values_]);
+            if (++fft2_sent_values_ == fft2_block_floats) {
+                fft2_sent_values_ = 0;
+                reader.advance(1);
+            }
         }
         constexpr int WIDTH = sizeof(Value);
         send(STREAM_FFT2, scratch_, fft2_block_floats * WIDTH, {WIDTH, 1}, [](DatagramHeader& header) {
@@ -229,8 +248,7 @@ private:
     std::array<Packetizer, STREAM_COUNT> packetizers_;
     Bytes scratch_;
     Bytes chunk_;
-    int timf2_position_ = 0;
-    int fft2_position_ = 0;
+    int fft2_sent_values_ = 0; ///< of the transform at the sender's place in fft2
     double pass_start_ = 0;
     int net_write_errors_ = 0;
     RequestWatch timing_reset_{timing_reset_count};

@@ -23,21 +23,23 @@ int sample_bytes() {
 }
 
 float sample_at(int position) {
-    position &= mic_in_mask;
-    return mic_has_wide_samples() ? static_cast<float>(mic_in_int[position]) : mic_in_short[position];
+    position = mic_in.index(position);
+    return mic_has_wide_samples() ? static_cast<float>(mic_in.mic_in_int[position])
+                                  : mic_in.mic_in_short[position];
 }
 
 bool await_library_block() {
-    while (mic_in_pa_wr == mic_in_wr)
+    while (mic_in.mic_in_pa_wr == mic_in.mic_in_wr)
         if (!nvr_await_event(EV_MIC_BLOCK, PATIENCE_SECONDS) || kill_all_flag)
             return false;
     return true;
 }
 
 bool read_device_block() {
-    return read_txad(mic_has_wide_samples()
-                         ? std::as_writable_bytes(mic_in_int.subspan(mic_in_wr, mic_in_block))
-                         : std::as_writable_bytes(mic_in_short.subspan(mic_in_wr, mic_in_block)));
+    return read_txad(
+        mic_has_wide_samples()
+            ? std::as_writable_bytes(mic_in.mic_in_int.subspan(mic_in.mic_in_wr, mic_in.mic_in_block))
+            : std::as_writable_bytes(mic_in.mic_in_short.subspan(mic_in.mic_in_wr, mic_in.mic_in_block)));
 }
 
 } // namespace
@@ -72,31 +74,32 @@ int set_micsize(double block_time, bool may_grow) {
 }
 
 void reserve_mic_ring(MemoryBlock& memory, int micsize) {
-    mic_in_block = snd[TXAD].block_bytes / sample_bytes();
+    mic_in.mic_in_block = snd[TXAD].block_bytes / sample_bytes();
     const int half_a_second = mic_channels() * ui.tx_ad_speed / 2;
-    const int size = round_up_to_power_of_2(std::max({16 * mic_in_block, 16 * micsize, half_a_second}));
-    mic_in_mask = size - 1;
-    mic_in_pa_wr = mic_in_wr = mic_in_rd = 0;
+    const int size =
+        round_up_to_power_of_2(std::max({16 * mic_in.mic_in_block, 16 * micsize, half_a_second}));
+    mic_in.mic_in_mask = size - 1;
+    mic_in.mic_in_pa_wr = mic_in.mic_in_wr = mic_in_rd = 0;
     if (mic_has_wide_samples())
-        memory.add_memalloc(1, mic_in_int, size);
+        memory.add_memalloc(1, mic_in.mic_in_int, size);
     else
-        memory.add_memalloc(1, mic_in_short, size);
+        memory.add_memalloc(1, mic_in.mic_in_short, size);
 }
 
 bool take_mic_block() {
     if (!(uses_portaudio(TXAD) ? await_library_block() : read_device_block()))
         return false;
-    mic_in_wr = (mic_in_wr + mic_in_block) & mic_in_mask;
+    mic_in.mic_in_wr = mic_in.after(mic_in.mic_in_wr, mic_in.mic_in_block);
     return true;
 }
 
 int mic_waiting_frames() {
     const int read = mic_in_rd; // first, so that another thread never sees it ahead of the write position
-    return ((mic_in_wr - read) & mic_in_mask) / mic_channels();
+    return mic_in.between(read, mic_in.mic_in_wr) / mic_channels();
 }
 
 void skip_mic_frames(int frames) {
-    mic_in_rd = (mic_in_rd + frames * mic_channels()) & mic_in_mask;
+    mic_in_rd = mic_in.after(mic_in_rd, frames * mic_channels());
 }
 
 void peek_mic_frames(std::span<float> samples) {

@@ -21,7 +21,7 @@ void sum_entries(std::span<const Value> ring, int newest, int first, int last, W
     const std::span bins = wide.subspan(first, last - first + 1);
     std::ranges::fill(bins, floor);
     for (int age = wg_sum_count - 1; age >= 0; --age) {
-        const Value* entry = &ring[((newest - age * fft1_size) & fft1_sumsq_mask) + first];
+        const Value* entry = &ring[fft1_sumsq_entry(newest, -age) + first];
         for (std::size_t bin = 0; bin < bins.size(); ++bin)
             bins[bin] += Wide(entry[bin]);
     }

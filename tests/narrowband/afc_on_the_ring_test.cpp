@@ -56,19 +56,19 @@ protected:
     void write_transforms(int count) {
         for (int n = 0; n < count; ++n) {
             const int from = band_.add_transform();
-            const int to = fft1.index(fft1.position(FFT1_POST));
+            const int to = fft1.index(fft1.reader(FFT1_POST).position());
             std::copy_n(band_.ring.powers.begin() + from * SyntheticSpectra::BINS, SyntheticSpectra::BINS,
                         afc_fft_power().begin() + std::ptrdiff_t{to} * afc_fft_size);
             fft1.begin(1);
             fft1.publish(1);
-            fft1.move_to(FFT1_POST, fft1.written());
+            fft1.reader(FFT1_POST).move_to(fft1.written());
         }
     }
 
     /// Listens at `hz` with the mixer as far behind the newest transform as the AFC keeps it.
     void listen(double hz) {
         mix1_freq[0] = hz;
-        const int mixed = fft1.index(fft1.position(FFT1_POST) - afc_delay - 1);
+        const int mixed = fft1.index(fft1.reader(FFT1_POST).position() - afc_delay - 1);
         place_first_mixer(mixed);
         restart_afc(mixed);
     }
@@ -101,14 +101,14 @@ TEST_F(AfcOnTheRing, TheMixerFollowsAJumpOfTheTrackNoFasterThanTheFilterHalfWidt
     listen(12000);
     run_afc();
     const AfcTrack track = afc_track(0);
-    const int first = fft1.index(fft1.position(FFT1_READ));
+    const int first = fft1.index(fft1.reader(FFT1_READ).position());
     for (int n = 4; n < fft1_blocks; ++n)
         track.fq[fft1.index(first + n)] = 12100;
 
     std::vector<double> heard;
     for (int n = 0; n < fft1_blocks - 8; ++n) {
         write_transforms(1);
-        const int block = fft1.index(fft1.position(FFT1_READ));
+        const int block = fft1.index(fft1.reader(FFT1_READ).position());
         first_mixer().mix1_from_fft1_afc();
         heard.push_back(track.fq[block]);
     }

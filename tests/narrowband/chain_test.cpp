@@ -97,7 +97,7 @@ protected:
         run_sizes.timf3.timf3_size = 1 << 16;
         timf3_memory_.assign(timf3_size, 0);
         timf3.attach(timf3_memory_, timf3_size);
-        timf3.set_role(TIMF3_FFT3, ReaderRole::HOLDS);
+        timf3.reader(TIMF3_FFT3).set_role(ReaderRole::HOLDS);
         timf3.rewind();
         time_ = 0;
         baseband_state = BASEBAND_RUNNING;

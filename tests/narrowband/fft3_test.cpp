@@ -18,8 +18,8 @@ constexpr int SIZE = 256;
 constexpr int MIXER_CHANNELS = 2;
 constexpr float UNTOUCHED = 7.0F;
 constexpr int MIX2 = 0;
-constexpr int READER =
-    1; ///< not the first, as in the chain, so that a stage that took the chain's reader shows
+/// Not the reader that the chain hands the stage, so that a stage that took the chain's reader shows.
+constexpr Timf3Reader READER = TIMF3_MIX2;
 
 class Fft3Test : public ::testing::TestWithParam<int> {
 protected:
@@ -35,7 +35,7 @@ protected:
         // Four transforms of points in each mixer channel, and two steps of transforms.
         timf3_memory_.assign(std::size_t(MIXER_CHANNELS) * 4 * SIZE * twice_rf_channels_, 0);
         timf3_.attach(timf3_memory_, 4 * SIZE * twice_rf_channels_, 1, MIXER_CHANNELS);
-        timf3_.set_role(READER, ReaderRole::HOLDS);
+        timf3_.reader(READER).set_role(ReaderRole::HOLDS);
         fft3_memory_.assign(std::size_t(2) * MIXER_CHANNELS * twice_rf_channels_ * SIZE, UNTOUCHED);
         fft3_.attach(fft3_memory_, 2, MIXER_CHANNELS * twice_rf_channels_ * SIZE);
         fft3_.set_role(MIX2, ReaderRole::HOLDS);
@@ -43,12 +43,12 @@ protected:
 
     /// The rings back to the start with the third FFT's reader at `from`, and a transform's points from there
     /// on: in mixer channel c and RF channel r, a tone `bin` + 3c + 5r points above the listening frequency.
-    void fill_from(Ring<float, 3>::Position from, int bin) {
+    void fill_from(Timf3Ring::Position from, int bin) {
         timf3_.rewind();
         fft3_.rewind();
         std::ranges::fill(fft3_memory_, UNTOUCHED);
         timf3_.publish(int(from));
-        timf3_.advance(READER, int(from));
+        timf3_.reader(READER).advance(int(from));
         for (int n = 0; n < SIZE; ++n) {
             for (int c = 0; c < MIXER_CHANNELS; ++c)
                 for (int r = 0; r < rf_channels_; ++r) {
@@ -82,7 +82,7 @@ protected:
     int twice_rf_channels_ = 2;
     std::array<Shared<double>, MIXER_CHANNELS> freq_{0.0, -1.0};
     Fft3Settings settings_;
-    Ring<float, 3> timf3_{"timf3", {"first mixer's own", "third FFT"}};
+    Timf3Ring timf3_{"timf3", {{TIMF3_FFT3, "third FFT"}, {TIMF3_MIX2, "second mixer"}}};
     Ring<float, 1> fft3_{"fft3", {"second mixer"}};
     std::vector<float> timf3_memory_;
     std::vector<float> fft3_memory_;
@@ -95,16 +95,15 @@ TEST_P(Fft3Test, TransformsWhatTheReaderHasAndMovesItOn) {
     constexpr int BIN = 20;
     const int end = timf3_.size();
     std::vector<float> from_start;
-    for (const auto from :
-         {Ring<float, 3>::Position{0}, Ring<float, 3>::Position{end - 6 * twice_rf_channels_},
-          Ring<float, 3>::Position{3 * end - SIZE * twice_rf_channels_ / 2}}) {
+    for (const auto from : {Timf3Ring::Position{0}, Timf3Ring::Position{end - 6 * twice_rf_channels_},
+                            Timf3Ring::Position{3 * end - SIZE * twice_rf_channels_ / 2}}) {
         SCOPED_TRACE(from);
         fill_from(from, BIN);
         ASSERT_TRUE(stage_.can_run(settings_));
         stage_.run(settings_);
 
         EXPECT_EQ(fft3_.written(), 1);
-        EXPECT_EQ(timf3_.position(READER), from + settings_.fft3_new_points * twice_rf_channels_);
+        EXPECT_EQ(timf3_.reader(READER).position(), from + settings_.fft3_new_points * twice_rf_channels_);
         const std::vector<float> step = step_written();
         for (int r = 0; r < rf_channels_; ++r)
             EXPECT_EQ(peak(step, 0, r), SIZE / 2 + BIN + 5 * r) << r;
@@ -126,7 +125,7 @@ TEST_P(Fft3Test, TransformsWhatTheReaderHasAndMovesItOn) {
 // It needs a whole transform's points, and leaves one step of the fft3 ring free.
 TEST_P(Fft3Test, RunsOnlyWithAWholeTransformAndRoomToSpare) {
     fill_from(0, 1);
-    timf3_.advance(READER, 1);
+    timf3_.reader(READER).advance(1);
     EXPECT_FALSE(stage_.can_run(settings_));
 
     fill_from(0, 1);

@@ -10,6 +10,7 @@
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
 #include "wideband/rings/timf3.h"
+#include "wideband/setup/rx_sizes.h"
 #include "wideband/waterfall_axis.h"
 
 #include <gtest/gtest.h>
@@ -17,45 +18,93 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace nivora {
 namespace {
 
-/// A first mixer of the test's own on the receive chain's rings, made once they exist.
-class MixerOnTheChainsRings : public test::ReceiveChain {
+/// A first mixer of the test's own on rings of its own, for the sizes of the settings as they stand.
+class MixerOnItsRings : public test::ReceiveChain {
 protected:
-    void make_mixer() {
-        mixer_.emplace(run_sizes.mix1, genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], ui.rx_rf_channels,
-                       chain_mix1_rings());
-    }
-
-    std::optional<FirstMixer> mixer_;
-};
-
-/// The first mixer on the first FFT's ring, with the wideband side played by the test. The storage time is
-/// long, so the ring goes round fewer transforms than its memory holds.
-class FirstMixerOnTheRing : public MixerOnTheChainsRings {
-protected:
-    FirstMixerOnTheRing() {
-        genparm[GP_FIRST_FFT_STORAGE_TIME] = 20;
-        EXPECT_TRUE(build());
-        EXPECT_LT(fft1_cycled_blocks, fft1_blocks);
-        make_mixer();
+    /// The rings go round `items` transforms each; the first FFT's memory holds twice as many, as it does in
+    /// a run whose storage time is longer than the mixer's start may reach back.
+    void make_mixer(int items) {
+        ASSERT_TRUE(set_rx_sizes());
+        open_fft1_passband();
+        fft1_.shape(items);
+        fft1_memory_.assign(2 * std::size_t(items) * fft1_block, 1.0F);
+        fft1_.fft1_float = fft1_memory_;
+        ready_.assign(2 * std::size_t(items), Fft1Bins{0, fft1_size - 1});
+        fft1_.fft1_ready_bins = ready_;
+        if (second_fft_enabled()) {
+            fft2_.shape(items);
+            fft2_memory_.assign(std::size_t(items) * fft2_block_floats, 1.0F);
+            fft2_.fft2_float = fft2_memory_;
+        }
+        const int channels = genparm[GP_FIRST_MIXER_NO_OF_CHANNELS];
+        timf3_memory_.assign(std::size_t(channels) * timf3_size, 0.0F);
+        timf3_.attach(timf3_memory_, timf3_size, 1, channels);
+        mixer_.emplace(run_sizes.mix1, channels, ui.rx_rf_channels,
+                       Mix1Rings{fft1_, fft1_reader(), fft2_, fft2_reader(), timf3_});
         wg_lowest_freq = 0;
         wg_highest_freq = 48000;
         mix1_freq[0] = 12345;
-        std::ranges::fill(fft1.fft1_float, 1.0F);
-        place_first_mixer(0);
     }
-    ~FirstMixerOnTheRing() override { mix1_freq[0] = -1; }
+    ~MixerOnItsRings() override { mix1_freq[0] = -1; }
+
+    Fft1Ring::Reader fft1_reader() { return fft1_.reader(FFT1_READ); }
+    Fft1Ring::Reader fft1_post() { return fft1_.reader(FFT1_POST); }
+    Fft2Ring::Reader fft2_reader() { return fft2_.reader(FFT2_MIX1); }
+
+    Fft1Ring fft1_{"fft1", {{FFT1_POST, "post-processing"}, {FFT1_READ, "first mixer"}}};
+    Fft2Ring fft2_{"fft2", {{FFT2_MIX1, "first mixer"}}};
+    Timf3Ring timf3_{"timf3", {{TIMF3_FFT3, "third FFT"}}};
+    std::vector<float> fft1_memory_;
+    std::vector<Fft1Bins> ready_;
+    std::vector<float> fft2_memory_;
+    std::vector<float> timf3_memory_;
+    std::optional<FirstMixer> mixer_;
+};
+
+/// The first mixer on the first FFT's ring, with the wideband side played by the test.
+class FirstMixerOnTheRing : public MixerOnItsRings {
+protected:
+    static constexpr int BLOCKS = 16;
+
+    FirstMixerOnTheRing() {
+        make_mixer(BLOCKS);
+        place_reader_at_next(fft1_reader(), 0);
+    }
 
     /// As the wideband side does it: each transform is begun, filled, and then made available.
-    static void write_transforms(int count) {
+    void write_transforms(int count) {
         for (int i = 0; i < count; ++i) {
-            fft1.begin(1);
-            fft1.publish(1);
-            fft1.move_to(FFT1_POST, fft1.written());
+            fft1_.begin(1);
+            fft1_.publish(1);
+            fft1_post().move_to(fft1_.written());
         }
+    }
+
+    /// Mixes a transform that holds nothing but `lit`, in which the post-processing made `ready` the bins
+    /// ready, with the channel centred on `centre`. Returns the energy that comes out.
+    double energy_heard(int centre, int lit, Fft1Bins ready) {
+        const auto position = fft1_.written();
+        const std::span<Complex> transform = fft1_transform(fft1_, position);
+        std::ranges::fill(transform, Complex{});
+        transform[lit] = 1;
+        fft1_.fft1_ready_bins[fft1_.index(position)] = ready;
+        fft1_.begin(1);
+        fft1_.publish(1);
+        fft1_post().move_to(fft1_.written());
+        fft1_reader().move_to(position);
+        mix1_freq[0] = centre / afc_bins_per_hz;
+        mix1_bin[0] = -1;
+        std::ranges::fill(timf3_memory_, 0.0F);
+        mixer_->mix1_from_fft1();
+        double energy = 0;
+        for (const float value : timf3_.channel(0))
+            energy += value * value;
+        return energy;
     }
 };
 
@@ -63,67 +112,45 @@ TEST_F(FirstMixerOnTheRing, ACopyOfABlockThatIsBeingFilledAgainIsThrownAwayAndTh
     write_transforms(2);
     const int restarts = listen_change_counter;
     mixer_->mix1_from_fft1();
-    ASSERT_EQ(fft1.position(FFT1_READ), 1);
-    ASSERT_EQ(timf3.written(), timf3_block_floats);
+    ASSERT_EQ(fft1_reader().position(), 1);
+    ASSERT_EQ(timf3_.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts);
 
     // The narrowband side stalls while the writer comes all the way round, and it copies block 1 while the
     // writer fills that block and the one before it.
-    write_transforms(fft1_cycled_blocks - 2);
-    fft1.begin(2);
+    write_transforms(BLOCKS - 2);
+    fft1_.begin(2);
     mixer_->mix1_from_fft1();
-    EXPECT_EQ(fft1.index(fft1.position(FFT1_READ)), 1);
-    EXPECT_EQ(timf3.written(), timf3_block_floats);
+    EXPECT_EQ(fft1_.index(fft1_reader().position()), 1);
+    EXPECT_EQ(timf3_.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 
     // It waits for the newest transform there, which is still being filled; put at the newest finished one,
     // it mixes again.
-    EXPECT_EQ(fft1.position(FFT1_READ), fft1.begun() - 1);
-    fft1.publish(1);
-    fft1.move_to(FFT1_READ, fft1.written() - 1);
+    EXPECT_EQ(fft1_reader().position(), fft1_.begun() - 1);
+    fft1_.publish(1);
+    fft1_reader().move_to(fft1_.written() - 1);
     mixer_->mix1_from_fft1();
-    EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
+    EXPECT_EQ(timf3_.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 }
 
 TEST_F(FirstMixerOnTheRing, AMixerThatLostAWholeRingTakesNothingFromTheNextRound) {
     // The mixer was put at block 0 to wait for the next transform, and the writer has filled the whole
     // ring and one more before it looks: block 0 holds a whole ring later than the mixer waited for.
-    write_transforms(fft1_cycled_blocks + 1);
+    write_transforms(BLOCKS + 1);
     const int restarts = listen_change_counter;
     mixer_->mix1_from_fft1();
     EXPECT_EQ(listen_change_counter, restarts + 1);
-    EXPECT_EQ(timf3.written(), 0);
-    EXPECT_EQ(fft1.index(fft1.position(FFT1_READ)), 0);
+    EXPECT_EQ(timf3_.written(), 0);
+    EXPECT_EQ(fft1_.index(fft1_reader().position()), 0);
 
     // Restarted a few transforms behind the writer, it mixes again.
-    place_first_mixer(fft1.index(fft1.written() - 3));
+    place_reader_at_next(fft1_reader(), fft1_.index(fft1_.written() - 3));
     for (int i = 0; i < 3; ++i)
         mixer_->mix1_from_fft1();
-    EXPECT_EQ(timf3.written(), 3 * timf3_block_floats);
+    EXPECT_EQ(timf3_.written(), 3 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
-}
-
-/// Mixes a transform that holds nothing but `lit`, in which the post-processing made `ready` the bins ready,
-/// with the channel centred on `centre`. Returns the energy that comes out.
-double energy_heard(FirstMixer& mixer, int centre, int lit, Fft1Bins ready) {
-    const auto position = fft1.written();
-    const std::span<Complex> transform = fft1_transform(position);
-    std::ranges::fill(transform, Complex{});
-    transform[lit] = 1;
-    fft1.fft1_ready_bins[fft1.index(position)] = ready;
-    fft1.begin(1);
-    fft1.publish(1);
-    fft1.move_to(FFT1_POST, fft1.written());
-    fft1.move_to(FFT1_READ, position);
-    mix1_freq[0] = centre / afc_bins_per_hz;
-    mix1_bin[0] = -1;
-    std::ranges::fill(timf3_channel(0), 0.0F);
-    mixer.mix1_from_fft1();
-    double energy = 0;
-    for (const float value : timf3_channel(0))
-        energy += value * value;
-    return energy;
 }
 
 TEST_F(FirstMixerOnTheRing, BeyondTheSummedBinsAChannelTakesOnlyWhatItsFilterPassesAndWhatIsReady) {
@@ -149,28 +176,26 @@ TEST_F(FirstMixerOnTheRing, BeyondTheSummedBinsAChannelTakesOnlyWhatItsFilterPas
         {2980, 2990, {1000, 3000}, true},  // a summed bin
     };
     for (const auto& [centre, lit, ready, heard] : cases)
-        EXPECT_EQ(energy_heard(*mixer_, centre, lit, ready) > 0, heard) << centre << ' ' << lit;
+        EXPECT_EQ(energy_heard(centre, lit, ready) > 0, heard) << centre << ' ' << lit;
 }
 
 /// The same on the second FFT's ring, whose positions count transforms and so tell a lap by themselves.
-class FirstMixerOnTheSecondFft : public MixerOnTheChainsRings {
+class FirstMixerOnTheSecondFft : public MixerOnItsRings {
 protected:
+    static constexpr int BLOCKS = 8;
+
     FirstMixerOnTheSecondFft() {
         genparm[GP_ENABLE_SECOND_FFT] = 1;
-        EXPECT_TRUE(build());
-        make_mixer();
-        wg_lowest_freq = 0;
-        wg_highest_freq = 48000;
-        mix1_freq[0] = 12345;
-        std::ranges::fill(fft2.fft2_float, 1.0F);
-        place_first_mixer(0);
+        make_mixer(BLOCKS);
+        place_reader_at_next(fft2_reader(), 0);
     }
-    ~FirstMixerOnTheSecondFft() override { mix1_freq[0] = -1; }
 
-    static void write_transforms(int count) {
+    int read_block() { return fft2_.index(fft2_reader().position()); }
+
+    void write_transforms(int count) {
         for (int i = 0; i < count; ++i) {
-            fft2.begin(1);
-            fft2.publish(1);
+            fft2_.begin(1);
+            fft2_.publish(1);
         }
     }
 };
@@ -180,34 +205,34 @@ TEST_F(FirstMixerOnTheSecondFft, ACopyOfATransformBeingWrittenAgainAndARingLostA
     write_transforms(2);
     const int restarts = listen_change_counter;
     mixer_->mix1_from_fft2();
-    ASSERT_EQ(afc_fft_read_block(), 1);
-    ASSERT_EQ(timf3.written(), timf3_block_floats);
+    ASSERT_EQ(read_block(), 1);
+    ASSERT_EQ(timf3_.written(), timf3_block_floats);
 
     // The writer comes all the way round and begins block 1 again while the mixer copies it.
-    write_transforms(fft2.size() - 2);
-    fft2.begin(2);
+    write_transforms(fft2_.size() - 2);
+    fft2_.begin(2);
     mixer_->mix1_from_fft2();
-    EXPECT_EQ(afc_fft_read_block(), 1);
-    EXPECT_EQ(timf3.written(), timf3_block_floats);
+    EXPECT_EQ(read_block(), 1);
+    EXPECT_EQ(timf3_.written(), timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 
     // Once the transform there is finished, the mixer takes it up.
-    fft2.publish(2);
+    fft2_.publish(2);
     mixer_->mix1_from_fft2();
-    EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
+    EXPECT_EQ(timf3_.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 1);
 
     // A whole ring and one more pass it by: what lies at its block is a ring too new.
-    write_transforms(fft2.size() + 1);
+    write_transforms(fft2_.size() + 1);
     mixer_->mix1_from_fft2();
-    EXPECT_EQ(timf3.written(), 2 * timf3_block_floats);
+    EXPECT_EQ(timf3_.written(), 2 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 2);
 
     // Restarted a few transforms behind the writer, it mixes again.
-    place_first_mixer((afc_fft_write_block() - 3) & fft2.mask());
+    place_reader_at_next(fft2_reader(), fft2_.index(fft2_.written() - 3));
     for (int i = 0; i < 3; ++i)
         mixer_->mix1_from_fft2();
-    EXPECT_EQ(timf3.written(), 5 * timf3_block_floats);
+    EXPECT_EQ(timf3_.written(), 5 * timf3_block_floats);
     EXPECT_EQ(listen_change_counter, restarts + 2);
 }
 

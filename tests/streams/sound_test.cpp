@@ -252,9 +252,9 @@ TEST_F(Sound, InputPeriodsSpanShortBlocksUnlessTheyAreWantedOneByOne) {
 
 TEST_F(Sound, TxFramesPutTheSecondFloatFirstAndSaturate) {
     std::array floats{2.0F, NAN, 0.5F, -0.25F};
-    tx_out_float = floats;
-    tx_out_mask = 3;
-    tx_out_rd = 2;
+    tx_out.tx_out_float = floats;
+    tx_out.tx_out_mask = 3;
+    tx_out.tx_out_rd = 2;
 
     std::array<std::int16_t, 4> stereo;
     tx_out_format = TX_FORMAT_STEREO;

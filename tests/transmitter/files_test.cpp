@@ -73,8 +73,8 @@ std::vector<Sample> play(const Bytes& content) {
     std::vector<Complex> ring(8);
     file.read(std::span(ring).first(4));
     file.read(std::span(ring).last(4));
-    tx_out_float = as_floats(std::span(ring));
-    tx_out_mask = 15;
+    tx_out.tx_out_float = as_floats(std::span(ring));
+    tx_out.tx_out_mask = 15;
     std::vector<Sample> samples(16);
     take_tx_frames(std::as_writable_bytes(std::span(samples)));
     return samples;
@@ -129,15 +129,15 @@ TEST_F(TxFiles, FilesMadeBySoxGoOutSampleForSampleWithTheFaintestPilot) {
             tx_out_format = TX_FORMAT_STEREO | (wide ? TX_FORMAT_32_BITS : 0);
             auto file = std::get<TxSoundFile>(TxSoundFile::open(File::open(name), 2, 8000));
             std::vector<Complex> ring(BLOCK);
-            tx_out_float = as_floats(std::span(ring));
-            tx_out_mask = 2 * BLOCK - 1;
+            tx_out.tx_out_float = as_floats(std::span(ring));
+            tx_out.tx_out_mask = 2 * BLOCK - 1;
             const Complex pilot(tx_pilot_ampl(), -tx_pilot_ampl());
             double worst = 0;
             for (int block = 0; block < 12; ++block) {
                 file.read(ring);
                 for (int i = 0; i < BLOCK; ++i)
                     ring[i] += i % 2 == 0 ? pilot : -pilot;
-                tx_out_rd = 0;
+                tx_out.tx_out_rd = 0;
                 std::vector<std::int32_t> wide_out(2 * BLOCK);
                 std::vector<std::int16_t> narrow_out(2 * BLOCK);
                 if (wide)

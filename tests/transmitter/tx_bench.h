@@ -46,7 +46,7 @@ struct TxBench : testing::Test {
             snd[role].block_bytes = BLOCK * framesize;
             snd[role].interrupt_rate = 1.0f * RATE / BLOCK;
         }
-        tx_out_size = RATE;
+        tx_out.tx_out_size = RATE;
         tx_out_format = TX_FORMAT_STEREO;
         qmk_parms.parport = 888;
         attach_parport(std::unique_ptr<ParallelPort>(&port));
@@ -68,9 +68,9 @@ struct TxBench : testing::Test {
         played.clear();
         for (const double end = now + seconds; now < end; now += 1.0 * BLOCK / RATE) {
             for (int i = 0; i < BLOCK; ++i)
-                mic_in_short[mic_in_pa_wr + i] =
+                mic_in.mic_in_short[mic_in.mic_in_pa_wr + i] =
                     static_cast<std::int16_t>(std::lrint(microphone(now + 1.0 * i / RATE)));
-            mic_in_pa_wr = (mic_in_pa_wr + BLOCK) & mic_in_mask;
+            mic_in.mic_in_pa_wr = mic_in.after(mic_in.mic_in_pa_wr, BLOCK);
             take_mic_block();
             tx_chain->analyse();
             tx_chain->work();

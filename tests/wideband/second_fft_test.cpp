@@ -36,7 +36,7 @@ TEST(SecondFft, TransformsFromItsReaderIntoItsRingAcrossBothEnds) {
     }
     points->update_power(0, POINTS);
 
-    RingPositions<1> input("timf2", {{TIMF2_FFT2, "second FFT"}});
+    Timf2ChannelRing input("timf2", {{TIMF2_FFT2, "second FFT"}});
     input.shape(POINTS * point_values);
     Fft2Ring output("fft2", {{FFT2_MIX1, "first mixer"}});
     output.shape(BLOCKS);
@@ -53,14 +53,14 @@ TEST(SecondFft, TransformsFromItsReaderIntoItsRingAcrossBothEnds) {
         points);
     std::vector<Complex> expected(shape.fft2_size);
     for (int n = 0; n < 2; ++n) {
-        const RingPositions<1>::Position from = input.position(TIMF2_FFT2);
-        const RingPositions<1>::Position written = output.written();
+        const Timf2ChannelRing::Position from = input.reader(TIMF2_FFT2).position();
+        const Timf2ChannelRing::Position written = output.written();
         const SecondFft::Made made = stage.run_fft2();
         EXPECT_EQ(made.block, output.index(written));
         EXPECT_EQ(output.written(), written) << "published before the caller has measured it";
         stage.publish();
 
-        EXPECT_EQ(input.position(TIMF2_FFT2), from + shape.fft2_timf2_step);
+        EXPECT_EQ(input.reader(TIMF2_FFT2).position(), from + shape.fft2_timf2_step);
         EXPECT_EQ(output.written(), written + 1);
         reference.transform(input.index(from) / point_values, expected);
         const auto stored = as_complex(

@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(wait_until(all_taken));
     }
 
-    static Position post() { return fft1.position(FFT1_POST); }
+    static Position post() { return fft1.reader(FFT1_POST).position(); }
 
     static void announce(int bytes) {
         timf1.publish(bytes);
@@ -124,7 +124,7 @@ TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     ASSERT_LT(CALLS * timf1_blockbytes, timf1.size());
     announce(CALLS * timf1_blockbytes);
     for (const Position read : {0, LEAD / 2, LEAD}) {
-        fft1.move_to(FFT1_READ, read);
+        fft1.reader(FFT1_READ).move_to(read);
         ASSERT_TRUE(wait_until([&] { return post() == read + LEAD && fft1.written() == post(); }))
             << read << " " << post() << " " << fft1.written();
         ASSERT_TRUE(wait_until([] { return thread_status_flag[THREAD_WDSP] == THREAD_STATUS_WAITING; }));
@@ -139,7 +139,7 @@ TEST_F(WidebandThreads, APlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) 
         const Position before = post();
         announce(calls * timf1_blockbytes);
         ASSERT_TRUE(wait_until([&] { return post() == before + 2 * calls; }));
-        fft1.move_to(FFT1_READ, post()); // the mixer keeps up
+        fft1.reader(FFT1_READ).move_to(post()); // the mixer keeps up
         EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
     }
 }

@@ -6,11 +6,11 @@
 namespace nivora {
 
 std::optional<PerChannel<Complex>> take_newest_transform() {
-    const RingPositions<2>::Position next = fft1.position(FFT1_POST);
-    if (next == fft1.position(FFT1_READ))
+    const Fft1Ring::Position next = fft1.reader(FFT1_POST).position();
+    if (next == fft1.reader(FFT1_READ).position())
         return std::nullopt;
     auto spectrum = separate_channels<Complex>(fft1_transform(next - 1), ui.rx_rf_channels);
-    fft1.move_to(FFT1_READ, next);
+    fft1.reader(FFT1_READ).move_to(next);
     return spectrum;
 }
 

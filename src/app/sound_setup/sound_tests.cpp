@@ -187,13 +187,13 @@ void feed_txda_callback(SoundTest& test) {
     const SoundStream& stream = snd[TXDA];
     const int block_floats = 2 * stream.block_frames; // the ring holds two floats a frame
     int taken_floats = 0;
-    for (int last_read = tx_out_rd; test.running();) {
-        if (tx_out_waiting() <= 2 * block_floats)
-            tx_out_wr = (tx_out_wr + block_floats) & tx_out_mask;
+    for (int last_read = tx_out.tx_out_rd; test.running();) {
+        if (tx_out.waiting() <= 2 * block_floats)
+            tx_out.tx_out_wr = tx_out.after(tx_out.tx_out_wr, block_floats);
         else
             nvr_sleep(POLL_MICROSECONDS);
-        const int read = tx_out_rd;
-        taken_floats += (read - last_read) & tx_out_mask;
+        const int read = tx_out.tx_out_rd;
+        taken_floats += tx_out.between(last_read, read);
         last_read = read;
         for (; taken_floats >= block_floats; taken_floats -= block_floats)
             test.count_block();
@@ -205,13 +205,13 @@ void test_txda(SoundTest& test) {
     stream.framesize = ui.tx_da_channels * ui.tx_da_bytes;
     stream.block_bytes = stream.framesize * round_up_to_power_of_2(static_cast<int>(0.025 * ui.tx_da_speed));
     // Silence for the PortAudio callback, which plays only what it finds in this ring. The transmitter
-    // sizes its own ring from tx_out_size, so that is left as it was.
+    // sizes its own ring from tx_out.tx_out_size, so that is left as it was.
     std::vector<float> ring(round_up_to_power_of_2(8 * stream.block_bytes));
-    const ScopeExit keep_size([size = tx_out_size] { tx_out_size = size; });
-    tx_out_float = ring;
-    tx_out_size = static_cast<int>(ring.size());
-    tx_out_mask = tx_out_size - 1;
-    tx_out_wr = tx_out_rd = 0;
+    const ScopeExit keep_size([size = tx_out.tx_out_size] { tx_out.tx_out_size = size; });
+    tx_out.tx_out_float = ring;
+    tx_out.tx_out_size = static_cast<int>(ring.size());
+    tx_out.tx_out_mask = tx_out.tx_out_size - 1;
+    tx_out.tx_out_wr = tx_out.tx_out_rd = 0;
     open_txda();
     if (txda_open_error != OPEN_OK)
         nvrerr(ERR_TX_OUTPUT_STREAM);
@@ -221,8 +221,8 @@ void test_txda(SoundTest& test) {
         // Opening may have chosen longer blocks; the callback keeps off the ring until it runs.
         if (std::ssize(ring) < 8 * 2 * stream.block_frames) {
             ring.assign(round_up_to_power_of_2(8 * 2 * stream.block_frames), 0.0F);
-            tx_out_float = ring;
-            tx_out_mask = static_cast<int>(ring.size()) - 1;
+            tx_out.tx_out_float = ring;
+            tx_out.tx_out_mask = static_cast<int>(ring.size()) - 1;
         }
         stream.open_flag = SND_OPEN_RUN;
         feed_txda_callback(test);
@@ -235,7 +235,7 @@ void test_txda(SoundTest& test) {
         }
     }
     close_txda();
-    tx_out_float = {};
+    tx_out.tx_out_float = {};
 }
 
 std::array<SoundTest, 3> tests{{

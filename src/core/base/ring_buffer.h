@@ -349,6 +349,13 @@ public:
     void advance(int count) const { ring_->advance(reader_, count); }
     void move_to(Position position) const { ring_->move_to(reader_, position); }
     bool lapped() const { return ring_->lapped(reader_); }
+    /// A peeking reader that has fallen more than a ring behind takes up again at the oldest item held.
+    void skip_lost() const {
+        if (lapped())
+            move_to(ring_->oldest());
+    }
+    /// A holding reader lets the writer run at most `items` ahead of it (Ring::hold_within).
+    void hold_within(int items) const { ring_->hold_within(reader_, items); }
 
     template <class Stop>
     bool await_data(int count, Stop stop) const {
@@ -363,6 +370,29 @@ private:
 /// A ring whose storage lies elsewhere.
 template <int MAX_READERS = 4>
 using RingPositions = Ring<std::byte, MAX_READERS>;
+
+/// A ring whose readers are named by the ids of `Id` and reach their places only through their handles,
+/// so that neither a bare number nor another ring's id can stand for one of them.
+template <class Base, class Id>
+class HandledRing : public Base {
+public:
+    using Base::Base;
+    using Reader = RingReader<HandledRing>;
+
+    Reader reader(Id id) { return Reader(*this, id); }
+
+private:
+    friend Reader;
+    using Base::advance;
+    using Base::await_data;
+    using Base::hold_within;
+    using Base::lapped;
+    using Base::move_to;
+    using Base::position;
+    using Base::role;
+    using Base::set_role;
+    using Base::waiting;
+};
 
 /// A ring whose items lie in the arrays of `Channels`, a struct of spans that the ring holds: one array for
 /// the transforms, say, and one for their powers, each with an element type of its own. The run reserves in

@@ -37,16 +37,15 @@ std::optional<Position> strongest_timf3_point(Position start) {
 } // namespace
 
 void Timf3Oscilloscope::update() {
-    if (timf3.lapped(TIMF3_OSCILLOSCOPE))
-        timf3.move_to(TIMF3_OSCILLOSCOPE, timf3.oldest());
-    const Position start = timf3.position(TIMF3_OSCILLOSCOPE);
-    if (baseband_state == BASEBAND_IDLE || bg.oscill_on == 0 ||
-        timf3.waiting(TIMF3_OSCILLOSCOPE) <= timf3_display_lead)
+    const Timf3Ring::Reader reader = timf3.reader(TIMF3_OSCILLOSCOPE);
+    reader.skip_lost();
+    const Position start = reader.position();
+    if (baseband_state == BASEBAND_IDLE || bg.oscill_on == 0 || reader.waiting() <= timf3_display_lead)
         return;
     if (const auto strongest = strongest_timf3_point(start))
         draw_timf3_oscilloscope(*strongest);
     // A restart of the chain, which pauses this thread, puts the position back to the start.
-    timf3.move_to(TIMF3_OSCILLOSCOPE, start + timf3_display_points);
+    reader.move_to(start + timf3_display_points);
 }
 
 void Timf3Oscilloscope::draw_timf3_oscilloscope(Position strongest) {

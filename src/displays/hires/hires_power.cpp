@@ -18,7 +18,7 @@ constexpr int AT_REST = 500;
 template <class Power>
 std::vector<Power> sum_newest(std::span<Power> ring, int first_bin, int count, int transforms) {
     std::vector<Power> sum(count);
-    const RingPositions<1>::Position next = fft2.written();
+    const Fft2Ring::Position next = fft2.written();
     for (int age = 1; age <= transforms; ++age) {
         const std::size_t block = fft2.index(next - age);
         const auto powers = ring.subspan(block * fft2_size + first_bin, count);

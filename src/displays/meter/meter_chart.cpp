@@ -54,7 +54,7 @@ std::string figure(const char* name, double value, const char* unit) {
 } // namespace
 
 void MeterChart::start() {
-    meter_points.move_to(METER_CHART, meter_points.written());
+    meter_points.reader(METER_CHART).move_to(meter_points.written());
     history_ = 0;
     log_.start(genparm[GP_METER_TXT_AVERAGES]);
 }
@@ -68,7 +68,7 @@ void MeterChart::lay_out() {
 }
 
 std::int64_t MeterChart::position_at(int x) const {
-    return meter_points.position(METER_CHART) - (next_x_ - x);
+    return meter_points.reader(METER_CHART).position() - (next_x_ - x);
 }
 
 void MeterChart::redraw() {
@@ -119,10 +119,10 @@ void MeterChart::draw_new_points() {
     int bar_top = scale_.zero_y();
     // Points that came while the screen was busy for a whole ring are lost; the chart goes on from the oldest
     // one that is left.
-    if (meter_points.lapped(METER_CHART))
-        meter_points.move_to(METER_CHART, meter_points.oldest());
-    for (Position waiting = meter_points.waiting(METER_CHART); waiting > 0; --waiting) {
-        const Position read_pos = meter_points.position(METER_CHART);
+    const MeterPointsRing::Reader chart = meter_points.reader(METER_CHART);
+    chart.skip_lost();
+    for (Position waiting = chart.waiting(); waiting > 0; --waiting) {
+        const Position read_pos = chart.position();
         if (ui.rx_rf_channels == 1 && (mg.tracks & MG_HIDE_MEAN) == 0)
             log_.add(meter_level(METER_MEAN, read_pos, 0));
         if (narrow_) {
@@ -133,7 +133,7 @@ void MeterChart::draw_new_points() {
             draw_point(next_x_);
             ++next_x_;
         }
-        meter_points.advance(METER_CHART, 1);
+        chart.advance(1);
         history_ = std::min(history_ + 1, meter_points.mask());
     }
     if (narrow_)

@@ -27,10 +27,12 @@ constexpr float SCALE_DOWN = 1 / 1.8f; ///< not a half, so that the keys also re
 class Oscilloscope {
 public:
     void take_transforms() {
-        fft1_skip_lost(FFT1_READ);
-        for (; fft1.position(FFT1_READ) != fft1.position(FFT1_POST); fft1.advance(FFT1_READ, 1))
+        const Fft1Ring::Reader reader = fft1.reader(FFT1_READ);
+        const Fft1Ring::Reader post = fft1.reader(FFT1_POST);
+        reader.skip_lost();
+        for (; reader.position() != post.position(); reader.advance(1))
             if (!paused_)
-                record(fft1_transform(fft1.position(FFT1_READ)));
+                record(fft1_transform(reader));
         if (paused_ || recorder_.end() - scan_pos_ <= ui.rx_ad_speed / PICTURES_PER_SECOND)
             return;
         trigger_ = recorder_.timf2_oscill_trigger(scan_pos_ - sweep(), recorder_.end() - sweep(), sweep(),

@@ -37,7 +37,8 @@ enum MeterPointsReader : int {
 
 /// The points of the S-meter graph in bels, the mean and the peak as two channels; with two RF channels, two
 /// floats for each point. The narrowband thread writes them as the meter makes them.
-inline Ring<float, 1> meter_points{"S-meter", {"chart"}};
+using MeterPointsRing = HandledRing<Ring<float, 1>, MeterPointsReader>;
+inline MeterPointsRing meter_points{"S-meter", {{METER_CHART, "chart"}}};
 /// Where in timf2's block powers the next point begins; -1, from any thread, starts afresh. In the baseband
 /// it begins at the S-meter's position in the ring.
 inline Shared<int> smeter_timf2_pos;

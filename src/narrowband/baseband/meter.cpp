@@ -100,7 +100,7 @@ float strong_signal_power_correction() {
 
 void reserve_meter(MemoryBlock& memory) {
     meter_points.reserve(memory, 7247, screen_width, ui.rx_rf_channels, 2);
-    meter_points.set_role(METER_CHART, ReaderRole::PEEKS);
+    meter_points.reader(METER_CHART).set_role(ReaderRole::PEEKS);
     meter_points.rewind();
 }
 

@@ -65,7 +65,7 @@ void filter_by_fir(auto signal, const SymmetricFir& fir, ComplexRing ring, Sampl
     const int mask = static_cast<int>(source.size()) - 1;
     const int channels = ui.rx_rf_channels;
     const int decimation = fft3_size / mix2_size;
-    const int start = timf3.index(timf3.position(TIMF3_MIX2)) / 2;
+    const int start = timf3.index(timf3.reader(TIMF3_MIX2).position()) / 2;
     int centre = fft3_size - fft3_new_points - 2 * fir.reach() - 1;
     for (int n = 0; n < block.count; ++n) {
         centre += decimation;
@@ -191,7 +191,7 @@ void mix2() {
     filter_signals(block);
     if (ui.rx_rf_channels == 2 && pol.adapt == POL_ADAPTIVE)
         adapt_polarization();
-    const std::uint8_t shut = squelch_passes_transform(fft3.position(FFT3_MIX2)) ? 0 : 1;
+    const std::uint8_t shut = squelch_passes_transform(fft3.reader(FFT3_MIX2).position()) ? 0 : 1;
     block.for_each_run([&](int first, int, int length) {
         std::fill_n(baseband.baseb_squelch_shut.begin() + first, length, shut);
     });

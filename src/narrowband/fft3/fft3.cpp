@@ -79,7 +79,7 @@ bool allocate() {
 
     fft3.memory().chk_free();
     fft3.reserve(fft3.memory(), 1, steps, step_floats);
-    fft3.set_role(FFT3_MIX2, ReaderRole::HOLDS);
+    fft3.reader(FFT3_MIX2).set_role(ReaderRole::HOLDS);
     reserve_shown_spectrum(fft3.memory());
     memory_fft3 = fft3.memory().memalloc();
     return fft3.memory().allocated();
@@ -114,7 +114,7 @@ std::vector<const char*> init_fft3(int shown_points) {
         }
     }
     fft3.rewind();
-    timf3.move_to(TIMF3_MIX2, timf3.position(TIMF3_FFT3));
+    timf3.reader(TIMF3_MIX2).move_to(timf3.reader(TIMF3_FFT3).position());
     stage().emplace(size, genparm[GP_THIRD_FFT_WINDOW], timf3.reader(TIMF3_FFT3), fft3);
     restart_shown_spectrum();
     return notes;
@@ -148,7 +148,7 @@ bool Fft3::can_run(const Fft3Settings& settings) const {
 }
 
 void Fft3::transform_channel(const Fft3Settings& settings, int row) {
-    const Ring<float, 3>& timf3 = timf3_.ring();
+    const Timf3Ring& timf3 = timf3_.ring();
     const std::span<const Complex> ring = as_complex(timf3.channel(row));
     const std::span<Complex> points =
         transform_at(fft3_, fft3_.written(), row, settings.twice_rf_channels, settings.fft3_size);
@@ -200,12 +200,12 @@ void run_fft3(const Fft3Settings& settings) {
 }
 
 std::span<const Complex> oldest_fft3_transform() {
-    return transform_at(fft3.position(FFT3_MIX2), 0);
+    return transform_at(fft3.reader(FFT3_MIX2).position(), 0);
 }
 
 void release_fft3_transform() {
-    fft3.advance(FFT3_MIX2, 1);
-    timf3.advance(TIMF3_MIX2, twice_rf_channels * fft3_new_points);
+    fft3.reader(FFT3_MIX2).advance(1);
+    timf3.reader(TIMF3_MIX2).advance(twice_rf_channels * fft3_new_points);
 }
 
 const Fft3Shape& fft3_shape() {

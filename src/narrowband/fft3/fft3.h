@@ -6,6 +6,7 @@
 #include "dsp/complex.h"
 #include "dsp/fft/fft.h"
 #include "narrowband/fft3/fft3_shape.h"
+#include "wideband/rings/timf3.h"
 
 #include <cstddef>
 #include <span>
@@ -25,9 +26,9 @@ enum Fft3Reader : int {
 
 /// The ring of transforms. An item is one step: a transform of every mixer channel, each with
 /// twice_rf_channels floats for a point. Its writer is the third FFT.
-class Fft3Ring : public Ring<float, 1> {
+class Fft3Ring : public HandledRing<Ring<float, 1>, Fft3Reader> {
 public:
-    Fft3Ring() : Ring<float, 1>("fft3", {"second mixer"}) {}
+    Fft3Ring() : HandledRing("fft3", {{FFT3_MIX2, "second mixer"}}) {}
 
     /// The memory block "fft3": the ring, and the shown spectrum made of it.
     MemoryBlock& memory() { return memory_; }
@@ -66,7 +67,7 @@ Fft3Settings fft3_settings();
 /// next step of the fft3 ring. It owns its plan and its window, made for one size.
 class Fft3 {
 public:
-    using Timf3Reader = Ring<float, 3>::Reader;
+    using Timf3Reader = Timf3Ring::Reader;
 
     /// A stage of `size` points with the window of `window_power`, reading `timf3` and writing `fft3`.
     Fft3(int size, int window_power, Timf3Reader timf3, Ring<float, 1>& fft3);
@@ -105,7 +106,7 @@ bool fft3_can_run(const Fft3Settings& settings);
 void run_fft3(const Fft3Settings& settings);
 
 inline int fft3_transforms_waiting() {
-    return int(fft3.waiting(FFT3_MIX2));
+    return int(fft3.reader(FFT3_MIX2).waiting());
 }
 
 /// The main channel's transform that the second mixer reads next; with two RF channels, two values for each

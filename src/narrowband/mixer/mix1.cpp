@@ -47,8 +47,8 @@ struct Look {
     }
     void advance() const { reader.advance(1); }
 };
-using Fft1Look = Look<RingPositions<2>::Reader>;
-using Fft2Look = Look<RingPositions<1>::Reader>;
+using Fft1Look = Look<Fft1Ring::Reader>;
+using Fft2Look = Look<Fft2Ring::Reader>;
 
 /// A ring of transforms as the mixer reads it. Its bins are `ratio` times finer than the first FFT's.
 template <class Value, class Reader>
@@ -60,10 +60,11 @@ struct Source {
     Reader reader;
 };
 
-/// The bins that a channel centred on `bin` takes from the transform at `block`, the last one excluded: those
-/// that the waterfall sums, as ever, and beyond them as far as the filter passes, where they were made ready.
-std::pair<int, int> fft1_bins_for(int block, int bin) {
-    const Fft1Bins ready = fft1_ready_bins_at(block);
+/// The bins that a channel centred on `bin` takes from the transform at `block` of `fft1`, the last one
+/// excluded: those that the waterfall sums, as ever, and beyond them as far as the filter passes, where they
+/// were made ready.
+std::pair<int, int> fft1_bins_for(const Fft1Ring& fft1, int block, int bin) {
+    const Fft1Bins ready = fft1_ready_bins_at(fft1, block);
     const int reach = filter_reach.load(std::memory_order_relaxed);
     return {std::max(ready.first, std::min<int>(fft1_first_bin, bin - reach)),
             std::min(ready.last, std::max<int>(fft1_last_bin, bin + reach + 1))};
@@ -80,7 +81,7 @@ FirstMixer::FirstMixer(const Mix1Sizes& sizes, int channels, int rf_channels, Mi
 
 void FirstMixer::clear_timf3_channel(int row) {
     const std::span<float> ring = rings_.timf3.channel(row);
-    const Ring<float, 3>::Position start = rings_.timf3.written();
+    const Timf3Ring::Position start = rings_.timf3.written();
     for (int n = 0; n < timf3_block_floats; ++n)
         ring[rings_.timf3.index(start + n)] = 0;
 }
@@ -105,7 +106,7 @@ void FirstMixer::follow_afc(int row) {
 template <class S>
 std::pair<int, int> FirstMixer::bins_for(const S& source, int row) const {
     if constexpr (std::is_same_v<typename S::Look, Fft1Look>)
-        return fft1_bins_for(source.reader.block(), mixers_[row].bin());
+        return fft1_bins_for(rings_.fft1, source.reader.block(), mixers_[row].bin());
     else // the second FFT is made of the whole first one
         return {source.ratio * fft1_first_bin, source.ratio * fft1_last_bin};
 }
@@ -138,7 +139,7 @@ void FirstMixer::mix_channels(const S& source, Tuning tuning) {
         ++listen_change_counter;
         return;
     }
-    Ring<float, 3>& timf3 = rings_.timf3;
+    Timf3Ring& timf3 = rings_.timf3;
     for (int row = 0; row < channels_; ++row) {
         if (listened[row])
             mixers_[row].emit(as_complex(timf3.channel(row)), timf3.index(timf3.written()) / 2);

@@ -18,11 +18,11 @@ namespace nivora {
 
 /// The rings that the first mixer reads (one of the two transforms, through its reader there) and writes.
 struct Mix1Rings {
-    ChannelRing<Fft1Channels, 2>& fft1;
-    RingPositions<2>::Reader fft1_reader;
+    Fft1Ring& fft1;
+    Fft1Ring::Reader fft1_reader;
     Fft2Ring& fft2;
-    RingPositions<1>::Reader fft2_reader;
-    Ring<float, 3>& timf3;
+    Fft2Ring::Reader fft2_reader;
+    Timf3Ring& timf3;
 };
 
 /// The receive chain's rings, with the mixer's readers in them.

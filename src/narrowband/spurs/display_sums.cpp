@@ -32,7 +32,7 @@ CrossPower summed_power(const SpectrumRing& ring, int bin, int end, int count) {
 }
 
 int entry_before(int position, int entries = 1) {
-    return (position - entries * fft1_size) & fft1_sumsq_mask;
+    return fft1_sumsq_entry(position, -entries);
 }
 
 void rebuild_second_fft_sum(const SpectrumRing& ring, int block, int bin) {
@@ -73,7 +73,7 @@ int transforms_in_use(int block) {
                         afc_fft_block_mask);
 
     const int waiting_entries =
-        ((run.sums.fft1_sumsq_pos - run.waterfall.wg_power_read) & fft1_sumsq_mask) / fft1_size;
+        fft1_sumsq_entries_between(run.waterfall.wg_power_read, run.sums.fft1_sumsq_pos);
     const int undrawn =
         run.sums.fft1_sumsq_count + waiting_entries * wg.avg1num + run.waterfall.wg_waterfall_sum_count + 1;
     // The workers may already be writing over the oldest transforms.

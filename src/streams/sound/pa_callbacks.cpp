@@ -67,12 +67,12 @@ bool play_daout(std::span<std::uint8_t> block, PaStreamCallbackFlags flags) {
 
 template <class Sample>
 void store_microphone_block(const void* input, std::span<Sample> ring) {
-    int at = mic_in_pa_wr;
-    for (const Sample sample : std::span(static_cast<const Sample*>(input), mic_in_block)) {
+    int at = mic_in.mic_in_pa_wr;
+    for (const Sample sample : std::span(static_cast<const Sample*>(input), mic_in.mic_in_block)) {
         ring[at] = sample;
-        at = (at + 1) & mic_in_mask;
+        at = mic_in.after(at, 1);
     }
-    mic_in_pa_wr = at;
+    mic_in.mic_in_pa_wr = at;
 }
 
 } // namespace
@@ -105,9 +105,9 @@ int pa_txad_callback(const void* input, void*, unsigned long frames, const PaStr
         if ((flags & paInputOverflow) != 0)
             post_lost_samples(TXAD);
         if (ui.tx_ad_bytes == 2)
-            store_microphone_block(input, mic_in_short);
+            store_microphone_block(input, mic_in.mic_in_short);
         else
-            store_microphone_block(input, mic_in_int);
+            store_microphone_block(input, mic_in.mic_in_int);
         nvr_set_event(EV_MIC_BLOCK);
     }
     return answer_to(turn);
@@ -134,7 +134,7 @@ int pa_txda_callback(const void*, void* output, unsigned long frames, const PaSt
         std::max(clamp_to_int(reported, 0, ui.tx_da_speed / 2), ui.tx_da_latency * snd[TXDA].block_frames);
     if (turn == Turn::MOVE_DATA && (flags & paOutputUnderflow) != 0 && underrun_report)
         post_lost_samples(TXDA);
-    if (turn == Turn::MOVE_DATA && tx_out_waiting() > 2 * snd[TXDA].block_frames)
+    if (turn == Turn::MOVE_DATA && tx_out.waiting() > 2 * snd[TXDA].block_frames)
         take_tx_frames(block);
     else
         std::ranges::fill(block, std::byte{layout.silence});

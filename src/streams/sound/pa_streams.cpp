@@ -154,7 +154,7 @@ bool pa_open_rxda() {
 }
 
 bool pa_open_txad() {
-    mic_in_pa_wr = mic_in_wr;
+    mic_in.mic_in_pa_wr = mic_in.mic_in_wr;
     nvr_create_event(EV_MIC_BLOCK);
     txad_open_error =
         open_stream({TXAD, ui.tx_ad_device_no, ui.tx_ad_channels, sample_bytes_of(ui.tx_ad_bytes),
@@ -168,7 +168,7 @@ bool pa_open_txda() {
         open_stream({TXDA, ui.tx_da_device_no, ui.tx_da_channels, sample_bytes_of(ui.tx_da_bytes),
                      ui.tx_da_speed, ui.tx_da_latency, pa_txda_callback},
                     ERR_TX_OUTPUT_WITHOUT_PORTAUDIO);
-    take_length_from_ring(TXDA, tx_out_size);
+    take_length_from_ring(TXDA, tx_out.tx_out_size);
     return txda_open_error == OPEN_OK;
 }
 

@@ -67,14 +67,14 @@ void convert_tx_frames(std::span<std::byte> block, double scale) {
         std::memcpy(block.data(), &sample, sizeof sample);
         block = block.subspan(sizeof sample);
     };
-    int at = tx_out_rd;
+    int at = tx_out.tx_out_rd;
     while (!block.empty()) {
         if (stereo)
-            put(tx_out_float[at + 1]);
-        put(tx_out_float[at]);
-        at = (at + 2) & tx_out_mask;
+            put(tx_out.tx_out_float[at + 1]);
+        put(tx_out.tx_out_float[at]);
+        at = tx_out.after(at, 2);
     }
-    tx_out_rd = at;
+    tx_out.tx_out_rd = at;
 }
 
 } // namespace
@@ -140,7 +140,7 @@ void take_tx_frames(std::span<std::byte> block) {
 
 int txda_fill() {
     show_posted_notices();
-    return uses_portaudio(TXDA) ? tx_out_waiting() / 2 : output.queued_frames();
+    return uses_portaudio(TXDA) ? tx_out.waiting() / 2 : output.queued_frames();
 }
 
 } // namespace nivora

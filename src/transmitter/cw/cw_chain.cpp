@@ -70,8 +70,8 @@ CwChain::CwChain(int micsize)
       block_(block_frames()) {
     const int size = static_cast<int>(cw_key_storage_.size());
     cw_key_ring_.attach(cw_key_storage_, size);
-    cw_key_ring_.set_role(KEYING, ReaderRole::HOLDS);
-    cw_key_ring_.hold_within(KEYING, size - 1); // the key ring has always let one entry less wait
+    keying_.set_role(ReaderRole::HOLDS);
+    keying_.hold_within(size - 1); // the key ring has always let one entry less wait
     follow_rise_time();
 }
 
@@ -102,7 +102,7 @@ double CwChain::entry_seconds() const {
 
 double CwChain::discard_input() {
     const int entries = waiting_entries();
-    cw_key_ring_.advance(KEYING, entries);
+    keying_.advance(entries);
     return entries * entry_seconds();
 }
 
@@ -124,8 +124,8 @@ void CwChain::generate() {
         for (; cw_frac_pos_ >= 1; cw_frac_pos_ -= 1) {
             if (waiting_entries() == 0)
                 return;
-            const float level = cw_key_ring_.item(cw_key_ring_.position(KEYING))[0];
-            cw_key_ring_.advance(KEYING, 1);
+            const float level = cw_key_ring_.item(keying_.position())[0];
+            keying_.advance(1);
             cw_tone_state_ = level > KEY_THRESHOLD;
             if (level_watcher)
                 level_watcher(level);

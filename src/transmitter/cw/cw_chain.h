@@ -32,19 +32,23 @@ private:
     std::string timing_line() const override;
 
     float next_key_level();
-    int waiting_entries() const { return int(cw_key_ring_.waiting(KEYING)); }
+    int waiting_entries() const { return int(keying_.waiting()); }
     double entry_seconds() const;
 
     void follow_rise_time();
     bool key_is_down() const;
     void cw_keying();
 
-    static constexpr int KEYING = 0; ///< the output thread's reader of the key ring
+    enum KeyRingReader : int {
+        KEYING, ///< the output thread
+    };
+    using KeyRing = HandledRing<Ring<float, 1>, KeyRingReader>;
 
     const int key_decimation_;
     std::vector<float> cw_key_storage_;
     /// Key levels from the microphone thread to the output thread; a full ring drops the newest.
-    Ring<float, 1> cw_key_ring_{"key levels", {"keying"}, RingGroup::TRANSMITTER};
+    KeyRing cw_key_ring_{"key levels", {{KEYING, "keying"}}, RingGroup::TRANSMITTER};
+    const KeyRing::Reader keying_ = cw_key_ring_.reader(KEYING);
 
     // The microphone thread's.
     ToneDetector tone_detector_;

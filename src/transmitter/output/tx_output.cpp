@@ -56,7 +56,7 @@ bool open_tx_output(int block_frames, int error_code) {
     tx_out_format = (wide ? TX_FORMAT_32_BITS : 0) | (ui.tx_da_channels == 2 ? TX_FORMAT_STEREO : 0);
     snd[TXDA].framesize = ui.tx_da_channels * (wide ? 4 : 2);
     snd[TXDA].block_bytes = snd[TXDA].framesize * block_frames;
-    tx_out_size = round_up_to_power_of_2(ui.tx_da_speed); // half a second at least
+    tx_out.tx_out_size = round_up_to_power_of_2(ui.tx_da_speed); // half a second at least
     sys_command_wait(SYS_COMMAND_OPEN_TX_OUTPUT);
     if (txda_open_error != OPEN_OK)
         nvrerr(error_code);
@@ -70,10 +70,10 @@ float tx_pilot_ampl() {
 
 TxOutput::TxOutput(MemoryBlock& memory, int largest_block) : device_block_(snd[TXDA].block_bytes) {
     const int eight_blocks = 8 * 2 * std::max<int>(largest_block, snd[TXDA].block_frames);
-    tx_out_size = round_up_to_power_of_2(std::max(tx_out_size, eight_blocks));
-    tx_out_mask = tx_out_size - 1;
-    memory.add_memalloc(2, tx_out_float, tx_out_size);
-    tx_out_wr = tx_out_rd = 0;
+    tx_out.tx_out_size = round_up_to_power_of_2(std::max(tx_out.tx_out_size, eight_blocks));
+    tx_out.tx_out_mask = tx_out.tx_out_size - 1;
+    memory.add_memalloc(2, tx_out.tx_out_float, tx_out.tx_out_size);
+    tx_out.tx_out_wr = tx_out.tx_out_rd = 0;
     held_unkeyed = true;
 }
 
@@ -82,9 +82,10 @@ bool TxOutput::unkeyed() const {
 }
 
 void TxOutput::start(double silence_seconds) {
-    tx_out_wr = tx_out_rd;
+    tx_out.tx_out_wr = tx_out.tx_out_rd;
     held_unkeyed = false;
-    send(std::vector<Complex>(clamp_to_int(silence_seconds * ui.tx_da_speed, 0, tx_out_mask / 4)), false);
+    send(std::vector<Complex>(clamp_to_int(silence_seconds * ui.tx_da_speed, 0, tx_out.tx_out_mask / 4)),
+         false);
     snd[TXDA].open_flag = SND_OPEN_RUN;
     restart_statistics();
 }
@@ -105,14 +106,14 @@ void TxOutput::send(std::span<const Complex> frames, bool keyed) {
 }
 
 void TxOutput::append(std::span<const Complex> frames) {
-    if (2 * std::ssize(frames) > tx_out_mask - tx_out_waiting())
+    if (2 * std::ssize(frames) > tx_out.tx_out_mask - tx_out.waiting())
         return;
-    int position = tx_out_wr;
+    int position = tx_out.tx_out_wr;
     for (const float value : as_floats(frames)) {
-        tx_out_float[position] = value;
-        position = (position + 1) & tx_out_mask;
+        tx_out.tx_out_float[position] = value;
+        position = tx_out.after(position, 1);
     }
-    tx_out_wr = position;
+    tx_out.tx_out_wr = position;
 }
 
 void TxOutput::tx_output_write() {
@@ -128,7 +129,7 @@ void TxOutput::release_ptt_when_played() {
 }
 
 int TxOutput::frames_in_ring() const {
-    return tx_out_waiting() / 2;
+    return tx_out.waiting() / 2;
 }
 
 int TxOutput::frames_in_device() const {

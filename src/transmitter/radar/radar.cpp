@@ -71,11 +71,11 @@ void radar_thread() {
         nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
         serve_mouse(MouseServer::NARROWBAND); // there is no narrowband thread in this mode
         if (second_fft_enabled()) {
-            fft2.move_to(FFT2_MIX1, fft2.written());
+            fft2.reader(FFT2_MIX1).move_to(fft2.written());
         } else {
-            const RingPositions<2>::Position done = fft1.position(FFT1_POST);
+            const Fft1Ring::Position done = fft1.reader(FFT1_POST).position();
             analyse_new_lines();
-            fft1.move_to(FFT1_READ, done);
+            fft1.reader(FFT1_READ).move_to(done);
         }
     }
 }

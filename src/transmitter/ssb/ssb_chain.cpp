@@ -15,7 +15,6 @@ constexpr int ERR_SSB_OUTPUT_NOT_OPENED = 1411;
 
 constexpr int SPECTRUM_RING_SIZE = 64;
 constexpr int SPECTRUM_RING_ROOM = SPECTRUM_RING_SIZE - 1; ///< spectra that may wait at once
-constexpr int SPEECH_PROCESSOR = 0;
 constexpr int SETTLING_SPECTRA = 10;
 constexpr double START_MARGIN_SECONDS = 0.003;
 
@@ -32,8 +31,8 @@ SsbChain::SsbChain(const SsbLayout& layout, const SsbParameters& parameters)
       mic_spectrum_storage_(SPECTRUM_RING_SIZE * layout.mic_fftsize), mic_spectrum_(layout, parameters),
       mic_samples_(2 * layout.micsize), resampled_(layout.hop()), block_(layout.txout_fftsize / 2) {
     mic_spectrum_ring_.attach(mic_spectrum_storage_, SPECTRUM_RING_SIZE, layout.mic_fftsize);
-    mic_spectrum_ring_.set_role(SPEECH_PROCESSOR, ReaderRole::HOLDS);
-    mic_spectrum_ring_.hold_within(SPEECH_PROCESSOR, SPECTRUM_RING_ROOM);
+    speech_processor_.set_role(ReaderRole::HOLDS);
+    speech_processor_.hold_within(SPECTRUM_RING_ROOM);
 }
 
 void SsbChain::watch(std::function<void(const SpeechTaps&)> watcher) {
@@ -42,7 +41,7 @@ void SsbChain::watch(std::function<void(const SpeechTaps&)> watcher) {
 }
 
 int SsbChain::waiting_spectra() const {
-    return int(mic_spectrum_ring_.waiting(SPEECH_PROCESSOR));
+    return int(speech_processor_.waiting());
 }
 
 double SsbChain::hop_seconds() const {
@@ -62,7 +61,7 @@ void SsbChain::analyse() {
 
 double SsbChain::discard_input() {
     const int spectra = waiting_spectra();
-    mic_spectrum_ring_.advance(SPEECH_PROCESSOR, spectra);
+    speech_processor_.advance(spectra);
     return spectra * hop_seconds();
 }
 
@@ -79,10 +78,9 @@ void SsbChain::restart() {
 void SsbChain::generate() {
     auto& [compressor, clip_filter, alc, resampler, upsampler] = *stages_;
     while (waiting_spectra() > 0 && !output().unkeyed()) {
-        const std::span<Complex> spectrum =
-            mic_spectrum_ring_.item(mic_spectrum_ring_.position(SPEECH_PROCESSOR));
+        const std::span<Complex> spectrum = mic_spectrum_ring_.item(speech_processor_.position());
         resampler.push(alc.process(clip_filter.process(compressor.process(spectrum))));
-        mic_spectrum_ring_.advance(SPEECH_PROCESSOR, 1);
+        speech_processor_.advance(1);
         while (resampler.pull(resampled_, regulator().ratio()))
             modulate(upsampler.spproc_output_block(resampled_));
         if (watcher_)

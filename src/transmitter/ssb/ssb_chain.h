@@ -56,7 +56,13 @@ private:
     const SsbParameters parameters_;
     std::vector<Complex> mic_spectrum_storage_;
     /// Spectra from the microphone thread to the output thread; a full ring drops the newest.
-    Ring<Complex, 1> mic_spectrum_ring_{"microphone spectra", {"speech processor"}, RingGroup::TRANSMITTER};
+    enum SpectrumRingReader : int {
+        SPEECH_PROCESSOR, ///< the output thread
+    };
+    using SpectrumRing = HandledRing<Ring<Complex, 1>, SpectrumRingReader>;
+    SpectrumRing mic_spectrum_ring_{
+        "microphone spectra", {{SPEECH_PROCESSOR, "speech processor"}}, RingGroup::TRANSMITTER};
+    const SpectrumRing::Reader speech_processor_ = mic_spectrum_ring_.reader(SPEECH_PROCESSOR);
 
     // The microphone thread's.
     MicSpectrum mic_spectrum_;

@@ -154,11 +154,12 @@ void txtest_thread() {
             if (const std::scoped_lock lock(slices_mutex); slices)
                 slices->restart_peaks();
         }
-        fft1_skip_lost(FFT1_READ);
-        for (; fft1.position(FFT1_READ) != fft1.position(FFT1_POST) && !stop_requested(THREAD_TXTE);
-             fft1.advance(FFT1_READ, 1))
+        const Fft1Ring::Reader reader = fft1.reader(FFT1_READ);
+        const Fft1Ring::Reader post = fft1.reader(FFT1_POST);
+        reader.skip_lost();
+        for (; reader.position() != post.position() && !stop_requested(THREAD_TXTE); reader.advance(1))
             if (const std::scoped_lock lock(slices_mutex); slices)
-                slices->analyse(fft1_transform(fft1.position(FFT1_READ)));
+                slices->analyse(fft1_transform(reader));
     }
 }
 

@@ -14,7 +14,7 @@ namespace nivora {
 /// ring of transforms, and takes the known spurs out. It owns its transformer, made for the run's shape.
 class SecondFft {
 public:
-    using Timf2Reader = RingPositions<1>::Reader;
+    using Timf2Reader = Timf2ChannelRing::Reader;
 
     /// Works from the values of `points`, whose positions `timf2` reads, into the channels of `fft2`.
     SecondFft(const Fft2Shape& shape, Timf2Ring points, Timf2Reader timf2, Fft2Ring& fft2);

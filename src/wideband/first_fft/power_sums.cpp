@@ -142,7 +142,7 @@ BinRange next_sweep_slice() {
 
 /// Adds the newest entry to the sums of these bins and takes off the one that leaves them.
 void slide_average(int newest, BinRange bins) {
-    const int oldest = (newest - wg_sum_count * fft1_size) & fft1_sumsq_mask;
+    const int oldest = fft1_sumsq_entry(newest, -wg_sum_count);
     slide_sum(bins.of(fft1_sums.fft1_sumsq, newest), bins.of(fft1_sums.fft1_sumsq, oldest),
               AVERAGE_POWER_FLOOR, bins.of(fft1_sums.fft1_avg_sum), bins.of(fft1_sums.fft1_avg_power));
     if (correlation_on)
@@ -175,7 +175,7 @@ void update_fft1_power_sum(int newest) {
 void complete_entry() {
     counts().fft1_sumsq_count = 0;
     update_fft1_power_sum(counts().fft1_sumsq_pos);
-    counts().fft1_sumsq_pos = (counts().fft1_sumsq_pos + fft1_size) & fft1_sumsq_mask;
+    counts().fft1_sumsq_pos = fft1_sumsq_entry(counts().fft1_sumsq_pos, 1);
     if (second_fft_enabled())
         ++counts().fft1_mask_counter;
 }
@@ -190,7 +190,7 @@ void fft1_postprocess() {
     // The lock also holds the range and the correction still, which the window's controls may change.
     const ScopedLock lock(LOCK_WG_SPECTRUM);
     const BinRange bins = bins_between(fft1_first_bin, fft1_last_bin);
-    const int block = fft1.index(fft1.position(FFT1_POST));
+    const int block = fft1.index(fft1.reader(FFT1_POST).position());
     const BinRange ready = ready_bins(block);
     if (counts().fft1_sumsq_count == 0)
         clear_entry(bins);
@@ -198,7 +198,7 @@ void fft1_postprocess() {
     set_fft1_ready_bins(block, {ready.first, ready.first + ready.count - 1});
     if (++counts().fft1_sumsq_count >= transforms_per_entry())
         complete_entry();
-    fft1.advance(FFT1_POST, 1);
+    fft1.reader(FFT1_POST).advance(1);
 }
 
 } // namespace nivora

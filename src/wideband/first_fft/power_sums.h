@@ -3,6 +3,7 @@
 #include "core/base/hook.h"
 #include "core/base/shared.h"
 #include "dsp/complex.h"
+#include "wideband/rings/fft1.h"
 #include "wideband/setup/rx_sizes.h"
 
 #include <span>
@@ -16,6 +17,17 @@ inline const int& fft1_sumsq_size = run_sizes.power_sums.fft1_sumsq_size;
 inline const int& fft1_sumsq_mask = run_sizes.power_sums.fft1_sumsq_mask;
 inline const int& max_fft1_sumsq = run_sizes.power_sums.max_fft1_sumsq; ///< entries in the ring, less one
 inline const bool& correlation_on = run_sizes.power_sums.correlation_on;
+
+/// The float index in fft1_sumsq of the entry `entries` after the one at `position`, or before it when
+/// negative, round the ring. Positions in it are plain float indices, multiples of fft1_size.
+inline int fft1_sumsq_entry(int position, int entries) {
+    return (position + entries * fft1_size) & fft1_sumsq_mask;
+}
+
+/// Entries from the one at `from` on up to the one at `to`.
+inline int fft1_sumsq_entries_between(int from, int to) {
+    return ((to - from) & fft1_sumsq_mask) / fft1_size;
+}
 
 /// The post-processing's arrays, in the wideband's memory block while a run lasts.
 struct Fft1PowerSums {

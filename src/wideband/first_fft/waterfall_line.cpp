@@ -43,7 +43,7 @@ void make_waterfall_line() {
         const int first = wg_first_bin;
         const std::span<float> sum = wg_power_sum.subspan(first, wg_last_bin - first + 1);
         add_values(fft1_sums.fft1_sumsq.subspan(line().wg_power_read + first, sum.size()), sum);
-        line().wg_power_read = (line().wg_power_read + fft1_size) & fft1_sumsq_mask;
+        line().wg_power_read = fft1_sumsq_entry(line().wg_power_read, 1);
         if ((line().wg_waterfall_sum_count += transforms_per_entry()) >= wg.waterfall_avgnum) {
             store_line();
             std::ranges::fill(sum, EMPTY_LINE_POWER);

@@ -139,7 +139,7 @@ void release_strong_mask() {
 void strong_mask_from_fft1() {
     const MaskLayout layout = present_layout();
     const auto newest_sum =
-        fft1_sums.fft1_sumsq.subspan((rx_run().sums.fft1_sumsq_pos - fft1_size) & fft1_sumsq_mask, fft1_size);
+        fft1_sums.fft1_sumsq.subspan(fft1_sumsq_entry(rx_run().sums.fft1_sumsq_pos, -1), fft1_size);
     attenuate_strong_runs(state->mask, newest_sum, strong_threshold(), layout.usable,
                           hg.sellim_par7 != 0 ? state->listening : MaskRange{});
 

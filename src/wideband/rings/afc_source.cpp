@@ -6,18 +6,6 @@
 
 namespace nivora {
 
-namespace {
-
-/// Puts `reader` at `block`, to take the transform that the writer finishes there next; it may not have
-/// been begun yet.
-template <class Ring>
-void place_at_next(Ring& ring, int reader, int block) {
-    const auto next = ring.begun();
-    ring.move_to(reader, next - ((next - block) & ring.mask()));
-}
-
-} // namespace
-
 std::span<float> afc_fft_float() {
     return second_fft_enabled() ? fft2.fft2_float : fft1.fft1_float;
 }
@@ -35,18 +23,19 @@ std::span<CrossPower> afc_fft_xypower() {
 }
 
 int afc_fft_write_block() {
-    return second_fft_enabled() ? fft2.index(fft2.written()) : fft1.index(fft1.position(FFT1_POST));
+    return second_fft_enabled() ? fft2.index(fft2.written()) : fft1.index(fft1.reader(FFT1_POST).position());
 }
 
 int afc_fft_read_block() {
-    return second_fft_enabled() ? fft2.index(fft2.position(FFT2_MIX1)) : fft1.index(fft1.position(FFT1_READ));
+    return second_fft_enabled() ? fft2.index(fft2.reader(FFT2_MIX1).position())
+                                : fft1.index(fft1.reader(FFT1_READ).position());
 }
 
 void place_first_mixer(int block) {
     if (second_fft_enabled())
-        place_at_next(fft2, FFT2_MIX1, block);
+        place_reader_at_next(fft2.reader(FFT2_MIX1), block);
     else
-        place_at_next(fft1, FFT1_READ, block);
+        place_reader_at_next(fft1.reader(FFT1_READ), block);
 }
 
 } // namespace nivora

@@ -29,6 +29,14 @@ int afc_fft_write_block();
 /// The block that the first mixer takes next: its place in fft2 or in fft1.
 int afc_fft_read_block();
 
+/// Puts `reader` at `block` of its ring of transforms, to take the transform that the writer finishes there
+/// next; it may not have been begun yet.
+template <class Reader>
+void place_reader_at_next(const Reader& reader, int block) {
+    const auto next = reader.ring().begun();
+    reader.move_to(next - ((next - block) & reader.ring().mask()));
+}
+
 /// Puts the first mixer at `block`, to take the transform that is finished there next.
 void place_first_mixer(int block);
 

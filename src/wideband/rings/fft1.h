@@ -86,33 +86,37 @@ struct Fft1Channels {
     std::span<CrossPower> fft1_xypower;
 };
 
+using Fft1Ring = HandledRing<ChannelRing<Fft1Channels, 2>, Fft1Reader>;
+
 /// The ring of transforms, one item a transform. Its writer is the wideband thread, or the network receiver
 /// when the transforms come from another station; either begin()s the transforms it fills, so that a peeking
 /// reader can tell that its copy was overwritten.
-inline ChannelRing<Fft1Channels, 2> fft1{
-    "fft1",
-    {{FFT1_POST, "post-processing"}, {FFT1_READ, "back-transform or first mixer"}},
-    RingGroup::WIDEBAND};
+inline Fft1Ring fft1{"fft1",
+                     {{FFT1_POST, "post-processing"}, {FFT1_READ, "back-transform or first mixer"}},
+                     RingGroup::WIDEBAND};
 
-inline std::span<Complex> fft1_transform(RingPositions<2>::Position position) {
-    return as_complex(fft1.fft1_float.subspan(std::size_t(fft1.index(position)) * fft1_block, fft1_block));
+inline std::span<Complex> fft1_transform(const Fft1Ring& ring, Fft1Ring::Position position) {
+    return as_complex(ring.fft1_float.subspan(std::size_t(ring.index(position)) * fft1_block, fft1_block));
 }
 
-/// A peeking reader that has fallen more than a ring behind takes up again at the oldest transform held.
-inline void fft1_skip_lost(Fft1Reader reader) {
-    if (fft1.lapped(reader))
-        fft1.move_to(reader, fft1.oldest());
+inline std::span<Complex> fft1_transform(Fft1Ring::Position position) {
+    return fft1_transform(fft1, position);
+}
+
+/// The transform at a reader's position.
+inline std::span<Complex> fft1_transform(const Fft1Ring::Reader& reader) {
+    return fft1_transform(reader.ring(), reader.position());
 }
 
 /// Transforms in the ring, at most one less than it goes round.
 inline int fft1_valid_blocks() {
-    return int(std::min<RingPositions<2>::Position>(fft1.written(), fft1.mask()));
+    return int(std::min<Fft1Ring::Position>(fft1.written(), fft1.mask()));
 }
 
 /// A live mixer a whole ring behind may read a record while its block is made again, and then throws away
 /// what it copied; each figure is read whole all the same.
-inline Fft1Bins fft1_ready_bins_at(int block) {
-    Fft1Bins& bins = fft1.fft1_ready_bins[block];
+inline Fft1Bins fft1_ready_bins_at(const Fft1Ring& ring, int block) {
+    Fft1Bins& bins = ring.fft1_ready_bins[block];
     return {std::atomic_ref(bins.first).load(std::memory_order_relaxed),
             std::atomic_ref(bins.last).load(std::memory_order_relaxed)};
 }

@@ -47,15 +47,17 @@ struct Fft2Channels {
 
 /// Who reads the ring of transforms.
 enum Fft2Reader : int {
-    FFT2_MIX1, ///< the first mixer: it holds the second FFT in a run from a recording, and peeks at live
-               ///< input
+    FFT2_MIX1,    ///< the first mixer: it holds the second FFT in a run from a recording, and peeks at live
+                  ///< input
+    FFT2_NETWORK, ///< the network sender, when it sends fft2; peeks, and sends parts of transforms
 };
 
-using Fft2Ring = ChannelRing<Fft2Channels, 1>;
+using Fft2Ring = HandledRing<ChannelRing<Fft2Channels, 2>, Fft2Reader>;
 
 /// The ring of transforms, one item a transform. Its writer is the second FFT, which waits for the first
 /// mixer only in fast playback.
-inline Fft2Ring fft2{"fft2", {{FFT2_MIX1, "first mixer"}}, RingGroup::WIDEBAND};
+inline Fft2Ring fft2{
+    "fft2", {{FFT2_MIX1, "first mixer"}, {FFT2_NETWORK, "network sender"}}, RingGroup::WIDEBAND};
 
 inline std::span<Complex> fft2_transform(const Fft2Ring& ring, int block) {
     return as_complex(ring.fft2_float.subspan(std::size_t(block) * fft2_block_floats, fft2_block_floats));
@@ -63,7 +65,7 @@ inline std::span<Complex> fft2_transform(const Fft2Ring& ring, int block) {
 
 /// Transforms in the ring, at most one less than it holds.
 inline int fft2_valid_blocks() {
-    return int(std::min<RingPositions<1>::Position>(fft2.written(), fft2.mask()));
+    return int(std::min<Fft2Ring::Position>(fft2.written(), fft2.mask()));
 }
 
 // The strong-signal mask looks for the noise floor in segments of the first FFT.

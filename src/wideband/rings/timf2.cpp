@@ -11,7 +11,7 @@ template <class Value>
 float weak_power(std::span<const Value> ring, int start, int values, int channel) {
     float sum = 0;
     for (int point = 0; point < values; point += 4 * ui.rx_rf_channels) {
-        const Value* const weak = &ring[((start + point) & timf2.mask()) + 2 * channel];
+        const Value* const weak = &ring[timf2.index(start + point) + 2 * channel];
         const auto i = static_cast<float>(weak[0]);
         const auto q = static_cast<float>(weak[1]);
         sum += i * i + q * q;

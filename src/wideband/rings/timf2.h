@@ -33,15 +33,19 @@ struct Timf2Channels {
     std::span<std::int32_t> timf2_pwr_int;
 };
 
-/// Who reads timf2. The S-meter's intervals and the network sender keep positions of their own.
+/// Who reads timf2. The S-meter's intervals keep positions of their own.
 enum Timf2Reader : int {
-    TIMF2_FFT2, ///< holds the back-transform; its position is the start of its next transform
+    TIMF2_FFT2,    ///< holds the back-transform; its position is the start of its next transform
+    TIMF2_NETWORK, ///< the network sender, when it sends timf2; peeks, a point at a time
 };
+
+using Timf2ChannelRing = HandledRing<ChannelRing<Timf2Channels, 2>, Timf2Reader>;
 
 /// timf2, one item a value. Its writer works in two passes on the wideband thread: the back-transform begins
 /// the values it adds, and the noise blanker publishes them once they are cleaned for good. Everything that
 /// reads timf2 stops at what is published.
-inline ChannelRing<Timf2Channels, 1> timf2{"timf2", {{TIMF2_FFT2, "second FFT"}}, RingGroup::WIDEBAND};
+inline Timf2ChannelRing timf2{
+    "timf2", {{TIMF2_FFT2, "second FFT"}, {TIMF2_NETWORK, "network sender"}}, RingGroup::WIDEBAND};
 
 // The weak signal's power over fixed intervals, one value per RF channel, for the S-meter.
 /// Intervals in the ring, a power of two.

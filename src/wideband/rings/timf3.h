@@ -47,7 +47,12 @@ enum Timf3Reader : int {
 
 /// The first mixer's output, one ring of floats for each mixer channel, all moved by one position. Its
 /// writer is the first mixer.
-inline Ring<float, 3> timf3{"timf3", {"third FFT", "second mixer", "oscilloscope"}, RingGroup::WIDEBAND};
+using Timf3Ring = HandledRing<Ring<float, 3>, Timf3Reader>;
+
+inline Timf3Ring timf3{
+    "timf3",
+    {{TIMF3_FFT3, "third FFT"}, {TIMF3_MIX2, "second mixer"}, {TIMF3_OSCILLOSCOPE, "oscilloscope"}},
+    RingGroup::WIDEBAND};
 
 inline std::span<float> timf3_channel(int mixer_channel) {
     return timf3.channel(mixer_channel);

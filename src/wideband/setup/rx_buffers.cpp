@@ -54,9 +54,9 @@ bool one_rf_channel() {
 /// with the first, and in a run from a recording, whose every transform is heard.
 void set_fft1_roles() {
     const bool from_network = net_receives(NET_RECEIVE_FFT1);
-    fft1.set_role(FFT1_POST, from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
-    fft1.set_role(FFT1_READ, !from_network && (second_fft_enabled() || input_is_file()) ? ReaderRole::HOLDS
-                                                                                        : ReaderRole::PEEKS);
+    fft1.reader(FFT1_POST).set_role(from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
+    fft1.reader(FFT1_READ).set_role(
+        !from_network && (second_fft_enabled() || input_is_file()) ? ReaderRole::HOLDS : ReaderRole::PEEKS);
 }
 
 // The first argument of add_memalloc is the number under which a damaged array is reported.
@@ -103,7 +103,9 @@ void reserve_second_fft() {
         timf2.reserve_channel(block, 32, &Timf2Channels::timf2_short, timf2.size());
         timf2.reserve_channel(block, 33, &Timf2Channels::timf2_pwr_int, timf2_points);
     }
-    timf2.set_role(TIMF2_FFT2, ReaderRole::HOLDS);
+    timf2.reader(TIMF2_FFT2).set_role(ReaderRole::HOLDS);
+    timf2.reader(TIMF2_NETWORK).set_role(net_sends(NET_SEND_TIMF2) ? ReaderRole::PEEKS : ReaderRole::OFF);
+    fft2.reader(FFT2_NETWORK).set_role(net_sends(NET_SEND_FFT2) ? ReaderRole::PEEKS : ReaderRole::OFF);
     follow_playback_speed();
     if (fft2_mmx)
         fft2.reserve_channel(block, 3038, &Fft2Channels::fft2_short, fft2_ring_floats);
@@ -124,9 +126,9 @@ bool allocate() {
     if (second_fft_enabled())
         reserve_second_fft();
     timf3.reserve(block, 20, timf3_size, 1, std::max(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], 1));
-    timf3.set_role(TIMF3_FFT3, ReaderRole::HOLDS);
-    timf3.set_role(TIMF3_MIX2, input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
-    timf3.set_role(TIMF3_OSCILLOSCOPE, ReaderRole::PEEKS);
+    timf3.reader(TIMF3_FFT3).set_role(ReaderRole::HOLDS);
+    timf3.reader(TIMF3_MIX2).set_role(input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    timf3.reader(TIMF3_OSCILLOSCOPE).set_role(ReaderRole::PEEKS);
     for (const RxStage& stage : stages)
         if (stage.reserve)
             stage.reserve(block);

@@ -103,7 +103,7 @@ void fft1_worker_thread(int worker) {
 
 Fft1Scheduler::Fft1Scheduler()
     : slices_allowed_out_(input_is_file() ? slice_count() : fft1_b_threads),
-      leads_(input_is_file() && fft1.role(FFT1_READ) == ReaderRole::HOLDS) {
+      leads_(input_is_file() && fft1.reader(FFT1_READ).role() == ReaderRole::HOLDS) {
     for (Slice& slice : slices)
         slice.busy = false;
     for (int worker = 0; worker < fft1_b_threads; ++worker)
@@ -120,7 +120,7 @@ bool Fft1Scheduler::step() {
         consume_input();
 
     if (leads_)
-        fft1.hold_within(FFT1_READ, lead() + fft1_transforms_per_call + 1);
+        fft1.reader(FFT1_READ).hold_within(lead() + fft1_transforms_per_call + 1);
     if (fft1_b_threads > 0) {
         const bool entered = collect();
         while (slices_out_ < slices_allowed_out_ && may_start_slice())

@@ -47,7 +47,7 @@ void request_spectrum_redraw() {
 }
 
 bool fft1_transform_waits() {
-    return fft1.waiting(FFT1_POST) > 0 && !kill_all_flag;
+    return fft1.reader(FFT1_POST).waiting() > 0 && !kill_all_flag;
 }
 
 /// A back-transform writes fft1_size points, the overlap that the next one completes included. The room
@@ -75,18 +75,18 @@ constexpr int FAST_FFT2_CLEARANCE = 3;
 constexpr int FFT2_ROOM = FAST_FFT2_CLEARANCE + 2;
 
 bool fft2_has_room() {
-    return fft2.role(FFT2_MIX1) != ReaderRole::HOLDS || fft2.room() >= FFT2_ROOM;
+    return fft2.reader(FFT2_MIX1).role() != ReaderRole::HOLDS || fft2.room() >= FFT2_ROOM;
 }
 
 bool fft2_input_ready() {
-    return timf2.waiting(TIMF2_FFT2) >= 2 * fft2_block_floats && fft2_has_room();
+    return timf2.reader(TIMF2_FFT2).waiting() >= 2 * fft2_block_floats && fft2_has_room();
 }
 
 /// Sleeps until a transform's input is in timf2 and its room in fft2: timf2's writer and the first mixer
 /// wake it as they move.
 template <class Stop>
 void await_second_fft_work(Stop stop) {
-    if (timf2.await_data(TIMF2_FFT2, 2 * fft2_block_floats, stop) && !fft2_has_room())
+    if (timf2.reader(TIMF2_FFT2).await_data(2 * fft2_block_floats, stop) && !fft2_has_room())
         fft2.await_room(FFT2_ROOM, stop);
 }
 
@@ -103,11 +103,11 @@ void run_second_fft_once(SecondFft& stage) {
 }
 
 int transforms_unread() {
-    return int(fft1.position(FFT1_POST) - fft1.position(FFT1_READ));
+    return int(fft1.reader(FFT1_POST).position() - fft1.reader(FFT1_READ).position());
 }
 
 bool wake_at_once() {
-    return fft1.role(FFT1_READ) != ReaderRole::HOLDS || transforms_unread() >= HELD_WAKE_TRANSFORMS;
+    return fft1.reader(FFT1_READ).role() != ReaderRole::HOLDS || transforms_unread() >= HELD_WAKE_TRANSFORMS;
 }
 
 /// Until the second FFT has taken all that it can, that is until less than a transform's input waits for
@@ -147,7 +147,7 @@ void follow_playback_speed() {
     chain_pace.afc_sees_taken_in = fast;
     chain_pace.input_wakes_screen = !fast;
     const bool full_speed = input_is_file() && (fast || fast_playback_tail);
-    fft2.set_role(FFT2_MIX1, full_speed ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    fft2.reader(FFT2_MIX1).set_role(full_speed ? ReaderRole::HOLDS : ReaderRole::PEEKS);
     fft2.wake_all(); // the second FFT may be waiting for room that it no longer needs
 }
 
@@ -162,7 +162,7 @@ void announce_finished_transforms() {
 }
 
 void finish_fft1_transforms() {
-    fft1_skip_lost(FFT1_POST);
+    fft1.reader(FFT1_POST).skip_lost();
     bool finished = false;
     while (fft1_transform_waits()) {
         fft1_postprocess();
@@ -177,8 +177,8 @@ void finish_fft1_transforms() {
     }
     if (waterfall_lines_on)
         request_spectrum_redraw();
-    const int unfinished = int(fft1.waiting(FFT1_POST));
-    spur_hooks.capture_step(fft1.index(fft1.position(FFT1_POST)),
+    const int unfinished = int(fft1.reader(FFT1_POST).waiting());
+    spur_hooks.capture_step(fft1.index(fft1.reader(FFT1_POST).position()),
                             std::max(fft1_valid_blocks() - unfinished, 0));
 }
 
@@ -194,8 +194,8 @@ bool stages_in_step() {
 }
 
 void feed_timf2(MaskSources& sources) {
-    fft1_skip_lost(FFT1_POST);
-    fft1_skip_lost(FFT1_READ);
+    fft1.reader(FFT1_POST).skip_lost();
+    fft1.reader(FFT1_READ).skip_lost();
     if (stages_in_step())
         return feed_timf2_in_step(sources);
     while (fft1_transform_waits() && timf2_has_room()) {
@@ -220,7 +220,7 @@ void fft1_post_thread() {
         return;
     }
     const CountedRingSleeps counted;
-    while (await_rings(THREAD_F1C1, [](auto stop) { fft1.await_data(FFT1_POST, 1, stop); })) {
+    while (await_rings(THREAD_F1C1, [](auto stop) { fft1.reader(FFT1_POST).await_data(1, stop); })) {
         finish_fft1_transforms();
         announce_finished_transforms();
     }
@@ -230,7 +230,7 @@ void timf2_thread() {
     MaskSources mask_sources;
     const CountedRingSleeps counted;
     const auto await_work = [](auto stop) {
-        if (fft1.await_data(FFT1_POST, 1, stop))
+        if (fft1.reader(FFT1_POST).await_data(1, stop))
             timf2.await_room(timf2_room_needed(), stop);
     };
     while (await_rings(THREAD_TF2, await_work))

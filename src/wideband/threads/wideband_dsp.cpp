@@ -167,12 +167,12 @@ private:
     bool pass_on_transforms() {
         if (!companions_.finishes_here())
             return false;
-        const auto before = fft1.position(FFT1_POST);
+        const auto before = fft1.reader(FFT1_POST).position();
         if (second_fft_enabled())
             feed_timf2(mask_sources_);
         else
             finish_fft1_transforms();
-        return fft1.position(FFT1_POST) != before;
+        return fft1.reader(FFT1_POST).position() != before;
     }
 
     /// Clicks are carried out here so that no setting changes in the middle of a transform.

@@ -40,8 +40,8 @@ void fft1_back_to_timf2() {
     const MaskRange usable{fft1_first_bin, fft1_last_bin};
     const int mask_update = fft1_strong_mask_updates; // before the mask is read
     const int timf2_weak_count =
-        transformer->split(fft1_transform(fft1.position(FFT1_READ)), fft1_strong_mask, usable, mask_update);
-    fft1.advance(FFT1_READ, 1);
+        transformer->split(fft1_transform(fft1.reader(FFT1_READ)), fft1_strong_mask, usable, mask_update);
+    fft1.reader(FFT1_READ).advance(1);
     if (fft2_mmx && amplitude_margin_display)
         transformer->measure_peaks(timf2_peak);
 
