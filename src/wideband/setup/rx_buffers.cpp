@@ -104,7 +104,6 @@ void reserve_second_fft() {
         timf2.reserve_channel(block, 33, &Timf2Channels::timf2_pwr_int, timf2_points);
     }
     timf2.set_role(TIMF2_FFT2, ReaderRole::HOLDS);
-    follow_playback_speed();
     if (fft2_mmx)
         fft2.reserve_channel(block, 3038, &Fft2Channels::fft2_short, fft2_ring_floats);
     else
@@ -123,6 +122,7 @@ bool allocate() {
     reserve_power_sums();
     if (second_fft_enabled())
         reserve_second_fft();
+    follow_playback_speed(); // the stages' pace, with or without the second FFT
     timf3.reserve(block, 20, timf3_size, 1, std::max(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], 1));
     timf3.set_role(TIMF3_FFT3, ReaderRole::HOLDS);
     timf3.set_role(TIMF3_MIX2, input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);
