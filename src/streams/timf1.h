@@ -57,7 +57,7 @@ inline void timf1_shape(int bytes) {
 /// Sets the readers' roles for a run: a file waits for the first FFT; a device does not.
 inline void timf1_set_roles(bool from_file) {
     timf1_wideband().set_role(from_file ? ReaderRole::HOLDS : ReaderRole::PEEKS);
-    timf1.set_role(TIMF1_OUTPUT_START, ReaderRole::PEEKS);
+    timf1.reader(TIMF1_OUTPUT_START).set_role(ReaderRole::PEEKS);
     timf1_arrivals.set_role(0, ReaderRole::HOLDS);
 }
 

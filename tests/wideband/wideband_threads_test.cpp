@@ -64,7 +64,7 @@ protected:
 
     static void announce(int bytes) { timf1.publish(bytes); }
 
-    static bool all_taken() { return timf1.waiting(TIMF1_WIDEBAND) == 0; }
+    static bool all_taken() { return timf1_wideband().waiting() == 0; }
 
     /// Serves the wake-ups that are discarded, each with as much as wakes the thread, until one is kept.
     static void lead_in() {
@@ -103,7 +103,7 @@ TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
         if (first_result.empty())
             first_result.assign(fft1.fft1_float.begin(), fft1.fft1_float.end());
         EXPECT_TRUE(std::ranges::equal(fft1.fft1_float, first_result)) << workers << " workers";
-        const int last_call = timf1.index(timf1.position(TIMF1_WIDEBAND) - timf1_blockbytes);
+        const int last_call = timf1.index(timf1_wideband().position() - timf1_blockbytes);
         run_fft1(last_call, 4 * CALLS);
         EXPECT_EQ(fft1_transform(4 * CALLS - 1)[99], fft1_transform(4 * CALLS + 1)[99] * fft1_filtercorr[99]);
     }
