@@ -11,6 +11,7 @@
 #include "streams/timf1.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -215,11 +216,18 @@ void adtest_thread() {
     RequestWatch timing_reset(timing_reset_count);
     int channel_measured = adtest_channel;
     double next_sweep = nvr_current_time() + FIRST_SWEEP_DELAY;
-    // The input is taken off the ring at every wake-up, but shown only once a second.
-    for (; keep_running(THREAD_ADTE); nvr_await_event(EV_WDSP_WAKE, KEY_POLL_INTERVAL)) {
+    // The input is taken off the ring at every wake-up, but shown only once a second. The thread sleeps on
+    // the ring until new input is there or the keys are due to be looked at.
+    const Timf1Ring::Reader input = timf1_wideband();
+    const auto keys_due = [] {
+        return RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
+                                      std::chrono::duration<double>(KEY_POLL_INTERVAL));
+    };
+    for (; keep_running(THREAD_ADTE); input.await_data(
+             1, [] { return stop_requested(THREAD_ADTE); }, keys_due())) {
         const auto block_pos = timf1.written();
-        const auto read_pos = timf1.position(TIMF1_WIDEBAND);
-        timf1.move_to(TIMF1_WIDEBAND, block_pos);
+        const auto read_pos = input.position();
+        input.move_to(block_pos);
         const bool new_input = read_pos != block_pos;
         const bool sweep_due = new_input && !adtest_paused && nvr_current_time() >= next_sweep;
         const bool key_pressed = keys.take();

@@ -53,7 +53,7 @@ void add_narrowband_delays(DelayTimes& delay) {
 } // namespace
 
 int timf1_waiting_frames() {
-    return input_is_file() ? 0 : int(timf1.waiting(TIMF1_WIDEBAND) / snd[RXAD].framesize);
+    return input_is_file() ? 0 : int(timf1_wideband().waiting() / snd[RXAD].framesize);
 }
 
 float timf1_delay_time() {

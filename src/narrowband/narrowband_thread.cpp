@@ -207,7 +207,7 @@ private:
         const bool blocked = fft3_transforms_waiting() > 0 && baseband.room() < mix2_room_needed();
         // Readers woken in batches are woken for what is left before this thread sleeps, which may be less.
         if (chain_pace.wideband_wake_blocks > 0)
-            nvr_set_event(EV_WDSP_WAKE);
+            wake_for_waiting_input();
         if (chain_pace.output_wake_blocks > 1 && baseband_state == BASEBAND_RUNNING &&
             playable_baseband() > da_baseb_block)
             nvr_set_event(EV_RXDA_WAKE);
@@ -223,8 +223,9 @@ private:
         const RingSleepsAsWaits as_waits(EV_NDSP_WAKE);
         const auto stop = [] { return stop_requested(THREAD_NDSP) || pause_requested(THREAD_NDSP); };
         if (starting) { // until the block after the one that the output start has seen is in
-            timf1.move_to(TIMF1_OUTPUT_START, output_start_.input_position());
-            timf1.await_data(TIMF1_OUTPUT_START, 1, stop, operators_turn());
+            const Timf1Ring::Reader output_start = timf1.reader(TIMF1_OUTPUT_START);
+            output_start.move_to(output_start_.input_position());
+            output_start.await_data(1, stop, operators_turn());
         } else { // until the output has taken what the second mixer needs
             baseband.await_room(mix2_room_needed(), stop, operators_turn());
         }

@@ -112,8 +112,7 @@ void store_transform(ByteView bytes) {
         const auto value = get_le<float>(bytes, i * sizeof(float));
         floats[i] = std::isfinite(value) ? value : 0;
     }
-    fft1.publish(1);
-    nvr_set_event(EV_WDSP_WAKE);
+    fft1.publish(1); // which wakes whoever sleeps for the transform
 }
 
 } // namespace

@@ -105,24 +105,14 @@ void pace_screen() {
     }
 }
 
-/// Where timf1's writer stood when the wideband thread was last woken.
-Ring<std::uint8_t, 2>::Position announced_to = 0;
-
 /// Whether the first FFT holds this run's input back, so that the input never needs to give way to it.
 bool input_is_held = false;
 
-/// When `more_follow`, the wideband thread is woken with the next block, which is already there: a thread
-/// woken for each would wake twice as often for the same work.
-void publish_block(int block_bytes, bool more_follow) {
+/// The publish wakes the wideband thread once the input that it sleeps for is there.
+void publish_block(int block_bytes) {
     ++input_block_count;
     timf1.publish(block_bytes);
     timf1_arrivals.advance(0, block_bytes);
-
-    if (const auto written = timf1.written(); !more_follow && written - announced_to >= timf1_wake_bytes) {
-        announced_to = written;
-        if (timf1.waiting(TIMF1_WIDEBAND) >= chain_pace.wideband_wake_blocks * timf1_blockbytes)
-            nvr_set_event(EV_WDSP_WAKE);
-    }
     if (raw_record_flag)
         nvr_set_event(EV_WRAW_WAKE);
     if (net_sends() && !calib_run_flag)
@@ -145,7 +135,7 @@ void rx_input_block_done(bool more_follow) {
         condition(as_samples<std::int16_t>(block));
 
     block_time_ms = input_is_file() ? saturate(1000 * playback_time_of_day()) : nvr_day_ms();
-    publish_block(static_cast<int>(block.size()), more_follow);
+    publish_block(static_cast<int>(block.size()));
     renew_listen_freq_report();
     pace_screen();
     if (!input_is_held && !more_follow)
@@ -162,8 +152,7 @@ void rx_remote_block_done() {
 void start_screen_pacing() {
     screen_wake_blocks = std::max(1, saturate(SCREEN_WAKE_INTERVAL * snd[RXAD].interrupt_rate));
     screen_wake_countdown = screen_wake_blocks;
-    announced_to = timf1.written();
-    input_is_held = timf1.role(TIMF1_WIDEBAND) == ReaderRole::HOLDS;
+    input_is_held = timf1_wideband().role() == ReaderRole::HOLDS;
 }
 
 void reset_input_block_state() {

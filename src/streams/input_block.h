@@ -13,8 +13,8 @@ namespace nivora {
 std::span<std::uint8_t> rxin_block();
 
 /// Publishes the filled rxin_block(): stamps it, applies the test modes and the mute, and wakes its readers.
-/// Called by the one input thread of the run. `more_follow`: the next block is already there, and its
-/// readers are woken for both when it is published.
+/// Called by the one input thread of the run. A reader asleep on timf1 is woken by the publish that reaches
+/// its mark. `more_follow`: the next block is already there, and the thread takes it before it gives way.
 void rx_input_block_done(bool more_follow = false);
 
 /// For an input that brings transforms instead of samples: lets the time of one block pass.

@@ -205,6 +205,26 @@ TEST(RingBuffer, APublishAcrossTheEndWakesAReaderWhoseMarkItReachesAndNoOther) {
     EXPECT_EQ(woken, 3);
 }
 
+TEST(RingBuffer, ANudgeEndsAReadersWaitForABatchNowOrElseItsNextWaitAtOnce) {
+    TestRing t(8);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.set_role(DISPLAY, ReaderRole::PEEKS);
+    std::thread recorder([&] { EXPECT_TRUE(t.ring.await_data(RECORDER, 4, NEVER)); });
+    while (!t.ring.has_sleepers())
+        std::this_thread::yield();
+    t.ring.publish(1); // short of the four it waits for
+    t.ring.nudge(RECORDER);
+    recorder.join();
+    EXPECT_EQ(t.ring.waiting(RECORDER), 1);
+
+    // One that comes while the reader is awake ends its next wait, and that one only; it is nobody else's.
+    const auto stopped = [] { return true; };
+    t.ring.nudge(RECORDER);
+    EXPECT_FALSE(t.ring.await_data(DISPLAY, 4, stopped));
+    EXPECT_TRUE(t.ring.await_data(RECORDER, 4, stopped));
+    EXPECT_FALSE(t.ring.await_data(RECORDER, 4, stopped));
+}
+
 TEST(RingBuffer, AWriterWaitsForTheHoldingReaderOnlyAndIsWokenWhenItHasRead) {
     TestRing t(8);
     t.ring.set_role(RECORDER, ReaderRole::HOLDS);

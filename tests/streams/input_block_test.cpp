@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <thread>
 
 namespace nivora {
 namespace {
@@ -59,16 +61,16 @@ TEST_F(InputBlock, PeaksAreHeldUntilATimingReset) {
     EXPECT_EQ(ad_peak[1], 1);
 }
 
-TEST_F(InputBlock, TheWidebandThreadIsWokenForWholeStretches) {
-    timf1_wake_bytes = 2 * 4096;
-    nvr_create_event(EV_WDSP_WAKE);
-    std::string woken;
-    for (int block = 0; block < 5; ++block) {
-        feed(0);
-        woken += nvr_await_event(EV_WDSP_WAKE, 0) ? '+' : '_';
-    }
-    EXPECT_EQ(woken, "_+_+_");
-    EXPECT_EQ(timf1.written(), 5 * 4096); // every block is there for its readers at once
+TEST_F(InputBlock, AReaderAsleepOnTheRingIsWokenByTheBlockThatBringsWhatItWaitsFor) {
+    std::atomic<Timf1Ring::Position> woken_at{-1};
+    std::thread reader([&] {
+        timf1_wideband().await_data(2 * 4096, [] { return false; });
+        woken_at = timf1.written();
+    });
+    feed(0);
+    feed(0);
+    reader.join();
+    EXPECT_EQ(woken_at, 2 * 4096); // every block is there for its readers at once
 }
 
 TEST_F(InputBlock, TheTestSignalStartsAtTheBandEdgeAndHasItsLevel) {

@@ -1,4 +1,5 @@
 #include "core/platform/processor.h"
+#include "core/threads/events.h"
 #include "core/threads/slots.h"
 #include "dsp/signals.h"
 #include "streams/recording/playback_state.h"
@@ -61,12 +62,9 @@ protected:
 
     static Position post() { return fft1.reader(FFT1_POST).position(); }
 
-    static void announce(int bytes) {
-        timf1.publish(bytes);
-        nvr_set_event(EV_WDSP_WAKE);
-    }
+    static void announce(int bytes) { timf1.publish(bytes); }
 
-    static bool all_taken() { return timf1.waiting(TIMF1_WIDEBAND) == 0; }
+    static bool all_taken() { return timf1_wideband().waiting() == 0; }
 
     /// Serves the wake-ups that are discarded, each with as much as wakes the thread, until one is kept.
     static void lead_in() {
@@ -105,7 +103,7 @@ TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
         if (first_result.empty())
             first_result.assign(fft1.fft1_float.begin(), fft1.fft1_float.end());
         EXPECT_TRUE(std::ranges::equal(fft1.fft1_float, first_result)) << workers << " workers";
-        const int last_call = timf1.index(timf1.position(TIMF1_WIDEBAND) - timf1_blockbytes);
+        const int last_call = timf1.index(timf1_wideband().position() - timf1_blockbytes);
         run_fft1(last_call, 4 * CALLS);
         EXPECT_EQ(fft1_transform(4 * CALLS - 1)[99], fft1_transform(4 * CALLS + 1)[99] * fft1_filtercorr[99]);
     }
@@ -138,6 +136,7 @@ TEST_F(WidebandThreads, APlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) 
         nvr_create_event(EV_NDSP_WAKE);
         const Position before = post();
         announce(calls * timf1_blockbytes);
+        wake_for_waiting_input(); // as the file does before it waits, since it is short of a batch
         ASSERT_TRUE(wait_until([&] { return post() == before + 2 * calls; }));
         fft1.reader(FFT1_READ).move_to(post()); // the mixer keeps up
         EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
@@ -194,6 +193,29 @@ TEST_F(WidebandThreads, ASlowLiveInputIsFinishedWithoutWakingTheThreadBehindTheF
         EXPECT_TRUE(wait_until([] { return post() == fft1.written(); })) << rate;
         stop_thread(THREAD_WDSP);
     }
+}
+
+TEST_F(WidebandThreads, AtFullSpeedTheInputWakesTheThreadForABatchAndANudgeForWhatIsLeft) {
+    start_playback(1, 0);
+    ASSERT_GE(timf1.size() / 4, 4 * timf1_blockbytes);
+    // Asleep on the ring: the publish that wakes it counts it at work before it returns.
+    const auto asleep = [] { return await_no_counted_work([] { return false; }, RingClock::now()); };
+    ASSERT_TRUE(wait_until(asleep));
+    const Position taken = timf1_wideband().position();
+
+    announce(3 * timf1_blockbytes); // short of a batch
+    EXPECT_TRUE(asleep());
+    EXPECT_EQ(timf1_wideband().position(), taken);
+    announce(timf1_blockbytes);
+    ASSERT_TRUE(wait_until(all_taken));
+
+    // Less than a batch is left at the end of the input; the file's nudge has it taken.
+    ASSERT_TRUE(wait_until(asleep));
+    announce(timf1_blockbytes);
+    EXPECT_TRUE(asleep());
+    wake_for_waiting_input();
+    EXPECT_TRUE(wait_until(all_taken));
+    EXPECT_EQ(fft1.written(), 2 * 5);
 }
 
 TEST_F(WidebandThreads, WhilePausedTheInputIsDropped) {

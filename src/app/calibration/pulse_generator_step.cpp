@@ -61,7 +61,7 @@ int choose_frame_samples() {
 std::optional<PerChannel<double>> take_frame() {
     const auto end = timf1.written();
     const int frame_bytes = adjustment.frame_samples * snd[RXAD].framesize;
-    if (end - timf1.position(TIMF1_WIDEBAND) < frame_bytes)
+    if (end - timf1_wideband().position() < frame_bytes)
         return std::nullopt;
 
     const int sample_bytes = input_has(DWORD_INPUT) ? 4 : 2;
@@ -70,7 +70,7 @@ std::optional<PerChannel<double>> take_frame() {
         const int index = timf1.index(pos) / sample_bytes;
         samples.push_back(input_has(DWORD_INPUT) ? timf1_int()[index] : timf1_short()[index]);
     }
-    timf1.move_to(TIMF1_WIDEBAND, end);
+    timf1_wideband().move_to(end);
     return separate_channels<double>(samples, ui.rx_ad_channels);
 }
 
@@ -186,8 +186,13 @@ std::optional<PulseGenerator> adjust_pulse_generator() {
 
 void filtercal_adjust_pulsegen() {
     show_adjustment_screen();
-    timf1.move_to(TIMF1_WIDEBAND, timf1.written());
-    while (await_wake(THREAD_C_IN)) {
+    const Timf1Ring::Reader input = timf1_wideband();
+    input.move_to(timf1.written());
+    // Sleeps on the ring until a frame's input is there.
+    const auto await_frame = [&](auto stop) {
+        input.await_data(adjustment.frame_samples * snd[RXAD].framesize, stop);
+    };
+    while (await_rings(THREAD_C_IN, await_frame)) {
         if (const std::optional<PerChannel<double>> frame = take_frame()) {
             measure_frame(*frame);
             nvr_refresh_screen();

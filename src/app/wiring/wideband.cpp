@@ -1,6 +1,8 @@
 #include "app/wiring/wiring.h"
+#include "core/screen/mouse.h"
 #include "core/threads/slots.h"
 #include "narrowband/afc/afc.h"
+#include "streams/timf1.h"
 #include "wideband/threads/wideband_threads.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@ void wire_wideband() {
     thread_entry[THREAD_TF2].connect(timf2_thread);
     thread_entry[THREAD_FFT2].connect(fft2_thread);
     connect_workers(std::make_integer_sequence<int, MAX_FFT1_WORKERS>());
+    wideband_mouse_wake.connect(wake_for_waiting_input);
     afc_holdback.connect([] { return std::max<int>(afc_delay, afc_latency); });
 }
 

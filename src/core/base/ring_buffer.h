@@ -209,20 +209,23 @@ public:
             writer_.sleeper.wake_if(held_limit(), [](Position at, Position mark) { return at >= mark; });
     }
 
-    /// Sleeps until the writer has published `count` items for the reader; false when `stop()` held first.
+    /// Sleeps until the writer has published `count` items for the reader, or the reader is nudged; false
+    /// when `stop()` held first.
     template <class Stop>
     bool await_data(int reader, int count, Stop stop) {
+        ReaderState& r = readers_[reader];
         const Position mark = position(reader) + count;
-        return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return written() >= mark; }, stop);
+        return r.take_nudge(r.sleeper.sleep_until(
+            mark, sleepers_, [&] { return written() >= mark || r.nudged(); }, stop));
     }
 
     /// The same, but gives up at `deadline`: for a reader that must do something of its own by then.
     template <class Stop>
     bool await_data(int reader, int count, Stop stop, RingClock::time_point deadline) {
+        ReaderState& r = readers_[reader];
         const Position mark = position(reader) + count;
-        return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return written() >= mark; }, stop, deadline);
+        return r.take_nudge(r.sleeper.sleep_until(
+            mark, sleepers_, [&] { return written() >= mark || r.nudged(); }, stop, deadline));
     }
 
     /// A peeking reader that has fallen more than a ring behind has lost what lay between.
@@ -249,8 +252,10 @@ public:
     void rewind(Position to = 0) {
         writer_.written.store(to, std::memory_order_relaxed);
         writer_.begun.store(to, std::memory_order_relaxed);
-        for (ReaderState& reader : readers_)
+        for (ReaderState& reader : readers_) {
             reader.position.store(to, std::memory_order_relaxed);
+            reader.nudges_taken.store(reader.nudges.load(), std::memory_order_relaxed);
+        }
     }
 
     /// Appends the writer's positions and every reader's.
@@ -263,6 +268,17 @@ public:
 
     /// Whether anyone is asleep on the ring, or about to be.
     bool has_sleepers() const { return sleepers_.load() != 0; }
+
+    /// Asks reader `reader` to take what there is, though less than it sleeps for: its sleep in await_data
+    /// ends now, or else its next one does at once. For a reader that sleeps for a batch, by whoever is
+    /// about to wait for it or has no more to give it.
+    void nudge(int reader) {
+        readers_[reader].nudges.fetch_add(1);
+        readers_[reader].sleeper.wake();
+    }
+
+    /// Wakes the writer, if it sleeps on the ring, to look at its stop condition again.
+    void wake_writer() { writer_.sleeper.wake(); }
 
     /// Wakes everyone asleep on the ring to look at their stop condition.
     void wake_all() {
@@ -286,6 +302,16 @@ private:
         std::atomic<int> reach{0}; ///< how far the writer may run ahead of a holding reader; 0 for a ring
         RingSleeper sleeper;       ///< waits for data
         const char* name = "";
+        std::atomic<unsigned> nudges{0};       ///< asked to take what there is
+        std::atomic<unsigned> nudges_taken{0}; ///< of those, the ones its waits have ended on
+
+        bool nudged() const { return nudges.load() != nudges_taken.load(std::memory_order_relaxed); }
+        /// After a wait: a nudge that it ended on, or that it finds, is taken.
+        bool take_nudge(bool ready) {
+            if (ready)
+                nudges_taken.store(nudges.load(), std::memory_order_relaxed);
+            return ready;
+        }
     };
 
     void set_shape(int items, int stride, int channels) {
@@ -361,6 +387,12 @@ public:
     bool await_data(int count, Stop stop) const {
         return ring_->await_data(reader_, count, stop);
     }
+    template <class Stop>
+    bool await_data(int count, Stop stop, RingClock::time_point deadline) const {
+        return ring_->await_data(reader_, count, stop, deadline);
+    }
+    /// Asks this reader to take what there is (Ring::nudge).
+    void nudge() const { ring_->nudge(reader_); }
 
 private:
     RingType* ring_;

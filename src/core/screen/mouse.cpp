@@ -46,7 +46,7 @@ std::deque<WindowEvent> events;
 
 void wake_servers() {
     // Both: with first-FFT data from the network, one thread stands in for the other.
-    nvr_set_event(EV_WDSP_WAKE);
+    wideband_mouse_wake();
     nvr_set_event(EV_NDSP_WAKE);
 }
 

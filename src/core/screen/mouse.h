@@ -59,6 +59,9 @@ struct MousePoint {
 /// has gone on to the next click.
 MousePoint action_pointer();
 
+/// Wakes the wideband thread for a press in one of its windows: it sleeps on its rings, not on an event.
+inline Hook<void()> wideband_mouse_wake;
+
 /// One of the server's windows has been pressed. Until this turns false it must poll rather than block.
 bool mouse_action_pending(MouseServer server);
 

@@ -85,17 +85,18 @@ bool unit_answers(QmkUnit unit) {
 
 /// Waits for the input and lets it pass. False when the thread is to stop.
 bool await_input() {
-    const bool running = await_wake(THREAD_TUNE, EV_WDSP_WAKE);
-    timf1.move_to(TIMF1_WIDEBAND, timf1.written());
+    const Timf1Ring::Reader input = timf1_wideband();
+    const bool running = await_rings(THREAD_TUNE, [&](auto stop) { input.await_data(1, stop); });
+    input.move_to(timf1.written());
     return running;
 }
 
 bool let_input_pass(int bytes) {
     while (bytes > 0) {
-        const auto before = timf1.position(TIMF1_WIDEBAND);
+        const auto before = timf1_wideband().position();
         if (!await_input())
             return false;
-        bytes -= int(timf1.position(TIMF1_WIDEBAND) - before);
+        bytes -= int(timf1_wideband().position() - before);
     }
     return true;
 }

@@ -151,19 +151,18 @@ private:
     /// A block never goes over input that the first FFT has still to take, or the input before it that the
     /// transforms under way still read: the first FFT holds the file back, and keeps a quarter of the ring
     /// behind it. At the start of a run the wideband thread may come later than the first blocks, and in
-    /// fast mode it sets the pace. The wideband thread is woken only for a batch of input in fast mode, so it
-    /// is woken before this thread sleeps, until it has taken all that it can: the two never keep waking
-    /// each other for a little.
+    /// fast mode it sets the pace. The wideband thread sleeps for a batch of input in fast mode, never more
+    /// than this lets wait, so that the publish before this thread sleeps has woken it; this thread sleeps
+    /// until it has taken all that it can: the two never keep waking each other for a little.
     static void await_room() {
         if (timf1.waiting(TIMF1_WIDEBAND) <= most_waiting())
             return;
-        nvr_set_event(EV_WDSP_WAKE);
         timf1.await_room(timf1.size() - (timf1_blockbytes - 1), [] { return stop_requested(THREAD_RXFI); });
     }
 
     void rest_now_and_then() {
         if (no_of_processors < PROCESSORS_ENOUGH && nvr_current_time() > last_rest_ + CATCH_UP_INTERVAL) {
-            nvr_set_event(EV_WDSP_WAKE);
+            wake_for_waiting_input();
             playback_hooks.await_idle_processing();
             last_rest_ = nvr_current_time();
         }
@@ -272,7 +271,7 @@ void file_input_thread() {
     start_screen_pacing();
     while (keep_running(THREAD_RXFI)) {
         if (playback_pause_flag) {
-            nvr_set_event(EV_WDSP_WAKE);
+            wake_for_waiting_input();
             nvr_sleep(10 * POLL_US);
             nvr_set_event(EV_SCREEN_WAKE);
             brake = {};
@@ -298,7 +297,7 @@ void file_input_thread() {
     fast_playback_tail = fast_mode_flag && file_input_state == FILE_INPUT_FINISHED;
     fast_mode_flag = false;
     playback_hooks.follow_speed();
-    nvr_set_event(EV_WDSP_WAKE);
+    wake_for_waiting_input();
 }
 
 } // namespace nivora

@@ -106,7 +106,6 @@ void reserve_second_fft() {
     timf2.reader(TIMF2_FFT2).set_role(ReaderRole::HOLDS);
     timf2.reader(TIMF2_NETWORK).set_role(net_sends(NET_SEND_TIMF2) ? ReaderRole::PEEKS : ReaderRole::OFF);
     fft2.reader(FFT2_NETWORK).set_role(net_sends(NET_SEND_FFT2) ? ReaderRole::PEEKS : ReaderRole::OFF);
-    follow_playback_speed();
     if (fft2_mmx)
         fft2.reserve_channel(block, 3038, &Fft2Channels::fft2_short, fft2_ring_floats);
     else
@@ -125,6 +124,7 @@ bool allocate() {
     reserve_power_sums();
     if (second_fft_enabled())
         reserve_second_fft();
+    follow_playback_speed(); // the stages' pace, with or without the second FFT
     timf3.reserve(block, 20, timf3_size, 1, std::max(genparm[GP_FIRST_MIXER_NO_OF_CHANNELS], 1));
     timf3.reader(TIMF3_FFT3).set_role(ReaderRole::HOLDS);
     timf3.reader(TIMF3_MIX2).set_role(input_is_file() ? ReaderRole::HOLDS : ReaderRole::PEEKS);

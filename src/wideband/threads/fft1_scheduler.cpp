@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace nivora {
 namespace {
@@ -40,20 +41,23 @@ int slice_count() {
     return SLICES_PER_WORKER * fft1_b_threads;
 }
 
+/// More input than any publish brings: a sleep for it ends only on its stop, a slice's return among them.
+constexpr int NO_INPUT_WANTED = std::numeric_limits<int>::max();
+
 /// Live input that has been lapped goes on from the same place in the ring, whole rounds later: what came
 /// between is lost.
-bool input_waits() {
-    if (timf1.lapped(TIMF1_WIDEBAND))
-        timf1.advance(TIMF1_WIDEBAND, int(timf1.waiting(TIMF1_WIDEBAND) / timf1.size() * timf1.size()));
-    return timf1.waiting(TIMF1_WIDEBAND) >= timf1_blockbytes;
+bool input_waits(const Timf1Ring::Reader& input) {
+    if (input.lapped())
+        input.advance(int(input.waiting() / timf1.size() * timf1.size()));
+    return input.waiting() >= timf1_blockbytes;
 }
 
-int input_index() {
-    return timf1.index(timf1.position(TIMF1_WIDEBAND));
+int input_index(const Timf1Ring::Reader& input) {
+    return timf1.index(input.position());
 }
 
-void consume_input() {
-    timf1.advance(TIMF1_WIDEBAND, timf1_blockbytes);
+void consume_input(const Timf1Ring::Reader& input) {
+    input.advance(timf1_blockbytes);
 }
 
 void enter_transforms() {
@@ -94,8 +98,9 @@ void fft1_worker_thread(int worker) {
         for (Slice* slice = &slices[next]; slice->busy; slice = &slices[next]) {
             run_fft1(slice->timf1_pos, slice->first_block, worker);
             slice->busy = false;
-            nvr_set_event(EV_WDSP_WAKE);
-            fft1.wake_all(); // the wideband thread may be waiting for room
+            // The wideband thread may sleep on its input or on the ring's room until a slice comes back.
+            timf1_wideband().nudge();
+            fft1.wake_writer();
             next = (next + fft1_b_threads) % slice_count();
         }
     }
@@ -116,8 +121,8 @@ Fft1Scheduler::~Fft1Scheduler() {
 }
 
 bool Fft1Scheduler::step() {
-    while (fft1_paused && input_waits())
-        consume_input();
+    while (fft1_paused && input_waits(input_))
+        consume_input(input_);
 
     if (leads_)
         fft1.reader(FFT1_READ).hold_within(lead() + fft1_transforms_per_call + 1);
@@ -131,8 +136,8 @@ bool Fft1Scheduler::step() {
         return false;
     const int block = fft1.index(fft1.written());
     fft1.begin(fft1_transforms_per_call);
-    run_fft1(input_index(), block);
-    consume_input();
+    run_fft1(input_index(input_), block);
+    consume_input(input_);
     enter_transforms();
     give_way(fft1_yield);
     return true;
@@ -140,11 +145,29 @@ bool Fft1Scheduler::step() {
 
 void Fft1Scheduler::drain() {
     for (collect(); slices_out_ > 0 && !kill_all_flag; collect())
-        nvr_await_event(EV_WDSP_WAKE);
+        input_.await_data(NO_INPUT_WANTED, [this] { return kill_all_flag || slice_back(); });
 }
 
 bool Fft1Scheduler::held_back() const {
-    return input_waits() && !has_room(slices_out_);
+    return input_waits(input_) && !has_room(slices_out_);
+}
+
+bool Fft1Scheduler::await_input(int wanted, const std::function<bool()>& stop) const {
+    return input_.await_data(input_count(wanted), [&] { return stop() || slice_back(); });
+}
+
+bool Fft1Scheduler::await_input(int wanted, const std::function<bool()>& stop,
+                                RingClock::time_point deadline) const {
+    return input_.await_data(
+        input_count(wanted), [&] { return stop() || slice_back(); }, deadline);
+}
+
+int Fft1Scheduler::input_count(int wanted) const {
+    return fft1_b_threads > 0 && slices_out_ >= slices_allowed_out_ ? NO_INPUT_WANTED : wanted;
+}
+
+bool Fft1Scheduler::slice_back() const {
+    return slices_out_ > 0 && !slices[oldest_slice_].busy;
 }
 
 bool Fft1Scheduler::await_room(const std::function<bool()>& stop) const {
@@ -154,8 +177,7 @@ bool Fft1Scheduler::await_room(const std::function<bool()>& stop) const {
         leads_ ? std::max(std::min(base_lead(), most_unread()) / 4 - fft1_transforms_per_call, 0) : 0;
     const int needed = (slices_out_ + 1) * fft1_transforms_per_call + 1 + batch;
     // A slice that comes back meanwhile is entered first: the post-processing may be waiting for it.
-    return fft1.await_room(needed,
-                           [&] { return stop() || (slices_out_ > 0 && !slices[oldest_slice_].busy); });
+    return fft1.await_room(needed, [&] { return stop() || slice_back(); });
 }
 
 int Fft1Scheduler::next_free_block() const {
@@ -163,18 +185,18 @@ int Fft1Scheduler::next_free_block() const {
 }
 
 bool Fft1Scheduler::may_start_slice() const {
-    return input_waits() && has_room(slices_out_);
+    return input_waits(input_) && has_room(slices_out_);
 }
 
 void Fft1Scheduler::hand_out() {
     Slice& slice = slices[(oldest_slice_ + slices_out_) % slice_count()];
-    slice.timf1_pos = input_index();
+    slice.timf1_pos = input_index(input_);
     slice.first_block = next_free_block();
     fft1.begin(fft1_transforms_per_call);
     slice.busy = true;
     nvr_set_event(EV_F1B_WAKE + (oldest_slice_ + slices_out_) % fft1_b_threads);
     ++slices_out_;
-    consume_input();
+    consume_input(input_);
 }
 
 bool Fft1Scheduler::collect() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/base/ring_waits.h"
+#include "streams/timf1.h"
+
 #include <functional>
 
 namespace nivora {
@@ -27,7 +30,16 @@ public:
     /// `stop()` held first.
     bool await_room(const std::function<bool()>& stop) const;
 
+    /// Sleeps on timf1 until `wanted` bytes of input wait, or a slice has come back, or `stop()` holds. While
+    /// every slice that may be out is out, input alone does not end the sleep: only a slice can be handed
+    /// out next. True when the input is there.
+    bool await_input(int wanted, const std::function<bool()>& stop) const;
+    /// The same, but gives up at `deadline`.
+    bool await_input(int wanted, const std::function<bool()>& stop, RingClock::time_point deadline) const;
+
 private:
+    int input_count(int wanted) const;
+    bool slice_back() const;
     int next_free_block() const;
     bool may_start_slice() const;
     void hand_out();
@@ -39,6 +51,8 @@ private:
     const int slices_allowed_out_;
     /// The stage behind holds the ring in a run from a recording, and keeps this thread within a lead of it.
     const bool leads_;
+    /// Its place in the input; the workers' transforms read from there.
+    const Timf1Ring::Reader input_ = timf1_wideband();
 
     // The workers take turns, so the slices that are out form a queue.
     int oldest_slice_ = 0;

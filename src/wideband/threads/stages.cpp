@@ -93,10 +93,8 @@ void await_second_fft_work(Stop stop) {
 void run_second_fft_once(SecondFft& stage) {
     const SecondFft::Made made = stage.run_fft2();
     add_to_fft2_line(made.bins, made.block, fft2, stage.shape());
-    stage.publish();
+    stage.publish(); // whoever waits for room in timf2 sleeps on it
     nvr_set_event(EV_NDSP_WAKE);
-    if (!thread_started(THREAD_TF2))
-        nvr_set_event(EV_WDSP_WAKE); // it may be waiting for room; Tf2 sleeps on the ring
     spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
     if (waterfall_lines_on)
         request_spectrum_redraw();
@@ -136,6 +134,13 @@ void feed_timf2_in_step(MaskSources& sources) {
 }
 
 } // namespace
+
+bool await_timf2_room_for_transforms(const std::function<bool()>& stop) {
+    if (!fft1_transform_waits() || timf2_has_room())
+        return false;
+    timf2.await_room(timf2_room_needed(), stop);
+    return true;
+}
 
 void follow_playback_speed() {
     const bool fast = fast_mode_flag;

@@ -5,6 +5,8 @@
 #include "wideband/first_fft/power_sums.h"
 #include "wideband/setup/rx_run.h"
 
+#include <functional>
+
 // The work that follows the first FFT. With one processor the wideband thread does it; with more, F1c1 or
 // Tf2.
 namespace nivora {
@@ -38,6 +40,10 @@ bool stages_in_step();
 /// blanker. In step, it also rebuilds the mask from `sources` before each transform, and waits after each
 /// for the second FFT to take what it can.
 void feed_timf2(MaskSources& sources);
+
+/// For the thread that feeds timf2: while transforms wait that timf2 has no room for, sleeps until the
+/// second FFT's read has made it, or `stop()` holds. Tells whether they waited for that room.
+bool await_timf2_room_for_transforms(const std::function<bool()>& stop);
 
 /// Set by the wideband thread, before the thread behind it starts, when it finishes its transforms itself.
 /// That thread then leaves them alone, whatever wakes it.

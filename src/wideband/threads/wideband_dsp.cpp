@@ -9,6 +9,7 @@
 #include "core/platform/processor.h"
 #include "core/screen/mouse.h"
 #include "core/screen/notices.h"
+#include "core/threads/events.h"
 #include "core/threads/slots.h"
 #include "streams/input_block.h"
 #include "streams/recording/playback_state.h"
@@ -21,6 +22,8 @@
 #include "wideband/threads/fft1_scheduler.h"
 #include "wideband/threads/stages.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -92,7 +95,7 @@ private:
     static int backlog() {
         const bool two_sound_cards = ui.rx_ad_device_no >= 256 && is_soundcard_number(ui.rx_ad_device_no);
         const int unit = snd[RXAD].block_bytes * (two_sound_cards ? 2 : 1) + timf1_blockbytes;
-        return int(timf1.waiting(TIMF1_WIDEBAND) / unit);
+        return int(timf1_wideband().waiting() / unit);
     }
 
     unsigned checked_block_ = 0;
@@ -121,26 +124,32 @@ private:
         if (std::exchange(starting_, false) && input_is_file())
             return skip_lead_in();
         for (int i = 0; i < DISCARDED_WAKE_UPS && !transforms_come_from_network(); ++i) {
-            timf1.move_to(TIMF1_WIDEBAND, timf1.written());
-            while (timf1.waiting(TIMF1_WIDEBAND) < timf1_wake_bytes)
-                if (!await_wake(THREAD_WDSP))
-                    return false;
+            input_.move_to(timf1.written());
+            if (!await_waiting_input(timf1_wake_bytes))
+                return false;
         }
-        timf1.move_to(TIMF1_WIDEBAND, timf1.written());
+        input_.move_to(timf1.written());
+        return true;
+    }
+
+    /// Sleeps on timf1 until `bytes` of input wait, sitting out a pause; false when the thread is to end.
+    bool await_waiting_input(int bytes) const {
+        while (input_.waiting() < bytes)
+            if (!await_rings(THREAD_WDSP, [&](auto stop) { input_.await_data(bytes, stop); }))
+                return false;
         return true;
     }
 
     /// A recording's start is skipped as a device's is, but by as many of its blocks as a device gives for
     /// those wake-ups, not by what has come meanwhile: so every playback starts on the same sample. The
     /// file waits until its blocks are taken. False when the thread is to end.
-    static bool skip_lead_in() {
+    bool skip_lead_in() const {
         const int block_bytes = snd[RXAD].block_bytes;
         const int lead_in =
             DISCARDED_WAKE_UPS * ((timf1_wake_bytes + block_bytes - 1) / block_bytes) * block_bytes;
-        while (timf1.waiting(TIMF1_WIDEBAND) < lead_in)
-            if (!await_wake(THREAD_WDSP))
-                return false;
-        timf1.advance(TIMF1_WIDEBAND, lead_in);
+        if (!await_waiting_input(lead_in))
+            return false;
+        input_.advance(lead_in);
         return true;
     }
 
@@ -185,25 +194,44 @@ private:
         }
     }
 
+    /// The one place where the thread sleeps for work, on the ring whose move it waits for: timf2's room,
+    /// which the second FFT makes, when this thread feeds timf2 and it is full; the fft1 ring's room, which
+    /// its readers make; the transforms of another station; or else its input, or a slice that a worker
+    /// brings back. A press in one of its windows wakes the sleep on the input, which is then served at
+    /// its turn.
     void wait_for_work() const {
         announce_finished_transforms();
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_WAITING;
-        if (scheduler_.held_back())
-            await_room();
-        else if (mouse_action_pending(MouseServer::WIDEBAND))
-            nvr_await_event(EV_WDSP_WAKE, MOUSE_POLL_INTERVAL / 2);
-        else
-            await_input();
+        const auto stop = [] {
+            return kill_all_flag || stop_requested(THREAD_WDSP) || pause_requested(THREAD_WDSP);
+        };
+        if (companions_.finishes_here() && second_fft_enabled() && await_timf2_room_for_transforms(stop)) {
+            // timf2 has room again
+        } else if (scheduler_.held_back()) {
+            scheduler_.await_room(stop);
+        } else if (transforms_come_from_network() && companions_.finishes_here()) {
+            fft1.await_data(FFT1_POST, 1, stop);
+        } else if (mouse_action_pending(MouseServer::WIDEBAND)) {
+            scheduler_.await_input(input_wanted(), stop, operators_turn());
+        } else {
+            scheduler_.await_input(input_wanted(),
+                                   [&] { return stop() || mouse_action_pending(MouseServer::WIDEBAND); });
+        }
         thread_status_flag[THREAD_WDSP] = THREAD_STATUS_RUNNING;
     }
 
-    /// A recording waits for room on the ring itself, and is woken as this thread takes its input.
-    static void await_input() { nvr_await_event(EV_WDSP_WAKE); }
+    /// The input that the thread sleeps for: a call's, or at full speed a batch of calls' (chain_pace), so
+    /// that a single processor switches threads once for several calls. Never more than a quarter of the
+    /// ring, which a file lets wait before it waits itself.
+    static int input_wanted() {
+        const int batch = std::max<int>(chain_pace.wideband_wake_blocks, 1) * timf1_blockbytes;
+        return std::max<int>(std::min(batch, timf1.size() / 4), timf1_blockbytes);
+    }
 
-    /// The readers that hold the ring wake this thread when they have made the room.
-    void await_room() const {
-        scheduler_.await_room(
-            [] { return kill_all_flag || stop_requested(THREAD_WDSP) || pause_requested(THREAD_WDSP); });
+    /// When a pending press is next served.
+    static RingClock::time_point operators_turn() {
+        return RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
+                                      std::chrono::duration<double>(MOUSE_POLL_INTERVAL / 2));
     }
 
     Companions companions_;
@@ -211,6 +239,7 @@ private:
     BacklogWatch backlog_;
     RequestWatch timing_reset_{timing_reset_count};
     MaskSources mask_sources_; // live, and in step when this thread feeds timf2 itself
+    const Timf1Ring::Reader input_ = timf1_wideband();
     double mouse_poll_time_ = 0;
     bool starting_ = true;
 };
@@ -221,6 +250,9 @@ void wideband_dsp() {
     if (net_receives(NET_RECEIVE_TIMF2) && ui.rx_ad_device_no != DEV_NETWORK)
         return nvrerr(ERR_TIMF2_WITHOUT_NETWORK);
     dsp_yield = ui.max_blocked_cpus <= (second_fft_enabled() ? 4 : 2);
+    // Its work counts towards the end of a fast playback: it sleeps on its rings, and whoever wakes it
+    // counts it at work again.
+    const CountedRingSleeps counted;
     WidebandLoop().run();
 }
 
