@@ -210,7 +210,7 @@ private:
         } else if (scheduler_.held_back()) {
             scheduler_.await_room(stop);
         } else if (transforms_come_from_network() && companions_.finishes_here()) {
-            fft1.await_data(FFT1_POST, 1, stop);
+            fft1.reader(FFT1_POST).await_data(1, stop);
         } else if (mouse_action_pending(MouseServer::WIDEBAND)) {
             scheduler_.await_input(input_wanted(), stop, operators_turn());
         } else {
