@@ -112,12 +112,13 @@ TEST_F(WidebandThreads, AnyNumberOfWorkersGivesTheSameTransformsInOrder) {
 TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     genparm[GP_ENABLE_AFC_SPUR_DECODE] = genparm[GP_AFC_LOCK_RANGE] = 1;
     afc_holdback.connect([] { return 18; });
-    start_playback(8, 3); // each worker holds two slices
+    start_playback(8, 3); // each worker holds eight slices
 
-    // 32 calls at the least, so that the mixer is woken for a batch and the workers never run dry; the
-    // AFC's lead; the call let in at it. The writer waits for the mixer, which wakes it once it has read a
-    // batch; a slice that comes back while the writer waits is entered, so that its transforms are finished.
-    constexpr int LEAD = 32 * 2 + 18 + 2;
+    // 32 calls beyond the 24 that the workers may hold, so that the mixer is woken for a batch and the
+    // workers never run dry; the AFC's lead; the call let in at it. The writer waits for the mixer, which
+    // wakes it once it has read a batch; a slice that comes back while the writer waits is entered, so that
+    // its transforms are finished.
+    constexpr int LEAD = (32 + 3 * 8) * 2 + 18 + 2;
     constexpr int CALLS = 3 * LEAD / 2 + 6;
     ASSERT_LT(CALLS * timf1_blockbytes, timf1.size());
     announce(CALLS * timf1_blockbytes);

@@ -19,8 +19,8 @@
 namespace nivora {
 namespace {
 
-/// How far, in calls, a recording may run ahead of the stage behind the first FFT, at the least: far enough
-/// that the narrowband thread is woken for a batch of transforms at a time.
+/// How far, in calls, a recording may run ahead of the stage behind the first FFT beyond the calls that the
+/// workers hold: far enough that the narrowband thread is woken for a batch of transforms at a time.
 constexpr int LEAD_CALLS = 32;
 
 /// One call's worth of input, as handed to a worker. `busy` passes the other fields between the two threads.
@@ -30,8 +30,11 @@ struct alignas(64) Slice {
     Shared<bool> busy;
 };
 
-/// In a run from a recording each worker holds up to this many slices.
-constexpr int SLICES_PER_WORKER = 2;
+/// In a run from a recording each worker holds up to this many slices. The wideband thread hands them out
+/// and takes them back oldest first, and on a busy machine it may wait for a processor longer than a worker
+/// takes for a few slices; a worker that has run dry waits as long again to be woken. With two to a worker
+/// the workers were idle for about a third of the time on four processors.
+constexpr int SLICES_PER_WORKER = 8;
 
 /// Slice i belongs to worker i % fft1_b_threads; the slices go out in turn, so each worker does its own in
 /// the order of their input.
@@ -72,9 +75,10 @@ int most_unread() {
     return fft1.mask() - fft1_transforms_per_call;
 }
 
-/// The lead below without the AFC's look ahead.
+/// The lead below without the AFC's look ahead. The calls that are out count in it, since their transforms
+/// have been begun.
 int base_lead() {
-    return std::max(fft1_b_threads + 2, LEAD_CALLS) * fft1_transforms_per_call;
+    return (LEAD_CALLS + slice_count()) * fft1_transforms_per_call;
 }
 
 /// How far ahead of the stage that takes the finished transforms a call may start, when that stage holds the

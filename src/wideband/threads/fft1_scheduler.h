@@ -45,8 +45,8 @@ private:
     void hand_out();
     bool collect();
 
-    /// In a run from a recording each worker holds two slices, so that it finds the next one waiting when it
-    /// has done one. Live input keeps one to a worker: the input of a slice that is out is no longer held
+    /// In a run from a recording each worker holds several slices, so that it finds the next one waiting when
+    /// it has done one. Live input keeps one to a worker: the input of a slice that is out is no longer held
     /// back from the device.
     const int slices_allowed_out_;
     /// The stage behind holds the ring in a run from a recording, and keeps this thread within a lead of it.
