@@ -246,6 +246,37 @@ TEST(RingBuffer, EveryWaitEndsOnAStop) {
     EXPECT_FALSE(t.ring.await_room(1, stopped));
 }
 
+TEST(RingBuffer, AWriterAboutToSleepEndsAReadersWaitForLessThanItsMark) {
+    TestRing t(16);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.set_role(DISPLAY, ReaderRole::PEEKS);
+    bool result = true;
+    std::atomic<bool> asleep{false};
+    std::thread reader([&] {
+        asleep = true;
+        result = t.ring.await_data(RECORDER, 8, NEVER); // wants eight, gets three
+    });
+    while (!asleep || !t.ring.has_sleepers())
+        std::this_thread::yield();
+    t.ring.publish(3);
+    t.ring.wake_early(RECORDER);
+    reader.join();
+    EXPECT_FALSE(result) << "the mark was not reached";
+    EXPECT_EQ(t.ring.waiting(RECORDER), 3);
+
+    // Ended early while the reader is awake, its next wait ends at once, and only that one; the other
+    // reader's wait is left alone.
+    t.ring.wake_early(RECORDER);
+    EXPECT_FALSE(t.ring.await_data(RECORDER, 8, NEVER));
+    const auto start = RingClock::now();
+    EXPECT_FALSE(t.ring.await_data(DISPLAY, 8, NEVER, start + std::chrono::milliseconds(5)));
+    EXPECT_GE(RingClock::now() - start, std::chrono::milliseconds(5));
+    std::thread again([&] { result = t.ring.await_data(RECORDER, 8, NEVER); });
+    t.ring.publish(5);
+    again.join();
+    EXPECT_TRUE(result);
+}
+
 TEST(RingBuffer, AWaitWithADeadlineIsWokenByAPublishAndOtherwiseGivesUpAtItsDeadline) {
     TestRing t(8);
     t.ring.set_role(RECORDER, ReaderRole::HOLDS);

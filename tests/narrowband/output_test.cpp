@@ -465,22 +465,26 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     chain_pace.plays_settled_levels = true;
     struct Case {
         int written, settled, played, end; ///< positions in the ring, and the index where playing stops
+        int needed; ///< samples to be written beyond the output's place before more than 10 are playable
     };
-    for (const auto [written, settled, played, end] : {
-             Case{500, 400, 300, 400}, // the levels are final up to the settled position
-             Case{500, 400, 450,
-                  450}, // a restart left the settled position behind what was played: nothing more
-             Case{1044, 1030, 900, 6}, // across the end of the ring
-             Case{20, -24, 10, 10},    // nothing settled yet
+    for (const auto [written, settled, played, end, needed] : {
+             Case{500, 400, 300, 400, 111}, // the levels are final up to the settled position
+             Case{500, 400, 450, 450,
+                  61}, // a restart left the settled position behind what was played: nothing more
+             Case{1044, 1030, 900, 6, 25}, // across the end of the ring
+             Case{500, 520, 300, 500, 11}, // settled just before the samples up to there are published
+             Case{20, -24, 10, 10, 21},    // nothing settled yet
          }) {
         ring.rewind();
         ring.publish(written);
         output.move_to(played);
         baseb_settled_index = settled;
         EXPECT_EQ(playable_baseband_end(output), end) << written << " " << settled << " " << played;
+        EXPECT_EQ(baseband_needed(output, 10), needed) << written << " " << settled << " " << played;
     }
     chain_pace.plays_settled_levels = false;
     EXPECT_EQ(playable_baseband_end(output), 20);
+    EXPECT_EQ(baseband_needed(output, 10), 11);
 }
 
 } // namespace

@@ -209,12 +209,13 @@ public:
             writer_.sleeper.wake_if(held_limit(), [](Position at, Position mark) { return at >= mark; });
     }
 
-    /// Sleeps until the writer has published `count` items for the reader; false when `stop()` held first.
+    /// Sleeps until the writer has published `count` items for the reader; false when `stop()` held first,
+    /// or when the wait was ended early (wake_early()).
     template <class Stop>
     bool await_data(int reader, int count, Stop stop) {
         const Position mark = position(reader) + count;
         return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return written() >= mark; }, stop);
+            mark, sleepers_, [&] { return written() >= mark; }, early_or(reader, stop));
     }
 
     /// The same, but gives up at `deadline`: for a reader that must do something of its own by then.
@@ -222,7 +223,16 @@ public:
     bool await_data(int reader, int count, Stop stop, RingClock::time_point deadline) {
         const Position mark = position(reader) + count;
         return readers_[reader].sleeper.sleep_until(
-            mark, sleepers_, [&] { return written() >= mark; }, stop, deadline);
+            mark, sleepers_, [&] { return written() >= mark; }, early_or(reader, stop), deadline);
+    }
+
+    /// Ends the reader's wait for data although the writer has not reached its mark: for a writer that is
+    /// about to sleep itself and leaves the reader less than it waits for, which it is to take all the same.
+    /// A reader that is not asleep finds its next wait ended at once.
+    void wake_early(int reader) {
+        ReaderState& r = readers_[reader];
+        r.woken_early.store(true);
+        r.sleeper.wake();
     }
 
     /// A peeking reader that has fallen more than a ring behind has lost what lay between.
@@ -285,8 +295,19 @@ private:
         std::atomic<ReaderRole> role{ReaderRole::OFF};
         std::atomic<int> reach{0}; ///< how far the writer may run ahead of a holding reader; 0 for a ring
         RingSleeper sleeper;       ///< waits for data
+        std::atomic<bool> woken_early{false};
         const char* name = "";
     };
+
+    /// A wait's stop condition that also holds, from then on, once the reader has been woken early. The flag
+    /// is stored before the sleeper is woken, as a stop is, so the sleeper sees one or the other.
+    template <class Stop>
+    auto early_or(int reader, Stop& stop) {
+        return [&r = readers_[reader], &stop, early = false]() mutable {
+            early = early || r.woken_early.exchange(false);
+            return early || stop();
+        };
+    }
 
     void set_shape(int items, int stride, int channels) {
         size_ = round_up_to_power_of_2(items < 1 ? 1 : items);
@@ -354,6 +375,7 @@ public:
     bool await_data(int count, Stop stop) const {
         return ring_->await_data(reader_, count, stop);
     }
+    void wake_early() const { ring_->wake_early(reader_); }
 
 private:
     RingType* ring_;

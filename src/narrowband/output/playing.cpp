@@ -8,6 +8,7 @@
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
 #include "core/platform/clock.h"
+#include "core/threads/events.h"
 #include "core/threads/slots.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/delay_times.h"
@@ -140,16 +141,22 @@ private:
         }
     }
 
+    /// Sleeps on the baseband, as its reader, until the second mixer's publish makes more than the samples
+    /// of the output's wake playable; the narrowband thread ends the sleep early for what is left before it
+    /// sleeps itself. With baseband enough but daout half full, sleeps until the device has taken a block,
+    /// so that a sound card paces its writer.
     void wait_for_work() const {
-        if (playable_baseband() <= da_baseb_block)
-            nvr_await_event(EV_RXDA_WAKE);
-        else if (!discarding_) // daout is half full
-            nvr_await_event(EV_RXDA_WAKE, std::clamp(1.0 / snd[RXDA].interrupt_rate, 0.001, 0.1));
+        const auto stop = [] { return !told_to_run(); };
+        if (playable_baseband(baseband_) <= da_baseb_block)
+            baseband_.await_data(baseband_needed(baseband_, output_wake_samples()), stop);
+        else if (!discarding_)
+            daout.await_room(daout.size() / 2, stop);
     }
 
     static std::optional<DaOutput>& stage() { return narrowband_stages().rx_output; }
 
     AudioFormat format_;
+    BasebandOutputReader baseband_ = baseband_output();
     DaOutput& output_;
     RawBasebandStream raw_stream_;
     OutputClock clock_;
@@ -203,6 +210,8 @@ void play_baseband(const AudioFormat& format, DelayRegulator& regulator) {
         return;
     if (!fast_mode_flag && rxda_open_state == OUTPUT_WAVE && !thread_started(THREAD_RXDB))
         start_writer();
+    // The output sleeps on its rings, and the end of a fast playback waits for it there.
+    const CountedRingSleeps counted;
     for (Player player(format, regulator); told_to_run();)
         player.step();
 }
