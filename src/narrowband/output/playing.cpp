@@ -18,7 +18,6 @@
 #include "narrowband/output/output_clock.h"
 #include "narrowband/stages.h"
 #include "streams/network_state.h"
-#include "streams/recording/playback_state.h"
 #include "streams/sound/notices.h"
 #include "streams/sound/rx_output.h"
 
@@ -53,9 +52,9 @@ int excess_delay() {
     return saturate(std::floor((buffer_delay_times().total() - chain_min_delay) * baseband_sampling_speed));
 }
 
-/// Polls until `done`. False when the output is no longer wanted.
+/// Polls until `done`, while the output keeps the device's time. False when the output is no longer wanted.
 bool poll_until(auto done) {
-    while (told_to_run() && !fast_mode_flag && !done())
+    while (told_to_run() && chain_pace.output_keeps_time && !done())
         nvr_sleep(TRIM_POLL_US);
     return told_to_run();
 }
@@ -75,7 +74,7 @@ void stop_writer() {
 bool prefill_and_trim() {
     if (!poll_until([] { return excess_delay() >= 0; }))
         return false;
-    if (rxda_open_state == OUTPUT_WAVE && !fast_mode_flag)
+    if (rxda_open_state == OUTPUT_WAVE && chain_pace.output_keeps_time)
         start_writer();
     return poll_until([deadline = nvr_current_time() + TRIM_TIME_LIMIT] {
         const int excess = excess_delay();
@@ -114,10 +113,10 @@ public:
 
 private:
     /// Leaving fast mode takes a restart, since the chain has to build up its delay again. A recording
-    /// that has come to its end leaves it by itself: what the chain still holds is its last audio, which
-    /// a restart would lose or play twice.
+    /// that has come to its end while it was played fast keeps the pace of fast playback for the tail: what
+    /// the chain still holds is its last audio, which a restart would lose or play twice.
     void follow_fast_mode() {
-        if (fast_ == fast_mode_flag || (fast_ && file_input_state == FILE_INPUT_FINISHED))
+        if (fast_ == !chain_pace.output_keeps_time)
             return;
         fast_ = !fast_;
         if (fast_) {
@@ -208,7 +207,7 @@ void play_baseband(const AudioFormat& format, DelayRegulator& regulator) {
                                saturate(samples_per_frame) + 2});
     if (!prefill_and_trim())
         return;
-    if (!fast_mode_flag && rxda_open_state == OUTPUT_WAVE && !thread_started(THREAD_RXDB))
+    if (chain_pace.output_keeps_time && rxda_open_state == OUTPUT_WAVE && !thread_started(THREAD_RXDB))
         start_writer();
     // The output sleeps on its rings, and the end of a fast playback waits for it there.
     const CountedRingSleeps counted;
