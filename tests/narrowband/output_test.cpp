@@ -177,7 +177,7 @@ struct OutputOnItsRings {
         ring.shape(RING);
         ring.reader(BASEB_OUTPUT).set_role(ReaderRole::HOLDS);
         daout.attach(frames, daout_bytes);
-        daout.set_role(DAOUT_DEVICE, ReaderRole::HOLDS);
+        daout.reader(DAOUT_DEVICE).set_role(ReaderRole::HOLDS);
         rx_mode = RX_MODE_AM;
         bg.agc_flag = AGC_OFF;
         bg.squelch_level = 0;
@@ -192,7 +192,7 @@ struct OutputOnItsRings {
 
     DaOutput make(std::int64_t played) {
         ring.reader(BASEB_OUTPUT).move_to(played);
-        daout.move_to(DAOUT_DEVICE, daout.written());
+        daout.reader(DAOUT_DEVICE).move_to(daout.written());
         return DaOutput({RATE, pairs, 2}, {.baseband_sampling_speed = RATE, .baseb_out_pairs = pairs},
                         ring.reader(BASEB_OUTPUT), daout);
     }
@@ -200,9 +200,9 @@ struct OutputOnItsRings {
     /// The samples written to daout since the device's place, which moves past them.
     std::vector<std::int16_t> take() {
         std::vector<std::int16_t> samples;
-        for (; daout.waiting(DAOUT_DEVICE) > 0; daout.advance(DAOUT_DEVICE, 2)) {
+        for (; daout.reader(DAOUT_DEVICE).waiting() > 0; daout.reader(DAOUT_DEVICE).advance(2)) {
             std::int16_t sample;
-            std::memcpy(&sample, &frames[daout.index(daout.position(DAOUT_DEVICE))], 2);
+            std::memcpy(&sample, &frames[daout.index(daout.reader(DAOUT_DEVICE).position())], 2);
             samples.push_back(sample);
         }
         return samples;
@@ -212,7 +212,7 @@ struct OutputOnItsRings {
     std::vector<std::complex<float>> out;
     std::vector<std::uint8_t> frames;
     BasebandRing ring;
-    DaoutRing daout{"daout", {"device", "WAV recorder"}};
+    DaoutRing daout;
 };
 
 TEST(RxOutput, PlaysItsOwnRingUpToTheNewestSamplesItCanInterpolate) {
@@ -249,11 +249,11 @@ TEST(RxOutput, KeepsDaoutAtMostHalfFullAndGoesRoundItsEnd) {
     rings.daout.rewind(50); // 14 bytes before the end of daout
     DaOutput output = rings.make(0);
     output.make_da_output();
-    EXPECT_EQ(rings.daout.waiting(DAOUT_DEVICE), 34) << "half of daout, and one point more";
+    EXPECT_EQ(rings.daout.reader(DAOUT_DEVICE).waiting(), 34) << "half of daout, and one point more";
     EXPECT_EQ(rings.ring.reader(BASEB_OUTPUT).position(), 17);
-    rings.daout.advance(DAOUT_DEVICE, 20);
+    rings.daout.reader(DAOUT_DEVICE).advance(20);
     output.make_da_output();
-    EXPECT_EQ(rings.daout.waiting(DAOUT_DEVICE), 34);
+    EXPECT_EQ(rings.daout.reader(DAOUT_DEVICE).waiting(), 34);
     const std::vector<std::int16_t> samples = rings.take();
     ASSERT_EQ(samples.size(), 17);
     for (const std::int16_t sample : std::span(samples).last(8))

@@ -375,6 +375,10 @@ public:
     bool await_data(int count, Stop stop) const {
         return ring_->await_data(reader_, count, stop);
     }
+    template <class Stop>
+    bool await_data(int count, Stop stop, RingClock::time_point deadline) const {
+        return ring_->await_data(reader_, count, stop, deadline);
+    }
     void wake_early() const { ring_->wake_early(reader_); }
 
 private:

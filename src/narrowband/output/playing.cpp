@@ -92,7 +92,7 @@ public:
         : format_(format), output_(stage().emplace(format, rx_output_sizes(), baseband_output(), daout)),
           raw_stream_(baseband.reader(BASEB_NETWORK), netsend_baseb24_ring), clock_(regulator) {
         baseband.reader(BASEB_NETWORK).move_to(baseband_output().position());
-        daout.move_to(DAOUT_RECORDER, daout.position(DAOUT_DEVICE));
+        recorder_.move_to(device_.position());
     }
     ~Player() { stage().reset(); }
     Player(const Player&) = delete;
@@ -104,7 +104,7 @@ public:
             raw_stream_.send();
         follow_fast_mode();
         if (discarding_)
-            daout.advance(DAOUT_DEVICE, daout_fill() / block_bytes_ * block_bytes_);
+            device_.advance(int(device_.waiting()) / block_bytes_ * block_bytes_);
         record_played_blocks();
         if (!fast_)
             output_.correct_ratio(clock_.review(bytes_taken_));
@@ -131,12 +131,11 @@ private:
     }
 
     void record_played_blocks() {
-        for (auto at = daout.position(DAOUT_RECORDER); at < daout.position(DAOUT_DEVICE);
-             at += block_bytes_) {
+        for (auto at = recorder_.position(); at < device_.position(); at += block_bytes_) {
             wav_record_block(daout.storage().subspan(daout.index(at), block_bytes_), format_,
                              squelch_open != 0);
             bytes_taken_ += block_bytes_;
-            daout.move_to(DAOUT_RECORDER, at + block_bytes_);
+            recorder_.move_to(at + block_bytes_);
         }
     }
 
@@ -156,6 +155,8 @@ private:
 
     AudioFormat format_;
     BasebandOutputReader baseband_ = baseband_output();
+    DaoutRing::Reader device_ = daout_device();
+    DaoutRing::Reader recorder_ = daout_recorder();
     DaOutput& output_;
     RawBasebandStream raw_stream_;
     OutputClock clock_;
