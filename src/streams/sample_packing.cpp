@@ -1,9 +1,11 @@
 #include "streams/sample_packing.h"
 
-#include "core/base/saturate.h"
 #include "core/params/ui.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 
 namespace nivora {
 namespace {
@@ -13,27 +15,58 @@ constexpr std::size_t GROUP_BYTES = 16;
 constexpr std::size_t PACKED_GROUP_BYTES = 9;
 constexpr int LOST_BITS = 14;
 
-/// Converts sample by sample and gives the bytes written.
-template <class Sample, class Convert>
-std::size_t convert_each(ByteView coded, std::size_t coded_width, std::span<std::uint8_t> block,
-                         Convert convert) {
-    const std::size_t count = std::min(coded.size() / coded_width, block.size() / sizeof(Sample));
-    for (std::size_t i = 0; i < count; ++i)
-        put_le<Sample>(block, i * sizeof(Sample), convert(coded.subspan(i * coded_width, coded_width)));
+/// Converts sample by sample and gives the bytes written. The loop goes over plain bytes with no check of
+/// its own for each sample, so that the compiler converts several at once: a block holds tens of thousands.
+template <class Sample, std::size_t CODED_WIDTH, class Convert>
+std::size_t convert_each(ByteView coded, std::span<std::uint8_t> block, Convert convert) {
+    const std::size_t count = std::min(coded.size() / CODED_WIDTH, block.size() / sizeof(Sample));
+    const std::uint8_t* in = coded.data();
+    std::uint8_t* out = block.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Sample sample = convert(in + i * CODED_WIDTH);
+        std::memcpy(out + i * sizeof(Sample), &sample, sizeof sample);
+    }
     return count * sizeof(Sample);
 }
 
 /// Puts code 127.5, the middle of the range, at zero.
-std::int16_t from_unsigned_8(ByteView sample) {
+std::int16_t from_unsigned_8(const std::uint8_t* sample) {
     return static_cast<std::int16_t>(256 * sample[0] - 32640);
 }
 
-std::uint32_t from_int_24(ByteView sample) {
-    return std::uint32_t{sample[0]} << 8 | std::uint32_t{get_le<std::uint16_t>(sample, 1)} << 16;
+std::uint32_t from_int_24(const std::uint8_t* sample) {
+    return std::uint32_t{sample[0]} << 8 | std::uint32_t{sample[1]} << 16 | std::uint32_t{sample[2]} << 24;
 }
 
-std::int32_t from_float(ByteView sample) {
-    return saturate<std::int32_t>(get_le<float>(sample, 0) * 0x1p31);
+/// Four samples at a time from three words, then one by one.
+std::size_t from_int_24s(ByteView coded, std::span<std::uint8_t> block) {
+    constexpr std::size_t GROUP_CODED_BYTES = 3 * GROUP_SAMPLES;
+    const std::size_t count = std::min(coded.size() / 3, block.size() / 4);
+    const std::uint8_t* in = coded.data();
+    std::uint8_t* out = block.data();
+    std::size_t done = 0;
+    for (; done + GROUP_SAMPLES <= count;
+         done += GROUP_SAMPLES, in += GROUP_CODED_BYTES, out += GROUP_BYTES) {
+        std::array<std::uint32_t, 3> words{};
+        std::memcpy(words.data(), in, GROUP_CODED_BYTES);
+        const std::array<std::uint32_t, GROUP_SAMPLES> samples{
+            words[0] << 8, (words[0] >> 16 & 0xff00U) | words[1] << 16,
+            (words[1] >> 8 & 0xffff00U) | words[2] << 24, words[2] & 0xffffff00U};
+        std::memcpy(out, samples.data(), GROUP_BYTES);
+    }
+    return 4 * done +
+           convert_each<std::uint32_t, 3>(coded.subspan(3 * done), block.subspan(4 * done), from_int_24);
+}
+
+/// Full scale is 1. Beyond it the sample saturates, and NaN becomes 0.
+std::int32_t from_float(const std::uint8_t* sample) {
+    float value = 0;
+    std::memcpy(&value, sample, sizeof value);
+    // Exact in float: the factor is a power of two. Every float below 2^31 converts.
+    const float scaled = value * 0x1p31F;
+    const float held = std::isnan(scaled) ? 0 : std::max(scaled, -0x1p31F);
+    const auto converted = static_cast<std::int32_t>(std::min(held, 0x1.fffffep30F));
+    return held >= 0x1p31F ? INT32_MAX : converted;
 }
 
 /// The lost bits are set to the middle of their range, so that packing adds no offset.
@@ -54,10 +87,10 @@ std::size_t unpack18(ByteView packed, std::span<std::uint8_t> block) {
 std::size_t decode_present(SampleCoding coding, ByteView coded, std::span<std::uint8_t> block) {
     using enum SampleCoding;
     switch (coding) {
-    case UNSIGNED_8: return convert_each<std::int16_t>(coded, 1, block, from_unsigned_8);
+    case UNSIGNED_8: return convert_each<std::int16_t, 1>(coded, block, from_unsigned_8);
     case PACKED_18: return unpack18(coded, block);
-    case INT_24: return convert_each<std::uint32_t>(coded, 3, block, from_int_24);
-    case FLOAT_32: return convert_each<std::int32_t>(coded, 4, block, from_float);
+    case INT_24: return from_int_24s(coded, block);
+    case FLOAT_32: return convert_each<std::int32_t, 4>(coded, block, from_float);
     case INT_16:
     case INT_32: break;
     }

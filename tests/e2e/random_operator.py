@@ -95,11 +95,23 @@ class RandomOperator:
         self.station.wait_for_absence("ENTER to skip.")
 
     def playback_times(self):
-        """F, and a start from the beginning, from two seconds in, or no change; always to the end."""
-        self.station.keys("Return", "f")
-        self.station.wait_for("EDIT times for playback")
+        """F, and a start from the beginning, from two seconds in, or no change; always to the end. Enter first
+        closes a field or a help text, as for X. F asks only while the playback runs: after B, or a change that
+        restarts the run, its thread may not be back yet, and a key that met no playback is pressed again."""
+        self.station.keys("Return", "Return")
+        while True:
+            self.station.wait_until(self.playing, "the playback")
+            self.station.keys("f")
+            asked = self.station.wait_until(
+                lambda: self.station.screen().find("EDIT times for playback") or ("no" if not self.playing() else None),
+                "the times to play between")
+            if asked != "no":
+                break
         self.station.type(self.random.choice(["x\n", "\n\n", "00.00.02\n\n"]))
         self.station.wait_for_absence("EDIT times for playback")
+
+    def playing(self):
+        return "Rxfi" in self.station.threads()
 
     def leave_and_return(self):
         """X, and B back into the same mode. Enter first closes a field or a help text that would take the X."""

@@ -78,6 +78,29 @@ TEST(NewRecording, IsNeverWrittenIntoAFileThatIsThere) {
     EXPECT_EQ(list_folder("."), std::vector<std::string>{"band.wav"});
 }
 
+TEST(NewRecording, AFileBeingPlayedStaysInUseAndInPlaceWhenItsReadsGoUnbuffered) {
+    const TempFolder folder;
+    ASSERT_TRUE(replace_file("band.wav", "heading and samples"));
+    File file = File::open("band.wav");
+    std::string part(4, ' ');
+    const auto into = [](std::string& text) {
+        return std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+    };
+    ASSERT_EQ(file.read(into(part)), 4U); // the stream's buffer has the rest of the file by now
+    file.mark_in_use();
+    ASSERT_TRUE(file.read_unbuffered());
+    EXPECT_TRUE(is_in_use("band.wav"));
+    EXPECT_EQ(file.position(), 4);
+    std::string rest(40, ' ');
+    rest.resize(file.read(into(rest)));
+    EXPECT_EQ(rest, "ing and samples");
+    EXPECT_TRUE(file.seek(8) && file.read(into(part)) == 4U);
+    EXPECT_EQ(part, "and ");
+    file = {};
+    EXPECT_FALSE(is_in_use("band.wav"));
+    EXPECT_FALSE(File().read_unbuffered());
+}
+
 TEST(NewRecording, FollowsNoLinkAndLeavesNothingWhenItCannotBegin) {
     namespace fs = std::filesystem;
     const TempFolder folder;

@@ -58,10 +58,13 @@ TEST(SamplePacking, FileSamplesBecomeRingSamplesAndTheMissingOnesZero) {
     } cases[] = {
         {BYTE_INPUT, {0, 127, 128, 255}, bytes_of<std::int16_t>({-32640, -128, 128, 32640, 0})},
         {0, {1, 2, 3}, {1, 2, 0, 0}},
-        {DWORD_INPUT | BYTE_INPUT, {1, 2, 0x83, 4}, {0, 1, 2, 0x83, 0, 0, 0, 0}},
+        {DWORD_INPUT | BYTE_INPUT,
+         {1, 2, 0x83, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+         {0, 1, 2, 0x83, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0, 13, 14, 15, 0, 0, 0, 0}},
         {DWORD_INPUT | QWORD_INPUT, {1, 2, 3, 4}, {1, 2, 3, 4}},
-        {DWORD_INPUT | FLOAT_INPUT, bytes_of<float>({0.5F, 1, -1, -7, NAN}),
-         bytes_of<std::int32_t>({1 << 30, TOP, BOTTOM, BOTTOM, 0})},
+        {DWORD_INPUT | FLOAT_INPUT,
+         bytes_of<float>({0.5F, 1, -1, -7, NAN, 0x1.fffffep-1F, INFINITY, -0x1p-31F}),
+         bytes_of<std::int32_t>({1 << 30, TOP, BOTTOM, BOTTOM, 0, 0x7fffff80, TOP, -1})},
     };
     for (const auto& [mode, coded, ring] : cases) {
         Bytes block(ring.size(), 0xaa);

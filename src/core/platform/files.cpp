@@ -131,6 +131,25 @@ std::size_t File::read(std::span<std::uint8_t> bytes) {
     return stream_ && !bytes.empty() ? std::fread(bytes.data(), 1, bytes.size(), stream_.get()) : 0;
 }
 
+bool File::read_unbuffered() {
+    if (!stream_)
+        return false;
+    const std::int64_t at = position();
+    // A stream's buffering is chosen before its first use, so a new stream takes over the open file, whose
+    // locks stay with it.
+    const int descriptor = fcntl(fileno(stream_.get()), F_DUPFD_CLOEXEC, 0);
+    std::FILE* stream = descriptor < 0 ? nullptr : fdopen(descriptor, "rb");
+    if (!stream || std::setvbuf(stream, nullptr, _IONBF, 0) != 0) {
+        if (stream)
+            std::fclose(stream);
+        else if (descriptor >= 0)
+            ::close(descriptor);
+        return false;
+    }
+    stream_.reset(stream);
+    return seek(at);
+}
+
 bool File::write(ByteView bytes) {
     return stream_ && (bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, stream_.get()) == 1);
 }

@@ -49,6 +49,10 @@ public:
 
     /// Returns the bytes read: fewer than asked for at the end of the file or after an error.
     std::size_t read(std::span<std::uint8_t> bytes);
+    /// From here on each read goes to the system as it is asked for, for a reader of large blocks: the
+    /// stream's buffer would only copy the bytes once more, and cut every block into two reads. The file
+    /// stays where it stands, and so does a mark_in_use. False, the file unchanged, when that fails.
+    bool read_unbuffered();
     bool write(ByteView bytes);
     bool write(std::string_view text);
     bool flush();

@@ -190,6 +190,7 @@ private:
 
 void begin_playback(OpenRecording opened) {
     recording = std::move(opened);
+    recording.file.read_unbuffered(); // the blocks are read whole into the ring, or into coded_
     playback_data_pos = recording.file.position();
     sample_bytes_in_file = recording.header.sample_bytes.value_or(recording.file.size() - playback_data_pos);
     playback_start_time = recording.header.start_time;
