@@ -80,14 +80,6 @@ bool transform_waits_for_mixer() {
            (second_fft_enabled() || fft1_valid_blocks() >= afc_latency);
 }
 
-/// The output thread may be woken for several of its blocks at a time (chain_pace), within a quarter of the
-/// ring.
-int output_wake_samples() {
-    const int block = da_baseb_block;
-    const int blocks = chain_pace.output_wake_blocks;
-    return blocks > 1 ? std::min(blocks * block, baseb_size / 4) : block;
-}
-
 bool step_first_mixer() {
     // From a recording the second mixer holds timf3 too, so that the past that its FIR filters need stays
     // there while it waits for the output.
@@ -105,8 +97,6 @@ void step_second_mixer() {
     mix2();
     if (baseband_state != BASEBAND_RUNNING)
         return;
-    if (playable_baseband() > output_wake_samples())
-        nvr_set_event(EV_RXDA_WAKE);
     if (morse_decoding())
         cw_decode();
     if (cg.oscill_on != 0)
@@ -210,7 +200,7 @@ private:
             wake_for_waiting_input();
         if (chain_pace.output_wake_blocks > 1 && baseband_state == BASEBAND_RUNNING &&
             playable_baseband() > da_baseb_block)
-            nvr_set_event(EV_RXDA_WAKE);
+            baseband_output().nudge();
         thread_status_flag[THREAD_NDSP] = THREAD_STATUS_WAITING;
         if (!starting && !blocked) {
             nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);

@@ -25,18 +25,49 @@ enum DaoutReader : int {
 
 /// A ring of bytes, the frames in the device's format, a power of two and at least eight device blocks. Its
 /// writer is the RX output thread, which keeps it at most half full, and it is replaced only while the device
-/// is closed. A callback may take blocks only while the RX output thread's status is THREAD_STATUS_RUNNING.
-inline Ring<std::uint8_t, 2> daout{"daout", {"device", "WAV recorder"}};
+/// is closed. Its readers reach their places only through the handles it gives out.
+class DaoutRing : public Ring<std::uint8_t, 2> {
+public:
+    DaoutRing() : Ring("daout", {{DAOUT_DEVICE, "device"}, {DAOUT_RECORDER, "WAV recorder"}}) {}
+
+    using Reader = RingReader<DaoutRing>;
+    Reader reader(DaoutReader id) { return Reader(*this, id); }
+
+private:
+    friend Reader;
+    using Ring::advance;
+    using Ring::await_data;
+    using Ring::hold_within;
+    using Ring::lapped;
+    using Ring::move_to;
+    using Ring::position;
+    using Ring::role;
+    using Ring::set_role;
+    using Ring::waiting;
+};
+
+/// A callback may take blocks only while the RX output thread's status is THREAD_STATUS_RUNNING.
+inline DaoutRing daout;
+
+/// Whoever hands whole blocks to the device: the wave writer, the PortAudio callback, or the RX output
+/// thread itself when nobody plays.
+inline DaoutRing::Reader daout_device() {
+    return daout.reader(DAOUT_DEVICE);
+}
+/// The WAV recorder, behind the device.
+inline DaoutRing::Reader daout_recorder() {
+    return daout.reader(DAOUT_RECORDER);
+}
 
 /// Bytes that wait for the device.
 inline int daout_fill() {
-    return int(daout.waiting(DAOUT_DEVICE));
+    return int(daout_device().waiting());
 }
 
 /// Sets the readers' roles for a run.
 inline void daout_set_roles() {
-    daout.set_role(DAOUT_DEVICE, ReaderRole::HOLDS);
-    daout.set_role(DAOUT_RECORDER, ReaderRole::PEEKS);
+    daout_device().set_role(ReaderRole::HOLDS);
+    daout_recorder().set_role(ReaderRole::PEEKS);
 }
 
 /// The fewest bytes that a transfer to the device has left in the ring since the last reset.

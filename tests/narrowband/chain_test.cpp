@@ -179,9 +179,10 @@ private:
         if (++steps_ % output_interval_ != 0)
             return;
         for (output_->make_da_output(); daout_fill() > 0; output_->make_da_output()) {
-            for (; daout_fill() > 0; daout.advance(DAOUT_DEVICE, 4)) {
+            for (; daout_fill() > 0; daout.reader(DAOUT_DEVICE).advance(4)) {
                 std::int16_t frame[2];
-                std::memcpy(frame, &daout.storage()[daout.index(daout.position(DAOUT_DEVICE))], sizeof frame);
+                std::memcpy(frame, &daout.storage()[daout.index(daout.reader(DAOUT_DEVICE).position())],
+                            sizeof frame);
                 heard.left.push_back(frame[0]);
                 heard.right.push_back(frame[1]);
             }

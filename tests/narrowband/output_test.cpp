@@ -177,7 +177,7 @@ struct OutputOnItsRings {
         ring.shape(RING);
         ring.reader(BASEB_OUTPUT).set_role(ReaderRole::HOLDS);
         daout.attach(frames, daout_bytes);
-        daout.set_role(DAOUT_DEVICE, ReaderRole::HOLDS);
+        daout.reader(DAOUT_DEVICE).set_role(ReaderRole::HOLDS);
         rx_mode = RX_MODE_AM;
         bg.agc_flag = AGC_OFF;
         bg.squelch_level = 0;
@@ -192,7 +192,7 @@ struct OutputOnItsRings {
 
     DaOutput make(std::int64_t played) {
         ring.reader(BASEB_OUTPUT).move_to(played);
-        daout.move_to(DAOUT_DEVICE, daout.written());
+        daout.reader(DAOUT_DEVICE).move_to(daout.written());
         return DaOutput({RATE, pairs, 2}, {.baseband_sampling_speed = RATE, .baseb_out_pairs = pairs},
                         ring.reader(BASEB_OUTPUT), daout);
     }
@@ -200,9 +200,9 @@ struct OutputOnItsRings {
     /// The samples written to daout since the device's place, which moves past them.
     std::vector<std::int16_t> take() {
         std::vector<std::int16_t> samples;
-        for (; daout.waiting(DAOUT_DEVICE) > 0; daout.advance(DAOUT_DEVICE, 2)) {
+        for (; daout.reader(DAOUT_DEVICE).waiting() > 0; daout.reader(DAOUT_DEVICE).advance(2)) {
             std::int16_t sample;
-            std::memcpy(&sample, &frames[daout.index(daout.position(DAOUT_DEVICE))], 2);
+            std::memcpy(&sample, &frames[daout.index(daout.reader(DAOUT_DEVICE).position())], 2);
             samples.push_back(sample);
         }
         return samples;
@@ -212,7 +212,7 @@ struct OutputOnItsRings {
     std::vector<std::complex<float>> out;
     std::vector<std::uint8_t> frames;
     BasebandRing ring;
-    DaoutRing daout{"daout", {"device", "WAV recorder"}};
+    DaoutRing daout;
 };
 
 TEST(RxOutput, PlaysItsOwnRingUpToTheNewestSamplesItCanInterpolate) {
@@ -249,11 +249,11 @@ TEST(RxOutput, KeepsDaoutAtMostHalfFullAndGoesRoundItsEnd) {
     rings.daout.rewind(50); // 14 bytes before the end of daout
     DaOutput output = rings.make(0);
     output.make_da_output();
-    EXPECT_EQ(rings.daout.waiting(DAOUT_DEVICE), 34) << "half of daout, and one point more";
+    EXPECT_EQ(rings.daout.reader(DAOUT_DEVICE).waiting(), 34) << "half of daout, and one point more";
     EXPECT_EQ(rings.ring.reader(BASEB_OUTPUT).position(), 17);
-    rings.daout.advance(DAOUT_DEVICE, 20);
+    rings.daout.reader(DAOUT_DEVICE).advance(20);
     output.make_da_output();
-    EXPECT_EQ(rings.daout.waiting(DAOUT_DEVICE), 34);
+    EXPECT_EQ(rings.daout.reader(DAOUT_DEVICE).waiting(), 34);
     const std::vector<std::int16_t> samples = rings.take();
     ASSERT_EQ(samples.size(), 17);
     for (const std::int16_t sample : std::span(samples).last(8))
@@ -465,22 +465,26 @@ TEST(PlayableBaseband, FastPlaybackNeverPlaysPastWhatIsWrittenOrSettled) {
     chain_pace.plays_settled_levels = true;
     struct Case {
         int written, settled, played, end; ///< positions in the ring, and the index where playing stops
+        int needed; ///< samples to be written beyond the output's place before more than 10 are playable
     };
-    for (const auto [written, settled, played, end] : {
-             Case{500, 400, 300, 400}, // the levels are final up to the settled position
-             Case{500, 400, 450,
-                  450}, // a restart left the settled position behind what was played: nothing more
-             Case{1044, 1030, 900, 6}, // across the end of the ring
-             Case{20, -24, 10, 10},    // nothing settled yet
+    for (const auto [written, settled, played, end, needed] : {
+             Case{500, 400, 300, 400, 111}, // the levels are final up to the settled position
+             Case{500, 400, 450, 450,
+                  61}, // a restart left the settled position behind what was played: nothing more
+             Case{1044, 1030, 900, 6, 25}, // across the end of the ring
+             Case{500, 520, 300, 500, 11}, // settled just before the samples up to there are published
+             Case{20, -24, 10, 10, 21},    // nothing settled yet
          }) {
         ring.rewind();
         ring.publish(written);
         output.move_to(played);
         baseb_settled_index = settled;
         EXPECT_EQ(playable_baseband_end(output), end) << written << " " << settled << " " << played;
+        EXPECT_EQ(baseband_needed(output, 10), needed) << written << " " << settled << " " << played;
     }
     chain_pace.plays_settled_levels = false;
     EXPECT_EQ(playable_baseband_end(output), 20);
+    EXPECT_EQ(baseband_needed(output, 10), 11);
 }
 
 } // namespace

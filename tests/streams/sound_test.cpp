@@ -139,7 +139,7 @@ TEST_F(Sound, PlayedBytesAreThoseOfTheRing) {
         expected.insert(expected.end(), ring.begin(), ring.begin() + block_bytes);
         expected.resize(6 * block_bytes, bytes == 1 ? 0x80 : 0);
         EXPECT_EQ(read_binary_file("second.out"), expected);
-        EXPECT_EQ(daout.position(DAOUT_DEVICE), 5 * block_bytes);
+        EXPECT_EQ(daout.reader(DAOUT_DEVICE).position(), 5 * block_bytes);
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(Sound, WaitingBlocksGoOutTogetherAsFarAsTheDeviceHasRoomAndTheRingRuns) {
         ASSERT_EQ(rxda_open_state, OUTPUT_WAVE);
         const int block_bytes = snd[RXDA].block_bytes;
         fill_output_ring(8 * block_bytes);
-        daout.move_to(DAOUT_DEVICE, first * block_bytes);
+        daout.reader(DAOUT_DEVICE).move_to(first * block_bytes);
         daout.publish((first + waiting) * block_bytes);
         snd[RXDA].free_frames = room * snd[RXDA].block_frames;
         write_rxda();
@@ -162,7 +162,7 @@ TEST_F(Sound, WaitingBlocksGoOutTogetherAsFarAsTheDeviceHasRoomAndTheRingRuns) {
 
         const auto from = ring.begin() + first * block_bytes;
         EXPECT_EQ(read_binary_file("second.out"), Bytes(from, from + taken * block_bytes)) << waiting << room;
-        EXPECT_EQ(daout.position(DAOUT_DEVICE), (first + taken) * block_bytes) << waiting << room;
+        EXPECT_EQ(daout.reader(DAOUT_DEVICE).position(), (first + taken) * block_bytes) << waiting << room;
     }
     daout.rewind();
 }
@@ -301,7 +301,7 @@ TEST_F(Sound, TheOutputCallbackPlaysSilenceWhenTheRingRunsLow) {
     EXPECT_EQ(played, Bytes(ring.begin(), ring.begin() + BLOCK_FRAMES));
     pa_rxda_callback(nullptr, played.data(), BLOCK_FRAMES, nullptr, 0, &layout);
     EXPECT_EQ(played, Bytes(BLOCK_FRAMES, 0x80));
-    EXPECT_EQ(daout.position(DAOUT_DEVICE), BLOCK_FRAMES);
+    EXPECT_EQ(daout.reader(DAOUT_DEVICE).position(), BLOCK_FRAMES);
 }
 
 } // namespace

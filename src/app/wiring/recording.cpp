@@ -31,7 +31,7 @@ constexpr int ERR_CHAIN_NEVER_IDLE = 88777;
 
 /// The events that wake the stages of the chain, whose work the file input waits for. A stage that sleeps on
 /// its rings instead counts its work itself (CountedRingSleeps).
-constexpr std::array CHAIN_WAKES{EV_NDSP_WAKE, EV_RXDA_WAKE};
+constexpr std::array CHAIN_WAKES{EV_NDSP_WAKE};
 /// And those of the first FFT's workers, which the wideband thread wakes when it has work for them.
 constexpr std::array WORKER_WAKES{EV_F1B_WAKE,     EV_F1B_WAKE + 1, EV_F1B_WAKE + 2,
                                   EV_F1B_WAKE + 3, EV_F1B_WAKE + 4, EV_F1B_WAKE + 5};

@@ -163,6 +163,10 @@ struct ChainPace {
     Shared<bool> backlog_warns = true;
     /// A stage asked to give way offers the processor to another thread.
     Shared<bool> gives_way = true;
+    /// The output keeps the device's time: it waits for the chain to hold its delay before it plays, and a
+    /// wave device is fed by its writer. Not at full speed, nor in the tail of a recording played so, where
+    /// the output makes its audio as fast as the chain does and drops what no device takes.
+    Shared<bool> output_keeps_time = true;
     /// The output plays the baseband only as far as its levels are final, so that what it plays does not
     /// depend on the moment: at full speed and in the tail of a recording played so.
     Shared<bool> plays_settled_levels;

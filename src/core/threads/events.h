@@ -13,7 +13,6 @@ enum EventNumber {
     EV_WDSP_WAKE = 0,
     EV_NDSP_WAKE,
     EV_RXDA_RESYNC,
-    EV_RXDA_WAKE,
     EV_TF2_WAKE,
     EV_FFT2_WAKE,
     EV_SCREEN_WAKE,

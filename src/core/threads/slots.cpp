@@ -70,8 +70,6 @@ const RingWaitPoint slots_wait_point(nullptr, notify_every_slot);
 
 void wake(ThreadSlot n) {
     nvr_set_event(slot_traits(n).wake_event);
-    if (n == THREAD_RXDA)
-        nvr_set_event(EV_RXDA_WAKE);
 }
 
 void leave_work(ThreadSlot n, int status) {

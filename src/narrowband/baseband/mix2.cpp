@@ -202,8 +202,9 @@ void mix2() {
     update_levels(block);
     demodulate(demodulation_controls(), block);
 
+    // The settled position first: the output that the publish wakes plays up to it.
+    baseb_settled_index = baseband.written() + block.count - baseb_settling_points();
     baseband.publish(block.count);
-    baseb_settled_index = baseband.written() - baseb_settling_points();
 }
 
 } // namespace nivora

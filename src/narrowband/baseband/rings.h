@@ -98,6 +98,7 @@ private:
     using RingPositions<5>::move_to;
     using RingPositions<5>::lapped;
     using RingPositions<5>::await_data;
+    using RingPositions<5>::nudge;
     using RingPositions<5>::hold_within;
 
     MemoryBlock memory_{"baseband"};

@@ -198,7 +198,7 @@ void DaOutput::make_da_output() {
 
     DaoutRing::Position position = daout_.written();
     // As many points as fit in half the ring, and one more.
-    const int room = daout_.size() / 2 - int(daout_.waiting(DAOUT_DEVICE));
+    const int room = daout_.room() - daout_.size() / 2;
     for (int wanted = room >= 0 ? room / point_bytes + 1 : 0; wanted > 0;) {
         // A block ends at the end of the ring, and where the key goes up or down.
         const int most = std::min(

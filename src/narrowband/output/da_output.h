@@ -4,6 +4,7 @@
 #include "narrowband/baseband/rings.h"
 #include "narrowband/output/audio_stage.h"
 #include "narrowband/output/resampler.h"
+#include "streams/daout.h"
 
 #include <array>
 #include <optional>
@@ -22,8 +23,6 @@ RxOutputSizes rx_output_sizes();
 
 /// The output's place in the baseband, and the ring it reads there.
 using BasebandOutputReader = RingReader<BasebandRing>;
-/// The ring of frames that the output writes.
-using DaoutRing = Ring<std::uint8_t, 2>;
 
 /// Turns baseb_out into frames in daout: resamples the baseband to the sound card's clock, turns it by the
 /// BFO and writes the frames. It lives on the RX output thread, from a start of the output to the next pause,

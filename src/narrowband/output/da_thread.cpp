@@ -113,8 +113,10 @@ void order_output(int from, int to, int answer) {
     if (!command.replace(from, to))
         return;
     while (status != answer && !thread_returned(THREAD_RXDA) && !stop_requested(THREAD_RXDA)) {
+        // Parked, the thread waits on its event; playing, it sleeps on the baseband or on daout's room.
         nvr_set_event(EV_RXDA_RESYNC);
-        nvr_set_event(EV_RXDA_WAKE);
+        baseband_output().nudge();
+        daout.wake_all();
         nvr_sleep(HANDSHAKE_POLL_US);
     }
 }

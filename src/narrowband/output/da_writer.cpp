@@ -71,9 +71,9 @@ void rx_da_blocking_thread() {
         if (device_well_filled())
             nvr_await_event(EV_RXDB_WAKE, wait);
         else
-            daout.await_data(DAOUT_DEVICE, snd[RXDA].block_bytes - daout_fill(), writer_stops,
-                             RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
-                                                    std::chrono::duration<double>(wait)));
+            daout_device().await_data(snd[RXDA].block_bytes - daout_fill(), writer_stops,
+                                      RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
+                                                             std::chrono::duration<double>(wait)));
         // The wait may have lasted long enough for the device to play dry (a busy machine, a stopped
         // process): the next write must see the device as it is now.
         update_snd_fill(RXDA);

@@ -42,19 +42,41 @@ int unplayed_baseband() {
     return int(baseband_output().waiting());
 }
 
-int playable_baseband_end(const RingReader<BasebandRing>& output) {
+namespace {
+
+/// The position up to which the output at `output` may play now.
+std::int64_t playable_position(const RingReader<BasebandRing>& output) {
     const BasebandRing& ring = output.ring();
+    const std::int64_t written = ring.written();
     if (!chain_pace.plays_settled_levels || ring.baseb_agc_level.empty())
-        return ring.index(ring.written());
+        return written;
     // The levels are final up to the settled position, which lies behind what is written and, after a
     // restart, can lie behind what was played too: then nothing more is playable, and the output must not
-    // read on past it.
-    return ring.index(std::max<std::int64_t>(baseb_settled_index, output.position()));
+    // read on past it. The second mixer stores it just before it publishes the samples up to there.
+    return std::clamp<std::int64_t>(baseb_settled_index, output.position(),
+                                    std::max(written, output.position()));
+}
+
+} // namespace
+
+int playable_baseband_end(const RingReader<BasebandRing>& output) {
+    return output.ring().index(playable_position(output));
 }
 
 int playable_baseband(const RingReader<BasebandRing>& output) {
     const BasebandRing& ring = output.ring();
     return (playable_baseband_end(output) - ring.index(output.position())) & ring.mask();
+}
+
+int baseband_needed(const RingReader<BasebandRing>& output, int samples) {
+    const std::int64_t unsettled = output.ring().written() - playable_position(output);
+    return samples + 1 + static_cast<int>(std::max<std::int64_t>(unsettled, 0));
+}
+
+int output_wake_samples() {
+    const int block = da_baseb_block;
+    const int blocks = chain_pace.output_wake_blocks;
+    return blocks > 1 ? std::min(blocks * block, baseb_size / 4) : block;
 }
 
 int skip_baseband(int samples) {

@@ -34,7 +34,7 @@ void set_output_gain();
 /// Lets the thread that pause_rx_output() parked start playing from its place in the baseband.
 void start_rx_output();
 
-/// Baseband samples that make about one block of the device. The thread is woken when more are waiting.
+/// Baseband samples that make about one block of the device. The thread sleeps until more are waiting.
 inline Shared<int> da_baseb_block = 128;
 
 /// The output's place in the run's baseband ring.
@@ -52,6 +52,12 @@ int playable_baseband(const RingReader<BasebandRing>& output);
 inline int playable_baseband() {
     return playable_baseband(baseband_output());
 }
+/// Samples that the second mixer must write beyond the output's place before more than `samples` of them
+/// can be played: in fast playback the levels of the newest are not yet final.
+int baseband_needed(const RingReader<BasebandRing>& output, int samples);
+/// More than this many playable samples wake the output: its block, or several of them when the stages'
+/// pace gathers blocks, within a quarter of the ring.
+int output_wake_samples();
 /// Moves the read position on by `samples`, or as far as it can go. Returns how many it skipped.
 int skip_baseband(int samples);
 

@@ -8,6 +8,7 @@
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
 #include "core/platform/clock.h"
+#include "core/threads/events.h"
 #include "core/threads/slots.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/delay_times.h"
@@ -17,7 +18,6 @@
 #include "narrowband/output/output_clock.h"
 #include "narrowband/stages.h"
 #include "streams/network_state.h"
-#include "streams/recording/playback_state.h"
 #include "streams/sound/notices.h"
 #include "streams/sound/rx_output.h"
 
@@ -52,9 +52,9 @@ int excess_delay() {
     return saturate(std::floor((buffer_delay_times().total() - chain_min_delay) * baseband_sampling_speed));
 }
 
-/// Polls until `done`. False when the output is no longer wanted.
+/// Polls until `done`, while the output keeps the device's time. False when the output is no longer wanted.
 bool poll_until(auto done) {
-    while (told_to_run() && !fast_mode_flag && !done())
+    while (told_to_run() && chain_pace.output_keeps_time && !done())
         nvr_sleep(TRIM_POLL_US);
     return told_to_run();
 }
@@ -74,7 +74,7 @@ void stop_writer() {
 bool prefill_and_trim() {
     if (!poll_until([] { return excess_delay() >= 0; }))
         return false;
-    if (rxda_open_state == OUTPUT_WAVE && !fast_mode_flag)
+    if (rxda_open_state == OUTPUT_WAVE && chain_pace.output_keeps_time)
         start_writer();
     return poll_until([deadline = nvr_current_time() + TRIM_TIME_LIMIT] {
         const int excess = excess_delay();
@@ -92,7 +92,7 @@ public:
         : format_(format), output_(stage().emplace(format, rx_output_sizes(), baseband_output(), daout)),
           raw_stream_(baseband.reader(BASEB_NETWORK), netsend_baseb24_ring), clock_(regulator) {
         baseband.reader(BASEB_NETWORK).move_to(baseband_output().position());
-        daout.move_to(DAOUT_RECORDER, daout.position(DAOUT_DEVICE));
+        recorder_.move_to(device_.position());
     }
     ~Player() { stage().reset(); }
     Player(const Player&) = delete;
@@ -104,7 +104,7 @@ public:
             raw_stream_.send();
         follow_fast_mode();
         if (discarding_)
-            daout.advance(DAOUT_DEVICE, daout_fill() / block_bytes_ * block_bytes_);
+            device_.advance(int(device_.waiting()) / block_bytes_ * block_bytes_);
         record_played_blocks();
         if (!fast_)
             output_.correct_ratio(clock_.review(bytes_taken_));
@@ -113,10 +113,10 @@ public:
 
 private:
     /// Leaving fast mode takes a restart, since the chain has to build up its delay again. A recording
-    /// that has come to its end leaves it by itself: what the chain still holds is its last audio, which
-    /// a restart would lose or play twice.
+    /// that has come to its end while it was played fast keeps the pace of fast playback for the tail: what
+    /// the chain still holds is its last audio, which a restart would lose or play twice.
     void follow_fast_mode() {
-        if (fast_ == fast_mode_flag || (fast_ && file_input_state == FILE_INPUT_FINISHED))
+        if (fast_ == !chain_pace.output_keeps_time)
             return;
         fast_ = !fast_;
         if (fast_) {
@@ -131,25 +131,32 @@ private:
     }
 
     void record_played_blocks() {
-        for (auto at = daout.position(DAOUT_RECORDER); at < daout.position(DAOUT_DEVICE);
-             at += block_bytes_) {
+        for (auto at = recorder_.position(); at < device_.position(); at += block_bytes_) {
             wav_record_block(daout.storage().subspan(daout.index(at), block_bytes_), format_,
                              squelch_open != 0);
             bytes_taken_ += block_bytes_;
-            daout.move_to(DAOUT_RECORDER, at + block_bytes_);
+            recorder_.move_to(at + block_bytes_);
         }
     }
 
+    /// Sleeps on the baseband, as its reader, until the second mixer's publish makes more than the samples
+    /// of the output's wake playable; the narrowband thread ends the sleep early for what is left before it
+    /// sleeps itself. With baseband enough but daout half full, sleeps until the device has taken a block,
+    /// so that a sound card paces its writer.
     void wait_for_work() const {
-        if (playable_baseband() <= da_baseb_block)
-            nvr_await_event(EV_RXDA_WAKE);
-        else if (!discarding_) // daout is half full
-            nvr_await_event(EV_RXDA_WAKE, std::clamp(1.0 / snd[RXDA].interrupt_rate, 0.001, 0.1));
+        const auto stop = [] { return !told_to_run(); };
+        if (playable_baseband(baseband_) <= da_baseb_block)
+            baseband_.await_data(baseband_needed(baseband_, output_wake_samples()), stop);
+        else if (!discarding_)
+            daout.await_room(daout.size() / 2, stop);
     }
 
     static std::optional<DaOutput>& stage() { return narrowband_stages().rx_output; }
 
     AudioFormat format_;
+    BasebandOutputReader baseband_ = baseband_output();
+    DaoutRing::Reader device_ = daout_device();
+    DaoutRing::Reader recorder_ = daout_recorder();
     DaOutput& output_;
     RawBasebandStream raw_stream_;
     OutputClock clock_;
@@ -201,8 +208,10 @@ void play_baseband(const AudioFormat& format, DelayRegulator& regulator) {
                                saturate(samples_per_frame) + 2});
     if (!prefill_and_trim())
         return;
-    if (!fast_mode_flag && rxda_open_state == OUTPUT_WAVE && !thread_started(THREAD_RXDB))
+    if (chain_pace.output_keeps_time && rxda_open_state == OUTPUT_WAVE && !thread_started(THREAD_RXDB))
         start_writer();
+    // The output sleeps on its rings, and the end of a fast playback waits for it there.
+    const CountedRingSleeps counted;
     for (Player player(format, regulator); told_to_run();)
         player.step();
 }

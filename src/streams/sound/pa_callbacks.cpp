@@ -50,7 +50,8 @@ bool rx_output_is_parked() {
 bool play_daout(std::span<std::uint8_t> block, PaStreamCallbackFlags flags) {
     static RequestWatch statistics_reset(timing_reset_count);
     const std::unique_lock guard(daout_in_use, std::try_to_lock);
-    if (!guard || rx_output_is_parked() || fast_mode_flag)
+    // At full speed, and in the tail of a recording played so, the output drops daout's blocks itself.
+    if (!guard || rx_output_is_parked() || !chain_pace.output_keeps_time)
         return false;
     if (statistics_reset.take())
         daout_min_fill = daout.size();

@@ -49,7 +49,7 @@ int blocks_for_one_write() {
     const SoundStream& stream = snd[RXDA];
     if (std::ssize(daout.storage()) < stream.block_bytes || stream.block_frames <= 0)
         return 1;
-    const int start = daout.index(daout.position(DAOUT_DEVICE));
+    const int start = daout.index(daout_device().position());
     const int waiting = daout_fill() / stream.block_bytes;
     const int before_wrap = (daout.size() - start) / stream.block_bytes;
     const int room = stream.free_frames / stream.block_frames;
@@ -126,10 +126,11 @@ void take_daout_block(std::span<std::uint8_t> block) {
         return;
     }
     const int bytes = static_cast<int>(block.size());
-    daout.for_each_run(daout.position(DAOUT_DEVICE), bytes, [&](int at, int done, int length) {
+    const DaoutRing::Reader device = daout_device();
+    daout.for_each_run(device.position(), bytes, [&](int at, int done, int length) {
         std::copy_n(ring.begin() + at, length, block.begin() + done);
     });
-    daout.advance(DAOUT_DEVICE, bytes);
+    device.advance(bytes);
 }
 
 void write_rxda() {
@@ -146,9 +147,9 @@ void write_rxda() {
         lost = writer.write(std::as_bytes(std::span(outgoing_block)));
     } else {
         const int bytes = blocks * stream.block_bytes;
-        lost = writer.write(
-            std::as_bytes(daout.storage().subspan(daout.index(daout.position(DAOUT_DEVICE)), bytes)));
-        daout.advance(DAOUT_DEVICE, bytes);
+        const DaoutRing::Reader device = daout_device();
+        lost = writer.write(std::as_bytes(daout.storage().subspan(daout.index(device.position()), bytes)));
+        device.advance(bytes);
     }
     if ((lost || ran_dry) && underrun_report)
         report_lost_samples(RXDA);

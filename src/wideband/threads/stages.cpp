@@ -148,6 +148,7 @@ void follow_playback_speed() {
     chain_pace.output_wake_blocks = fast ? FAST_OUTPUT_WAKE_BLOCKS : 1;
     chain_pace.backlog_warns = !fast;
     chain_pace.gives_way = !fast;
+    chain_pace.output_keeps_time = !fast && !fast_playback_tail;
     chain_pace.plays_settled_levels = fast || fast_playback_tail;
     chain_pace.afc_sees_taken_in = fast;
     chain_pace.input_wakes_screen = !fast;
