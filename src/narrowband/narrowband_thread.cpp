@@ -32,7 +32,6 @@
 #include "wideband/threads/stages.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
 namespace nivora {
@@ -199,9 +198,9 @@ private:
         }
     }
 
-    /// The wideband side announces its transforms on the thread's event. A starting output sleeps on the
-    /// input ring instead, and a second mixer that waits for the output on the baseband ring; the operator's
-    /// controls are looked at every MOUSE_POLL_INTERVAL.
+    /// The thread sleeps on the ring that it reads: for the next finished transform, a starting output for
+    /// the next input block, a second mixer that waits for the output for its room in the baseband ring.
+    /// The operator's controls, which wake it on its event, are looked at every MOUSE_POLL_INTERVAL.
     void wait_for_work() const {
         const bool starting = baseband_state == BASEBAND_AWAITS_INPUT;
         const bool blocked = fft3_transforms_waiting() > 0 && baseband.room() < mix2_room_needed();
@@ -212,10 +211,6 @@ private:
             playable_baseband() > da_baseb_block)
             nvr_set_event(EV_RXDA_WAKE);
         thread_status_flag[THREAD_NDSP] = THREAD_STATUS_WAITING;
-        if (!starting && !blocked) {
-            nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
-            return;
-        }
         // A wake-up that has come meanwhile is looked at first; one that comes during the sleep on the ring
         // waits for the operator's next turn.
         if (nvr_await_event(EV_NDSP_WAKE, 0.0))
@@ -225,14 +220,11 @@ private:
         if (starting) { // until the block after the one that the output start has seen is in
             timf1.move_to(TIMF1_OUTPUT_START, output_start_.input_position());
             timf1.await_data(TIMF1_OUTPUT_START, 1, stop, operators_turn());
-        } else { // until the output has taken what the second mixer needs
+        } else if (blocked) { // until the output has taken what the second mixer needs
             baseband.await_room(mix2_room_needed(), stop, operators_turn());
+        } else {
+            await_new_spectrum(THREAD_NDSP, operators_turn());
         }
-    }
-
-    static RingClock::time_point operators_turn() {
-        return RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
-                                      std::chrono::duration<double>(MOUSE_POLL_INTERVAL));
     }
 
     RequestWatch restarts_{listen_change_counter};

@@ -12,6 +12,9 @@
 #include "wideband/threads/stages.h"
 #include "wideband/threads/wideband_threads.h"
 
+#include <chrono>
+#include <thread>
+
 namespace nivora::test {
 namespace {
 
@@ -132,15 +135,21 @@ TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     }
 }
 
-TEST_F(WidebandThreads, APlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) {
+TEST_F(WidebandThreads, APlaybackWakesTheMixerAsleepBehindThePostProcessingForBatchesButAlwaysBeforeItWaits) {
     start_playback(1, 0);
-    for (const int calls : {1, 6}) { // fewer transforms than a batch, and more
-        nvr_create_event(EV_NDSP_WAKE);
+    for (const int calls : {1, 6}) {     // fewer transforms than a batch, and more
+        fft1.move_to(FFT1_READ, post()); // the mixer keeps up, and sleeps for what comes next
         const Position before = post();
+        bool woken = false;
+        std::thread mixer([&] {
+            woken = fft1.await_passed(
+                FFT1_READ, before + 1, [] { return false; }, RingClock::now() + std::chrono::seconds(30));
+        });
+        ASSERT_TRUE(wait_until([] { return fft1.has_sleepers(); }));
         announce(calls * timf1_blockbytes);
+        mixer.join();
+        EXPECT_TRUE(woken) << calls << " calls";
         ASSERT_TRUE(wait_until([&] { return post() == before + 2 * calls; }));
-        fft1.move_to(FFT1_READ, post()); // the mixer keeps up
-        EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
     }
 }
 

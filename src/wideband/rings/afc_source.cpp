@@ -1,6 +1,7 @@
 #include "wideband/rings/afc_source.h"
 
 #include "core/params/genparm.h"
+#include "core/threads/slots.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
 
@@ -14,6 +15,11 @@ template <class Ring>
 void place_at_next(Ring& ring, int reader, int block) {
     const auto next = ring.begun();
     ring.move_to(reader, next - ((next - block) & ring.mask()));
+}
+
+/// What ends a sleep of the thread in `slot`.
+auto slot_stop(ThreadSlot slot) {
+    return [slot] { return stop_requested(slot) || pause_requested(slot); };
 }
 
 } // namespace
@@ -40,6 +46,24 @@ int afc_fft_write_block() {
 
 int afc_fft_read_block() {
     return second_fft_enabled() ? fft2.index(fft2.position(FFT2_MIX1)) : fft1.index(fft1.position(FFT1_READ));
+}
+
+bool await_new_spectrum(ThreadSlot slot, RingClock::time_point deadline) {
+    if (second_fft_enabled())
+        return fft2.await_passed(FFT2_MIX1, fft2.written() + 1, slot_stop(slot), deadline);
+    return await_new_fft1_transform(slot, deadline);
+}
+
+bool await_new_fft1_transform(ThreadSlot slot, RingClock::time_point deadline) {
+    return fft1.await_passed(FFT1_READ, fft1.position(FFT1_POST) + 1, slot_stop(slot), deadline);
+}
+
+bool await_new_fft1_transform(ThreadSlot slot) {
+    return fft1.await_passed(FFT1_READ, fft1.position(FFT1_POST) + 1, slot_stop(slot));
+}
+
+bool await_rings_for_fft1(ThreadSlot slot) {
+    return await_rings(slot, [slot](auto) { await_new_fft1_transform(slot); });
 }
 
 void place_first_mixer(int block) {

@@ -42,6 +42,11 @@ namespace {
 constexpr int CHECK_AFTER_BUILD = 1;
 constexpr int CHECK_BEFORE_FREE = 99;
 
+/// A stage behind the post-processing that holds the ring, as in a run from a recording, is woken once this
+/// many transforms wait for it, and whenever the thread that finishes them is about to wait. On a single
+/// processor each wake is a switch of threads. One that peeks, at live input, is woken at once.
+constexpr int HELD_WAKE_TRANSFORMS = 8;
+
 MemoryBlock block("fft1,fft2");
 std::vector<RxStage> stages;
 
@@ -54,9 +59,11 @@ bool one_rf_channel() {
 /// with the first, and in a run from a recording, whose every transform is heard.
 void set_fft1_roles() {
     const bool from_network = net_receives(NET_RECEIVE_FFT1);
+    fft1.follow(FFT1_READ, FFT1_POST); // it reads only corrected transforms, and sleeps until there are more
     fft1.set_role(FFT1_POST, from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
-    fft1.set_role(FFT1_READ, !from_network && (second_fft_enabled() || input_is_file()) ? ReaderRole::HOLDS
-                                                                                        : ReaderRole::PEEKS);
+    const bool held = !from_network && (second_fft_enabled() || input_is_file());
+    fft1.set_role(FFT1_READ, held ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    fft1.wake_in_batches(FFT1_READ, held ? HELD_WAKE_TRANSFORMS : 1);
 }
 
 // The first argument of add_memalloc is the number under which a damaged array is reported.

@@ -25,15 +25,7 @@ namespace {
 
 constexpr double SPECTRUM_REDRAW_INTERVAL = 0.05; // s
 
-/// A stage behind that holds the ring, as in a run from a recording, is woken once this many transforms wait
-/// for it, and whenever the thread that finishes them is about to wait. On a single processor each wake is a
-/// switch of threads. One that peeks, at live input, is woken at once.
-constexpr int HELD_WAKE_TRANSFORMS = 8;
-
 double wg_spectrum_request_time = 0;
-
-/// Transforms have been finished that the narrowband thread was not woken for.
-Shared<bool> narrowband_wake_owed;
 
 void request_spectrum_redraw() {
     if (wg_average_count == wg_average_shown)
@@ -94,20 +86,11 @@ void run_second_fft_once(SecondFft& stage) {
     const SecondFft::Made made = stage.run_fft2();
     add_to_fft2_line(made.bins, made.block, fft2, stage.shape());
     stage.publish();
-    nvr_set_event(EV_NDSP_WAKE);
     if (!thread_started(THREAD_TF2))
         nvr_set_event(EV_WDSP_WAKE); // it may be waiting for room; Tf2 sleeps on the ring
     spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
     if (waterfall_lines_on)
         request_spectrum_redraw();
-}
-
-int transforms_unread() {
-    return int(fft1.position(FFT1_POST) - fft1.position(FFT1_READ));
-}
-
-bool wake_at_once() {
-    return fft1.role(FFT1_READ) != ReaderRole::HOLDS || transforms_unread() >= HELD_WAKE_TRANSFORMS;
 }
 
 /// Until the second FFT has taken all that it can, that is until less than a transform's input waits for
@@ -157,23 +140,15 @@ void give_way(bool wanted) {
 }
 
 void announce_finished_transforms() {
-    if (narrowband_wake_owed.exchange(false))
-        nvr_set_event(EV_NDSP_WAKE);
+    fft1.wake_reached();
 }
 
 void finish_fft1_transforms() {
     fft1_skip_lost(FFT1_POST);
-    bool finished = false;
     while (fft1_transform_waits()) {
         fft1_postprocess();
-        finished = true;
         if (waterfall_lines_on)
             make_waterfall_line();
-    }
-    if (finished) {
-        narrowband_wake_owed = true;
-        if (wake_at_once())
-            announce_finished_transforms();
     }
     if (waterfall_lines_on)
         request_spectrum_redraw();
