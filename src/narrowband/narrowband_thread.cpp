@@ -161,7 +161,7 @@ private:
             return;
         const bool moved_on = fast_start_input_ && *fast_start_input_ != timf1.written();
         restart_narrowband_chain(moved_on ? ChainRestart::GOING_ON : ChainRestart::AT_THE_START);
-        if (fast_mode_flag && !fast_start_input_)
+        if (chain_pace.starts_at_once && !fast_start_input_)
             fast_start_input_ = timf1.written(); // the input has been drained meanwhile
         baseband_state = BASEBAND_REFILLING;
     }

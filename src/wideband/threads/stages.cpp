@@ -129,6 +129,7 @@ void follow_playback_speed() {
     chain_pace.plays_settled_levels = fast || fast_playback_tail;
     chain_pace.afc_sees_taken_in = fast;
     chain_pace.input_wakes_screen = !fast;
+    chain_pace.starts_at_once = fast;
     const bool full_speed = input_is_file() && (fast || fast_playback_tail);
     fft2.set_role(FFT2_MIX1, full_speed ? ReaderRole::HOLDS : ReaderRole::PEEKS);
     fft2.wake_all(); // the second FFT may be waiting for room that it no longer needs
