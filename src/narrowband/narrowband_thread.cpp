@@ -168,6 +168,7 @@ private:
 
     /// Gives each stage one turn, and tells whether any had work.
     bool step_chain() {
+        spectra_seen_ = finished_spectra(); // before the stages look, so that none comes unseen meanwhile
         if (baseband_state == BASEBAND_IDLE) {
             drop_narrowband_data();
             return false;
@@ -223,7 +224,7 @@ private:
         } else if (blocked) { // until the output has taken what the second mixer needs
             baseband.await_room(mix2_room_needed(), stop, operators_turn());
         } else {
-            await_new_spectrum(THREAD_NDSP, operators_turn());
+            await_new_spectrum(THREAD_NDSP, spectra_seen_, operators_turn());
         }
     }
 
@@ -232,6 +233,8 @@ private:
     OutputStart output_start_;
     /// Where the input stood when the chain first started in fast playback.
     std::optional<std::int64_t> fast_start_input_;
+    /// The spectra that were finished when the stages last looked for work.
+    std::int64_t spectra_seen_ = 0;
     double upkeep_time_ = 0;
     double mouse_time_ = 0;
     int backlog_passes_ = 0;

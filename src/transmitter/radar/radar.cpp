@@ -70,7 +70,7 @@ void free_radar() {
 void radar_thread() {
     while (keep_running(THREAD_RADR)) {
         if (!nvr_await_event(EV_NDSP_WAKE, 0.0)) // the mouse's
-            await_new_spectrum(THREAD_RADR, operators_turn());
+            await_unread_spectrum(THREAD_RADR, operators_turn());
         serve_mouse(MouseServer::NARROWBAND); // there is no narrowband thread in this mode
         if (second_fft_enabled()) {
             fft2.move_to(FFT2_MIX1, fft2.written());

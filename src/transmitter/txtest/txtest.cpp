@@ -148,7 +148,7 @@ void txtest_thread() {
     RequestWatch statistics_restart(timing_reset_count);
     while (keep_running(THREAD_TXTE)) {
         if (!nvr_await_event(EV_NDSP_WAKE, 0.0)) // the mouse's
-            await_new_fft1_transform(THREAD_TXTE, operators_turn());
+            await_unread_fft1_transform(THREAD_TXTE, operators_turn());
         serve_mouse(MouseServer::NARROWBAND); // there is no narrowband thread in this mode
         if (statistics_restart.take()) {
             txtest_remake_waterfall();

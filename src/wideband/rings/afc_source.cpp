@@ -48,22 +48,32 @@ int afc_fft_read_block() {
     return second_fft_enabled() ? fft2.index(fft2.position(FFT2_MIX1)) : fft1.index(fft1.position(FFT1_READ));
 }
 
-bool await_new_spectrum(ThreadSlot slot, RingClock::time_point deadline) {
+std::int64_t finished_spectra() {
+    return second_fft_enabled() ? fft2.written() : fft1.position(FFT1_POST);
+}
+
+bool await_new_spectrum(ThreadSlot slot, std::int64_t seen, RingClock::time_point deadline) {
     if (second_fft_enabled())
-        return fft2.await_passed(FFT2_MIX1, fft2.written() + 1, slot_stop(slot), deadline);
-    return await_new_fft1_transform(slot, deadline);
+        return fft2.await_passed(FFT2_MIX1, seen + 1, slot_stop(slot), deadline);
+    return fft1.await_passed(FFT1_READ, seen + 1, slot_stop(slot), deadline);
 }
 
-bool await_new_fft1_transform(ThreadSlot slot, RingClock::time_point deadline) {
-    return fft1.await_passed(FFT1_READ, fft1.position(FFT1_POST) + 1, slot_stop(slot), deadline);
+bool await_unread_spectrum(ThreadSlot slot, RingClock::time_point deadline) {
+    if (second_fft_enabled())
+        return fft2.await_data(FFT2_MIX1, 1, slot_stop(slot), deadline);
+    return await_unread_fft1_transform(slot, deadline);
 }
 
-bool await_new_fft1_transform(ThreadSlot slot) {
-    return fft1.await_passed(FFT1_READ, fft1.position(FFT1_POST) + 1, slot_stop(slot));
+bool await_unread_fft1_transform(ThreadSlot slot, RingClock::time_point deadline) {
+    return fft1.await_data(FFT1_READ, 1, slot_stop(slot), deadline);
+}
+
+bool await_unread_fft1_transform(ThreadSlot slot) {
+    return fft1.await_data(FFT1_READ, 1, slot_stop(slot));
 }
 
 bool await_rings_for_fft1(ThreadSlot slot) {
-    return await_rings(slot, [slot](auto) { await_new_fft1_transform(slot); });
+    return await_rings(slot, [slot](auto) { await_unread_fft1_transform(slot); });
 }
 
 void place_first_mixer(int block) {

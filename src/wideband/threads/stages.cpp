@@ -209,8 +209,10 @@ void timf2_thread() {
         if (fft1.await_data(FFT1_POST, 1, stop))
             timf2.await_room(timf2_room_needed(), stop);
     };
-    while (await_rings(THREAD_TF2, await_work))
+    while (await_rings(THREAD_TF2, await_work)) {
         feed_timf2(mask_sources);
+        announce_finished_transforms(); // to whatever else reads behind the post-processing
+    }
 }
 
 void fft2_thread() {
