@@ -296,6 +296,7 @@ TEST(RingBuffer, AFollowerIsWokenByItsLeaderForABatchAndForWhatIsLeftBeforeTheLe
     t.ring.publish(16); // the writer's moves wake nobody who follows
     TestTally tally;
     std::atomic<int> woken{0};
+    std::atomic<bool> go_on{false}; // so that the display is not asleep again when its wake is looked at
     std::thread display([&] {
         WorkTally::of_this_thread() = &tally;
         // News past what the recorder had passed: the first item, then the fifth.
@@ -303,6 +304,8 @@ TEST(RingBuffer, AFollowerIsWokenByItsLeaderForABatchAndForWhatIsLeftBeforeTheLe
             EXPECT_TRUE(t.ring.await_passed(DISPLAY, mark, NEVER));
             EXPECT_GE(t.ring.passed(DISPLAY), mark);
             ++woken;
+            while (!go_on)
+                std::this_thread::yield();
         }
         WorkTally::of_this_thread() = nullptr;
     });
@@ -319,6 +322,7 @@ TEST(RingBuffer, AFollowerIsWokenByItsLeaderForABatchAndForWhatIsLeftBeforeTheLe
     EXPECT_EQ(tally.count, 1);
     while (woken != 1)
         std::this_thread::yield();
+    go_on = true;
     asleep();
     t.ring.advance(RECORDER, 1); // one item past the mark of five
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
