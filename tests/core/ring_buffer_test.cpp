@@ -288,6 +288,15 @@ public:
 };
 
 TEST(RingBuffer, AFollowerIsWokenByItsLeaderForABatchAndForWhatIsLeftBeforeTheLeaderSleeps) {
+    {
+        // One woken at once is woken by the leader's move that reaches its mark.
+        TestRing t(8);
+        t.ring.follow(DISPLAY, RECORDER);
+        t.ring.publish(8);
+        std::thread display([&] { EXPECT_TRUE(t.ring.await_data(DISPLAY, 2, NEVER)); });
+        t.ring.advance(RECORDER, 2);
+        display.join();
+    }
     TestRing t(16);
     t.ring.follow(DISPLAY, RECORDER);
     t.ring.set_role(RECORDER, ReaderRole::HOLDS);
@@ -315,16 +324,21 @@ TEST(RingBuffer, AFollowerIsWokenByItsLeaderForABatchAndForWhatIsLeftBeforeTheLe
     };
     asleep();
     t.ring.advance(RECORDER, 3); // past the mark, short of the batch
+    t.ring.wake_batches();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(woken, 0);
     EXPECT_EQ(tally.count, 0);
-    t.ring.advance(RECORDER, 1); // the batch is in: the move itself counts the display at work again
+    t.ring.advance(RECORDER, 1); // the batch is in, but the leader's run of moves may go on
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(woken, 0);
+    t.ring.wake_batches(); // at the end of the run: the call itself counts the display at work again
     EXPECT_EQ(tally.count, 1);
     while (woken != 1)
         std::this_thread::yield();
     go_on = true;
     asleep();
     t.ring.advance(RECORDER, 1); // one item past the mark of five
+    t.ring.wake_batches();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(woken, 1);
     t.ring.wake_reached(); // the leader, before it sleeps: what is left is not stranded below the batch

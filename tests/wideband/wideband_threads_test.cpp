@@ -135,9 +135,9 @@ TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     }
 }
 
-TEST_F(WidebandThreads, APlaybackWakesTheMixerAsleepBehindThePostProcessingForBatchesButAlwaysBeforeItWaits) {
+TEST_F(WidebandThreads, APlaybackWakesTheMixerAsleepBehindThePostProcessingBeforeItWaits) {
     start_playback(1, 0);
-    for (const int calls : {1, 6}) {     // fewer transforms than a batch, and more
+    for (const int calls : {1, 6}) {     // one call of the first FFT, and several
         fft1.move_to(FFT1_READ, post()); // the mixer keeps up, and sleeps for what comes next
         const Position before = post();
         bool woken = false;

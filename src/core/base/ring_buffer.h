@@ -212,8 +212,9 @@ public:
             writer_.sleeper.wake_if(held_limit(), [](Position at, Position mark) { return at >= mark; });
         if (r.followed)
             for (int n = 0; n < reader_count_; ++n)
-                if (readers_[n].leader == reader)
-                    wake_reader(n, position, readers_[n].wake_batch.load(std::memory_order_relaxed));
+                if (readers_[n].leader == reader &&
+                    readers_[n].wake_batch.load(std::memory_order_relaxed) == 1)
+                    wake_reader(n, position, 1);
     }
 
     /// Reader `follower` reads only what reader `leader` has passed, so it waits for the leader's moves, not
@@ -232,9 +233,19 @@ public:
 
     /// The reader, asleep, is woken only once `items` have passed its mark, not at the mark itself, unless
     /// whoever moves it on calls wake_reached() first: on a single processor each wake is a switch of
-    /// threads. The mover may change it between its waits.
+    /// threads. A follower woken so is woken by its leader's calls rather than by its moves: by
+    /// wake_batches() after a run of moves, since a wake in the middle of one would be followed by another
+    /// for the rest. The mover may change it between its waits.
     void wake_in_batches(int reader, int items) {
         readers_[reader].wake_batch.store(std::max(items, 1), std::memory_order_relaxed);
+    }
+
+    /// After a run of moves by the writer or a leader: wakes every reader whose batch is in.
+    void wake_batches() {
+        if (sleepers_.load() == 0)
+            return;
+        for (int n = 0; n < reader_count_; ++n)
+            wake_reader(n, passed(n), readers_[n].wake_batch.load(std::memory_order_relaxed));
     }
 
     /// The writer, or a leader, before it sleeps itself or stops moving for a while: wakes every reader whose

@@ -42,11 +42,6 @@ namespace {
 constexpr int CHECK_AFTER_BUILD = 1;
 constexpr int CHECK_BEFORE_FREE = 99;
 
-/// A stage behind the post-processing that holds the ring, as in a run from a recording, is woken once this
-/// many transforms wait for it, and whenever the thread that finishes them is about to wait. On a single
-/// processor each wake is a switch of threads. One that peeks, at live input, is woken at once.
-constexpr int HELD_WAKE_TRANSFORMS = 8;
-
 MemoryBlock block("fft1,fft2");
 std::vector<RxStage> stages;
 
@@ -63,7 +58,10 @@ void set_fft1_roles() {
     fft1.set_role(FFT1_POST, from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
     const bool held = !from_network && (second_fft_enabled() || input_is_file());
     fft1.set_role(FFT1_READ, held ? ReaderRole::HOLDS : ReaderRole::PEEKS);
-    fft1.wake_in_batches(FFT1_READ, held ? HELD_WAKE_TRANSFORMS : 1);
+    // Held, it is woken when the thread that finishes the transforms is about to wait, for all that it has
+    // finished by then: on a single processor each wake is a switch of threads, and the writer, which the
+    // stage holds back, waits for it within a ring at most. Peeking, at live input, it is woken at once.
+    fft1.wake_in_batches(FFT1_READ, held ? fft1_cycled_blocks : 1);
 }
 
 // The first argument of add_memalloc is the number under which a damaged array is reported.

@@ -151,6 +151,7 @@ void finish_fft1_transforms() {
         if (waterfall_lines_on)
             make_waterfall_line();
     }
+    fft1.wake_batches();
     if (waterfall_lines_on)
         request_spectrum_redraw();
     const int unfinished = int(fft1.waiting(FFT1_POST));

@@ -9,9 +9,9 @@
 // Tf2.
 namespace nivora {
 
-/// Without the second FFT: post-processes every transform that waits, and makes the waterfall's lines. The
-/// post-processing's moves wake the stage that sleeps behind it in fft1, for a batch of transforms when that
-/// stage holds the ring.
+/// Without the second FFT: post-processes every transform that waits, and makes the waterfall's lines. Then
+/// it wakes the stage that sleeps behind it in fft1 if a batch of transforms is in; one that peeks at live
+/// input is woken by each move.
 void finish_fft1_transforms();
 
 /// Wakes the stage that sleeps behind the post-processing for finished transforms short of its batch. The
