@@ -85,7 +85,7 @@ int fast_first_mixer_start(ChainRestart restart) {
 
 /// The transform at which the first mixer starts: far enough back for the delay that the output needs.
 int first_mixer_start(ChainRestart restart) {
-    if (fast_mode_flag)
+    if (chain_pace.starts_at_once)
         return fast_first_mixer_start(restart);
     const int newest = afc_fft_write_block();
     const double seconds = double(fft1_size) / ui.rx_ad_speed + baseband_delay() - timf1_delay_time() +
@@ -142,7 +142,7 @@ void drop_narrowband_data() {
 }
 
 void OutputStart::advance() {
-    if (fast_mode_flag) { // no delay to build up
+    if (chain_pace.starts_at_once) { // no delay to build up
         // Nothing is heard in fast playback but what is recorded. Held while the playback is paused, the
         // audio begins when it goes on, so that a recording started meanwhile takes it from its first sample
         // however long the chain took to get there.

@@ -32,7 +32,6 @@
 #include "wideband/threads/stages.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
 namespace nivora {
@@ -152,13 +151,14 @@ private:
             return;
         const bool moved_on = fast_start_input_ && *fast_start_input_ != timf1.written();
         restart_narrowband_chain(moved_on ? ChainRestart::GOING_ON : ChainRestart::AT_THE_START);
-        if (fast_mode_flag && !fast_start_input_)
+        if (chain_pace.starts_at_once && !fast_start_input_)
             fast_start_input_ = timf1.written(); // the input has been drained meanwhile
         baseband_state = BASEBAND_REFILLING;
     }
 
     /// Gives each stage one turn, and tells whether any had work.
     bool step_chain() {
+        spectra_seen_ = finished_spectra(); // before the stages look, so that none comes unseen meanwhile
         if (baseband_state == BASEBAND_IDLE) {
             drop_narrowband_data();
             return false;
@@ -189,9 +189,9 @@ private:
         }
     }
 
-    /// The wideband side announces its transforms on the thread's event. A starting output sleeps on the
-    /// input ring instead, and a second mixer that waits for the output on the baseband ring; the operator's
-    /// controls are looked at every MOUSE_POLL_INTERVAL.
+    /// The thread sleeps on the ring that it reads: for the next finished transform, a starting output for
+    /// the next input block, a second mixer that waits for the output for its room in the baseband ring.
+    /// The operator's controls, which wake it on its event, are looked at every MOUSE_POLL_INTERVAL.
     void wait_for_work() const {
         const bool starting = baseband_state == BASEBAND_AWAITS_INPUT;
         const bool blocked = fft3_transforms_waiting() > 0 && baseband.room() < mix2_room_needed();
@@ -202,10 +202,6 @@ private:
             playable_baseband() > da_baseb_block)
             baseband_output().nudge();
         thread_status_flag[THREAD_NDSP] = THREAD_STATUS_WAITING;
-        if (!starting && !blocked) {
-            nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
-            return;
-        }
         // A wake-up that has come meanwhile is looked at first; one that comes during the sleep on the ring
         // waits for the operator's next turn.
         if (nvr_await_event(EV_NDSP_WAKE, 0.0))
@@ -216,14 +212,11 @@ private:
             const Timf1Ring::Reader output_start = timf1.reader(TIMF1_OUTPUT_START);
             output_start.move_to(output_start_.input_position());
             output_start.await_data(1, stop, operators_turn());
-        } else { // until the output has taken what the second mixer needs
+        } else if (blocked) { // until the output has taken what the second mixer needs
             baseband.await_room(mix2_room_needed(), stop, operators_turn());
+        } else {
+            await_new_spectrum(THREAD_NDSP, spectra_seen_, operators_turn());
         }
-    }
-
-    static RingClock::time_point operators_turn() {
-        return RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
-                                      std::chrono::duration<double>(MOUSE_POLL_INTERVAL));
     }
 
     RequestWatch restarts_{listen_change_counter};
@@ -231,6 +224,8 @@ private:
     OutputStart output_start_;
     /// Where the input stood when the chain first started in fast playback.
     std::optional<std::int64_t> fast_start_input_;
+    /// The spectra that were finished when the stages last looked for work.
+    std::int64_t spectra_seen_ = 0;
     double upkeep_time_ = 0;
     double mouse_time_ = 0;
     int backlog_passes_ = 0;

@@ -300,6 +300,76 @@ TEST(RingBuffer, AWaitWithADeadlineIsWokenByAPublishAndOtherwiseGivesUpAtItsDead
     EXPECT_FALSE(result);
 }
 
+/// Counts a sleeper's work as a supervisor does: 1 at work, 0 asleep.
+class TestTally final : public WorkTally {
+public:
+    void add(int change) override { count += change; }
+    std::atomic<int> count{1};
+};
+
+TEST(RingBuffer, AFollowerIsWokenByItsLeaderForABatchAndForWhatIsLeftBeforeTheLeaderSleeps) {
+    {
+        // One woken at once is woken by the leader's move that reaches its mark.
+        TestRing t(8);
+        t.ring.follow(DISPLAY, RECORDER);
+        t.ring.publish(8);
+        std::thread display([&] { EXPECT_TRUE(t.ring.await_data(DISPLAY, 2, NEVER)); });
+        t.ring.advance(RECORDER, 2);
+        display.join();
+    }
+    TestRing t(16);
+    t.ring.follow(DISPLAY, RECORDER);
+    t.ring.set_role(RECORDER, ReaderRole::HOLDS);
+    t.ring.set_role(DISPLAY, ReaderRole::HOLDS);
+    t.ring.wake_in_batches(DISPLAY, 4);
+    t.ring.publish(16); // the writer's moves wake nobody who follows
+    TestTally tally;
+    std::atomic<int> woken{0};
+    std::atomic<bool> go_on{false}; // so that the display is not asleep again when its wake is looked at
+    std::thread display([&] {
+        WorkTally::of_this_thread() = &tally;
+        // News past what the recorder had passed: the first item, then the fifth.
+        for (const int mark : {1, 5}) {
+            EXPECT_TRUE(t.ring.await_passed(DISPLAY, mark, NEVER));
+            EXPECT_GE(t.ring.passed(DISPLAY), mark);
+            ++woken;
+            while (!go_on)
+                std::this_thread::yield();
+        }
+        WorkTally::of_this_thread() = nullptr;
+    });
+    const auto asleep = [&] {
+        while (tally.count != 0)
+            std::this_thread::yield();
+    };
+    asleep();
+    t.ring.advance(RECORDER, 3); // past the mark, short of the batch
+    t.ring.wake_batches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(woken, 0);
+    EXPECT_EQ(tally.count, 0);
+    t.ring.advance(RECORDER, 1); // the batch is in, but the leader's run of moves may go on
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(woken, 0);
+    t.ring.wake_batches(); // at the end of the run: the call itself counts the display at work again
+    EXPECT_EQ(tally.count, 1);
+    while (woken != 1)
+        std::this_thread::yield();
+    go_on = true;
+    asleep();
+    t.ring.advance(RECORDER, 1); // one item past the mark of five
+    t.ring.wake_batches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(woken, 1);
+    t.ring.wake_reached(); // the leader, before it sleeps: what is left is not stranded below the batch
+    EXPECT_EQ(tally.count, 1);
+    display.join();
+    EXPECT_EQ(woken, 2);
+    // With nothing past its mark, the leader's wake leaves a sleeper asleep until its deadline.
+    t.ring.wake_reached();
+    EXPECT_FALSE(t.ring.await_passed(DISPLAY, 6, NEVER, RingClock::now() + std::chrono::milliseconds(5)));
+}
+
 TEST(RingBuffer, AWriterAndAHoldingReaderPassEveryItemInOrderThroughASmallRing) {
     TestRing t(4);
     t.ring.set_role(RECORDER, ReaderRole::HOLDS);

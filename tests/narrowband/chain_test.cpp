@@ -373,7 +373,7 @@ TEST_F(Chain, InFastPlaybackTheSquelchHoldsForItsTimeInTheSignal) {
     // Far faster than the clock, so a hold on the clock would never run out.
     bg.squelch_level = 10;
     bg.fft3_avgnum = 4;
-    fast_mode_flag = true;
+    fast_mode_flag = chain_pace.starts_at_once = true;
     std::vector<double> closing;
     for (const int hold : {1, 2}) {
         bg.squelch_time = hold;
@@ -388,7 +388,7 @@ TEST_F(Chain, InFastPlaybackTheSquelchHoldsForItsTimeInTheSignal) {
         EXPECT_LT(closing.back(), hold + 1) << hold;
         EXPECT_EQ(squelch_open, 0) << hold;
     }
-    fast_mode_flag = false;
+    fast_mode_flag = chain_pace.starts_at_once = false;
     EXPECT_NEAR(closing[1] - closing[0], 1, 0.1);
 }
 
@@ -449,7 +449,7 @@ TEST_F(Chain, FastPlaybackSoundsTheSameHoweverLateTheOutputComes) {
     };
     bg.agc_flag = AGC_ON;
     fast_mode_flag = true;
-    chain_pace.plays_settled_levels = true; // as the playback's speed sets it
+    chain_pace.plays_settled_levels = chain_pace.starts_at_once = true; // as the playback's speed sets them
     std::vector<std::vector<double>> heard;
     for (const int interval : {1, 7}) {
         output_interval_ = interval;
@@ -457,7 +457,7 @@ TEST_F(Chain, FastPlaybackSoundsTheSameHoweverLateTheOutputComes) {
         heard.push_back(hear(2, keyed).left);
     }
     fast_mode_flag = false;
-    chain_pace.plays_settled_levels = false;
+    chain_pace.plays_settled_levels = chain_pace.starts_at_once = false;
     const std::size_t common = std::min(heard[0].size(), heard[1].size());
     ASSERT_GT(common, AUDIO_RATE);
     int differing = 0;

@@ -13,6 +13,9 @@
 #include "wideband/threads/stages.h"
 #include "wideband/threads/wideband_threads.h"
 
+#include <chrono>
+#include <thread>
+
 namespace nivora::test {
 namespace {
 
@@ -131,16 +134,22 @@ TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
     }
 }
 
-TEST_F(WidebandThreads, APlaybackWakesTheMixerForBatchesButAlwaysBeforeItWaits) {
+TEST_F(WidebandThreads, APlaybackWakesTheMixerAsleepBehindThePostProcessingBeforeItWaits) {
     start_playback(1, 0);
-    for (const int calls : {1, 6}) { // fewer transforms than a batch, and more
-        nvr_create_event(EV_NDSP_WAKE);
+    for (const int calls : {1, 6}) {     // one call of the first FFT, and several
+        fft1.reader(FFT1_READ).move_to(post()); // the mixer keeps up, and sleeps for what comes next
         const Position before = post();
+        bool woken = false;
+        std::thread mixer([&] {
+            woken = fft1.reader(FFT1_READ).await_passed(
+                before + 1, [] { return false; }, RingClock::now() + std::chrono::seconds(30));
+        });
+        ASSERT_TRUE(wait_until([] { return fft1.has_sleepers(); }));
         announce(calls * timf1_blockbytes);
         wake_for_waiting_input(); // as the file does before it waits, since it is short of a batch
+        mixer.join();
+        EXPECT_TRUE(woken) << calls << " calls";
         ASSERT_TRUE(wait_until([&] { return post() == before + 2 * calls; }));
-        fft1.reader(FFT1_READ).move_to(post()); // the mixer keeps up
-        EXPECT_TRUE(nvr_await_event(EV_NDSP_WAKE, 10.0)) << calls << " calls";
     }
 }
 

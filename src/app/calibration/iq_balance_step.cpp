@@ -16,6 +16,7 @@
 #include "wideband/calibration/iq_balance.h"
 #include "wideband/corrections/correction_files.h"
 #include "wideband/corrections/corrections.h"
+#include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ void calibrate_iq_balance() {
 void iqcal_collect_segments() {
     show_collection_screen();
     double meters_reset_time = nvr_current_time();
-    while (await_wake(THREAD_C_IQ)) {
+    while (await_rings_for_fft1(THREAD_C_IQ)) {
         const std::optional<PerChannel<Complex>> spectrum = take_newest_transform();
         if (!spectrum || (any_input_weak() && nvr_current_time() < meters_reset_time + LEVEL_WAIT))
             continue;

@@ -15,6 +15,7 @@
 #include "core/screen/text.h"
 #include "streams/timf1.h"
 #include "wideband/corrections/corrections.h"
+#include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 
 namespace nivora {
@@ -193,7 +194,7 @@ void calibrate_filters(float pulse_period) {
 void filtercal_collect_pulses() {
     show_collection_screen();
     double redraw_time = 0;
-    while (await_wake(THREAD_C_FI)) {
+    while (await_rings_for_fft1(THREAD_C_FI)) {
         std::optional<PerChannel<Complex>> spectrum = take_newest_transform();
         const double now = nvr_current_time();
         if (!spectrum || collection->halted || now < collection->start_time)

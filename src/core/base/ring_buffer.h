@@ -170,7 +170,8 @@ public:
         if (sleepers_.load() == 0)
             return;
         for (int n = 0; n < reader_count_; ++n)
-            readers_[n].sleeper.wake_if(reached, [](Position at, Position mark) { return at >= mark; });
+            if (readers_[n].leader < 0)
+                wake_reader(n, reached, readers_[n].wake_batch.load(std::memory_order_relaxed));
     }
 
     /// Sleeps until `count` items of room are free; false when `stop()` held first.
@@ -205,18 +206,82 @@ public:
     void move_to(int reader, Position position) {
         ReaderState& r = readers_[reader];
         r.position.store(position);
-        if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS && sleepers_.load() != 0)
+        if (sleepers_.load() == 0)
+            return;
+        if (r.role.load(std::memory_order_relaxed) == ReaderRole::HOLDS)
             writer_.sleeper.wake_if(held_limit(), [](Position at, Position mark) { return at >= mark; });
+        if (r.followed)
+            for (int n = 0; n < reader_count_; ++n)
+                if (readers_[n].leader == reader &&
+                    readers_[n].wake_batch.load(std::memory_order_relaxed) == 1)
+                    wake_reader(n, position, 1);
     }
 
-    /// Sleeps until the writer has published `count` items for the reader, or the reader is nudged; false
-    /// when `stop()` held first.
+    /// Reader `follower` reads only what reader `leader` has passed, so it waits for the leader's moves, not
+    /// for the writer's: set before the ring is used, for good.
+    void follow(int follower, int leader) {
+        assert(follower != leader && readers_[leader].leader < 0);
+        readers_[follower].leader = leader;
+        readers_[leader].followed = true;
+    }
+
+    /// How far the reader may read: to where its leader stands, or else to what the writer has published.
+    Position passed(int reader) const {
+        const int leader = readers_[reader].leader;
+        return leader < 0 ? written() : position(leader);
+    }
+
+    /// The reader, asleep, is woken only once `items` have passed its mark, not at the mark itself, unless
+    /// whoever moves it on calls wake_reached() first: on a single processor each wake is a switch of
+    /// threads. A follower woken so is woken by its leader's calls rather than by its moves: by
+    /// wake_batches() after a run of moves, since a wake in the middle of one would be followed by another
+    /// for the rest. The mover may change it between its waits.
+    void wake_in_batches(int reader, int items) {
+        readers_[reader].wake_batch.store(std::max(items, 1), std::memory_order_relaxed);
+    }
+
+    /// After a run of moves by the writer or a leader: wakes every reader whose batch is in.
+    void wake_batches() {
+        if (sleepers_.load() == 0)
+            return;
+        for (int n = 0; n < reader_count_; ++n)
+            wake_reader(n, passed(n), readers_[n].wake_batch.load(std::memory_order_relaxed));
+    }
+
+    /// The writer, or a leader, before it sleeps itself or stops moving for a while: wakes every reader whose
+    /// mark has been passed short of its batch, so that nothing is left waiting below a batch's end. The
+    /// sleeper is counted at work again before the caller stops counting its own.
+    void wake_reached() {
+        if (sleepers_.load() == 0)
+            return;
+        for (int n = 0; n < reader_count_; ++n)
+            wake_reader(n, passed(n), 1);
+    }
+
+    /// Sleeps until what the reader may read has reached `mark`, an absolute position: for a reader that
+    /// waits for news past what it has seen rather than for items past its own position. Gives up at
+    /// `deadline`. Returns whether the mark was reached.
+    template <class Stop>
+    bool await_passed(int reader, Position mark, Stop stop, RingClock::time_point deadline) {
+        return readers_[reader].sleeper.sleep_until(
+            mark, sleepers_, [&] { return passed(reader) >= mark; }, stop, deadline);
+    }
+
+    /// The same, with no deadline; false when `stop()` held first.
+    template <class Stop>
+    bool await_passed(int reader, Position mark, Stop stop) {
+        return readers_[reader].sleeper.sleep_until(
+            mark, sleepers_, [&] { return passed(reader) >= mark; }, stop);
+    }
+
+    /// Sleeps until the writer (or the reader's leader) has passed `count` items for the reader, or the reader
+    /// is nudged; false when `stop()` held first.
     template <class Stop>
     bool await_data(int reader, int count, Stop stop) {
         ReaderState& r = readers_[reader];
         const Position mark = position(reader) + count;
         return r.take_nudge(r.sleeper.sleep_until(
-            mark, sleepers_, [&] { return written() >= mark || r.nudged(); }, stop));
+            mark, sleepers_, [&] { return passed(reader) >= mark || r.nudged(); }, stop));
     }
 
     /// The same, but gives up at `deadline`: for a reader that must do something of its own by then.
@@ -225,7 +290,7 @@ public:
         ReaderState& r = readers_[reader];
         const Position mark = position(reader) + count;
         return r.take_nudge(r.sleeper.sleep_until(
-            mark, sleepers_, [&] { return written() >= mark || r.nudged(); }, stop, deadline));
+            mark, sleepers_, [&] { return passed(reader) >= mark || r.nudged(); }, stop, deadline));
     }
 
     /// A peeking reader that has fallen more than a ring behind has lost what lay between.
@@ -301,6 +366,7 @@ private:
         std::atomic<ReaderRole> role{ReaderRole::OFF};
         std::atomic<int> reach{0}; ///< how far the writer may run ahead of a holding reader; 0 for a ring
         RingSleeper sleeper;       ///< waits for data
+        std::atomic<int> wake_batch{1}; ///< items past its mark that wake it
         const char* name = "";
         std::atomic<unsigned> nudges{0};       ///< asked to take what there is
         std::atomic<unsigned> nudges_taken{0}; ///< of those, the ones its waits have ended on
@@ -312,7 +378,15 @@ private:
                 nudges_taken.store(nudges.load(), std::memory_order_relaxed);
             return ready;
         }
+        int leader = -1;       ///< the reader whose position bounds this one's reading; -1: the writer
+        bool followed = false; ///< whether another reader follows this one
     };
+
+    /// Wakes the reader if `reached` lies `batch` - 1 items or more past its mark.
+    void wake_reader(int reader, Position reached, int batch) {
+        readers_[reader].sleeper.wake_if(
+            reached, [batch](Position at, Position mark) { return at - mark >= batch - 1; });
+    }
 
     void set_shape(int items, int stride, int channels) {
         size_ = round_up_to_power_of_2(items < 1 ? 1 : items);
@@ -394,6 +468,21 @@ public:
     /// Asks this reader to take what there is (Ring::nudge).
     void nudge() const { ring_->nudge(reader_); }
 
+    /// This reader reads only what `leader` has passed (Ring::follow).
+    void follow(const RingReader& leader) const { ring_->follow(reader_, leader.reader_); }
+    /// How far this reader may read (Ring::passed).
+    Position passed() const { return ring_->passed(reader_); }
+    /// Asleep, this reader is woken for `items` at a time (Ring::wake_in_batches).
+    void wake_in_batches(int items) const { ring_->wake_in_batches(reader_, items); }
+    template <class Stop>
+    bool await_passed(Position mark, Stop stop) const {
+        return ring_->await_passed(reader_, mark, stop);
+    }
+    template <class Stop>
+    bool await_passed(Position mark, Stop stop, RingClock::time_point deadline) const {
+        return ring_->await_passed(reader_, mark, stop, deadline);
+    }
+
 private:
     RingType* ring_;
     int reader_;
@@ -417,6 +506,10 @@ private:
     friend Reader;
     using Base::advance;
     using Base::await_data;
+    using Base::await_passed;
+    using Base::follow;
+    using Base::passed;
+    using Base::wake_in_batches;
     using Base::hold_within;
     using Base::lapped;
     using Base::move_to;

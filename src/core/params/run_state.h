@@ -176,6 +176,9 @@ struct ChainPace {
     /// The input wakes the screen every few blocks; else each new waterfall line does, as the input no longer
     /// keeps time.
     Shared<bool> input_wakes_screen = true;
+    /// The narrowband chain starts with no delay to build up: the first mixer where the recording or the
+    /// chain stood, the output at once. At full speed, where nothing is heard but what is recorded.
+    Shared<bool> starts_at_once;
 };
 inline ChainPace chain_pace;
 

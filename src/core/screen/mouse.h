@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/base/hook.h"
+#include "core/base/ring_waits.h"
 #include "core/base/shared.h"
 
+#include <chrono>
 #include <functional>
 
 // The mouse thread only records what the mouse does. A press in a graph window is carried out by a
@@ -48,6 +50,12 @@ enum class MouseServer { WIDEBAND, NARROWBAND };
 
 /// Seconds between two calls of `serve_mouse`.
 inline constexpr double MOUSE_POLL_INTERVAL = 0.05;
+
+/// When a thread that sleeps on a ring must look at the operator's controls next.
+inline RingClock::time_point operators_turn() {
+    return RingClock::now() + std::chrono::duration_cast<RingClock::duration>(
+                                  std::chrono::duration<double>(MOUSE_POLL_INTERVAL));
+}
 
 struct MousePoint {
     int x;

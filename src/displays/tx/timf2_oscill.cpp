@@ -10,6 +10,7 @@
 #include "core/threads/slots.h"
 #include "transmitter/txtest/envelope_recorder.h"
 #include "wideband/first_fft/passband.h"
+#include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/timf2.h"
 
@@ -188,7 +189,7 @@ void timf2_oscill_thread() {
     amplitude_margin_display = true;
     std::unique_lock lock(oscilloscope_mutex);
     oscilloscope.emplace().show_empty();
-    for (lock.unlock(); await_wake(THREAD_POWT); lock.unlock()) {
+    for (lock.unlock(); await_rings_for_fft1(THREAD_POWT); lock.unlock()) {
         lock.lock();
         oscilloscope->take_transforms();
     }

@@ -267,7 +267,6 @@ void file_input_thread() {
     RequestWatch new_start(start_request);
     BlockSource source;
     Brake brake;
-    bool paused = false;
     start_screen_pacing();
     while (keep_running(THREAD_RXFI)) {
         if (playback_pause_flag) {
@@ -275,11 +274,8 @@ void file_input_thread() {
             nvr_sleep(10 * POLL_US);
             nvr_set_event(EV_SCREEN_WAKE);
             brake = {};
-            paused = true;
             continue;
         }
-        if (std::exchange(paused, false))
-            nvr_set_event(EV_NDSP_WAKE); // a fast playback's output may wait for the playback to go on
         if (new_start.take())
             source.start_over();
         brake.await_next_block();

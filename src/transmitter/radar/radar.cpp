@@ -8,6 +8,7 @@
 #include "core/threads/slots.h"
 #include "streams/recording/playback_state.h"
 #include "wideband/first_fft/power_sums.h"
+#include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/fft2.h"
 #include "wideband/setup/rx_run.h"
@@ -68,7 +69,8 @@ void free_radar() {
 
 void radar_thread() {
     while (keep_running(THREAD_RADR)) {
-        nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
+        if (!nvr_await_event(EV_NDSP_WAKE, 0.0)) // the mouse's
+            await_unread_spectrum(THREAD_RADR, operators_turn());
         serve_mouse(MouseServer::NARROWBAND); // there is no narrowband thread in this mode
         if (second_fft_enabled()) {
             fft2.reader(FFT2_MIX1).move_to(fft2.written());

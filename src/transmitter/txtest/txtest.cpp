@@ -10,6 +10,7 @@
 #include "dsp/windows.h"
 #include "transmitter/txtest/slice_meter.h"
 #include "wideband/first_fft/passband.h"
+#include "wideband/rings/afc_source.h"
 #include "wideband/rings/fft1.h"
 #include "wideband/rings/timf3.h"
 #include "wideband/setup/rx_buffers.h"
@@ -146,7 +147,8 @@ void init_txtest(const TxTestView& view) {
 void txtest_thread() {
     RequestWatch statistics_restart(timing_reset_count);
     while (keep_running(THREAD_TXTE)) {
-        nvr_await_event(EV_NDSP_WAKE, MOUSE_POLL_INTERVAL);
+        if (!nvr_await_event(EV_NDSP_WAKE, 0.0)) // the mouse's
+            await_unread_fft1_transform(THREAD_TXTE, operators_turn());
         serve_mouse(MouseServer::NARROWBAND); // there is no narrowband thread in this mode
         if (statistics_restart.take()) {
             txtest_remake_waterfall();

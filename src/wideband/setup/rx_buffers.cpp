@@ -54,9 +54,14 @@ bool one_rf_channel() {
 /// with the first, and in a run from a recording, whose every transform is heard.
 void set_fft1_roles() {
     const bool from_network = net_receives(NET_RECEIVE_FFT1);
+    fft1.reader(FFT1_READ).follow(fft1.reader(FFT1_POST)); // it reads only corrected transforms, and sleeps until there are more
     fft1.reader(FFT1_POST).set_role(from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
-    fft1.reader(FFT1_READ).set_role(
-        !from_network && (second_fft_enabled() || input_is_file()) ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    const bool held = !from_network && (second_fft_enabled() || input_is_file());
+    fft1.reader(FFT1_READ).set_role(held ? ReaderRole::HOLDS : ReaderRole::PEEKS);
+    // Held, it is woken when the thread that finishes the transforms is about to wait, for all that it has
+    // finished by then: on a single processor each wake is a switch of threads, and the writer, which the
+    // stage holds back, waits for it within a ring at most. Peeking, at live input, it is woken at once.
+    fft1.reader(FFT1_READ).wake_in_batches(held ? fft1_cycled_blocks : 1);
 }
 
 // The first argument of add_memalloc is the number under which a damaged array is reported.

@@ -25,15 +25,7 @@ namespace {
 
 constexpr double SPECTRUM_REDRAW_INTERVAL = 0.05; // s
 
-/// A stage behind that holds the ring, as in a run from a recording, is woken once this many transforms wait
-/// for it, and whenever the thread that finishes them is about to wait. On a single processor each wake is a
-/// switch of threads. One that peeks, at live input, is woken at once.
-constexpr int HELD_WAKE_TRANSFORMS = 8;
-
 double wg_spectrum_request_time = 0;
-
-/// Transforms have been finished that the narrowband thread was not woken for.
-Shared<bool> narrowband_wake_owed;
 
 void request_spectrum_redraw() {
     if (wg_average_count == wg_average_shown)
@@ -93,19 +85,10 @@ void await_second_fft_work(Stop stop) {
 void run_second_fft_once(SecondFft& stage) {
     const SecondFft::Made made = stage.run_fft2();
     add_to_fft2_line(made.bins, made.block, fft2, stage.shape());
-    stage.publish(); // whoever waits for room in timf2 sleeps on it
-    nvr_set_event(EV_NDSP_WAKE);
+    stage.publish(); // whoever waits for room in timf2 sleeps on it, and the narrowband thread on fft2
     spur_hooks.capture_step(fft2.index(fft2.written()), fft2_valid_blocks());
     if (waterfall_lines_on)
         request_spectrum_redraw();
-}
-
-int transforms_unread() {
-    return int(fft1.reader(FFT1_POST).position() - fft1.reader(FFT1_READ).position());
-}
-
-bool wake_at_once() {
-    return fft1.reader(FFT1_READ).role() != ReaderRole::HOLDS || transforms_unread() >= HELD_WAKE_TRANSFORMS;
 }
 
 /// Until the second FFT has taken all that it can, that is until less than a transform's input waits for
@@ -152,6 +135,7 @@ void follow_playback_speed() {
     chain_pace.plays_settled_levels = fast || fast_playback_tail;
     chain_pace.afc_sees_taken_in = fast;
     chain_pace.input_wakes_screen = !fast;
+    chain_pace.starts_at_once = fast;
     const bool full_speed = input_is_file() && (fast || fast_playback_tail);
     fft2.reader(FFT2_MIX1).set_role(full_speed ? ReaderRole::HOLDS : ReaderRole::PEEKS);
     fft2.wake_all(); // the second FFT may be waiting for room that it no longer needs
@@ -163,24 +147,17 @@ void give_way(bool wanted) {
 }
 
 void announce_finished_transforms() {
-    if (narrowband_wake_owed.exchange(false))
-        nvr_set_event(EV_NDSP_WAKE);
+    fft1.wake_reached();
 }
 
 void finish_fft1_transforms() {
     fft1.reader(FFT1_POST).skip_lost();
-    bool finished = false;
     while (fft1_transform_waits()) {
         fft1_postprocess();
-        finished = true;
         if (waterfall_lines_on)
             make_waterfall_line();
     }
-    if (finished) {
-        narrowband_wake_owed = true;
-        if (wake_at_once())
-            announce_finished_transforms();
-    }
+    fft1.wake_batches();
     if (waterfall_lines_on)
         request_spectrum_redraw();
     const int unfinished = int(fft1.reader(FFT1_POST).waiting());
@@ -239,8 +216,10 @@ void timf2_thread() {
         if (fft1.reader(FFT1_POST).await_data(1, stop))
             timf2.await_room(timf2_room_needed(), stop);
     };
-    while (await_rings(THREAD_TF2, await_work))
+    while (await_rings(THREAD_TF2, await_work)) {
         feed_timf2(mask_sources);
+        announce_finished_transforms(); // to whatever else reads behind the post-processing
+    }
 }
 
 void fft2_thread() {

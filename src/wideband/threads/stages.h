@@ -11,13 +11,13 @@
 // Tf2.
 namespace nivora {
 
-/// Without the second FFT: post-processes every transform that waits, and makes the waterfall's lines.
-/// In a run from a recording it may leave the narrowband thread to be woken by
-/// announce_finished_transforms.
+/// Without the second FFT: post-processes every transform that waits, and makes the waterfall's lines. Then
+/// it wakes the stage that sleeps behind it in fft1 if a batch of transforms is in; one that peeks at live
+/// input is woken by each move.
 void finish_fft1_transforms();
 
-/// Wakes the narrowband thread for finished transforms that it has not been woken for. The thread that
-/// finishes them calls it before it waits.
+/// Wakes the stage that sleeps behind the post-processing for finished transforms short of its batch. The
+/// thread that finishes them calls it before it waits.
 void announce_finished_transforms();
 
 /// What the strong-signal mask is rebuilt from, as one thread has seen it: the power sums that the
