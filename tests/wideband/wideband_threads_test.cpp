@@ -136,7 +136,7 @@ TEST_F(WidebandThreads, APlaybackWaitsForTheMixerButLeavesTheAfcItsLead) {
 
 TEST_F(WidebandThreads, APlaybackWakesTheMixerAsleepBehindThePostProcessingBeforeItWaits) {
     start_playback(1, 0);
-    for (const int calls : {1, 6}) {     // one call of the first FFT, and several
+    for (const int calls : {1, 6}) {            // one call of the first FFT, and several
         fft1.reader(FFT1_READ).move_to(post()); // the mixer keeps up, and sleeps for what comes next
         const Position before = post();
         bool woken = false;

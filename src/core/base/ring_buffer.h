@@ -274,8 +274,8 @@ public:
             mark, sleepers_, [&] { return passed(reader) >= mark; }, stop);
     }
 
-    /// Sleeps until the writer (or the reader's leader) has passed `count` items for the reader, or the reader
-    /// is nudged; false when `stop()` held first.
+    /// Sleeps until the writer (or the reader's leader) has passed `count` items for the reader, or until
+    /// the reader is nudged; false when `stop()` held first.
     template <class Stop>
     bool await_data(int reader, int count, Stop stop) {
         ReaderState& r = readers_[reader];
@@ -508,15 +508,15 @@ private:
     using Base::await_data;
     using Base::await_passed;
     using Base::follow;
-    using Base::passed;
-    using Base::wake_in_batches;
     using Base::hold_within;
     using Base::lapped;
     using Base::move_to;
+    using Base::passed;
     using Base::position;
     using Base::role;
     using Base::set_role;
     using Base::waiting;
+    using Base::wake_in_batches;
 };
 
 /// A ring whose items lie in the arrays of `Channels`, a struct of spans that the ring holds: one array for

@@ -54,7 +54,8 @@ bool one_rf_channel() {
 /// with the first, and in a run from a recording, whose every transform is heard.
 void set_fft1_roles() {
     const bool from_network = net_receives(NET_RECEIVE_FFT1);
-    fft1.reader(FFT1_READ).follow(fft1.reader(FFT1_POST)); // it reads only corrected transforms, and sleeps until there are more
+    fft1.reader(FFT1_READ).follow(
+        fft1.reader(FFT1_POST)); // it reads only corrected transforms, and sleeps until there are more
     fft1.reader(FFT1_POST).set_role(from_network ? ReaderRole::PEEKS : ReaderRole::HOLDS);
     const bool held = !from_network && (second_fft_enabled() || input_is_file());
     fft1.reader(FFT1_READ).set_role(held ? ReaderRole::HOLDS : ReaderRole::PEEKS);
