@@ -116,5 +116,75 @@ TEST(Resampler, KeepsThePassbandFlatAndItsImages65DbDown) {
     EXPECT_LT(worst_image, -65);
 }
 
+// Full-scale tones over the passband read at scattered positions, one signal and two, against the kernel
+// itself worked out in doubles at each exact position: the stored rows, the straight line between them and
+// the sums in floats stay within half the last bit of a 16-bit sample, and about a tenth of it on the whole
+// (the straight line between rows gives the most: 0.45 and 0.11).
+TEST(Resampler, KeepsToTheExactKernelWithinHalfABit) {
+    constexpr int SIZE = 1024;
+    constexpr int HALF = Resampler::TAPS / 2;
+    constexpr double FULL_SCALE = 32767;
+    const auto exact_weights = [](double offset) {
+        const double window_scale = 1 / std::cyl_bessel_i(0.0, 6.0);
+        std::vector<double> weights(Resampler::TAPS);
+        double sum = 0;
+        for (int tap = 0; tap < Resampler::TAPS; ++tap) {
+            const double distance = tap - (HALF - 1) - offset;
+            const double x = std::numbers::pi * distance;
+            const double edge = distance / HALF;
+            weights[tap] = (distance == 0 ? 1 : std::sin(x) / x) *
+                           std::cyl_bessel_i(0.0, 6.0 * std::sqrt(std::max(0.0, 1 - edge * edge))) *
+                           window_scale;
+            sum += weights[tap];
+        }
+        for (double& weight : weights)
+            weight /= sum;
+        return weights;
+    };
+    std::vector<Values (*)(const Resampler&, std::span<const std::complex<float>>, int)> kernels{four_lanes};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back(eight_lanes);
+#endif
+    std::mt19937 random;
+    std::uniform_real_distribution<double> step(0.05, 1.5);
+    double worst = 0, squares = 0;
+    long count = 0;
+    for (const int signals : {1, 2}) {
+        for (double hz = 0.0125; hz <= 0.4251; hz += 0.0125) { // in cycles a sample
+            std::vector<std::complex<float>> ring(std::size_t(SIZE) * signals);
+            for (int n = 0; n < SIZE * signals; ++n)
+                ring[n] =
+                    std::polar(float(FULL_SCALE),
+                               static_cast<float>(2 * std::numbers::pi * hz * (n / signals) + n % signals));
+            Resampler resampler(Resampler::TAPS, SIZE - 1);
+            while (resampler.read_index() < SIZE - Resampler::TAPS) {
+                const int index = resampler.index();
+                const std::vector<double> weights = exact_weights(resampler.position() - index);
+                for (const auto kernel : kernels) {
+                    const Values values = kernel(resampler, ring, signals);
+                    for (int signal = 0; signal < signals; ++signal) {
+                        std::complex<double> expected;
+                        for (int tap = 0; tap < Resampler::TAPS; ++tap)
+                            expected += weights[tap] * std::complex<double>(
+                                                           ring[(index - HALF + 1 + tap) * signals + signal]);
+                        for (const double error : {values[signal].real() - expected.real(),
+                                                   values[signal].imag() - expected.imag()}) {
+                            worst = std::max(worst, std::abs(error));
+                            squares += error * error;
+                            ++count;
+                        }
+                    }
+                }
+                resampler.advance(step(random));
+            }
+        }
+    }
+    RecordProperty("largest_error_lsb", std::to_string(worst));
+    RecordProperty("rms_error_lsb", std::to_string(std::sqrt(squares / count)));
+    EXPECT_LT(worst, 0.5);
+    EXPECT_LT(std::sqrt(squares / count), 0.12);
+}
+
 } // namespace
 } // namespace nivora

@@ -20,8 +20,11 @@ public:
     static constexpr int TAPS = 32;
 
     /// Starts so that `read_index` is the newest sample of the first point.
-    Resampler(int read_index, int mask) : position_((read_index - LOOK_AHEAD) & mask), mask_(mask) {}
+    Resampler(int read_index, int mask)
+        : position_((read_index - LOOK_AHEAD) & mask), mask_(mask), table_(&kernel_table()) {}
 
+    /// Where the next point lies, in samples from the start of the ring.
+    double position() const { return position_; }
     /// The sample at or just before the position.
     int index() const { return static_cast<int>(position_); }
     /// The newest sample that values() needs.
@@ -35,8 +38,8 @@ public:
     /// The weights one at a time, between two stored rows.
     Stencil plain_stencil() const {
         const Row row = row_at();
-        const std::array<float, TAPS>& before = kernel_table()[row.row];
-        const std::array<float, TAPS>& after = kernel_table()[row.row + 1];
+        const std::array<float, TAPS>& before = (*table_)[row.row];
+        const std::array<float, TAPS>& after = (*table_)[row.row + 1];
         Stencil stencil{.first = row.first, .weights = {}};
         for (int tap = 0; tap < TAPS; ++tap)
             stencil.weights[tap] = before[tap] + row.beyond * (after[tap] - before[tap]);
@@ -46,20 +49,24 @@ public:
     /// One of `signals` interleaved signals at the position that `stencil` was made for, a tap at a time.
     std::complex<double> plain_value(const Stencil& stencil, std::span<const std::complex<float>> ring,
                                      int signals, int signal) const {
-        // Four sums side by side, so that the additions need not wait for one another. Floats hold the sums
-        // to a tenth of the last bit of a 16-bit sample.
-        std::array<float, 4> re{}, im{};
+        // The products of each tap modulo 4, by column, summed in a tree so that no addition waits for
+        // more than three others. Floats hold the sums to a tenth of the last bit of a 16-bit sample.
+        std::array<std::array<float, COLUMNS>, LANES> re, im;
         const int first = stencil.first & mask_;
         for (int tap = 0; tap < TAPS; ++tap) {
             const std::complex<float> sample = ring[((first + tap) & mask_) * signals + signal];
-            re[tap % 4] += stencil.weights[tap] * sample.real();
-            im[tap % 4] += stencil.weights[tap] * sample.imag();
+            re[tap % LANES][tap / LANES] = stencil.weights[tap] * sample.real();
+            im[tap % LANES][tap / LANES] = stencil.weights[tap] * sample.imag();
         }
-        return {(re[0] + re[1]) + (re[2] + re[3]), (im[0] + im[1]) + (im[2] + im[3])};
+        const auto total = [](const std::array<std::array<float, COLUMNS>, LANES>& parts) {
+            return (column_sum(parts[0]) + column_sum(parts[1])) +
+                   (column_sum(parts[2]) + column_sum(parts[3]));
+        };
+        return {total(re), total(im)};
     }
 
     /// Each of `Signals` interleaved signals at the present position: the weights of plain_stencil() and the
-    /// sums of plain_value(), four at a time, each sum kept in its own lane and added in the same order.
+    /// sums of plain_value(), four taps at a time, each sum kept in its own lane and added in the same order.
     /// `Wide` takes eight lanes, for a caller built for AVX2; the sums stay in the same lanes as with four.
     template <int Signals, bool Wide = false>
     [[gnu::always_inline]] std::array<std::complex<double>, Signals>
@@ -74,24 +81,27 @@ public:
                 result[signal] = plain_value(stencil, ring, Signals, signal);
             return result;
         }
-        const float* const before = kernel_table()[row.row].data();
-        const float* const after = kernel_table()[row.row + 1].data();
+        const float* const before = (*table_)[row.row].data();
+        const float* const after = (*table_)[row.row + 1].data();
         const Floats beyond = {row.beyond, row.beyond, row.beyond, row.beyond};
         const float* const samples = reinterpret_cast<const float*>(ring.data()) + 2 * Signals * first;
         if constexpr (Wide) {
             const Floats8 beyond8 = {row.beyond, row.beyond, row.beyond, row.beyond,
                                      row.beyond, row.beyond, row.beyond, row.beyond};
             if constexpr (Signals == 1) {
-                // The sums of taps 0, 1, 2 and 3 modulo 4 as re, im, re, im, ...
-                Floats8 sums{};
+                // A column's products of taps 0, 1, 2 and 3 modulo 4 as re, im, re, im, ...
+                std::array<Floats8, COLUMNS> columns;
+#pragma GCC unroll 4
                 for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
                     const Floats8 start = load8(before + tap);
                     const Floats8 weights = start + beyond8 * (load8(after + tap) - start);
-                    sums += __builtin_shufflevector(weights, weights, 0, 0, 1, 1, 2, 2, 3, 3) *
-                            load8(samples + 2 * tap);
-                    sums += __builtin_shufflevector(weights, weights, 4, 4, 5, 5, 6, 6, 7, 7) *
-                            load8(samples + 2 * tap + WIDE_LANES);
+                    columns[tap / LANES] = __builtin_shufflevector(weights, weights, 0, 0, 1, 1, 2, 2, 3, 3) *
+                                           load8(samples + 2 * tap);
+                    columns[tap / LANES + 1] =
+                        __builtin_shufflevector(weights, weights, 4, 4, 5, 5, 6, 6, 7, 7) *
+                        load8(samples + 2 * tap + WIDE_LANES);
                 }
+                const Floats8 sums = column_sum(columns);
                 const Floats low = __builtin_shufflevector(sums, sums, 0, 1, 2, 3);
                 const Floats high = __builtin_shufflevector(sums, sums, 4, 5, 6, 7);
                 const Floats low_pairs = low + __builtin_shufflevector(low, low, 2, 3, 0, 1);
@@ -99,52 +109,67 @@ public:
                 const Floats total = low_pairs + high_pairs;
                 result[0] = {total[0], total[1]};
             } else {
-                // The sums of both signals for taps 0 and 1 modulo 4, and for taps 2 and 3.
-                Floats8 low{}, high{};
+                // A column's products of both signals for taps 0 and 1 modulo 4, and for taps 2 and 3.
+                std::array<Floats8, COLUMNS> low, high;
+#pragma GCC unroll 4
                 for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
                     const Floats8 start = load8(before + tap);
                     const Floats8 weights = start + beyond8 * (load8(after + tap) - start);
                     const float* const at = samples + 4 * tap;
-                    low += __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1) * load8(at);
-                    high += __builtin_shufflevector(weights, weights, 2, 2, 2, 2, 3, 3, 3, 3) * load8(at + 8);
-                    low += __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5) * load8(at + 16);
-                    high +=
+                    const int column = tap / LANES;
+                    low[column] =
+                        __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1) * load8(at);
+                    high[column] =
+                        __builtin_shufflevector(weights, weights, 2, 2, 2, 2, 3, 3, 3, 3) * load8(at + 8);
+                    low[column + 1] =
+                        __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5) * load8(at + 16);
+                    high[column + 1] =
                         __builtin_shufflevector(weights, weights, 6, 6, 6, 6, 7, 7, 7, 7) * load8(at + 24);
                 }
-                const Floats both = (__builtin_shufflevector(low, low, 0, 1, 2, 3) +
-                                     __builtin_shufflevector(low, low, 4, 5, 6, 7)) +
-                                    (__builtin_shufflevector(high, high, 0, 1, 2, 3) +
-                                     __builtin_shufflevector(high, high, 4, 5, 6, 7));
+                const Floats8 low_sums = column_sum(low);
+                const Floats8 high_sums = column_sum(high);
+                const Floats both = (__builtin_shufflevector(low_sums, low_sums, 0, 1, 2, 3) +
+                                     __builtin_shufflevector(low_sums, low_sums, 4, 5, 6, 7)) +
+                                    (__builtin_shufflevector(high_sums, high_sums, 0, 1, 2, 3) +
+                                     __builtin_shufflevector(high_sums, high_sums, 4, 5, 6, 7));
                 result[0] = {both[0], both[1]};
                 result[1] = {both[2], both[3]};
             }
             return result;
         }
         if constexpr (Signals == 1) {
-            // The sums of taps 0 and 1 modulo 4 as re, im, re, im, and those of taps 2 and 3.
-            Floats low{}, high{};
+            // A column's products of taps 0 and 1 modulo 4 as re, im, re, im, and those of taps 2 and 3.
+            std::array<Floats, COLUMNS> low, high;
+#pragma GCC unroll 8
             for (int tap = 0; tap < TAPS; tap += LANES) {
                 const Floats start = load(before + tap);
                 const Floats weights = start + beyond * (load(after + tap) - start);
-                low += __builtin_shufflevector(weights, weights, 0, 0, 1, 1) * load(samples + 2 * tap);
-                high += __builtin_shufflevector(weights, weights, 2, 2, 3, 3) * load(samples + 2 * tap + 4);
+                low[tap / LANES] =
+                    __builtin_shufflevector(weights, weights, 0, 0, 1, 1) * load(samples + 2 * tap);
+                high[tap / LANES] =
+                    __builtin_shufflevector(weights, weights, 2, 2, 3, 3) * load(samples + 2 * tap + 4);
             }
-            const Floats low_pairs = low + __builtin_shufflevector(low, low, 2, 3, 0, 1);
-            const Floats high_pairs = high + __builtin_shufflevector(high, high, 2, 3, 0, 1);
+            const Floats low_sums = column_sum(low);
+            const Floats high_sums = column_sum(high);
+            const Floats low_pairs = low_sums + __builtin_shufflevector(low_sums, low_sums, 2, 3, 0, 1);
+            const Floats high_pairs = high_sums + __builtin_shufflevector(high_sums, high_sums, 2, 3, 0, 1);
             const Floats sums = low_pairs + high_pairs;
             result[0] = {sums[0], sums[1]};
         } else {
-            // For each tap modulo 4, the sums of both signals as re, im, re, im.
-            std::array<Floats, LANES> sums{};
+            // For each tap modulo 4, a column's products of both signals as re, im, re, im.
+            std::array<std::array<Floats, COLUMNS>, LANES> columns;
+#pragma GCC unroll 8
             for (int tap = 0; tap < TAPS; tap += LANES) {
                 const Floats start = load(before + tap);
                 const Floats weights = start + beyond * (load(after + tap) - start);
                 for (int lane = 0; lane < LANES; ++lane) {
                     const float weight = weights[lane];
-                    sums[lane] += Floats{weight, weight, weight, weight} * load(samples + 4 * (tap + lane));
+                    columns[lane][tap / LANES] =
+                        Floats{weight, weight, weight, weight} * load(samples + 4 * (tap + lane));
                 }
             }
-            const Floats both = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            const Floats both = (column_sum(columns[0]) + column_sum(columns[1])) +
+                                (column_sum(columns[2]) + column_sum(columns[3]));
             result[0] = {both[0], both[1]};
             result[1] = {both[2], both[3]};
         }
@@ -156,7 +181,7 @@ public:
     void prefetch_ahead(double samples) const {
         const double ahead = position_ + samples;
         const int row = std::min(static_cast<int>((ahead - static_cast<int>(ahead)) * PHASES), PHASES - 1);
-        const char* const start = reinterpret_cast<const char*>(kernel_table()[row].data());
+        const char* const start = reinterpret_cast<const char*>((*table_)[row].data());
         for (int line = 0; line < ROWS_LINES; ++line)
             __builtin_prefetch(start + CACHE_LINE * line);
     }
@@ -175,6 +200,16 @@ private:
         Floats floats;
         std::memcpy(&floats, from, sizeof floats);
         return floats;
+    }
+    /// The taps as columns of four: column c holds taps 4c to 4c + 3.
+    static constexpr int COLUMNS = TAPS / LANES;
+    static_assert(COLUMNS == 8);
+    /// The sum of the columns, in pairs four apart, then two apart, then side by side, so that the products
+    /// are added in the same order whether a column is one number or a vector of them.
+    template <typename T>
+    [[gnu::always_inline]] static T column_sum(const std::array<T, COLUMNS>& columns) {
+        return ((columns[0] + columns[4]) + (columns[2] + columns[6])) +
+               ((columns[1] + columns[5]) + (columns[3] + columns[7]));
     }
     using Floats8 = float __attribute__((vector_size(32)));
     static constexpr int WIDE_LANES = 8;
@@ -240,6 +275,7 @@ private:
 
     double position_;
     int mask_;
+    const KernelTable* table_;
 };
 
 } // namespace nivora
