@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 #include <span>
+#include <type_traits>
 
 namespace nivora {
 
@@ -14,7 +15,9 @@ namespace nivora {
 /// baseband little room above its passband: up to 0.425 of the rate may be wanted, and this passes that
 /// within 0.05 dB, where four-point interpolation loses 4 dB, and leaves its images, a rate and more away,
 /// at least 65 dB down (measured on tones over that band; the worst, at 0.4125 of the rate, 66 dB down). At
-/// whole positions it gives the samples as they are.
+/// whole positions it gives the samples as they are. The weights come from a table of rows a 256th of a
+/// sample apart, on a straight line between two rows; a playback at an even ratio of rates, whose steps are a
+/// power of two's fraction of a sample, lies on the rows themselves and reads one row for each point.
 class Resampler {
 public:
     static constexpr int TAPS = 32;
@@ -35,14 +38,15 @@ public:
         int first; ///< ring index of the oldest sample, before masking
         std::array<float, TAPS> weights;
     };
-    /// The weights one at a time, between two stored rows.
+    /// The weights one at a time, between two stored rows, or those of a row that the position lies on.
     Stencil plain_stencil() const {
         const Row row = row_at();
         const std::array<float, TAPS>& before = (*table_)[row.row];
         const std::array<float, TAPS>& after = (*table_)[row.row + 1];
         Stencil stencil{.first = row.first, .weights = {}};
         for (int tap = 0; tap < TAPS; ++tap)
-            stencil.weights[tap] = before[tap] + row.beyond * (after[tap] - before[tap]);
+            stencil.weights[tap] =
+                row.beyond == 0 ? before[tap] : before[tap] + row.beyond * (after[tap] - before[tap]);
         return stencil;
     }
 
@@ -83,97 +87,12 @@ public:
         }
         const float* const before = (*table_)[row.row].data();
         const float* const after = (*table_)[row.row + 1].data();
-        const Floats beyond = {row.beyond, row.beyond, row.beyond, row.beyond};
         const float* const samples = reinterpret_cast<const float*>(ring.data()) + 2 * Signals * first;
-        if constexpr (Wide) {
-            const Floats8 beyond8 = {row.beyond, row.beyond, row.beyond, row.beyond,
-                                     row.beyond, row.beyond, row.beyond, row.beyond};
-            if constexpr (Signals == 1) {
-                // A column's products of taps 0, 1, 2 and 3 modulo 4 as re, im, re, im, ...
-                std::array<Floats8, COLUMNS> columns;
-#pragma GCC unroll 4
-                for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
-                    const Floats8 start = load8(before + tap);
-                    const Floats8 weights = start + beyond8 * (load8(after + tap) - start);
-                    columns[tap / LANES] = __builtin_shufflevector(weights, weights, 0, 0, 1, 1, 2, 2, 3, 3) *
-                                           load8(samples + 2 * tap);
-                    columns[tap / LANES + 1] =
-                        __builtin_shufflevector(weights, weights, 4, 4, 5, 5, 6, 6, 7, 7) *
-                        load8(samples + 2 * tap + WIDE_LANES);
-                }
-                const Floats8 sums = column_sum(columns);
-                const Floats low = __builtin_shufflevector(sums, sums, 0, 1, 2, 3);
-                const Floats high = __builtin_shufflevector(sums, sums, 4, 5, 6, 7);
-                const Floats low_pairs = low + __builtin_shufflevector(low, low, 2, 3, 0, 1);
-                const Floats high_pairs = high + __builtin_shufflevector(high, high, 2, 3, 0, 1);
-                const Floats total = low_pairs + high_pairs;
-                result[0] = {total[0], total[1]};
-            } else {
-                // A column's products of both signals for taps 0 and 1 modulo 4, and for taps 2 and 3.
-                std::array<Floats8, COLUMNS> low, high;
-#pragma GCC unroll 4
-                for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
-                    const Floats8 start = load8(before + tap);
-                    const Floats8 weights = start + beyond8 * (load8(after + tap) - start);
-                    const float* const at = samples + 4 * tap;
-                    const int column = tap / LANES;
-                    low[column] =
-                        __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1) * load8(at);
-                    high[column] =
-                        __builtin_shufflevector(weights, weights, 2, 2, 2, 2, 3, 3, 3, 3) * load8(at + 8);
-                    low[column + 1] =
-                        __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5) * load8(at + 16);
-                    high[column + 1] =
-                        __builtin_shufflevector(weights, weights, 6, 6, 6, 6, 7, 7, 7, 7) * load8(at + 24);
-                }
-                const Floats8 low_sums = column_sum(low);
-                const Floats8 high_sums = column_sum(high);
-                const Floats both = (__builtin_shufflevector(low_sums, low_sums, 0, 1, 2, 3) +
-                                     __builtin_shufflevector(low_sums, low_sums, 4, 5, 6, 7)) +
-                                    (__builtin_shufflevector(high_sums, high_sums, 0, 1, 2, 3) +
-                                     __builtin_shufflevector(high_sums, high_sums, 4, 5, 6, 7));
-                result[0] = {both[0], both[1]};
-                result[1] = {both[2], both[3]};
-            }
-            return result;
-        }
-        if constexpr (Signals == 1) {
-            // A column's products of taps 0 and 1 modulo 4 as re, im, re, im, and those of taps 2 and 3.
-            std::array<Floats, COLUMNS> low, high;
-#pragma GCC unroll 8
-            for (int tap = 0; tap < TAPS; tap += LANES) {
-                const Floats start = load(before + tap);
-                const Floats weights = start + beyond * (load(after + tap) - start);
-                low[tap / LANES] =
-                    __builtin_shufflevector(weights, weights, 0, 0, 1, 1) * load(samples + 2 * tap);
-                high[tap / LANES] =
-                    __builtin_shufflevector(weights, weights, 2, 2, 3, 3) * load(samples + 2 * tap + 4);
-            }
-            const Floats low_sums = column_sum(low);
-            const Floats high_sums = column_sum(high);
-            const Floats low_pairs = low_sums + __builtin_shufflevector(low_sums, low_sums, 2, 3, 0, 1);
-            const Floats high_pairs = high_sums + __builtin_shufflevector(high_sums, high_sums, 2, 3, 0, 1);
-            const Floats sums = low_pairs + high_pairs;
-            result[0] = {sums[0], sums[1]};
-        } else {
-            // For each tap modulo 4, a column's products of both signals as re, im, re, im.
-            std::array<std::array<Floats, COLUMNS>, LANES> columns;
-#pragma GCC unroll 8
-            for (int tap = 0; tap < TAPS; tap += LANES) {
-                const Floats start = load(before + tap);
-                const Floats weights = start + beyond * (load(after + tap) - start);
-                for (int lane = 0; lane < LANES; ++lane) {
-                    const float weight = weights[lane];
-                    columns[lane][tap / LANES] =
-                        Floats{weight, weight, weight, weight} * load(samples + 4 * (tap + lane));
-                }
-            }
-            const Floats both = (column_sum(columns[0]) + column_sum(columns[1])) +
-                                (column_sum(columns[2]) + column_sum(columns[3]));
-            result[0] = {both[0], both[1]};
-            result[1] = {both[2], both[3]};
-        }
-        return result;
+        // On a row itself, as every point is when the steps are a power of two's fraction of a sample, the
+        // straight line between rows would give that row to the bit.
+        if (row.beyond == 0)
+            return weighted_sums<Signals, Wide, true>(samples, before, after, Lanes<Wide>{});
+        return weighted_sums<Signals, Wide, false>(samples, before, after, broadcast<Wide>(row.beyond));
     }
 
     /// Asks for the rows of weights that the position `samples` ahead will read. Between the blocks of
@@ -201,6 +120,7 @@ private:
         std::memcpy(&floats, from, sizeof floats);
         return floats;
     }
+
     /// The taps as columns of four: column c holds taps 4c to 4c + 3.
     static constexpr int COLUMNS = TAPS / LANES;
     static_assert(COLUMNS == 8);
@@ -218,6 +138,116 @@ private:
         Floats8 floats;
         std::memcpy(&floats, from, sizeof floats);
         return floats;
+    }
+
+    template <bool Wide>
+    using Lanes = std::conditional_t<Wide, Floats8, Floats>;
+    template <bool Wide>
+    [[gnu::always_inline]] static Lanes<Wide> load_lanes(const float* from) {
+        if constexpr (Wide)
+            return load8(from);
+        else
+            return load(from);
+    }
+    template <bool Wide>
+    [[gnu::always_inline]] static Lanes<Wide> broadcast(float value) {
+        return Lanes<Wide>{} + value;
+    }
+
+    /// The sums of values() over the samples from the oldest of the point on, with the weights `beyond` the
+    /// way from `before` to `after`, or those of `before` as they are when the point lies `OnRow`.
+    template <int Signals, bool Wide, bool OnRow>
+    [[gnu::always_inline]] static std::array<std::complex<double>, Signals>
+    weighted_sums(const float* samples, const float* before, const float* after, Lanes<Wide> beyond) {
+        const auto weights_at = [&](int tap) [[gnu::always_inline]] {
+            const auto start = load_lanes<Wide>(before + tap);
+            if constexpr (OnRow)
+                return start;
+            else
+                return start + beyond * (load_lanes<Wide>(after + tap) - start);
+        };
+        std::array<std::complex<double>, Signals> result;
+        if constexpr (Wide) {
+            if constexpr (Signals == 1) {
+                // A column's products of taps 0, 1, 2 and 3 modulo 4 as re, im, re, im, ...
+                std::array<Floats8, COLUMNS> columns;
+#pragma GCC unroll 4
+                for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
+                    const Floats8 weights = weights_at(tap);
+                    columns[tap / LANES] = __builtin_shufflevector(weights, weights, 0, 0, 1, 1, 2, 2, 3, 3) *
+                                           load8(samples + 2 * tap);
+                    columns[tap / LANES + 1] =
+                        __builtin_shufflevector(weights, weights, 4, 4, 5, 5, 6, 6, 7, 7) *
+                        load8(samples + 2 * tap + WIDE_LANES);
+                }
+                const Floats8 sums = column_sum(columns);
+                const Floats low = __builtin_shufflevector(sums, sums, 0, 1, 2, 3);
+                const Floats high = __builtin_shufflevector(sums, sums, 4, 5, 6, 7);
+                const Floats low_pairs = low + __builtin_shufflevector(low, low, 2, 3, 0, 1);
+                const Floats high_pairs = high + __builtin_shufflevector(high, high, 2, 3, 0, 1);
+                const Floats total = low_pairs + high_pairs;
+                result[0] = {total[0], total[1]};
+            } else {
+                // A column's products of both signals for taps 0 and 1 modulo 4, and for taps 2 and 3.
+                std::array<Floats8, COLUMNS> low, high;
+#pragma GCC unroll 4
+                for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
+                    const Floats8 weights = weights_at(tap);
+                    const float* const at = samples + 4 * tap;
+                    const int column = tap / LANES;
+                    low[column] =
+                        __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1) * load8(at);
+                    high[column] =
+                        __builtin_shufflevector(weights, weights, 2, 2, 2, 2, 3, 3, 3, 3) * load8(at + 8);
+                    low[column + 1] =
+                        __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5) * load8(at + 16);
+                    high[column + 1] =
+                        __builtin_shufflevector(weights, weights, 6, 6, 6, 6, 7, 7, 7, 7) * load8(at + 24);
+                }
+                const Floats8 low_sums = column_sum(low);
+                const Floats8 high_sums = column_sum(high);
+                const Floats both = (__builtin_shufflevector(low_sums, low_sums, 0, 1, 2, 3) +
+                                     __builtin_shufflevector(low_sums, low_sums, 4, 5, 6, 7)) +
+                                    (__builtin_shufflevector(high_sums, high_sums, 0, 1, 2, 3) +
+                                     __builtin_shufflevector(high_sums, high_sums, 4, 5, 6, 7));
+                result[0] = {both[0], both[1]};
+                result[1] = {both[2], both[3]};
+            }
+        } else if constexpr (Signals == 1) {
+            // A column's products of taps 0 and 1 modulo 4 as re, im, re, im, and those of taps 2 and 3.
+            std::array<Floats, COLUMNS> low, high;
+#pragma GCC unroll 8
+            for (int tap = 0; tap < TAPS; tap += LANES) {
+                const Floats weights = weights_at(tap);
+                low[tap / LANES] =
+                    __builtin_shufflevector(weights, weights, 0, 0, 1, 1) * load(samples + 2 * tap);
+                high[tap / LANES] =
+                    __builtin_shufflevector(weights, weights, 2, 2, 3, 3) * load(samples + 2 * tap + 4);
+            }
+            const Floats low_sums = column_sum(low);
+            const Floats high_sums = column_sum(high);
+            const Floats low_pairs = low_sums + __builtin_shufflevector(low_sums, low_sums, 2, 3, 0, 1);
+            const Floats high_pairs = high_sums + __builtin_shufflevector(high_sums, high_sums, 2, 3, 0, 1);
+            const Floats sums = low_pairs + high_pairs;
+            result[0] = {sums[0], sums[1]};
+        } else {
+            // For each tap modulo 4, a column's products of both signals as re, im, re, im.
+            std::array<std::array<Floats, COLUMNS>, LANES> columns;
+#pragma GCC unroll 8
+            for (int tap = 0; tap < TAPS; tap += LANES) {
+                const Floats weights = weights_at(tap);
+                for (int lane = 0; lane < LANES; ++lane) {
+                    const float weight = weights[lane];
+                    columns[lane][tap / LANES] =
+                        Floats{weight, weight, weight, weight} * load(samples + 4 * (tap + lane));
+                }
+            }
+            const Floats both = (column_sum(columns[0]) + column_sum(columns[1])) +
+                                (column_sum(columns[2]) + column_sum(columns[3]));
+            result[0] = {both[0], both[1]};
+            result[1] = {both[2], both[3]};
+        }
+        return result;
     }
 
     /// The two rows of weights around the position, and how far it lies between them.
