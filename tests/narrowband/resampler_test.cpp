@@ -50,7 +50,10 @@ TEST(Resampler, TheVectorSumsAreThoseOfThePlainTwinToTheBit) {
     std::mt19937 random;
     std::normal_distribution<float> amplitude(0, 3000);
     std::uniform_real_distribution<double> step(0, 3);
-    for (const int signals : {1, 2}) {
+    std::uniform_int_distribution<int> sixteenths(1, 47);
+    // Steps that leave the points between the stored rows, and steps in sixteenths of a sample that keep
+    // every point on a row, as a playback at an even ratio of rates does.
+    for (const auto& [signals, on_rows] : {std::pair{1, false}, {1, true}, {2, false}, {2, true}}) {
         std::vector<std::complex<float>> ring(std::size_t(SIZE) * signals);
         for (std::complex<float>& sample : ring)
             sample = {amplitude(random), amplitude(random)};
@@ -64,16 +67,20 @@ TEST(Resampler, TheVectorSumsAreThoseOfThePlainTwinToTheBit) {
         // Every point of three rounds of the ring, so that the stencils also reach across its end.
         Resampler resampler(0, SIZE - 1);
         for (int point = 0; point < 3 * SIZE / 1.5;
-             ++point, resampler.advance(point % 7 == 0 ? 1 : step(random))) {
+             ++point, resampler.advance(point % 7 == 0 ? 1
+                                        : on_rows      ? sixteenths(random) / 16.0
+                                                       : step(random))) {
             const Resampler::Stencil plain = resampler.plain_stencil();
             for (std::size_t kernel = 0; kernel < kernels.size(); ++kernel) {
                 const Values values = kernels[kernel](resampler, ring, signals);
                 for (int signal = 0; signal < signals; ++signal) {
                     const std::complex<double> expected = resampler.plain_value(plain, ring, signals, signal);
                     EXPECT_EQ(bits(values[signal].real()), bits(expected.real()))
-                        << kernel << ' ' << signals << ' ' << signal << ' ' << resampler.index();
+                        << kernel << ' ' << signals << ' ' << on_rows << ' ' << signal << ' '
+                        << resampler.index();
                     EXPECT_EQ(bits(values[signal].imag()), bits(expected.imag()))
-                        << kernel << ' ' << signals << ' ' << signal << ' ' << resampler.index();
+                        << kernel << ' ' << signals << ' ' << on_rows << ' ' << signal << ' '
+                        << resampler.index();
                 }
             }
         }
@@ -148,10 +155,13 @@ TEST(Resampler, KeepsToTheExactKernelWithinHalfABit) {
 #endif
     std::mt19937 random;
     std::uniform_real_distribution<double> step(0.05, 1.5);
+    std::uniform_int_distribution<int> sixteenths(1, 24);
     double worst = 0, squares = 0;
     long count = 0;
     for (const int signals : {1, 2}) {
         for (double hz = 0.0125; hz <= 0.4251; hz += 0.0125) { // in cycles a sample
+            // Every other tone is read on the stored rows alone.
+            const bool on_rows = std::lround(hz / 0.0125) % 2 == 0;
             std::vector<std::complex<float>> ring(std::size_t(SIZE) * signals);
             for (int n = 0; n < SIZE * signals; ++n)
                 ring[n] =
@@ -176,7 +186,7 @@ TEST(Resampler, KeepsToTheExactKernelWithinHalfABit) {
                         }
                     }
                 }
-                resampler.advance(step(random));
+                resampler.advance(on_rows ? sixteenths(random) / 16.0 : step(random));
             }
         }
     }
