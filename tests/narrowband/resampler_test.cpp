@@ -87,6 +87,30 @@ TEST(Resampler, TheVectorSumsAreThoseOfThePlainTwinToTheBit) {
     }
 }
 
+// Rounds of a small ring: a power of two's fraction of a sample is kept exactly, any other step to half a
+// 2^32nd of a sample (a ratio off by 5e-10 at a quarter-sample step, which the delay's trim takes in), and
+// the position goes round the end of the ring.
+TEST(Resampler, StepsRoundTheRingWithoutDrift) {
+    constexpr int SIZE = 64;
+    for (const double step : {0.25, 1.0 / 64, 1.75, 0.3, 0.2500013, 2.9}) {
+        Resampler resampler(Resampler::TAPS / 2, SIZE - 1); // starts at the ring's first sample
+        for (int point = 1; point <= 10000; ++point) {
+            resampler.advance(step);
+            const double expected = std::fmod(point * step, SIZE);
+            const double position = resampler.index() + resampler.fraction();
+            const double apart =
+                std::min(std::abs(position - expected), SIZE - std::abs(position - expected));
+            if (step * 64 == std::floor(step * 64))
+                ASSERT_EQ(position, expected) << step << ' ' << point;
+            else
+                ASSERT_LE(apart, point * 0x1p-33 + 1e-12) << step << ' ' << point;
+            ASSERT_GE(resampler.index(), 0);
+            ASSERT_LT(resampler.index(), SIZE);
+            ASSERT_EQ(resampler.read_index(), (resampler.index() + Resampler::TAPS / 2) & (SIZE - 1));
+        }
+    }
+}
+
 // A tone read at eighths of a sample, as a narrow baseband is read for the sound card: up to 0.425 of the
 // baseband's rate it keeps its level to 0.05 dB, and its images, one and more rates away, lie at least 65 dB
 // down: the worst found lies 66.0 dB down, that of a tone at 0.4125 of the rate.
@@ -170,7 +194,7 @@ TEST(Resampler, KeepsToTheExactKernelWithinHalfABit) {
             Resampler resampler(Resampler::TAPS, SIZE - 1);
             while (resampler.read_index() < SIZE - Resampler::TAPS) {
                 const int index = resampler.index();
-                const std::vector<double> weights = exact_weights(resampler.position() - index);
+                const std::vector<double> weights = exact_weights(resampler.fraction());
                 for (const auto kernel : kernels) {
                     const Values values = kernel(resampler, ring, signals);
                     for (int signal = 0; signal < signals; ++signal) {

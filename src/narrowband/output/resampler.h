@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <span>
@@ -24,12 +25,13 @@ public:
 
     /// Starts so that `read_index` is the newest sample of the first point.
     Resampler(int read_index, int mask)
-        : position_((read_index - LOOK_AHEAD) & mask), mask_(mask), table_(&kernel_table()) {}
+        : position_(std::uint64_t((read_index - LOOK_AHEAD) & mask) << FRACTION_BITS),
+          wrap_((std::uint64_t(mask) << FRACTION_BITS) | FRACTION), mask_(mask), table_(&kernel_table()) {}
 
-    /// Where the next point lies, in samples from the start of the ring.
-    double position() const { return position_; }
     /// The sample at or just before the position.
-    int index() const { return static_cast<int>(position_); }
+    int index() const { return static_cast<int>(position_ >> FRACTION_BITS); }
+    /// How far past that sample the position lies, in samples.
+    double fraction() const { return double(position_ & FRACTION) / ONE_SAMPLE; }
     /// The newest sample that values() needs.
     int read_index() const { return (index() + LOOK_AHEAD) & mask_; }
 
@@ -98,18 +100,13 @@ public:
     /// Asks for the rows of weights that the position `samples` ahead will read. Between the blocks of
     /// output the other stages take the caches, and a row read from memory costs more than its sums.
     void prefetch_ahead(double samples) const {
-        const double ahead = position_ + samples;
-        const int row = std::min(static_cast<int>((ahead - static_cast<int>(ahead)) * PHASES), PHASES - 1);
+        const int row = row_of(position_ + fixed(samples));
         const char* const start = reinterpret_cast<const char*>((*table_)[row].data());
         for (int line = 0; line < ROWS_LINES; ++line)
             __builtin_prefetch(start + CACHE_LINE * line);
     }
 
-    void advance(double samples) {
-        position_ += samples;
-        while (position_ >= mask_ + 1)
-            position_ -= mask_ + 1;
-    }
+    void advance(double samples) { position_ = (position_ + fixed(samples)) & wrap_; }
 
 private:
     using Floats = float __attribute__((vector_size(16)));
@@ -257,10 +254,10 @@ private:
         float beyond;
     };
     [[gnu::always_inline]] Row row_at() const {
-        const int base = index();
-        const double phase = (position_ - base) * PHASES;
-        const int row = std::min(static_cast<int>(phase), PHASES - 1);
-        return {base - LOOK_AHEAD + 1, row, static_cast<float>(phase - row)};
+        // The bits below the row's are few enough for a float to hold them exactly.
+        constexpr float BEYOND_SCALE = 1.0F / (1U << BEYOND_BITS);
+        const auto beyond = static_cast<std::uint32_t>(position_ & ((1U << BEYOND_BITS) - 1));
+        return {index() - LOOK_AHEAD + 1, row_of(position_), static_cast<float>(beyond) * BEYOND_SCALE};
     }
 
     static constexpr int LOOK_AHEAD = TAPS / 2;
@@ -303,7 +300,24 @@ private:
         return table;
     }
 
-    double position_;
+    /// The position in samples from the start of the ring, in fixed point: a sample's fraction in the low
+    /// bits, so that the row and the way beyond it are bits of it. A step is kept to a 2^32nd of a sample,
+    /// and a step that is a power of two's fraction of a sample exactly.
+    static constexpr int FRACTION_BITS = 32;
+    static constexpr std::uint64_t FRACTION = (std::uint64_t{1} << FRACTION_BITS) - 1;
+    static constexpr double ONE_SAMPLE = double(std::uint64_t{1} << FRACTION_BITS);
+    static constexpr int ROW_BITS = 8;
+    static constexpr int BEYOND_BITS = FRACTION_BITS - ROW_BITS;
+    static_assert(PHASES == 1 << ROW_BITS && BEYOND_BITS <= 24);
+    [[gnu::always_inline]] static std::uint64_t fixed(double samples) {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(samples * ONE_SAMPLE + 0.5));
+    }
+    [[gnu::always_inline]] static int row_of(std::uint64_t position) {
+        return static_cast<int>(position >> BEYOND_BITS) & (PHASES - 1);
+    }
+
+    std::uint64_t position_;
+    std::uint64_t wrap_; ///< the bits that a position within the ring may have
     int mask_;
     const KernelTable* table_;
 };
