@@ -55,8 +55,9 @@ public:
     /// One of `signals` interleaved signals at the position that `stencil` was made for, a tap at a time.
     std::complex<double> plain_value(const Stencil& stencil, std::span<const std::complex<float>> ring,
                                      int signals, int signal) const {
-        // The products of each tap modulo 4, by column, summed in a tree so that no addition waits for
-        // more than three others. Floats hold the sums to a tenth of the last bit of a 16-bit sample.
+        // The products of each tap modulo 4, by column, summed in a tree three additions deep rather than one
+        // after the other, so that the additions need not wait for one another. Floats hold the sums to a
+        // tenth of the last bit of a 16-bit sample.
         std::array<std::array<float, COLUMNS>, LANES> re, im;
         const int first = stencil.first & mask_;
         for (int tap = 0; tap < TAPS; ++tap) {
