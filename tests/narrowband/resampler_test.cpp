@@ -50,7 +50,10 @@ TEST(Resampler, TheVectorSumsAreThoseOfThePlainTwinToTheBit) {
     std::mt19937 random;
     std::normal_distribution<float> amplitude(0, 3000);
     std::uniform_real_distribution<double> step(0, 3);
-    for (const int signals : {1, 2}) {
+    std::uniform_int_distribution<int> sixteenths(1, 47);
+    // Steps that leave the points between the stored rows, and steps in sixteenths of a sample that keep
+    // every point on a row, as a playback at an even ratio of rates does.
+    for (const auto& [signals, on_rows] : {std::pair{1, false}, {1, true}, {2, false}, {2, true}}) {
         std::vector<std::complex<float>> ring(std::size_t(SIZE) * signals);
         for (std::complex<float>& sample : ring)
             sample = {amplitude(random), amplitude(random)};
@@ -64,18 +67,46 @@ TEST(Resampler, TheVectorSumsAreThoseOfThePlainTwinToTheBit) {
         // Every point of three rounds of the ring, so that the stencils also reach across its end.
         Resampler resampler(0, SIZE - 1);
         for (int point = 0; point < 3 * SIZE / 1.5;
-             ++point, resampler.advance(point % 7 == 0 ? 1 : step(random))) {
+             ++point, resampler.advance(point % 7 == 0 ? 1
+                                        : on_rows      ? sixteenths(random) / 16.0
+                                                       : step(random))) {
             const Resampler::Stencil plain = resampler.plain_stencil();
             for (std::size_t kernel = 0; kernel < kernels.size(); ++kernel) {
                 const Values values = kernels[kernel](resampler, ring, signals);
                 for (int signal = 0; signal < signals; ++signal) {
                     const std::complex<double> expected = resampler.plain_value(plain, ring, signals, signal);
                     EXPECT_EQ(bits(values[signal].real()), bits(expected.real()))
-                        << kernel << ' ' << signals << ' ' << signal << ' ' << resampler.index();
+                        << kernel << ' ' << signals << ' ' << on_rows << ' ' << signal << ' '
+                        << resampler.index();
                     EXPECT_EQ(bits(values[signal].imag()), bits(expected.imag()))
-                        << kernel << ' ' << signals << ' ' << signal << ' ' << resampler.index();
+                        << kernel << ' ' << signals << ' ' << on_rows << ' ' << signal << ' '
+                        << resampler.index();
                 }
             }
+        }
+    }
+}
+
+// Rounds of a small ring: a power of two's fraction of a sample is kept exactly, any other step to half a
+// 2^32nd of a sample (a ratio off by 5e-10 at a quarter-sample step, which the delay's trim takes in), and
+// the position goes round the end of the ring.
+TEST(Resampler, StepsRoundTheRingWithoutDrift) {
+    constexpr int SIZE = 64;
+    for (const double step : {0.25, 1.0 / 64, 1.75, 0.3, 0.2500013, 2.9}) {
+        Resampler resampler(Resampler::TAPS / 2, SIZE - 1); // starts at the ring's first sample
+        for (int point = 1; point <= 10000; ++point) {
+            resampler.advance(step);
+            const double expected = std::fmod(point * step, SIZE);
+            const double position = resampler.index() + resampler.fraction();
+            const double apart =
+                std::min(std::abs(position - expected), SIZE - std::abs(position - expected));
+            if (step * 64 == std::floor(step * 64))
+                ASSERT_EQ(position, expected) << step << ' ' << point;
+            else
+                ASSERT_LE(apart, point * 0x1p-33 + 1e-12) << step << ' ' << point;
+            ASSERT_GE(resampler.index(), 0);
+            ASSERT_LT(resampler.index(), SIZE);
+            ASSERT_EQ(resampler.read_index(), (resampler.index() + Resampler::TAPS / 2) & (SIZE - 1));
         }
     }
 }
@@ -114,6 +145,79 @@ TEST(Resampler, KeepsThePassbandFlatAndItsImages65DbDown) {
     }
     RecordProperty("worst_image_db", std::to_string(worst_image));
     EXPECT_LT(worst_image, -65);
+}
+
+// Full-scale tones over the passband read at scattered positions, one signal and two, against the kernel
+// itself worked out in doubles at each exact position: the stored rows, the straight line between them and
+// the sums in floats stay within half the last bit of a 16-bit sample, and about a tenth of it on the whole
+// (the straight line between rows gives the most: 0.45 and 0.11).
+TEST(Resampler, KeepsToTheExactKernelWithinHalfABit) {
+    constexpr int SIZE = 1024;
+    constexpr int HALF = Resampler::TAPS / 2;
+    constexpr double FULL_SCALE = 32767;
+    const auto exact_weights = [](double offset) {
+        const double window_scale = 1 / std::cyl_bessel_i(0.0, 6.0);
+        std::vector<double> weights(Resampler::TAPS);
+        double sum = 0;
+        for (int tap = 0; tap < Resampler::TAPS; ++tap) {
+            const double distance = tap - (HALF - 1) - offset;
+            const double x = std::numbers::pi * distance;
+            const double edge = distance / HALF;
+            weights[tap] = (distance == 0 ? 1 : std::sin(x) / x) *
+                           std::cyl_bessel_i(0.0, 6.0 * std::sqrt(std::max(0.0, 1 - edge * edge))) *
+                           window_scale;
+            sum += weights[tap];
+        }
+        for (double& weight : weights)
+            weight /= sum;
+        return weights;
+    };
+    std::vector<Values (*)(const Resampler&, std::span<const std::complex<float>>, int)> kernels{four_lanes};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back(eight_lanes);
+#endif
+    std::mt19937 random;
+    std::uniform_real_distribution<double> step(0.05, 1.5);
+    std::uniform_int_distribution<int> sixteenths(1, 24);
+    double worst = 0, squares = 0;
+    long count = 0;
+    for (const int signals : {1, 2}) {
+        for (double hz = 0.0125; hz <= 0.4251; hz += 0.0125) { // in cycles a sample
+            // Every other tone is read on the stored rows alone.
+            const bool on_rows = std::lround(hz / 0.0125) % 2 == 0;
+            std::vector<std::complex<float>> ring(std::size_t(SIZE) * signals);
+            for (int n = 0; n < SIZE * signals; ++n)
+                ring[n] =
+                    std::polar(float(FULL_SCALE),
+                               static_cast<float>(2 * std::numbers::pi * hz * (n / signals) + n % signals));
+            Resampler resampler(Resampler::TAPS, SIZE - 1);
+            while (resampler.read_index() < SIZE - Resampler::TAPS) {
+                const int index = resampler.index();
+                const std::vector<double> weights = exact_weights(resampler.fraction());
+                for (const auto kernel : kernels) {
+                    const Values values = kernel(resampler, ring, signals);
+                    for (int signal = 0; signal < signals; ++signal) {
+                        std::complex<double> expected;
+                        for (int tap = 0; tap < Resampler::TAPS; ++tap)
+                            expected += weights[tap] * std::complex<double>(
+                                                           ring[(index - HALF + 1 + tap) * signals + signal]);
+                        for (const double error : {values[signal].real() - expected.real(),
+                                                   values[signal].imag() - expected.imag()}) {
+                            worst = std::max(worst, std::abs(error));
+                            squares += error * error;
+                            ++count;
+                        }
+                    }
+                }
+                resampler.advance(on_rows ? sixteenths(random) / 16.0 : step(random));
+            }
+        }
+    }
+    RecordProperty("largest_error_lsb", std::to_string(worst));
+    RecordProperty("rms_error_lsb", std::to_string(std::sqrt(squares / count)));
+    EXPECT_LT(worst, 0.5);
+    EXPECT_LT(std::sqrt(squares / count), 0.12);
 }
 
 } // namespace
