@@ -2,10 +2,12 @@
 #include "core/params/genparm.h"
 #include "core/params/run_state.h"
 #include "core/params/ui.h"
+#include "core/platform/clock.h"
 #include "core/threads/kill.h"
 #include "narrowband/baseband/filter.h"
 #include "narrowband/baseband/rings.h"
 #include "narrowband/chain_start.h"
+#include "narrowband/fft3/shown_spectrum.h"
 #include "narrowband/narrowband_thread.h"
 #include "narrowband/output/audio_stage.h"
 #include "narrowband/output/da_output.h"
@@ -258,6 +260,33 @@ TEST(RxOutput, KeepsDaoutAtMostHalfFullAndGoesRoundItsEnd) {
     ASSERT_EQ(samples.size(), 17);
     for (const std::int16_t sample : std::span(samples).last(8))
         EXPECT_NEAR(sample, 1000, 2);
+}
+
+TEST(RxOutput, AheadOfTheClockEachSampleCarriesTheSquelchsVerdict) {
+    // The clock says that the squelch closed long ago. Live it does, and the output is silent; in a fast
+    // playback, and in its tail after F3 is released, the output runs ahead of the clock and plays as the
+    // samples' own verdicts say: open, but for the stretch marked shut.
+    squelch_usable = true;
+    squelch_open_time = nvr_current_time() - 1000;
+    for (const bool keeps_time : {true, false}) {
+        OutputOnItsRings rings(1, 4096);
+        bg.squelch_level = 1;
+        std::vector<std::uint8_t> shut(OutputOnItsRings::RING, 0);
+        std::fill(shut.begin() + 40, shut.begin() + 60, 1);
+        rings.ring.baseb_squelch_shut = shut;
+        chain_pace.output_keeps_time = keeps_time;
+        rings.ring.publish(100);
+        DaOutput output = rings.make(0);
+        output.make_da_output();
+        const std::vector<std::int16_t> samples = rings.take();
+        ASSERT_EQ(samples.size(), 98) << keeps_time;
+        EXPECT_NEAR(samples[20], keeps_time ? 0 : 1000, 2) << keeps_time;
+        EXPECT_EQ(samples[70], 0) << keeps_time; // the shut samples, the resampler's look-ahead later
+        EXPECT_NEAR(samples[90], keeps_time ? 0 : 1000, 2) << keeps_time;
+    }
+    chain_pace.output_keeps_time = true;
+    squelch_usable = false;
+    bg.squelch_level = 0;
 }
 
 TEST(DelayRegulator, FollowsAClockThatIsAHundredPpmOff) {

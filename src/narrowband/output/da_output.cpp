@@ -72,9 +72,10 @@ std::optional<Limiter> chosen_limiter(AudioRouting routing) {
 }
 
 /// Live, the squelch's hold time runs on the clock. A recording played at full speed runs ahead of the
-/// clock, so there each sample carries the squelch's verdict on its own time since the last signal.
+/// clock, and so does the tail of one after F3 is released, so there each sample carries the squelch's
+/// verdict on its own time since the last signal.
 bool squelch_lets_through() {
-    return fast_mode_flag || !squelch_usable || bg.squelch_level == 0 ||
+    return !chain_pace.output_keeps_time || !squelch_usable || bg.squelch_level == 0 ||
            nvr_current_time() - squelch_open_time <= bg.squelch_time + SQUELCH_GRACE;
 }
 
@@ -93,7 +94,7 @@ DaOutput::DaOutput(const AudioFormat& format, const RxOutputSizes& sizes, Baseba
 
 void DaOutput::follow_settings() {
     const bool open = squelch_lets_through();
-    squelch_by_sample_ = fast_mode_flag;
+    squelch_by_sample_ = !chain_pace.output_keeps_time;
     if (!squelch_by_sample_)
         squelch_open = open;
     gain_ = open ? da_output_gain.load() : 0;
