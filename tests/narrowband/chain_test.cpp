@@ -374,6 +374,7 @@ TEST_F(Chain, InFastPlaybackTheSquelchHoldsForItsTimeInTheSignal) {
     bg.squelch_level = 10;
     bg.fft3_avgnum = 4;
     fast_mode_flag = chain_pace.starts_at_once = true;
+    chain_pace.output_keeps_time = false;
     std::vector<double> closing;
     for (const int hold : {1, 2}) {
         bg.squelch_time = hold;
@@ -389,6 +390,7 @@ TEST_F(Chain, InFastPlaybackTheSquelchHoldsForItsTimeInTheSignal) {
         EXPECT_EQ(squelch_open, 0) << hold;
     }
     fast_mode_flag = chain_pace.starts_at_once = false;
+    chain_pace.output_keeps_time = true;
     EXPECT_NEAR(closing[1] - closing[0], 1, 0.1);
 }
 
