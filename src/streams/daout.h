@@ -26,24 +26,9 @@ enum DaoutReader : int {
 /// A ring of bytes, the frames in the device's format, a power of two and at least eight device blocks. Its
 /// writer is the RX output thread, which keeps it at most half full, and it is replaced only while the device
 /// is closed. Its readers reach their places only through the handles it gives out.
-class DaoutRing : public Ring<std::uint8_t, 2> {
+class DaoutRing : public HandledRing<Ring<std::uint8_t, 2>, DaoutReader> {
 public:
-    DaoutRing() : Ring("daout", {{DAOUT_DEVICE, "device"}, {DAOUT_RECORDER, "WAV recorder"}}) {}
-
-    using Reader = RingReader<DaoutRing>;
-    Reader reader(DaoutReader id) { return Reader(*this, id); }
-
-private:
-    friend Reader;
-    using Ring::advance;
-    using Ring::await_data;
-    using Ring::hold_within;
-    using Ring::lapped;
-    using Ring::move_to;
-    using Ring::position;
-    using Ring::role;
-    using Ring::set_role;
-    using Ring::waiting;
+    DaoutRing() : HandledRing("daout", {{DAOUT_DEVICE, "device"}, {DAOUT_RECORDER, "WAV recorder"}}) {}
 };
 
 /// A callback may take blocks only while the RX output thread's status is THREAD_STATUS_RUNNING.

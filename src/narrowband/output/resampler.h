@@ -113,11 +113,14 @@ private:
     using Floats = float __attribute__((vector_size(16)));
     static constexpr int LANES = 4;
     static_assert(TAPS % LANES == 0);
-    [[gnu::always_inline]] static Floats load(const float* from) {
-        Floats floats;
+    /// A vector of floats from memory that need not be aligned to it.
+    template <class Vector>
+    [[gnu::always_inline]] static Vector load_as(const float* from) {
+        Vector floats;
         std::memcpy(&floats, from, sizeof floats);
         return floats;
     }
+    [[gnu::always_inline]] static Floats load(const float* from) { return load_as<Floats>(from); }
 
     /// The taps as columns of four: column c holds taps 4c to 4c + 3.
     static constexpr int COLUMNS = TAPS / LANES;
@@ -132,20 +135,13 @@ private:
     using Floats8 = float __attribute__((vector_size(32)));
     static constexpr int WIDE_LANES = 8;
     static_assert(TAPS % WIDE_LANES == 0);
-    [[gnu::always_inline]] static Floats8 load8(const float* from) {
-        Floats8 floats;
-        std::memcpy(&floats, from, sizeof floats);
-        return floats;
-    }
+    [[gnu::always_inline]] static Floats8 load8(const float* from) { return load_as<Floats8>(from); }
 
     template <bool Wide>
     using Lanes = std::conditional_t<Wide, Floats8, Floats>;
     template <bool Wide>
     [[gnu::always_inline]] static Lanes<Wide> load_lanes(const float* from) {
-        if constexpr (Wide)
-            return load8(from);
-        else
-            return load(from);
+        return load_as<Lanes<Wide>>(from);
     }
     template <bool Wide>
     [[gnu::always_inline]] static Lanes<Wide> broadcast(float value) {
