@@ -148,18 +148,23 @@ private:
         return Lanes<Wide>{} + value;
     }
 
+    /// The weights of the lanes' taps from `tap` on: `beyond` the way from `before` to `after`, or those of
+    /// `before` as they are `OnRow`.
+    template <bool Wide, bool OnRow>
+    [[gnu::always_inline]] static Lanes<Wide> tap_weights(const float* before, const float* after,
+                                                          Lanes<Wide> beyond, int tap) {
+        const Lanes<Wide> start = load_lanes<Wide>(before + tap);
+        if constexpr (OnRow)
+            return start;
+        else
+            return start + beyond * (load_lanes<Wide>(after + tap) - start);
+    }
+
     /// The sums of values() over the samples from the oldest of the point on, with the weights `beyond` the
     /// way from `before` to `after`, or those of `before` as they are when the point lies `OnRow`.
     template <int Signals, bool Wide, bool OnRow>
     [[gnu::always_inline]] static std::array<std::complex<double>, Signals>
     weighted_sums(const float* samples, const float* before, const float* after, Lanes<Wide> beyond) {
-        const auto weights_at = [&](int tap) [[gnu::always_inline]] {
-            const auto start = load_lanes<Wide>(before + tap);
-            if constexpr (OnRow)
-                return start;
-            else
-                return start + beyond * (load_lanes<Wide>(after + tap) - start);
-        };
         std::array<std::complex<double>, Signals> result;
         if constexpr (Wide) {
             if constexpr (Signals == 1) {
@@ -167,7 +172,7 @@ private:
                 std::array<Floats8, COLUMNS> columns;
 #pragma GCC unroll 4
                 for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
-                    const Floats8 weights = weights_at(tap);
+                    const Floats8 weights = tap_weights<Wide, OnRow>(before, after, beyond, tap);
                     columns[tap / LANES] = __builtin_shufflevector(weights, weights, 0, 0, 1, 1, 2, 2, 3, 3) *
                                            load8(samples + 2 * tap);
                     columns[tap / LANES + 1] =
@@ -186,7 +191,7 @@ private:
                 std::array<Floats8, COLUMNS> low, high;
 #pragma GCC unroll 4
                 for (int tap = 0; tap < TAPS; tap += WIDE_LANES) {
-                    const Floats8 weights = weights_at(tap);
+                    const Floats8 weights = tap_weights<Wide, OnRow>(before, after, beyond, tap);
                     const float* const at = samples + 4 * tap;
                     const int column = tap / LANES;
                     low[column] =
@@ -212,7 +217,7 @@ private:
             std::array<Floats, COLUMNS> low, high;
 #pragma GCC unroll 8
             for (int tap = 0; tap < TAPS; tap += LANES) {
-                const Floats weights = weights_at(tap);
+                const Floats weights = tap_weights<Wide, OnRow>(before, after, beyond, tap);
                 low[tap / LANES] =
                     __builtin_shufflevector(weights, weights, 0, 0, 1, 1) * load(samples + 2 * tap);
                 high[tap / LANES] =
@@ -229,7 +234,7 @@ private:
             std::array<std::array<Floats, COLUMNS>, LANES> columns;
 #pragma GCC unroll 8
             for (int tap = 0; tap < TAPS; tap += LANES) {
-                const Floats weights = weights_at(tap);
+                const Floats weights = tap_weights<Wide, OnRow>(before, after, beyond, tap);
                 for (int lane = 0; lane < LANES; ++lane) {
                     const float weight = weights[lane];
                     columns[lane][tap / LANES] =
