@@ -457,13 +457,10 @@ public:
     /// A holding reader lets the writer run at most `items` ahead of it (Ring::hold_within).
     void hold_within(int items) const { ring_->hold_within(reader_, items); }
 
-    template <class Stop>
-    bool await_data(int count, Stop stop) const {
-        return ring_->await_data(reader_, count, stop);
-    }
-    template <class Stop>
-    bool await_data(int count, Stop stop, RingClock::time_point deadline) const {
-        return ring_->await_data(reader_, count, stop, deadline);
+    /// Ring::await_data, with or without a deadline.
+    template <class Stop, class... Deadline>
+    bool await_data(int count, Stop stop, Deadline... deadline) const {
+        return ring_->await_data(reader_, count, stop, deadline...);
     }
     /// Asks this reader to take what there is (Ring::nudge).
     void nudge() const { ring_->nudge(reader_); }
@@ -474,13 +471,10 @@ public:
     Position passed() const { return ring_->passed(reader_); }
     /// Asleep, this reader is woken for `items` at a time (Ring::wake_in_batches).
     void wake_in_batches(int items) const { ring_->wake_in_batches(reader_, items); }
-    template <class Stop>
-    bool await_passed(Position mark, Stop stop) const {
-        return ring_->await_passed(reader_, mark, stop);
-    }
-    template <class Stop>
-    bool await_passed(Position mark, Stop stop, RingClock::time_point deadline) const {
-        return ring_->await_passed(reader_, mark, stop, deadline);
+    /// Ring::await_passed, with or without a deadline.
+    template <class Stop, class... Deadline>
+    bool await_passed(Position mark, Stop stop, Deadline... deadline) const {
+        return ring_->await_passed(reader_, mark, stop, deadline...);
     }
 
 private:
