@@ -3,6 +3,7 @@ the carrier, and the oscilloscope of the second stage shows the carrier's rise t
 import re
 
 import numpy as np
+import pytest
 
 import par_files
 from screen import CELLS
@@ -52,6 +53,22 @@ def peak_at_carrier(screen, cell_width):
     return abs(peak - expected) < 600 * pixels_per_hz
 
 
+def time_scale_ms(screen):
+    return float(re.search(r"Time scale (\d+\.\d+) ms", screen.text)[1])
+
+
+def shown_start(screen):
+    """The read-out of the point that the picture starts at, a number on a line of its own."""
+    return re.findall(r"^\s*(\d+)\s*$", screen.text, re.M)
+
+
+def still_picture_rise_s(station):
+    shown = [shown_rise_s(station.screen()) for _ in range(2)]
+    while shown[-1] != shown[-2]:  # until the picture stands still
+        shown.append(shown_rise_s(station.screen()))
+    return shown[-1]
+
+
 def shown_rise_s(screen):
     """10 to 90 % of the white envelope trace, in the time scale that the screen gives."""
     scale = re.search(r"Time scale (\d+\.\d+) ms", screen.text)
@@ -81,27 +98,31 @@ def test_both_stages_show_the_keyed_carrier(station, soundcards):
     station.wait_for("Trig mode: Low rise")
     station.type("+++")  # eight times the amplitude
     station.wait_for("Amplitude scale 8.000000")
-    # Paused, the picture stands still, and a screenshot cannot catch it half drawn. Not every picture holds a
-    # dot, since most of the time the carrier is off.
-    def paused_on_a_dot():
-        station.keys("r")
-        station.wait_for("Press P for PAUSE")
-        station.wait_until(lambda: shown_rise_s(station.screen()), "a picture of the rise")
-        station.keys("p")
-        station.wait_for("Press R to restart sampling.")
-        shown = [shown_rise_s(station.screen()) for _ in range(2)]
-        while shown[-1] != shown[-2]:  # until the picture stands still
-            shown.append(shown_rise_s(station.screen()))
-        return shown[-1]
+    # Four points a pixel: a picture spans some 40 ms and holds a whole rise in some 70 columns.
+    one_point = time_scale_ms(station.screen())
+    station.type("III")
+    station.wait_until(lambda: time_scale_ms(station.screen()) == pytest.approx(4 * one_point, rel=1e-5),
+                       "four points a pixel")
 
-    # A picture may have been triggered by the tail of the key-up before; the next keyed dot shows the rise.
+    # Paused, the picture stands still, and a screenshot cannot catch it half drawn. Which picture a pause
+    # keeps is a matter of timing (most of the time the carrier is off, and a picture triggered in the
+    # middle of a dot shows no rise), so the operator looks back through the paused memory with the right
+    # arrow, a quarter of a picture at a time, until the picture holds a dot's whole rise.
+    station.wait_until(lambda: shown_rise_s(station.screen()), "a picture of a keyed dot")
+    station.keys("p")
+    station.wait_for("Press R to restart sampling.")
     seen = []
-    def shows_the_sent_rise():
-        seen.append(paused_on_a_dot())
-        return seen[-1] is not None and abs(seen[-1] / raised_cosine_rise_s() - 1) < 0.1
+    def looking_back_shows_the_sent_rise():
+        seen.append(still_picture_rise_s(station))
+        if seen[-1] is not None and abs(seen[-1] / raised_cosine_rise_s() - 1) < 0.1:
+            return True
+        start = shown_start(station.screen())
+        station.keys("Right")
+        station.wait_until(lambda: shown_start(station.screen()) != start, "the picture moved back")
+        return False
 
-    station.wait_until(shows_the_sent_rise, "a paused picture of the sent rise", patience=120)
-    print("rises shown (ms):", ", ".join(f"{1000 * rise:.3f}" for rise in seen if rise is not None))
+    station.wait_until(looking_back_shows_the_sent_rise, "a paused picture of the sent rise")
+    print("rises shown (ms):", ", ".join("-" if rise is None else f"{1000 * rise:.3f}" for rise in seen))
     station.keys("x")
     station.wait_for("B = Back to TX TEST without change")
     station.keys("x")

@@ -89,6 +89,26 @@ TEST(TxTest, TheOscilloscopeShowsTheRiseTimeOfTheCarrier) {
     }
 }
 
+TEST(TxTest, SamplingResumedAfterAPauseShowsNothingOfTheCarrierBeforeIt) {
+    KeyedCarrier carrier(0.005);
+    EnvelopeRecorder recorder(SIZE, 1 << 16);
+    for (long sample = 0; sample < RATE / 10; sample += SIZE / 2) { // paused in the middle of a dot
+        std::vector<Complex> spectrum = carrier.transform(sample);
+        recorder.timf2_oscill_transform(spectrum);
+    }
+    const long paused_at = recorder.end();
+    ASSERT_GT(recorder.at(paused_at - 1).amplitude, 0.5 * AMPLITUDE);
+
+    recorder.restart(); // and resumed while the carrier is off
+    for (int transforms = 0; transforms < 4; ++transforms) {
+        std::vector<Complex> silence(SIZE);
+        recorder.timf2_oscill_transform(silence);
+    }
+    EXPECT_GE(recorder.end() - paused_at, SIZE);
+    for (long i = paused_at - SIZE; i < recorder.end(); ++i)
+        ASSERT_EQ(recorder.at(i).amplitude, 0) << i - paused_at;
+}
+
 TEST(TxTest, TheSliceOfTheCarrierHoldsItsPowerWhileKeyed) {
     rx_mode = RX_MODE_TXTEST;
     genparm[GP_FIRST_FFT_WINDOW] = 2;

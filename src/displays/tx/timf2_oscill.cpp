@@ -18,6 +18,7 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace nivora {
 namespace {
@@ -52,7 +53,10 @@ public:
         case 'W': lines_ = !lines_; break;
         case 'M': trigmode_ = static_cast<TriggerMode>((trigmode_ + 1) % TRIGGER_MODES); break;
         case 'P': paused_ = true; break;
-        case 'R': paused_ = false; break;
+        case 'R':
+            if (std::exchange(paused_, false))
+                resume();
+            break;
         case KEY_UP: fscale_ *= 2; break;
         case KEY_DOWN: fscale_ *= SCALE_DOWN; break;
         case KEY_RIGHT: move_view(1 - sweep() / 4); break;
@@ -73,6 +77,13 @@ private:
 
     /// Points across the screen.
     int sweep() const { return saturate(long{ppp_} * screen_width); }
+
+    /// Sampling starts afresh: the first search, the edge it may walk back to and the picture around it all
+    /// lie in new points, so that no picture joins what came before a pause to what comes after it.
+    void resume() {
+        recorder_.restart();
+        scan_pos_ = recorder_.end() + 2 * sweep() + sweep() / 4;
+    }
 
     void move_view(int points) {
         if (trigger_)
@@ -176,7 +187,7 @@ private:
 
     std::vector<Complex> work_ = std::vector<Complex>(fft1_size);
     EnvelopeRecorder recorder_{fft1_size, timf2_points};
-    Index scan_pos_ = 0;
+    Index scan_pos_ = 2 * sweep() + sweep() / 4; ///< the first search as after a resume
     std::optional<Index> trigger_;
 };
 

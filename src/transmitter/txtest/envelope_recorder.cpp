@@ -1,5 +1,8 @@
 #include "transmitter/txtest/envelope_recorder.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace nivora {
 
 EnvelopeRecorder::EnvelopeRecorder(int transform_size, int ring_points)
@@ -7,6 +10,10 @@ EnvelopeRecorder::EnvelopeRecorder(int transform_size, int ring_points)
 
 void EnvelopeRecorder::timf2_oscill_transform(std::span<Complex> spectrum) {
     fft_.forward(spectrum);
+    if (!std::exchange(primed_, true)) {
+        std::ranges::copy(spectrum.subspan(tail_.size()), tail_.begin());
+        return;
+    }
     for (std::size_t i = 0; i < tail_.size(); ++i) {
         const Complex sample = tail_[i] + spectrum[i];
         const Complex turn = sample * std::conj(newest_);
@@ -17,8 +24,15 @@ void EnvelopeRecorder::timf2_oscill_transform(std::span<Complex> spectrum) {
     }
 }
 
+void EnvelopeRecorder::restart() {
+    start_ = end_;
+    newest_ = 0;
+    primed_ = false;
+}
+
 EnvelopeRecorder::Point EnvelopeRecorder::at(Index index) const {
-    return index < end_ && index >= end_ - ring_points() ? ring_[index & (ring_points() - 1)] : Point{};
+    const Index first_kept = std::max(start_, end_ - ring_points());
+    return index < end_ && index >= first_kept ? ring_[index & (ring_points() - 1)] : Point{};
 }
 
 EnvelopeRecorder::Index EnvelopeRecorder::timf2_oscill_trigger(Index from, Index to, int reach,

@@ -19,11 +19,16 @@ public:
     /// Both sizes are powers of two.
     EnvelopeRecorder(int transform_size, int ring_points);
 
-    /// Adds half a transform of points. `spectrum` has zero frequency first, and is overwritten.
+    /// Adds half a transform of points; the first of a stretch only fills the overlap. `spectrum` has zero
+    /// frequency first, and is overwritten.
     void timf2_oscill_transform(std::span<Complex> spectrum);
 
     Index end() const { return end_; }
     int ring_points() const { return static_cast<int>(ring_.size()); }
+
+    /// Begins a new stretch of points, for sampling that resumes after a gap: the next transform only fills
+    /// the overlap, and nothing before the stretch is shown as if it led up to it.
+    void restart();
 
     /// Zeros outside what is kept.
     Point at(Index index) const;
@@ -38,6 +43,8 @@ private:
     std::vector<Point> ring_;
     Complex newest_ = 0;
     Index end_ = 0;
+    Index start_ = 0;     ///< of the newest stretch
+    bool primed_ = false; ///< the overlap holds the half transform before the next
 };
 
 } // namespace nivora
