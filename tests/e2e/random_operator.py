@@ -1,8 +1,9 @@
 """An operator who clicks, drags, turns the wheel, types into fields and presses keys at random, from a seed."""
 import random
+import time
 
 import par_files
-from station import LEFT, MIDDLE, RIGHT, WHEEL_DOWN, WHEEL_UP
+from station import LEFT, MIDDLE, PATIENCE, RIGHT, WHEEL_DOWN, WHEEL_UP
 
 # Keys of the receive screen that change something and leave the screen as it was. Left out, and why:
 #   Escape         ends the program; the soak restarts it on purpose, at the end.
@@ -21,6 +22,7 @@ from station import LEFT, MIDDLE, RIGHT, WHEEL_DOWN, WHEEL_UP
 KEYS = ["space", "F1", "exclam", "a", "b", "n", "v", "c", "e", "r", "t", "z", "alt+z", "plus", "minus", "m",
         "F2", "F7", "F8", "F9", "Up", "Down", "Left", "Right", "Return", "BackSpace", "Delete", "Home",
         "End", "Prior", "Next", "Insert", "q", "y", "k", "0", "1", "5", "9", "period"]
+UNANSWERED_F_S = 10  # the question comes in well under this, even on a sanitized build under load
 TOGGLES = ["shift+F3", "F5", "F3"]
 # Typed into whatever field a click opened. Thousands of spectra to a waterfall line are a setting, not a fault,
 # but they would stop the waterfall for minutes: no large plain numbers, while exponents still try overflows.
@@ -97,16 +99,27 @@ class RandomOperator:
     def playback_times(self):
         """F, and a start from the beginning, from two seconds in, or no change; always to the end. Enter first
         closes a field or a help text, as for X. F asks only while the playback runs: after B, or a change that
-        restarts the run, its thread may not be back yet, and a key that met no playback is pressed again."""
+        restarts the run, its thread may not be back yet, and a key that met no playback is pressed again. A
+        restart may also come between two looks, with a playback before it and after it, and take the key
+        unseen; so F is pressed again whenever the question has not come for a while. An F that meets the
+        question already open only types a letter that its time field does not take."""
         self.station.keys("Return", "Return")
+        deadline = time.monotonic() + PATIENCE
         while True:
             self.station.wait_until(self.playing, "the playback")
             self.station.keys("f")
-            asked = self.station.wait_until(
-                lambda: self.station.screen().find("EDIT times for playback") or ("no" if not self.playing() else None),
-                "the times to play between")
-            if asked != "no":
+            pressed = time.monotonic()
+
+            def question_or_again():
+                if self.station.screen().find("EDIT times for playback"):
+                    return "asked"
+                if not self.playing() or time.monotonic() > pressed + UNANSWERED_F_S:
+                    return "again"
+                return None
+
+            if self.station.wait_until(question_or_again, "the times to play between") == "asked":
                 break
+            assert time.monotonic() < deadline, "gave up waiting for the times to play between"
         self.station.type(self.random.choice(["x\n", "\n\n", "00.00.02\n\n"]))
         self.station.wait_for_absence("EDIT times for playback")
 
