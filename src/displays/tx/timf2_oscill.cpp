@@ -79,10 +79,15 @@ private:
     int sweep() const { return saturate(long{ppp_} * screen_width); }
 
     /// Sampling starts afresh: the first search, the edge it may walk back to and the picture around it all
-    /// lie in new points, so that no picture joins what came before a pause to what comes after it.
+    /// lie in new points, so that no picture joins what came before a pause to what comes after it. A
+    /// picture wider than the stored points waits only until they are all new.
     void resume() {
         recorder_.restart();
-        scan_pos_ = recorder_.end() + 2 * sweep() + sweep() / 4;
+        scan_pos_ = recorder_.end() + first_picture_points();
+    }
+
+    Index first_picture_points() const {
+        return std::min<Index>(2 * Index{sweep()} + sweep() / 4, recorder_.ring_points());
     }
 
     void move_view(int points) {
@@ -187,7 +192,7 @@ private:
 
     std::vector<Complex> work_ = std::vector<Complex>(fft1_size);
     EnvelopeRecorder recorder_{fft1_size, timf2_points};
-    Index scan_pos_ = 2 * sweep() + sweep() / 4; ///< the first search as after a resume
+    Index scan_pos_ = first_picture_points(); ///< the first search as after a resume
     std::optional<Index> trigger_;
 };
 
