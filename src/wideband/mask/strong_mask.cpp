@@ -38,6 +38,7 @@ struct MaskState {
     BinMask mask{fft1_size};
     std::vector<float> weighted_power = std::vector<float>(fft1_size);
     std::vector<float> fft2_bin_power;
+    std::vector<float> bin_scale; ///< the waterfall's, as it stood
     MaskRange listening;
     int avg_count = 0; ///< transforms in the spectrum average so far
 };
@@ -156,9 +157,14 @@ void strong_mask_from_fft2() {
     const MaskLayout layout = present_layout();
     const int method = hg.sellim_par1;
     if (method >= 0 && method < MASK_REFINEMENTS && take_fft2_line_power(state->fft2_bin_power)) {
-        const float line_seconds = static_cast<float>(wg.waterfall_avgnum) * fft2_interval;
-        methods[method](state->mask, {state->fft2_bin_power, wg_waterfall_bin_scale, wg.waterfall_avgnum},
-                        layout,
+        int transforms = 0;
+        {
+            const ScopedLock lock(LOCK_WG_SPECTRUM); // the waterfall's controls change the scale
+            state->bin_scale.assign(wg_waterfall_bin_scale.begin(), wg_waterfall_bin_scale.end());
+            transforms = wg.waterfall_avgnum;
+        }
+        const float line_seconds = static_cast<float>(transforms) * fft2_interval;
+        methods[method](state->mask, {state->fft2_bin_power, state->bin_scale, transforms}, layout,
                         {hg.sellim_fft2_sn, hold_updates(HOLD_SECONDS + line_seconds, update_interval())});
     }
     finish_strong_mask(layout);
